@@ -1,0 +1,137 @@
+#include "CodingBase.h"
+
+#include "CorvexaLog.h"
+
+#include <ClassRegistry.h>
+#include <ExtentionPrivate.h>
+#include <KeyedArchiver.h>
+#include <KeyedUnarchiver.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <utility>
+#include <vector>
+
+static const bool registered =
+        Platform::ClassRegistry::add<CodingBase>(QStringLiteral("CodingBase"),
+                                                 QStringLiteral("NSObject"));
+
+CodingBase::CodingBase() = default;
+
+CodingBase::~CodingBase() = default;
+
+QStringList CodingBase::allCoderKeys() const
+{
+    return {};
+}
+
+void CodingBase::encoder(Platform::KeyedArchiver &coder, const QString &key) const
+{
+    coder.encodeObject(key, valueForKey(key));
+}
+
+void CodingBase::decoder(Platform::KeyedUnarchiver &coder, const QString &key)
+{
+    if (!coder.containsValueForKey(key))
+        return;
+    const Platform::Value value = coder.decodeObject(key);
+    if (coder.failed())
+        return;
+    if (!setValueForKey(key, value))
+        coder.fail(QStringLiteral("%1 cannot take a %2 for \"%3\"")
+                           .arg(className(), QLatin1String(Platform::Value::typeName(value.type())),
+                                key));
+}
+
+void CodingBase::copyTo(Platform::Object &other, const QString &key) const
+{
+    other.setValueForKey(key, valueForKey(key));
+}
+
+void CodingBase::encodeWithCoder(Platform::KeyedArchiver &coder) const
+{
+    for (const QString &key : allCoderKeys())
+        encoder(coder, key);
+}
+
+void CodingBase::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    for (const QString &key : allCoderKeys()) {
+        if (coder.failed())
+            return;
+        decoder(coder, key);
+    }
+}
+
+std::shared_ptr<CodingBase> CodingBase::copy() const
+{
+    auto made = std::dynamic_pointer_cast<CodingBase>(Platform::ClassRegistry::create(className()));
+    if (!made) {
+        qCWarning(lcCorvexa) << "cannot copy" << description() << ": class not registered";
+        return {};
+    }
+    for (const QString &key : allCoderKeys())
+        copyTo(*made, key);
+    return made;
+}
+
+bool CodingBase::writeToFile(const QString &path, bool atomically) const
+{
+    Q_UNUSED(atomically)  // always atomic
+    bool written = false;
+    ExtentionPrivate::tryBlock(description(), [&] {
+        Platform::KeyedArchiver archiver;
+        for (const QString &key : allCoderKeys())
+            encoder(archiver, key);
+        const QByteArray data = archiver.finishEncoding();
+        if (archiver.failed()) {
+            qCWarning(lcCorvexa) << "not saved" << path << ":" << archiver.errorString();
+            return;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+            qCWarning(lcCorvexa) << "not saved" << path << ":" << file.errorString();
+            file.cancelWriting();
+            return;
+        }
+        written = file.commit();
+        if (!written)
+            qCWarning(lcCorvexa) << "not saved" << path << ":" << file.errorString();
+    });
+    return written;
+}
+
+bool CodingBase::loadWithContentsOfFile(const QString &path)
+{
+    bool loaded = false;
+    ExtentionPrivate::tryBlock(description(), [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray data = file.readAll();
+        Platform::KeyedUnarchiver coder(data);
+        std::vector<std::pair<QString, Platform::Value>> decoded;
+        for (const QString &key : allCoderKeys()) {
+            if (coder.failed())
+                break;
+            if (!coder.containsValueForKey(key))
+                continue;
+            Platform::Value value = coder.decodeObject(key);
+            if (!coder.failed() && !acceptsValueForKey(key, value))
+                coder.fail(QStringLiteral("\"%1\" has a value of the wrong type").arg(key));
+            decoded.emplace_back(key, std::move(value));
+        }
+        if (coder.failed()) {
+            qCWarning(lcCorvexa) << "not loaded" << path << ":" << coder.errorString();
+            return;
+        }
+        for (const auto &[key, value] : decoded)
+            setValueForKey(key, value);
+        loaded = true;
+    });
+    return loaded;
+}

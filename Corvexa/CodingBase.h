@@ -1,0 +1,51 @@
+#pragma once
+
+#include <Object.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
+
+// Keyed archiving, copying and saving for a model class from one list: the names of
+// its archived properties (allCoderKeys), each reachable through key-value access.
+// A subclass registers itself with Platform::ClassRegistry (so archives can make it),
+// returns its keys in a fixed order, and gives every property its default in the
+// constructor: decoding starts from a default-constructed object, so a key missing
+// from an older archive keeps that default.
+class CodingBase : public Platform::Object
+{
+public:
+    CodingBase();
+    ~CodingBase() override;
+
+    // Archived property names, in encoding, decoding and copying order; none here.
+    virtual QStringList allCoderKeys() const;
+
+    void encoder(Platform::KeyedArchiver &coder, const QString &key) const;
+    // Sets the key from the coder when the coder holds it; an absent key leaves the
+    // property alone. A value of the wrong type fails the coder and changes nothing.
+    void decoder(Platform::KeyedUnarchiver &coder, const QString &key);
+    void copyTo(Platform::Object &other, const QString &key) const;
+
+    void encodeWithCoder(Platform::KeyedArchiver &coder) const override;
+    void initWithCoder(Platform::KeyedUnarchiver &coder) override;
+
+    // A new instance of the receiver's class with every key copied: a shallow copy
+    // whose object values are shared with the receiver. Null for an unregistered class.
+    std::shared_ptr<CodingBase> copy() const;
+
+    // Writes the keys as the top level of a keyed archive, always atomically (the new
+    // file replaces the old one only once it is complete), creating missing folders.
+    // Answers whether the file was written; the flag is kept for callers and unused.
+    bool writeToFile(const QString &path, bool atomically) const;
+    // Applies the keys present in the file. Every value is decoded and checked first
+    // and applied only when all of them are good, so a bad or partial file leaves the
+    // receiver unchanged. Answers whether the file was applied.
+    bool loadWithContentsOfFile(const QString &path);
+};

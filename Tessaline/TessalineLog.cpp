@@ -1,0 +1,3 @@
+#include "TessalineLog.h"
+
+Q_LOGGING_CATEGORY(lcTessaline, "tessaline")

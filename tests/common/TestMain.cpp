@@ -1,0 +1,21 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    // Each test process gets its own home, cache and data folders so that the
+    // private temporary area and default output folders never touch the user's.
+    TestSupport::isolateUserFolders();
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // Keep the scratch folder of a failed run for inspection.
+    if (result == 0 && !std::getenv("VELMORA_KEEP_SCRATCH"))
+        QDir(TestSupport::scratchDir()).removeRecursively();
+    return result;
+}

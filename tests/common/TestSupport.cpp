@@ -1,0 +1,163 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <string>
+
+namespace TestSupport {
+
+static QString &scratchPath()
+{
+    static QString path;
+    return path;
+}
+
+void isolateUserFolders()
+{
+    std::string base = std::string(VELMORA_TEST_BUILD_DIR) + "/test-scratch";
+    QDir().mkpath(QString::fromStdString(base));
+    std::string templ = base + "/run-XXXXXX";
+    char *made = mkdtemp(templ.data());
+    if (!made)
+        std::abort();
+    scratchPath() = QString::fromLocal8Bit(made);
+    const QByteArray root = scratchPath().toLocal8Bit();
+    const struct {
+        const char *name;
+        const char *sub;
+    } vars[] = { { "HOME", "/home" },
+                 { "XDG_CACHE_HOME", "/home/.cache" },
+                 { "XDG_DATA_HOME", "/home/.local/share" },
+                 { "XDG_CONFIG_HOME", "/home/.config" } };
+    for (const auto &v : vars) {
+        QByteArray dir = root + v.sub;
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        setenv(v.name, dir.constData(), 1);
+    }
+    // Standard paths must not keep values cached from before.
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+QString scratchDir()
+{
+    if (scratchPath().isEmpty())
+        isolateUserFolders();
+    return scratchPath();
+}
+
+QString buildDir()
+{
+    return QStringLiteral(VELMORA_TEST_BUILD_DIR);
+}
+
+ProgramResult runProgram(const QString &program, const QStringList &arguments,
+                         const QByteArray &input, int timeoutMs)
+{
+    ProgramResult result;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.output = process.readAllStandardOutput();
+    result.errors = process.readAllStandardError();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace TestSupport
+
+#include <QLoggingCategory>
+
+#include <mutex>
+
+namespace TestSupport {
+
+namespace {
+
+struct CaptureState {
+    std::mutex lock;
+    QStringList lines;
+    QByteArray category;
+    int onlyType = -1;
+    QtMessageHandler previous = nullptr;
+};
+
+CaptureState &captureState()
+{
+    static CaptureState state;
+    return state;
+}
+
+void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    CaptureState &s = captureState();
+    std::lock_guard guard(s.lock);
+    if (s.onlyType >= 0 && type != QtMsgType(s.onlyType))
+        return;
+    if (!s.category.isEmpty() && (!context.category || s.category != context.category))
+        return;
+    s.lines.append(text);
+}
+
+} // namespace
+
+LogCapture::LogCapture(const char *category, int onlyType)
+{
+    CaptureState &s = captureState();
+    {
+        std::lock_guard guard(s.lock);
+        s.lines.clear();
+        s.category = category ? QByteArray(category) : QByteArray();
+        s.onlyType = onlyType;
+    }
+    if (category)
+        QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QLatin1String(category)));
+    s.previous = qInstallMessageHandler(&record);
+}
+
+LogCapture::~LogCapture()
+{
+    CaptureState &s = captureState();
+    qInstallMessageHandler(s.previous);
+    std::lock_guard guard(s.lock);
+    s.lines.clear();
+}
+
+QStringList LogCapture::lines() const
+{
+    CaptureState &s = captureState();
+    std::lock_guard guard(s.lock);
+    return s.lines;
+}
+
+} // namespace TestSupport

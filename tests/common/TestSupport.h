@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+// Points HOME and the XDG folders at a fresh folder of this process; call before
+// QCoreApplication is made.
+void isolateUserFolders();
+
+// The per-process scratch folder made by isolateUserFolders (created on demand otherwise).
+QString scratchDir();
+
+// The build folder, where shared fixtures are made once and reused.
+QString buildDir();
+
+struct ProgramResult {
+    int exitCode = -1;     // -1 when the program could not be started or timed out
+    QByteArray output;     // standard output
+    QByteArray errors;     // standard error
+};
+
+// Runs a program (found on PATH) with an argument list, no shell; waits at most timeoutMs.
+ProgramResult runProgram(const QString &program, const QStringList &arguments,
+                         const QByteArray &input = {}, int timeoutMs = 60000);
+
+// Writes bytes to a file, creating missing folders; returns false on failure.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+} // namespace TestSupport
+
+#include <QtGlobal>
+
+namespace TestSupport {
+
+// Collects what is logged while it lives: only lines of one category when a category is
+// named (all its levels switched on), and only messages of one type when a type is given.
+class LogCapture
+{
+public:
+    explicit LogCapture(const char *category = nullptr, int onlyType = -1);
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const;
+};
+
+} // namespace TestSupport

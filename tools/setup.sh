@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine: installs what is missing,
+# configures and builds; then starts the application (run) or runs every test (test).
+#   bash tools/setup.sh run     build and start Velmora
+#   bash tools/setup.sh test    build and run the whole test suite
+#   bash tools/setup.sh build   build only
+set -euo pipefail
+
+mode=${1:-build}
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELMORA_BUILD_DIR:-$top/build}
+
+# Every Debian package the build and the tests need. Add new ones here only.
+packages=(
+    build-essential cmake ninja-build ccache pkg-config python3
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+    qt6-base-dev libplist-dev libplist-utils libsdl2-dev libdvdread-dev libburn-dev libicu-dev
+    googletest libgtest-dev libgmock-dev
+    ffmpeg dvdauthor genisoimage lsdvd
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}" >/dev/null
+cmake --build "$build" --parallel "$jobs"
+
+case "$mode" in
+    build) ;;
+    run)
+        if [ -x "$build/Velmora/velmora" ]; then
+            exec "$build/Velmora/velmora"
+        fi
+        echo "Built. The application program is not part of this build yet."
+        ;;
+    test)
+        cd "$build"
+        ctest --output-on-failure --parallel "$jobs" --timeout 600
+        ;;
+    *)
+        echo "usage: $0 [build|run|test]" >&2
+        exit 2
+        ;;
+esac
