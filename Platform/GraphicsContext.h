@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+#include <memory>
+
+namespace Platform {
+
+class CIImage;
+
+// A drawing surface over a QImage in the y-up coordinates the whole program uses: one unit
+// per pixel, origin at the lower-left corner. Pictures and text drawn through it come out
+// upright, whatever the flip of the coordinates.
+//
+// Every thread has its own current context, the one that drawing code without an explicit
+// target draws into; Scope makes a context current for a block and restores the previous
+// one afterwards, with the painter state saved and restored around it.
+//
+// The painter is begun on first use and ended by end() or the destructor; the QImage must
+// outlive the context and is only read by others once the context has ended.
+class GraphicsContext
+{
+public:
+    explicit GraphicsContext(QImage *target);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext &) = delete;
+    GraphicsContext &operator=(const GraphicsContext &) = delete;
+
+    QImage *image() const { return m_target; }
+    QSize size() const;
+    // The painter with the y-up transform installed; antialiasing and smooth picture
+    // scaling on. Null when the target cannot be painted (a null QImage).
+    QPainter *painter();
+    void end();
+
+    // Draws the source part of a picture (y-up coordinates of the picture; the whole
+    // picture when empty) into the target rectangle, stretched to fill it, upright.
+    void drawImage(const QImage &picture, const QRectF &target, const QRectF &source = {},
+                   qreal opacity = 1.0,
+                   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    // The same for an image-processing image; its source defaults to its extent (which
+    // must then be finite). The picture is rendered at the target's size in device pixels.
+    void drawImage(const CIImage &picture, const QRectF &target, const QRectF &source = {},
+                   qreal opacity = 1.0,
+                   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+
+    // Maps a y-up rectangle of a picture of that height to the QImage rectangle (y down).
+    static QRectF flippedRect(const QRectF &rect, qreal height);
+
+    static GraphicsContext *current();
+
+    class Scope
+    {
+    public:
+        explicit Scope(GraphicsContext &context);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        GraphicsContext *m_previous;
+        GraphicsContext &m_context;
+        bool m_saved;
+    };
+
+private:
+    QImage *m_target;
+    std::unique_ptr<QPainter> m_painter;
+};
+
+} // namespace Platform
