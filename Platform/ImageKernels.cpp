@@ -1,8 +1,9 @@
 #include "ImageKernels.h"
 
+#include "WorkerPool.h"
+
 #include <QColor>
 #include <QPointF>
-#include <QThreadPool>
 
 #include <array>
 #include <atomic>
@@ -16,8 +17,8 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
 {
     if (count <= 0)
         return;
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = std::max(1, pool->maxThreadCount());
+    WorkerPool &pool = WorkerPool::shared();
+    const int threads = pool.threadCount() + 1;
     const int chunks = std::min((count + std::max(grain, 1) - 1) / std::max(grain, 1), threads * 2);
     if (chunks <= 1 || threads == 1) {
         fn(0, count);
@@ -49,7 +50,7 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
         }
     };
     for (int i = 1; i < std::min(chunks, threads); ++i)
-        pool->start(run);
+        pool.post(run);
     run();
     std::unique_lock lock(state->mutex);
     state->finished.wait(lock, [&] { return state->done.load() == chunks; });

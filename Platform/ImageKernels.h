@@ -18,7 +18,7 @@
 namespace Platform::ImageKernels {
 
 // Runs fn(begin, end) over [0, count) in chunks of at least grain, on the calling thread
-// and the global thread pool; returns when every chunk has run. Safe to nest: the caller
+// and the shared worker pool; returns when every chunk has run. Safe to nest: the caller
 // works through the chunks too, so a busy pool cannot stall it.
 void parallelFor(int count, int grain, const std::function<void(int begin, int end)> &fn);
 

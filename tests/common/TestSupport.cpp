@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,6 +159,42 @@ QStringList LogCapture::lines() const
     CaptureState &s = captureState();
     std::lock_guard guard(s.lock);
     return s.lines;
+}
+
+} // namespace TestSupport
+
+#include <QSaveFile>
+
+namespace TestSupport {
+
+QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
+{
+    const QString dir = buildDir() + QStringLiteral("/fixtures");
+    const QString path = dir + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    QDir().mkpath(dir);
+    // Made under a name of this process, then renamed, so concurrent test processes never
+    // see a half-written fixture; the extension stays last so ffmpeg picks the container.
+    const QFileInfo info(name);
+    const QString partial = dir + QStringLiteral("/.partial-%1-%2.%3")
+                                          .arg(QCoreApplication::applicationPid())
+                                          .arg(info.completeBaseName(), info.suffix());
+    QStringList arguments { QStringLiteral("-y"), QStringLiteral("-nostdin"),
+                            QStringLiteral("-loglevel"), QStringLiteral("error") };
+    arguments << ffmpegArguments << partial;
+    const ProgramResult made = runProgram(QStringLiteral("ffmpeg"), arguments, {}, 120000);
+    if (made.exitCode != 0 || !QFileInfo::exists(partial)) {
+        qWarning("ffmpeg could not make fixture %s: %s", qPrintable(name), made.errors.constData());
+        QFile::remove(partial);
+        return {};
+    }
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);  // another process made it first
+        if (!QFileInfo::exists(path))
+            return {};
+    }
+    return path;
 }
 
 } // namespace TestSupport

@@ -50,3 +50,13 @@ public:
 };
 
 } // namespace TestSupport
+
+namespace TestSupport {
+
+// A media file made once with the ffmpeg program into <build>/fixtures/<name> and reused
+// by later tests and test processes. ffmpegArguments are everything between "ffmpeg -y"
+// and the output path (inputs such as "-f lavfi -i testsrc=..." and codec options).
+// Answers the path, or an empty string when ffmpeg failed (the test should then fail).
+QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
+
+} // namespace TestSupport
