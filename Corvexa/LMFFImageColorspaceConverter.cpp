@@ -1,0 +1,246 @@
+#include "LMFFImageColorspaceConverter.h"
+
+#include "CorvexaLog.h"
+#include "LMPixelFormat.h"
+
+#include <GraphicsContext.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kOutputBufferAlign = 16;
+
+struct FrameFree
+{
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+
+// A drawing context that owns the QImage it draws into.
+struct ContextOverImage
+{
+    explicit ContextOverImage(const QImage &target)
+        : image(target)
+        , context(&image)
+    {
+    }
+    QImage image;
+    Platform::GraphicsContext context;
+};
+
+} // namespace
+
+void LMFFImageColorspaceConverter::OutputFrameFree::operator()(AVFrame *frame) const
+{
+    // The picture buffer comes from av_image_alloc, which the frame does not reference.
+    av_freep(&frame->data[0]);
+    av_frame_free(&frame);
+}
+
+void LMFFImageColorspaceConverter::SwsFree::operator()(SwsContext *context) const
+{
+    sws_freeContext(context);
+}
+
+LMFFImageColorspaceConverter::LMFFImageColorspaceConverter()
+    : m_outputFrame(av_frame_alloc())
+{
+    m_outputFormat.pix_fmt = LM_PIX_FMT_RGBA;
+    if (!m_outputFrame)
+        qCWarning(lcCorvexa) << "colour converter: cannot allocate its output frame";
+}
+
+LMFFImageColorspaceConverter::~LMFFImageColorspaceConverter() = default;
+
+bool LMFFImageColorspaceConverter::isOutputEmpty() const
+{
+    return !m_outputFrame || !m_outputFrame->data[0];
+}
+
+int LMFFImageColorspaceConverter::outputWidth() const
+{
+    return isOutputEmpty() ? m_outputFormat.width : m_outputFrame->width;
+}
+
+int LMFFImageColorspaceConverter::outputHeight() const
+{
+    return isOutputEmpty() ? m_outputFormat.height : m_outputFrame->height;
+}
+
+bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
+{
+    if (!m_outputFrame)
+        return false;
+    AVFrame *out = m_outputFrame.get();
+    if (!out->data[0]) {
+        if (m_outputFormat.width <= 0 || m_outputFormat.height <= 0)
+            return false;
+        const AVPixelFormat format = lm_to_av_pix_fmt(m_outputFormat.pix_fmt);
+        if (format == AV_PIX_FMT_NONE) {
+            qCWarning(lcCorvexa) << "colour converter: unknown output format"
+                                 << m_outputFormat.pix_fmt;
+            return false;
+        }
+        const int size = av_image_alloc(out->data, out->linesize, m_outputFormat.width,
+            m_outputFormat.height, format, kOutputBufferAlign);
+        if (size < 0 || !out->data[0]) {
+            qCWarning(lcCorvexa) << "colour converter: cannot allocate a" << m_outputFormat.width
+                                 << "x" << m_outputFormat.height << "output picture, error" << size;
+            return false;
+        }
+        out->width = m_outputFormat.width;
+        out->height = m_outputFormat.height;
+        out->format = format;
+    }
+    if (!frame || !frame->data[0] || frame->width <= 0 || frame->height <= 0
+        || !sws_isSupportedInput(AVPixelFormat(frame->format)))
+        return false;
+
+    m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
+        AVPixelFormat(frame->format), out->width, out->height, AVPixelFormat(out->format),
+        SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_sws) {
+        qCWarning(lcCorvexa) << "colour converter: no scaler from format" << frame->format << "to"
+                             << out->format;
+        return false;
+    }
+    sws_scale(
+        m_sws.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    return true;
+}
+
+bool LMFFImageColorspaceConverter::convertBytes(const uint8_t *bytes, qsizetype length, int format)
+{
+    const int w = outputWidth();
+    const int h = outputHeight();
+    const AVPixelFormat avFormat = lm_to_av_pix_fmt(format);
+    if (w <= 0 || h <= 0 || avFormat == AV_PIX_FMT_NONE) {
+        qCWarning(lcCorvexa) << "colour converter: cannot take" << w << "x" << h
+                             << "bytes of format" << format;
+        return false;
+    }
+    // Default line sizes carry no padding: the picture is exactly this long.
+    const int needed = av_image_get_buffer_size(avFormat, w, h, 1);
+    if (!bytes || needed < 0 || length < needed) {
+        qCWarning(lcCorvexa) << "colour converter: a" << w << "x" << h << "picture of format"
+                             << format << "needs" << needed << "bytes, got" << length;
+        return false;
+    }
+
+    std::unique_ptr<AVFrame, FrameFree> source(av_frame_alloc());
+    if (!source)
+        return false;
+    source->width = w;
+    source->height = h;
+    source->format = avFormat;
+    // Only read by the scaler; FFmpeg's plane pointers are not const.
+    if (av_image_fill_linesizes(source->linesize, avFormat, w) < 0
+        || av_image_fill_pointers(
+               source->data, avFormat, h, const_cast<uint8_t *>(bytes), source->linesize)
+            < 0)
+        return false;
+    return convertFrame(source.get());
+}
+
+bool LMFFImageColorspaceConverter::convertContext(Platform::GraphicsContext &context)
+{
+    const QImage *target = context.image();
+    if (!target || target->isNull())
+        return false;
+    QImage pixels = *target; // shares the bytes; a copy only for other formats
+    AVPixelFormat format = AV_PIX_FMT_RGBA;
+    switch (pixels.format()) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX8888:
+        break;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB32:
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            format = AV_PIX_FMT_BGRA;
+            break;
+        }
+        Q_FALLTHROUGH();
+    default:
+        pixels = target->convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        if (pixels.isNull())
+            return false;
+        break;
+    }
+
+    std::unique_ptr<AVFrame, FrameFree> source(av_frame_alloc());
+    if (!source)
+        return false;
+    source->width = pixels.width();
+    source->height = pixels.height();
+    source->format = format;
+    source->linesize[0] = int(pixels.bytesPerLine());
+    // Only read by the scaler; constBits does not detach the QImage.
+    source->data[0] = const_cast<uint8_t *>(pixels.constBits());
+    return convertFrame(source.get());
+}
+
+std::shared_ptr<Platform::GraphicsContext> LMFFImageColorspaceConverter::createCGContext() const
+{
+    const int w = outputWidth();
+    const int h = outputHeight();
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    QImage image(w, h, QImage::Format_RGBX8888);
+    if (image.isNull()) {
+        qCWarning(lcCorvexa) << "colour converter: cannot make a" << w << "x" << h
+                             << "drawing context";
+        return nullptr;
+    }
+    image.fill(Qt::black);
+    auto holder = std::make_shared<ContextOverImage>(image);
+    return std::shared_ptr<Platform::GraphicsContext>(holder, &holder->context);
+}
+
+bool LMFFImageColorspaceConverter::createContext()
+{
+    if (!m_context)
+        m_context = createCGContext();
+    return m_context != nullptr;
+}
+
+bool LMFFImageColorspaceConverter::convertBitmapImage(const QImage &bitmap)
+{
+    if (!createContext())
+        return false;
+    m_context->drawImage(bitmap, QRectF(QPointF(0, 0), QSizeF(m_context->size())));
+    m_context->end();
+    return convertContext(*m_context);
+}
+
+bool LMFFImageColorspaceConverter::convertImage(const LMBitmapImage::Picture &picture)
+{
+    if (!createContext())
+        return false;
+    drawImage(picture, *m_context);
+    m_context->end();
+    return convertContext(*m_context);
+}
+
+void LMFFImageColorspaceConverter::drawImage(
+    const LMBitmapImage::Picture &picture, Platform::GraphicsContext &context)
+{
+    const std::shared_ptr<LMBitmapImage> bitmap = LMBitmapImage::imageWithCGContext(&context);
+    const QRectF whole = bitmap->drawRect();
+    bitmap->drawInImage([&] { LMBitmapImage::drawImage(picture, whole); });
+}
+
+QImage LMFFImageColorspaceConverter::outputImage() const
+{
+    if (isOutputEmpty() || m_outputFrame->format != AV_PIX_FMT_RGBA)
+        return {};
+    const AVFrame *out = m_outputFrame.get();
+    return QImage(out->data[0], out->width, out->height, out->linesize[0],
+        QImage::Format_RGBA8888_Premultiplied);
+}
