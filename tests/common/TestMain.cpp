@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 #include <cstdlib>
@@ -11,7 +11,10 @@ int main(int argc, char **argv)
     // Each test process gets its own home, cache and data folders so that the
     // private temporary area and default output folders never touch the user's.
     TestSupport::isolateUserFolders();
-    QCoreApplication app(argc, argv);
+    // A GUI application on the offscreen platform: fonts and text layout need one.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Keep the scratch folder of a failed run for inspection.
