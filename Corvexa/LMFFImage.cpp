@@ -1,4 +1,5 @@
 #include "LMFFImage.h"
+#include "LMFFHolders.h"
 
 #include "CorvexaLog.h"
 #include "LMDataImage.h"
@@ -27,11 +28,7 @@ constexpr int32_t chromaSize(int32_t lumaSize)
     return (lumaSize + 1) / 2;
 }
 
-struct FrameFree
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using FramePtr = LMFFFramePtr;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "LMFFImageColorspaceConverter.h"
+#include "LMFFHolders.h"
 
 #include "CorvexaLog.h"
 #include "LMPixelFormat.h"
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int kOutputBufferAlign = 16;
 
-struct FrameFree
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
 
 // A drawing context that owns the QImage it draws into.
 struct ContextOverImage
@@ -132,7 +129,7 @@ bool LMFFImageColorspaceConverter::convertBytes(const uint8_t *bytes, qsizetype 
         return false;
     }
 
-    std::unique_ptr<AVFrame, FrameFree> source(av_frame_alloc());
+    LMFFFramePtr source(av_frame_alloc());
     if (!source)
         return false;
     source->width = w;
@@ -174,7 +171,7 @@ bool LMFFImageColorspaceConverter::convertContext(Platform::GraphicsContext &con
         break;
     }
 
-    std::unique_ptr<AVFrame, FrameFree> source(av_frame_alloc());
+    LMFFFramePtr source(av_frame_alloc());
     if (!source)
         return false;
     source->width = pixels.width();

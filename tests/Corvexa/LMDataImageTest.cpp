@@ -1,4 +1,5 @@
 #include <LMDataImage.h>
+#include <LMFFHolders.h>
 #include <LMPixelFormat.h>
 
 #include <ClassRegistry.h>
@@ -18,11 +19,7 @@ extern "C" {
 
 namespace {
 
-struct FrameFree
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using FramePtr = LMFFFramePtr;
 
 std::shared_ptr<LMDataImage> rgbaImage(int width, int height, int bytesPerRow, qsizetype bytes)
 {

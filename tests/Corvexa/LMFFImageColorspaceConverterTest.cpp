@@ -1,4 +1,5 @@
 #include <LMBitmapImage.h>
+#include <LMFFHolders.h>
 #include <LMDataImage.h>
 #include <LMFFImage.h>
 #include <LMFFImageColorspaceConverter.h>
@@ -21,11 +22,7 @@ extern "C" {
 
 namespace {
 
-struct FrameFree
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using FramePtr = LMFFFramePtr;
 
 struct Rgb
 {

@@ -1,4 +1,5 @@
 #include <LMDataImage.h>
+#include <LMFFHolders.h>
 #include <LMFFImage.h>
 #include <LMPixelFormat.h>
 
@@ -17,11 +18,7 @@ extern "C" {
 
 namespace {
 
-struct FrameFree
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using FramePtr = LMFFFramePtr;
 
 FramePtr makeFrame(int width, int height, AVPixelFormat format)
 {

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -58,5 +64,24 @@ namespace TestSupport {
 // and the output path (inputs such as "-f lavfi -i testsrc=..." and codec options).
 // Answers the path, or an empty string when ffmpeg failed (the test should then fail).
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+// Runs work on a thread of its own and answers its result, or nothing when it did not end
+// in time; the thread is then left behind so that the test reports instead of hanging.
+template<class Work>
+auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decltype(work())>
+{
+    using Result = decltype(work());
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    std::thread([promise, work = std::move(work)]() mutable { promise->set_value(work()); })
+            .detach();
+    if (future.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return future.get();
+}
 
 } // namespace TestSupport

@@ -1,0 +1,40 @@
+#pragma once
+
+// Owning holders for FFmpeg objects, so every function has one cleanup path.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+struct LMFFFrameFree {
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct LMFFPacketFree {
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct LMFFCodecContextFree {
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+// For a demuxer opened with avformat_open_input.
+struct LMFFInputFree {
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+// For a context made with avformat_alloc_context and never opened as input.
+struct LMFFFormatContextFree {
+    void operator()(AVFormatContext *context) const { avformat_free_context(context); }
+};
+struct LMFFSwsFree {
+    void operator()(SwsContext *context) const { sws_freeContext(context); }
+};
+
+using LMFFFramePtr = std::unique_ptr<AVFrame, LMFFFrameFree>;
+using LMFFPacketPtr = std::unique_ptr<AVPacket, LMFFPacketFree>;
+using LMFFCodecContextPtr = std::unique_ptr<AVCodecContext, LMFFCodecContextFree>;
+using LMFFInputPtr = std::unique_ptr<AVFormatContext, LMFFInputFree>;
+using LMFFFormatContextPtr = std::unique_ptr<AVFormatContext, LMFFFormatContextFree>;
+using LMFFSwsPtr = std::unique_ptr<SwsContext, LMFFSwsFree>;
