@@ -23,49 +23,6 @@ CodingBase::CodingBase() = default;
 
 CodingBase::~CodingBase() = default;
 
-QStringList CodingBase::allCoderKeys() const
-{
-    return {};
-}
-
-void CodingBase::encoder(Platform::KeyedArchiver &coder, const QString &key) const
-{
-    coder.encodeObject(key, valueForKey(key));
-}
-
-void CodingBase::decoder(Platform::KeyedUnarchiver &coder, const QString &key)
-{
-    if (!coder.containsValueForKey(key))
-        return;
-    const Platform::Value value = coder.decodeObject(key);
-    if (coder.failed())
-        return;
-    if (!setValueForKey(key, value))
-        coder.fail(QStringLiteral("%1 cannot take a %2 for \"%3\"")
-                           .arg(className(), QLatin1String(Platform::Value::typeName(value.type())),
-                                key));
-}
-
-void CodingBase::copyTo(Platform::Object &other, const QString &key) const
-{
-    other.setValueForKey(key, valueForKey(key));
-}
-
-void CodingBase::encodeWithCoder(Platform::KeyedArchiver &coder) const
-{
-    for (const QString &key : allCoderKeys())
-        encoder(coder, key);
-}
-
-void CodingBase::initWithCoder(Platform::KeyedUnarchiver &coder)
-{
-    for (const QString &key : allCoderKeys()) {
-        if (coder.failed())
-            return;
-        decoder(coder, key);
-    }
-}
-
 std::shared_ptr<CodingBase> CodingBase::copy() const
 {
     auto made = std::dynamic_pointer_cast<CodingBase>(Platform::ClassRegistry::create(className()));

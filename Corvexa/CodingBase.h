@@ -1,16 +1,11 @@
 #pragma once
 
-#include <Object.h>
+#include <KeyListCoding.h>
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-namespace Platform {
-class KeyedArchiver;
-class KeyedUnarchiver;
-}
 
 // Keyed archiving, copying and saving for a model class from one list: the names of
 // its archived properties (allCoderKeys), each reachable through key-value access.
@@ -18,23 +13,11 @@ class KeyedUnarchiver;
 // returns its keys in a fixed order, and gives every property its default in the
 // constructor: decoding starts from a default-constructed object, so a key missing
 // from an older archive keeps that default.
-class CodingBase : public Platform::Object
+class CodingBase : public Platform::KeyListCoding
 {
 public:
     CodingBase();
     ~CodingBase() override;
-
-    // Archived property names, in encoding, decoding and copying order; none here.
-    virtual QStringList allCoderKeys() const;
-
-    void encoder(Platform::KeyedArchiver &coder, const QString &key) const;
-    // Sets the key from the coder when the coder holds it; an absent key leaves the
-    // property alone. A value of the wrong type fails the coder and changes nothing.
-    void decoder(Platform::KeyedUnarchiver &coder, const QString &key);
-    void copyTo(Platform::Object &other, const QString &key) const;
-
-    void encodeWithCoder(Platform::KeyedArchiver &coder) const override;
-    void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
     // A new instance of the receiver's class with every key copied: a shallow copy
     // whose object values are shared with the receiver. Null for an unregistered class.

@@ -8,7 +8,7 @@
 
 std::shared_ptr<LMMovieImage> LMFFMovie::getvVideoEffectStream() const
 {
-    return m_cached_movie_image;
+    return cached_movie_image();
 }
 
 namespace {

@@ -15,6 +15,12 @@ extern "C" const char *__tsan_default_suppressions()
     return "race:libQt6Core.so.6\n"
            "race:libQt6Gui.so.6\n";
 }
+
+// Tests start helper programs (ffmpeg, ffprobe) from a process that already has threads.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
 #endif
 
 int main(int argc, char **argv)

@@ -1,0 +1,50 @@
+#include "KeyListCoding.h"
+
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+
+namespace Platform {
+
+QStringList KeyListCoding::allCoderKeys() const
+{
+    return {};
+}
+
+void KeyListCoding::encoder(KeyedArchiver &coder, const QString &key) const
+{
+    coder.encodeObject(key, valueForKey(key));
+}
+
+void KeyListCoding::decoder(KeyedUnarchiver &coder, const QString &key)
+{
+    if (!coder.containsValueForKey(key))
+        return;
+    const Value value = coder.decodeObject(key);
+    if (coder.failed())
+        return;
+    if (!setValueForKey(key, value))
+        coder.fail(QStringLiteral("%1 cannot take a %2 for \"%3\"")
+                           .arg(className(), QLatin1String(Value::typeName(value.type())), key));
+}
+
+void KeyListCoding::copyTo(Object &other, const QString &key) const
+{
+    other.setValueForKey(key, valueForKey(key));
+}
+
+void KeyListCoding::encodeWithCoder(KeyedArchiver &coder) const
+{
+    for (const QString &key : allCoderKeys())
+        encoder(coder, key);
+}
+
+void KeyListCoding::initWithCoder(KeyedUnarchiver &coder)
+{
+    for (const QString &key : allCoderKeys()) {
+        if (coder.failed())
+            return;
+        decoder(coder, key);
+    }
+}
+
+} // namespace Platform
