@@ -505,6 +505,8 @@ TEST(LMFFMovie, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
     EXPECT_NEAR(double(advanced), double(elapsed), 250000.0) << "sink " << graph->sinkName();
     EXPECT_GT(frames, 10);
     EXPECT_LT(mostBuffered, 4096u);
+    // The audio went to the sink: about a second of frames was rendered.
+    EXPECT_GT(graph->playedFrames(), 30000u) << "sink " << graph->sinkName();
 
     // Paused, the clock stands.
     const int64_t paused = movie->currentTime();
