@@ -130,6 +130,8 @@ TEST(DVDLibraryMenus, UpdateMenuElementOnlyTouchesElementsThatTakeTargets)
     lib->updateMenuElement({}, page);
     EXPECT_EQ(fixed->m_jump, ObjectPtr(page));
     EXPECT_EQ(free->m_jump, ObjectPtr(page));
+    fixed->m_jump.reset();  // the page holds its elements: break the cycle
+    free->m_jump.reset();
 }
 
 TEST(DVDLibraryTitles, WarningTitlesAndChapterLookups)

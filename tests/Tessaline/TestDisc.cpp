@@ -123,6 +123,8 @@ TestDisc makeTestDisc(DVDVideoFormat format, DVDAspectType aspect, double titleS
 {
     TestDisc disc;
     disc.library = std::make_shared<DVDLibrary>();
+    disc.cycles = std::make_shared<TestDiscCycles>();
+    disc.cycles->library = disc.library;
     disc.library->setFormat(format);
     disc.library->setAspectType(aspect);
 
@@ -184,4 +186,18 @@ TestDisc makeTestDisc(DVDVideoFormat format, DVDAspectType aspect, double titleS
     disc.library->setMenus({ disc.main, disc.second, disc.sub });
     disc.library->setTitles({ disc.title0, disc.title1, disc.title2 });
     return disc;
+}
+
+TestDiscCycles::~TestDiscCycles()
+{
+    if (!library)
+        return;
+    for (const Platform::ObjectPtr &menu : library->menus()) {
+        auto page = std::dynamic_pointer_cast<TestMenuPage>(menu);
+        if (!page)
+            continue;
+        for (const auto &item : page->m_items)
+            item->m_jump.reset();
+        page->m_playJump.reset();
+    }
 }

@@ -132,7 +132,15 @@ void linkElementToChapter(const std::shared_ptr<TestMenuElement> &element,
 //   menus[2] "sub" (parent: main's "chapters"): c1 (slot, title0 chapter 2), c2 (slot, title1
 //           chapter 2, the dropped one), pre (button, to menus[0]).
 // Each page's play button is also its menuPlayJump.
+// Elements lead to pages and pages hold their elements, so the pages of a disc form cycles
+// of shared pointers; the last copy of a TestDisc breaks them, so tests leak nothing.
+struct TestDiscCycles {
+    std::shared_ptr<DVDLibrary> library;
+    ~TestDiscCycles();
+};
+
 struct TestDisc {
+    std::shared_ptr<TestDiscCycles> cycles;
     std::shared_ptr<DVDLibrary> library;
     std::shared_ptr<TestMenuPage> main, second, sub;
     std::shared_ptr<TestTitle> title0, title1, title2;
