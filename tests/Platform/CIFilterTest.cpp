@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include <CIFilter.h>
 #include <CIVector.h>
 
@@ -18,12 +19,7 @@ namespace {
 
 QImage opaquePattern(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGBA8888);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256,
-                                           (x * y + 7) % 256));
-    return img;
+    return TestSupport::patternImage(w, h);
 }
 
 // Premultiplied, with a range of alphas, so un-premultiplying is exercised.

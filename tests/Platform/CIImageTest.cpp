@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include <CIImage.h>
 
 #include <QColor>
@@ -12,15 +13,9 @@ using Platform::CIImage;
 
 namespace {
 
-// A deterministic opaque picture with distinct pixels (top row first, as QImage has it).
 QImage pattern(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGBA8888);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256,
-                                           (x * y + 7) % 256));
-    return img;
+    return TestSupport::patternImage(w, h);
 }
 
 QRgb at(const QImage &img, int x, int y)

@@ -198,3 +198,19 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
 }
 
 } // namespace TestSupport
+
+#include <QColor>
+
+namespace TestSupport {
+
+QImage patternImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256,
+                                           (x * y + 7) % 256));
+    return img;
+}
+
+} // namespace TestSupport

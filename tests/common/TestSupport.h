@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -83,5 +84,12 @@ auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decl
         return std::nullopt;
     return future.get();
 }
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+// A deterministic opaque picture whose neighbouring pixels all differ (top row first).
+QImage patternImage(int width, int height);
 
 } // namespace TestSupport
