@@ -4,6 +4,7 @@
 #include "PlatformLog.h"
 
 #include <cmath>
+#include <vector>
 #include <cstring>
 #include <limits>
 
@@ -228,47 +229,89 @@ CIImage CIImage::transformed(const QTransform &t) const
     auto pixels = IK::allocatePixels(target);
     const qsizetype bpr = qsizetype(target.width()) * 4;
     const int fw = from.width(), fh = from.height();
+    // One output pixel from the sample position (sx, sy) in buffer coordinates, pixel
+    // centres at integers. Inside the buffer's area the edge pixels repeat, so a scaled
+    // picture keeps a hard edge; past it the outside colour blends in.
+    auto sample = [&](double sx, double sy, uchar *out) {
+        const double cx = (sx >= -0.5 && sx <= fw - 0.5) ? std::clamp(sx, 0.0, fw - 1.0) : sx;
+        const double cy = (sy >= -0.5 && sy <= fh - 0.5) ? std::clamp(sy, 0.0, fh - 1.0) : sy;
+        const double fx = std::floor(cx), fy = std::floor(cy);
+        const int ix = int(std::clamp(fx, -2.0, double(fw) + 1));
+        const int iy = int(std::clamp(fy, -2.0, double(fh) + 1));
+        const float wx = float(cx - fx), wy = float(cy - fy);
+        const float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+        float acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const int x = ix + (k & 1), y = iy + (k >> 1);
+            const bool inside = x >= 0 && y >= 0 && x < fw && y < fh;
+            const uchar *p = inside ? src.row(from.y() + y) + 4 * x : nullptr;
+            for (int c = 0; c < 4; ++c)
+                acc[c] += (inside ? float(p[c]) : outside[c]) * w[k];
+        }
+        for (int c = 0; c < 4; ++c)
+            out[c] = uchar(std::clamp(acc[c] + 0.5f, 0.f, 255.f));
+    };
+
+    if (inv.m12() == 0 && inv.m21() == 0) {
+        // Scale and move only (every frame of the edit pipeline): each output column has one
+        // source column and weight, each row one pair of source rows, so the inner loop is
+        // integer bilinear over cached row pointers. Pixels near the buffer's edges take
+        // the general path above.
+        const int w = target.width();
+        std::vector<int> colX(static_cast<size_t>(w));
+        std::vector<int> colW(static_cast<size_t>(w));
+        std::vector<double> colS(static_cast<size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            const double sx = inv.m11() * (target.x() + i + 0.5) + inv.dx() - 0.5 - from.x();
+            colS[size_t(i)] = sx;
+            const double cx = std::clamp(sx, 0.0, fw - 1.0);
+            const int ix = std::min(int(cx), fw - 2);
+            const bool interior = sx >= 0 && sx <= fw - 1 && fw >= 2;
+            colX[size_t(i)] = interior ? ix : -1;
+            colW[size_t(i)] = interior ? int(std::lround((cx - ix) * 256)) : 0;
+        }
+        IK::parallelFor(target.height(), 16, [&](int begin, int end) {
+            for (int j = begin; j < end; ++j) {
+                uchar *o = pixels.get() + j * bpr;
+                const double sy = inv.m22() * (target.y() + j + 0.5) + inv.dy() - 0.5 - from.y();
+                const bool rowInterior = sy >= 0 && sy <= fh - 1 && fh >= 2;
+                if (!rowInterior) {
+                    for (int i = 0; i < w; ++i)
+                        sample(colS[size_t(i)], sy, o + 4 * i);
+                    continue;
+                }
+                const double cy = std::clamp(sy, 0.0, fh - 1.0);
+                const int iy = std::min(int(cy), fh - 2);
+                const int wy = int(std::lround((cy - iy) * 256));
+                const uchar *r0 = src.row(from.y() + iy);
+                const uchar *r1 = src.row(from.y() + iy + 1);
+                for (int i = 0; i < w; ++i) {
+                    const int ix = colX[size_t(i)];
+                    if (ix < 0) {
+                        sample(colS[size_t(i)], sy, o + 4 * i);
+                        continue;
+                    }
+                    const int wx = colW[size_t(i)];
+                    const uchar *a = r0 + 4 * ix;
+                    const uchar *b = r1 + 4 * ix;
+                    for (int c = 0; c < 4; ++c) {
+                        const int top = a[c] * (256 - wx) + a[4 + c] * wx;
+                        const int bottom = b[c] * (256 - wx) + b[4 + c] * wx;
+                        o[4 * i + c] = uchar((top * (256 - wy) + bottom * wy + 32768) >> 16);
+                    }
+                }
+            }
+        });
+        return fromPixels(target, pixels, bpr, oc, extent);
+    }
+
     IK::parallelFor(target.height(), 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             uchar *o = pixels.get() + j * bpr;
             const QPointF p0 = inv.map(QPointF(target.x() + 0.5, target.y() + j + 0.5));
-            // Sample positions in buffer coordinates, pixel centres at integers.
             double sx = p0.x() - 0.5 - from.x(), sy = p0.y() - 0.5 - from.y();
-            for (int i = 0; i < target.width(); ++i, sx += inv.m11(), sy += inv.m12()) {
-                // Inside the buffer's area the edge pixels repeat, so a scaled picture
-                // keeps a hard edge; past it the outside colour blends in.
-                const double cx = (sx >= -0.5 && sx <= fw - 0.5) ? std::clamp(sx, 0.0, fw - 1.0) : sx;
-                const double cy = (sy >= -0.5 && sy <= fh - 0.5) ? std::clamp(sy, 0.0, fh - 1.0) : sy;
-                const double fx = std::floor(cx), fy = std::floor(cy);
-                const int ix = int(std::clamp(fx, -2.0, double(fw) + 1));
-                const int iy = int(std::clamp(fy, -2.0, double(fh) + 1));
-                const float wx = float(cx - fx), wy = float(cy - fy);
-                const float w00 = (1 - wx) * (1 - wy), w10 = wx * (1 - wy),
-                            w01 = (1 - wx) * wy, w11 = wx * wy;
-                float acc[4];
-                if (ix >= 0 && iy >= 0 && ix + 1 < fw && iy + 1 < fh) {
-                    const uchar *r0 = src.row(from.y() + iy) + 4 * ix;
-                    const uchar *r1 = src.row(from.y() + iy + 1) + 4 * ix;
-                    for (int c = 0; c < 4; ++c)
-                        acc[c] = r0[c] * w00 + r0[4 + c] * w10 + r1[c] * w01 + r1[4 + c] * w11;
-                } else {
-                    const float w[4] = {w00, w10, w01, w11};
-                    acc[0] = acc[1] = acc[2] = acc[3] = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        const int x = ix + (k & 1), y = iy + (k >> 1);
-                        if (x >= 0 && y >= 0 && x < fw && y < fh) {
-                            const uchar *p = src.row(from.y() + y) + 4 * x;
-                            for (int c = 0; c < 4; ++c)
-                                acc[c] += p[c] * w[k];
-                        } else {
-                            for (int c = 0; c < 4; ++c)
-                                acc[c] += outside[c] * w[k];
-                        }
-                    }
-                }
-                for (int c = 0; c < 4; ++c)
-                    o[4 * i + c] = uchar(std::clamp(acc[c] + 0.5f, 0.f, 255.f));
-            }
+            for (int i = 0; i < target.width(); ++i, sx += inv.m11(), sy += inv.m12())
+                sample(sx, sy, o + 4 * i);
         }
     });
     return fromPixels(target, pixels, bpr, oc, extent);
