@@ -205,7 +205,13 @@ TEST(LMFFMovie, refillsComeInBlocksAndOnlyWhenTheBufferRunsLow)
     movie->flushOperation();
     EXPECT_EQ(graph->bufferFrames(), 2048u); // 2048 held: no second block
     std::vector<float> sink(2 * 2);
+    // The read asks for a refill before it takes its frame; hold the decode queue until the
+    // read is done, as a busy queue would, so the refill sees the buffer below one block.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    movie->decodeImage([released] { released.wait(); }, false);
     graph->readSample(sink.data(), sink.size() * sizeof(float), 1); // asks for a refill itself
+    release.set_value();
     movie->flushOperation();
     EXPECT_EQ(graph->bufferFrames(), 2047u + 2048u);
 }
