@@ -9,10 +9,15 @@
 #include <LMFFMovieFileOutput.h>
 #include <LMMediaSource.h>
 #include <PlayableFrame.h>
+#include <SerialQueue.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
+
+#include <functional>
+#include <memory>
+#include <semaphore>
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -116,34 +121,44 @@ int main(int argc, char **argv)
     const double frameSeconds = double(format.frameTime) / format.framerate;
     const int64_t duration = movie->duration(); // microseconds
     const int64_t frames = std::llround(double(duration) / 1e6 / frameSeconds);
+    // Decoding and the edit pipeline run on the movie's queue while the writer encodes the
+    // previous pictures on a queue of its own; a few pictures in flight at most.
+    Platform::SerialQueue writing(QStringLiteral("encode-writer"));
+    std::counting_semaphore<4> inFlight(4);
+    auto submit = [&](std::function<void()> job) {
+        inFlight.acquire();
+        writing.async([&inFlight, job = std::move(job)] {
+            job();
+            inFlight.release();
+        });
+    };
     int64_t samplesRead = 0;
-    std::vector<float> samples;
     for (int64_t i = 0; i < frames; ++i) {
         const int64_t time = std::llround(double(i) * frameSeconds * 1e6);
         if (video) {
-            bool wrote = false;
+            Platform::CIImage picture;
             movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> frame) {
-                if (!frame)
-                    return;
-                const Platform::CIImage image = frame->currentEffectImage();
-                if (image.isNull())
-                    return;
-                writer.writeImage(LMBitmapImage::Picture(image));
-                wrote = true;
+                if (frame)
+                    picture = frame->currentEffectImage();
             }, true);
-            if (!wrote)
-                writer.writeImage(nullptr);
+            submit([&writer, picture] {
+                if (picture.isNull())
+                    writer.writeImage(nullptr);
+                else
+                    writer.writeImage(LMBitmapImage::Picture(picture));
+            });
         }
         if (audio) {
             const int64_t target = std::llround(double(i + 1) * frameSeconds * input.sample_rate);
             const int count = int(target - samplesRead);
-            samples.assign(size_t(count) * channels, 0.0f);
+            auto samples = std::make_shared<std::vector<float>>(size_t(count) * channels, 0.0f);
             if (movie->hasAudio())
-                movie->readSample(samples.data(), samples.size(), count);
-            writer.writeSample(samples.data(), count);
+                movie->readSample(samples->data(), samples->size(), count);
+            submit([&writer, samples, count] { writer.writeSample(samples->data(), count); });
             samplesRead = target;
         }
     }
+    writing.flush();
     if (!writer.stopOutput()) {
         std::fprintf(stderr, "corvexa-encode: cannot finish %s\n", qPrintable(paths[1]));
         return 1;
