@@ -38,3 +38,18 @@ using LMFFCodecContextPtr = std::unique_ptr<AVCodecContext, LMFFCodecContextFree
 using LMFFInputPtr = std::unique_ptr<AVFormatContext, LMFFInputFree>;
 using LMFFFormatContextPtr = std::unique_ptr<AVFormatContext, LMFFFormatContextFree>;
 using LMFFSwsPtr = std::unique_ptr<SwsContext, LMFFSwsFree>;
+
+// Codec threads. FFmpeg's threads hand buffers over with atomics inside libavutil, which the
+// thread sanitizer cannot see (FFmpeg is not built with it), so sanitizer builds decode and
+// encode on the calling thread and the checks stay about our own threads.
+namespace LMFFCodecThreads {
+#if defined(__SANITIZE_THREAD__)
+constexpr int videoDecoder = 1;
+constexpr int encoder = 1;
+#else
+// Enough to keep up with encoding, few enough that the frames a decoder holds back stay
+// within a short forward read.
+constexpr int videoDecoder = 4;
+constexpr int encoder = 0; // as many as the encoder likes
+#endif
+} // namespace LMFFCodecThreads

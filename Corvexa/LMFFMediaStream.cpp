@@ -1,5 +1,7 @@
 #include "LMFFMediaStream.h"
 
+#include "LMFFHolders.h"
+
 #include "LMAssFrame.h"
 #include "LMFFAudioResample.h"
 #include "LMFFImage.h"
@@ -179,10 +181,8 @@ void LMFFMediaStream::open()
     if (!m_codecContext)
         return;
     if (const AVCodec *decoder = avcodec_find_decoder(m_codecContext->codec_id)) {
-        // A few decoding threads for pictures: enough to keep up with encoding, few enough
-        // that the frames they hold back stay within a short forward read.
         if (m_codecContext->codec_type == AVMEDIA_TYPE_VIDEO)
-            m_codecContext->thread_count = 4;
+            m_codecContext->thread_count = LMFFCodecThreads::videoDecoder;
         LMGlobalLock::Guard guard;
         m_decoderOpen = avcodec_open2(m_codecContext.get(), decoder, nullptr) >= 0;
     }

@@ -1,5 +1,7 @@
 #include "LMFFMovieFileOutput.h"
 
+#include "LMFFHolders.h"
+
 #include "CorvexaLog.h"
 #include "LMDataImage.h"
 #include "LMFFAudioResample.h"
@@ -172,7 +174,7 @@ bool LMFFMovieFileOutput::openVideo()
             if (format.frameTime == 1 && format.framerate == 6000 && ticks)
                 codec->ticks_per_frame = 200;
             codec->gop_size = 12;
-            codec->thread_count = 0; // as many as the encoder likes
+            codec->thread_count = LMFFCodecThreads::encoder;
             if (codec->codec_id == AV_CODEC_ID_MPEG1VIDEO
                 || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO
                 || codec->codec_id == AV_CODEC_ID_MSMPEG4V3)

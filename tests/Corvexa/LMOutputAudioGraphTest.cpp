@@ -316,9 +316,17 @@ TEST(LMOutputAudioGraphDisk, ATonePlayedReachesTheFile)
     ASSERT_GE(bytes.size(), 8192 * 8);
     EXPECT_GT(bytes.count('\0'), 0);
     EXPECT_LT(bytes.count('\0'), bytes.size()) << "the tone did not reach the device";
-    // The first block holds the start of the tone exactly (float stereo, no conversion).
+    // SDL may write silent blocks while the device is still paused after opening; the first
+    // block that is not silent holds the start of the tone exactly (float stereo, no
+    // conversion).
+    constexpr qsizetype kBlockBytes = 1024 * 2 * qsizetype(sizeof(float));
+    qsizetype offset = 0;
+    while (offset + kBlockBytes <= bytes.size()
+           && bytes.mid(offset, kBlockBytes).count('\0') == kBlockBytes)
+        offset += kBlockBytes;
+    ASSERT_LE(offset + kBlockBytes, bytes.size());
     std::vector<float> first(1024 * 2);
-    std::memcpy(first.data(), bytes.constData(), first.size() * sizeof(float));
+    std::memcpy(first.data(), bytes.constData() + offset, first.size() * sizeof(float));
     const auto expected = tone(1024);
     for (size_t i = 0; i < first.size(); ++i)
         ASSERT_FLOAT_EQ(first[i], expected[i]) << i;
