@@ -1,0 +1,73 @@
+#pragma once
+
+// A DVD-Video disc, disc image or VIDEO_TS folder read through libdvdread into a small
+// model: volume name, title sets (format, aspect, languages, VOB ranges) and their titles
+// as sector runs. Reading happens once, in open(); the model is not changed afterwards.
+// The reader handle stays open for the object's life (sources and virtual files over the
+// disc read through it) and is closed when the object is destroyed.
+
+#include "LMDVDTitleSet.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct dvd_reader_s;
+
+class LMDVD
+{
+public:
+    // A disc read from path (a device, an image file, or a folder holding or being
+    // VIDEO_TS); null when libdvdread cannot open it. A disc without a readable manager
+    // table has no title sets; a title set whose tables cannot be read is skipped.
+    static std::shared_ptr<LMDVD> open(const QString &path);
+    virtual ~LMDVD();
+    LMDVD(const LMDVD &) = delete;
+    LMDVD &operator=(const LMDVD &) = delete;
+
+    // The reader handle, owned by this object.
+    dvd_reader_s *dvd_reader() const { return m_dvd; }
+    dvd_reader_s *dvd() const { return m_dvd; }
+
+    QString path() const { return m_path; }
+    QString volume() const { return m_volume; }
+    const std::vector<std::shared_ptr<LMDVDTitleSet>> &title_sets() const { return m_titleSets; }
+    // Manager region byte: one bit per region code, set when the disc does not play there.
+    int32_t region() const { return m_region; }
+
+    bool split_by_vob() const { return m_splitByVob; }
+    void setSplit_by_vob(bool split) { m_splitByVob = split; }
+
+    // Runs at or above which a title is offered as its separate runs.
+    static int dvdTitleSplitVobCount() { return 200; }
+
+    // Titles over all title sets; a title offered as its separate runs still counts once.
+    int titleCount() const;
+
+    // One file part of the disc as libdvdread stats it: what a virtual disc file covers.
+    struct FilePart {
+        int titleSet = 0;    // 0 for the video manager (VIDEO_TS.*)
+        int domain = 0;      // 0 information, 1 backup information, 2 menu VOBs, 3 title VOBs
+        int part = 0;        // from 0; only title VOBs have more than one
+        int64_t offset = 0;  // bytes: the sizes of the earlier parts of the domain
+        int64_t size = 0;    // bytes
+    };
+    // Every part of every file, title-set index 0 (manager) to the manager's title-set
+    // count, domains in order; the manager has no title VOBs. Missing files are left out.
+    std::vector<FilePart> dvdFileParts() const;
+
+private:
+    LMDVD(dvd_reader_s *dvd, const QString &path);
+    void readVolumeName();
+    void readTitleSets();
+
+    dvd_reader_s *m_dvd = nullptr;
+    QString m_path;
+    QString m_volume;
+    std::vector<std::shared_ptr<LMDVDTitleSet>> m_titleSets;
+    int32_t m_region = 0;
+    int m_managerTitleSetCount = 0; // as the manager table names them, read or skipped
+    bool m_splitByVob = false;
+};
