@@ -46,10 +46,12 @@ namespace LMFFCodecThreads {
 #if defined(__SANITIZE_THREAD__)
 constexpr int videoDecoder = 1;
 constexpr int encoder = 1;
+constexpr int scaler = 1;
 #else
 // Enough to keep up with encoding, few enough that the frames a decoder holds back stay
 // within a short forward read.
 constexpr int videoDecoder = 4;
 constexpr int encoder = 0; // as many as the encoder likes
+constexpr int scaler = 4;  // slices of one picture conversion
 #endif
 } // namespace LMFFCodecThreads

@@ -4,18 +4,71 @@
 #include "CorvexaLog.h"
 #include "LMPixelFormat.h"
 
+#include <CIImage.h>
 #include <GraphicsContext.h>
+
+#include <cstring>
 
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/buffer.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 namespace {
 
 constexpr int kOutputBufferAlign = 16;
+// Slices of one conversion scaled at once; the writer waits for every conversion.
+
+void keepBuffer(void *, uint8_t *)
+{
+}
+
+// A frame over the same planes whose buffer reference frees nothing: the scaler's frame
+// interface keeps references, and would otherwise copy an unreferenced source or
+// allocate a destination of its own.
+LMFFFramePtr borrowedFrame(const AVFrame *frame)
+{
+    LMFFFramePtr borrowed(av_frame_alloc());
+    if (!borrowed)
+        return nullptr;
+    borrowed->width = frame->width;
+    borrowed->height = frame->height;
+    borrowed->format = frame->format;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        borrowed->data[i] = frame->data[i];
+        borrowed->linesize[i] = frame->linesize[i];
+    }
+    borrowed->buf[0] = av_buffer_create(frame->data[0], 1, keepBuffer, nullptr, 0);
+    if (!borrowed->buf[0])
+        return nullptr;
+    return borrowed;
+}
+
+// Equal to sws_getContext with these arguments, but scaling slices on several threads,
+// which gives the same pixels.
+SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
+    AVPixelFormat dstFormat, int flags)
+{
+    SwsContext *context = sws_alloc_context();
+    if (!context)
+        return nullptr;
+    if (av_opt_set_int(context, "srcw", srcW, 0) < 0 || av_opt_set_int(context, "srch", srcH, 0) < 0
+        || av_opt_set_int(context, "src_format", srcFormat, 0) < 0
+        || av_opt_set_int(context, "dstw", dstW, 0) < 0
+        || av_opt_set_int(context, "dsth", dstH, 0) < 0
+        || av_opt_set_int(context, "dst_format", dstFormat, 0) < 0
+        || av_opt_set_int(context, "sws_flags", flags, 0) < 0
+        || av_opt_set_int(context, "threads", LMFFCodecThreads::scaler, 0) < 0
+        || sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return nullptr;
+    }
+    return context;
+}
 
 
 // A drawing context that owns the QImage it draws into.
@@ -98,16 +151,23 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
         || !sws_isSupportedInput(AVPixelFormat(frame->format)))
         return false;
 
-    m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
-        AVPixelFormat(frame->format), out->width, out->height, AVPixelFormat(out->format),
-        SWS_BILINEAR, nullptr, nullptr, nullptr));
+    const SwsKey key { frame->width, frame->height, frame->format, out->width, out->height,
+        out->format };
+    if (!m_sws || !(key == m_swsKey)) {
+        m_sws.reset(threadedScaler(frame->width, frame->height, AVPixelFormat(frame->format),
+            out->width, out->height, AVPixelFormat(out->format), SWS_BILINEAR));
+        m_swsKey = key;
+    }
     if (!m_sws) {
         qCWarning(lcCorvexa) << "colour converter: no scaler from format" << frame->format << "to"
                              << out->format;
         return false;
     }
-    sws_scale(
-        m_sws.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    LMFFFramePtr source = borrowedFrame(frame);
+    LMFFFramePtr destination = borrowedFrame(out);
+    if (!source || !destination || sws_scale_frame(m_sws.get(), destination.get(), source.get()) < 0)
+        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, out->data,
+            out->linesize);
     return true;
 }
 
@@ -207,10 +267,66 @@ bool LMFFImageColorspaceConverter::createContext()
     return m_context != nullptr;
 }
 
+void LMFFImageColorspaceConverter::catchUpContext()
+{
+    if (!m_contextBehind || !m_context)
+        return;
+    m_contextBehind = false;
+    QImage *target = m_context->image();
+    if (!target || target->size() != m_rendered.size() || target->depth() != 32)
+        return;
+    // Opaque premultiplied RGBA and RGBX share their bytes.
+    const size_t rowBytes = size_t(m_rendered.width()) * 4;
+    for (int y = 0; y < m_rendered.height(); ++y)
+        std::memcpy(target->scanLine(y), m_rendered.constScanLine(y), rowBytes);
+}
+
+bool LMFFImageColorspaceConverter::renderAtOutputSize(const Platform::CIImage &image)
+{
+    const int w = outputWidth();
+    const int h = outputHeight();
+    const QRectF extent = image.extent();
+    if (w <= 0 || h <= 0 || image.isNull() || extent.isEmpty() || image.isInfinite())
+        return false;
+    // Rendered into the spare buffer, so a refused picture leaves the last one intact
+    // for catchUpContext.
+    if (m_renderTarget.size() != QSize(w, h)) {
+        m_renderTarget = QImage(w, h, QImage::Format_RGBA8888_Premultiplied);
+        if (m_renderTarget.isNull())
+            return false;
+    }
+    uchar *pixels = m_renderTarget.bits();
+    const int bytesPerRow = int(m_renderTarget.bytesPerLine());
+    // What drawImage does over the whole context: the extent rendered at the output size.
+    image.render(extent, pixels, w, h, bytesPerRow);
+    // Drawing source-over keeps what lies under transparent pixels; only an opaque
+    // picture replaces the context whole.
+    // Pairs of pixels are ANDed (bytes 3 and 7 of the result are the AND of the alphas),
+    // with no early exit inside a row.
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = pixels + qsizetype(y) * bytesPerRow;
+        uint64_t all = ~uint64_t(0);
+        int x = 0;
+        for (; x + 1 < w; x += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, row + 4 * x, 8);
+            all &= pair;
+        }
+        uchar bytes[8];
+        std::memcpy(bytes, &all, 8);
+        if (bytes[3] != 255 || bytes[7] != 255 || (x < w && row[4 * x + 3] != 255))
+            return false;
+    }
+    m_rendered.swap(m_renderTarget);
+    return true;
+}
+
 bool LMFFImageColorspaceConverter::convertBitmapImage(const QImage &bitmap)
 {
+    m_renderedDirectly = false;
     if (!createContext())
         return false;
+    catchUpContext();
     m_context->drawImage(bitmap, QRectF(QPointF(0, 0), QSizeF(m_context->size())));
     m_context->end();
     return convertContext(*m_context);
@@ -218,8 +334,26 @@ bool LMFFImageColorspaceConverter::convertBitmapImage(const QImage &bitmap)
 
 bool LMFFImageColorspaceConverter::convertImage(const LMBitmapImage::Picture &picture)
 {
+    m_renderedDirectly = false;
+    const auto *image = std::get_if<Platform::CIImage>(&picture);
+    if (image && renderAtOutputSize(*image)) {
+        if (!m_renderedFrame)
+            m_renderedFrame.reset(av_frame_alloc());
+        if (m_renderedFrame) {
+            AVFrame *source = m_renderedFrame.get();
+            source->width = m_rendered.width();
+            source->height = m_rendered.height();
+            source->format = AV_PIX_FMT_RGBA;
+            source->linesize[0] = int(m_rendered.bytesPerLine());
+            source->data[0] = m_rendered.bits();
+            m_renderedDirectly = true;
+            m_contextBehind = true;
+            return convertFrame(source);
+        }
+    }
     if (!createContext())
         return false;
+    catchUpContext();
     drawImage(picture, *m_context);
     m_context->end();
     return convertContext(*m_context);

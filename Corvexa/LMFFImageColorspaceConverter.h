@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LMBitmapImage.h"
+#include "LMFFHolders.h"
 #include "LMFFTypes.h"
 
 #include <QImage>
@@ -13,6 +14,7 @@ struct AVFrame;
 struct SwsContext;
 
 namespace Platform {
+class CIImage;
 class GraphicsContext;
 }
 
@@ -42,6 +44,8 @@ public:
     // Scales and converts the frame into the output frame, allocating it on first use.
     // False, leaving the output as it was, when the output size is still 0, the buffer
     // cannot be allocated, or the source is null or in a format the scaler cannot read.
+    // One bilinear scaler, kept while sources keep their size and format, converts slices
+    // of the picture on a few threads (the same pixels as one pass).
     bool convertFrame(const AVFrame *frame);
     // Takes the bytes as a picture of the output size in the given stored format with
     // FFmpeg's default, unpadded line sizes and plane layout, and converts it. Refuses
@@ -66,7 +70,15 @@ public:
     // Draws the picture over the whole own drawing context (stretched, source-over what
     // the previous picture left there), then converts the context.
     bool convertBitmapImage(const QImage &bitmap);
+    // An opaque CIImage of finite extent is rendered straight at the output size into a
+    // reused RGBA buffer and converted from there, skipping the drawing context: drawing
+    // it would render it at that size too and copy it over the whole context, so the
+    // pixels are the same (the context is brought up to date only when something is next
+    // drawn into it). Every other picture, and a CIImage with any alpha below 255, is
+    // drawn.
     bool convertImage(const LMBitmapImage::Picture &picture);
+    // True when the last convertImage took the direct rendering above.
+    bool renderedDirectly() const { return m_renderedDirectly; }
     // Draws the picture stretched over the whole context, through a bitmap wrapping it.
     static void drawImage(
         const LMBitmapImage::Picture &picture, Platform::GraphicsContext &context);
@@ -89,9 +101,30 @@ private:
     // Width and height the next conversion produces: the output frame's once allocated.
     int outputWidth() const;
     int outputHeight() const;
+    // Renders the picture's extent at the output size into m_rendered when the result is
+    // opaque; false, m_rendered unchanged, otherwise.
+    bool renderAtOutputSize(const Platform::CIImage &image);
+    // Copies the last directly rendered picture into the own drawing context, where the
+    // drawn path would have left it.
+    void catchUpContext();
 
     std::unique_ptr<AVFrame, OutputFrameFree> m_outputFrame;
     std::shared_ptr<Platform::GraphicsContext> m_context;
+    // The scaler is made again only when a source of another size or format comes.
+    struct SwsKey
+    {
+        int srcWidth = 0, srcHeight = 0, srcFormat = -1, dstWidth = 0, dstHeight = 0,
+            dstFormat = -1;
+        bool operator==(const SwsKey &) const = default;
+    };
     std::unique_ptr<SwsContext, SwsFree> m_sws;
+    SwsKey m_swsKey;
+    // Premultiplied RGBA of the output size: the last directly rendered picture, and the
+    // buffer the next one is rendered into; both reused by every frame.
+    QImage m_rendered;
+    QImage m_renderTarget;
+    LMFFFramePtr m_renderedFrame; // wraps m_rendered
+    bool m_renderedDirectly = false;
+    bool m_contextBehind = false; // m_rendered is newer than the drawing context
     LMFFVideoFormat m_outputFormat;
 };

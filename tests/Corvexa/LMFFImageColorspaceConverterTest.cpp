@@ -5,6 +5,8 @@
 #include <LMFFImageColorspaceConverter.h>
 #include <LMPixelFormat.h>
 
+#include <CIImage.h>
+
 #include <GraphicsContext.h>
 
 #include "TestSupport.h"
@@ -14,8 +16,11 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -333,4 +338,181 @@ TEST(LMFFImageColorspaceConverter, ConvertContextReadsEachByteOrder)
     LMFFImageColorspaceConverter converter;
     converter.setOutputFormat(format(LM_PIX_FMT_RGBA, 80, 40));
     EXPECT_FALSE(converter.convertContext(empty));
+}
+
+namespace {
+
+// An opaque picture whose every pixel differs from its neighbours.
+Platform::CIImage gradient(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        uchar *p = picture.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            p[0] = uchar(x * 255 / width);
+            p[1] = uchar(y * 255 / height);
+            p[2] = uchar((x * 7 + y * 13) % 256);
+            p[3] = 255;
+        }
+    }
+    return Platform::CIImage::fromQImage(picture);
+}
+
+// Largest difference between two output frames of the same format, over every plane.
+int largestDifference(const AVFrame *a, const AVFrame *b)
+{
+    int planeHeights[4] = {};
+    const AVPixelFormat f = AVPixelFormat(a->format);
+    int widths[4] = {};
+    if (av_image_fill_linesizes(widths, f, a->width) < 0)
+        return 256;
+    const int planes = av_pix_fmt_count_planes(f);
+    for (int i = 0; i < planes; ++i)
+        planeHeights[i] = i == 0 || f == AV_PIX_FMT_RGBA ? a->height : (a->height + 1) / 2;
+    int largest = 0;
+    for (int i = 0; i < planes; ++i) {
+        for (int y = 0; y < planeHeights[i]; ++y) {
+            const uint8_t *pa = a->data[i] + y * a->linesize[i];
+            const uint8_t *pb = b->data[i] + y * b->linesize[i];
+            for (int x = 0; x < widths[i]; ++x)
+                largest = std::max(largest, std::abs(pa[x] - pb[x]));
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(LMFFImageColorspaceConverter, DirectRenderingGivesTheDrawnPixels)
+{
+    const struct
+    {
+        const char *name;
+        Platform::CIImage picture;
+        int pixFmt;
+    } cases[] = {
+        { "output size, RGBA", gradient(72, 48), LM_PIX_FMT_RGBA },
+        { "output size, YUV", gradient(72, 48), LM_PIX_FMT_YUV420P },
+        { "larger, stretched", gradient(144, 80), LM_PIX_FMT_YUV420P },
+        { "smaller, stretched", gradient(30, 20), LM_PIX_FMT_RGBA },
+        { "extent away from the origin", gradient(72, 48).translated(10, 5), LM_PIX_FMT_RGBA },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LMFFImageColorspaceConverter direct;
+        direct.setOutputFormat(format(c.pixFmt, 72, 48));
+        ASSERT_TRUE(direct.convertImage(c.picture));
+        EXPECT_TRUE(direct.renderedDirectly());
+
+        LMFFImageColorspaceConverter drawn;
+        drawn.setOutputFormat(format(c.pixFmt, 72, 48));
+        const auto context = drawn.createCGContext();
+        ASSERT_TRUE(context);
+        LMFFImageColorspaceConverter::drawImage(c.picture, *context);
+        context->end();
+        ASSERT_TRUE(drawn.convertContext(*context));
+        EXPECT_LE(largestDifference(direct.outputFrame(), drawn.outputFrame()), 2);
+    }
+}
+
+TEST(LMFFImageColorspaceConverter, OnlyOpaqueFinitePicturesSkipTheDrawing)
+{
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format(LM_PIX_FMT_RGBA, 64, 48));
+    QImage red(64, 48, QImage::Format_RGBA8888_Premultiplied);
+    red.fill(Qt::red);
+    ASSERT_TRUE(converter.convertImage(Platform::CIImage::fromQImage(red)));
+    EXPECT_TRUE(converter.renderedDirectly());
+    EXPECT_TRUE(isColour(converter.outputFrame(), 5, 5, { 255, 0, 0 }));
+
+    // A left half left transparent is drawn source-over what the red picture left in the
+    // drawing context, though that picture never went through it.
+    QImage halfBlue(64, 48, QImage::Format_RGBA8888_Premultiplied);
+    halfBlue.fill(Qt::transparent);
+    {
+        QPainter painter(&halfBlue);
+        painter.fillRect(32, 0, 32, 48, Qt::blue);
+    }
+    ASSERT_TRUE(converter.convertImage(Platform::CIImage::fromQImage(halfBlue)));
+    EXPECT_FALSE(converter.renderedDirectly());
+    EXPECT_TRUE(isColour(converter.outputFrame(), 5, 5, { 255, 0, 0 }));
+    EXPECT_TRUE(isColour(converter.outputFrame(), 60, 40, { 0, 0, 255 }));
+
+    // The refused picture left the red one to catch up from: green now, then half blue.
+    QImage green(64, 48, QImage::Format_RGBA8888_Premultiplied);
+    green.fill(Qt::green);
+    ASSERT_TRUE(converter.convertImage(Platform::CIImage::fromQImage(green)));
+    EXPECT_TRUE(converter.renderedDirectly());
+    ASSERT_TRUE(converter.convertImage(Platform::CIImage::fromQImage(halfBlue)));
+    EXPECT_TRUE(isColour(converter.outputFrame(), 5, 5, { 0, 255, 0 }));
+
+    // Other kinds of picture and infinite images are drawn.
+    ASSERT_TRUE(converter.convertImage(red));
+    EXPECT_FALSE(converter.renderedDirectly());
+    EXPECT_TRUE(isColour(converter.outputFrame(), 60, 40, { 255, 0, 0 }));
+    converter.convertImage(Platform::CIImage::constantColor(Platform::CIColor { 0, 0, 1, 1 }));
+    EXPECT_FALSE(converter.renderedDirectly());
+}
+
+TEST(LMFFImageColorspaceConverter, ScalerFollowsTheSourceSizeAndFormat)
+{
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format(LM_PIX_FMT_RGBA, 80, 40));
+    // Alternating sources: each conversion must use a scaler made for its own source.
+    for (int round = 0; round < 2; ++round) {
+        FramePtr small = splitFrame(40, 20, 20);
+        ASSERT_TRUE(converter.convertFrame(small.get()));
+        EXPECT_TRUE(isColour(converter.outputFrame(), 30, 20, { 255, 0, 0 }));
+        FramePtr large = splitFrame(160, 80, 40);
+        ASSERT_TRUE(converter.convertFrame(large.get()));
+        EXPECT_TRUE(isColour(converter.outputFrame(), 30, 20, { 0, 0, 255 }));
+    }
+}
+
+TEST(LMFFImageColorspaceConverter, SlicedScalingWritesWhatOneScalerPassWrites)
+{
+    const struct
+    {
+        AVPixelFormat source;
+        int width, height;
+        int output;
+    } cases[] = {
+        { AV_PIX_FMT_RGBA, 720, 480, LM_PIX_FMT_YUV420P },
+        { AV_PIX_FMT_RGBA, 1280, 720, LM_PIX_FMT_YUV420P },
+        { AV_PIX_FMT_YUV420P, 1280, 720, LM_PIX_FMT_YUV420P },
+        { AV_PIX_FMT_YUV420P, 352, 240, LM_PIX_FMT_RGBA },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " " << c.width << "x" << c.height);
+        FramePtr source(av_frame_alloc());
+        source->width = c.width;
+        source->height = c.height;
+        source->format = c.source;
+        ASSERT_GE(av_frame_get_buffer(source.get(), 32), 0);
+        for (int plane = 0; plane < 4 && source->data[plane]; ++plane) {
+            const int rows = plane == 0 ? c.height : (c.height + 1) / 2;
+            for (int y = 0; y < rows; ++y) {
+                uint8_t *p = source->data[plane] + y * source->linesize[plane];
+                for (int x = 0; x < source->linesize[plane]; ++x)
+                    p[x] = uint8_t((x * 3 + y * 5 + plane * 40) % 256);
+            }
+        }
+        LMFFImageColorspaceConverter converter;
+        converter.setOutputFormat(format(c.output, 720, 480));
+        ASSERT_TRUE(converter.convertFrame(source.get()));
+
+        const AVFrame *out = converter.outputFrame();
+        FramePtr expected(av_frame_alloc());
+        expected->width = out->width;
+        expected->height = out->height;
+        expected->format = out->format;
+        ASSERT_GE(av_frame_get_buffer(expected.get(), 32), 0);
+        SwsContext *reference = sws_getContext(c.width, c.height, c.source, out->width,
+            out->height, AVPixelFormat(out->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(reference);
+        sws_scale(reference, source->data, source->linesize, 0, c.height, expected->data,
+            expected->linesize);
+        sws_freeContext(reference);
+        EXPECT_EQ(largestDifference(out, expected.get()), 0);
+    }
 }
