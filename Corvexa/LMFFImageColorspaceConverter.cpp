@@ -21,7 +21,6 @@ extern "C" {
 namespace {
 
 constexpr int kOutputBufferAlign = 16;
-// Slices of one conversion scaled at once; the writer waits for every conversion.
 
 void keepBuffer(void *, uint8_t *)
 {
