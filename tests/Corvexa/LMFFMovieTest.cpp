@@ -496,7 +496,7 @@ TEST(LMFFMovie, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
     EXPECT_TRUE(movie->isPlay());
     int frames = 0;
     uint64_t mostBuffered = 0;
-    while (timer.elapsed() < 1000) {
+    while (timer.elapsed() < 2000) {
         movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame> frame) {
             if (frame && !frame->currentEffectImage().isNull())
                 ++frames;
@@ -509,10 +509,10 @@ TEST(LMFFMovie, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
     movie->pause();
     EXPECT_FALSE(movie->isPlay());
     EXPECT_NEAR(double(advanced), double(elapsed), 250000.0) << "sink " << graph->sinkName();
-    EXPECT_GT(frames, 10);
+    EXPECT_GT(frames, 20);
     EXPECT_LT(mostBuffered, 4096u);
-    // The audio went to the sink: about a second of frames was rendered.
-    EXPECT_GT(graph->playedFrames(), 30000u) << "sink " << graph->sinkName();
+    // The audio went to the sink: about two seconds of frames were rendered.
+    EXPECT_GT(graph->playedFrames(), 70000u) << "sink " << graph->sinkName();
 
     // Paused, the clock stands.
     const int64_t paused = movie->currentTime();
