@@ -212,9 +212,12 @@ TEST(DVDBurnStdio, BurnWritesTheImageByteForByte)
     EXPECT_TRUE(burner.mediaIsBlank());
     EXPECT_EQ(burner.mediaUsedSpace(), 0);
     EXPECT_GT(burner.mediaOverWritableSpace(), 0);
-    EXPECT_EQ(burner.mediaOverWritableSpace(), burner.mediaFreeSpace());
+    // A file drive's space is its file system's free space, which other tests running at the
+    // same time change between two readings.
+    constexpr double kSpaceSlack = 512.0 * 1024 * 1024;
+    EXPECT_NEAR(double(burner.mediaOverWritableSpace()), double(burner.mediaFreeSpace()), kSpaceSlack);
     EXPECT_GT(burner.mediaWritableSpace(), DVDBurn::fileSizeForFile(iso));
-    EXPECT_EQ(burner.mediaWritableSpace(), burner.mediaFreeSpace());
+    EXPECT_NEAR(double(burner.mediaWritableSpace()), double(burner.mediaFreeSpace()), kSpaceSlack);
     EXPECT_EQ(burner.mediaFreeSpace() % 2048, 0);
 
     burner.prepareForBurn();
