@@ -80,17 +80,6 @@ QImage convertedCopy(
     return image;
 }
 
-// A drawing context that owns the QImage it draws into.
-struct ContextOverImage
-{
-    explicit ContextOverImage(const QImage &target)
-        : image(target)
-        , context(&image)
-    {
-    }
-    QImage image;
-    Platform::GraphicsContext context;
-};
 
 } // namespace
 
@@ -241,11 +230,8 @@ std::shared_ptr<Platform::GraphicsContext> LMDataImage::cgContextRef()
     auto *bytes = reinterpret_cast<uchar *>(m_data.data());
     if (!onWordBoundaries(bytes, m_bytes_per_row))
         return nullptr;
-    auto holder = std::make_shared<ContextOverImage>(
-        QImage(bytes, m_width, m_height, m_bytes_per_row, format));
-    if (holder->image.isNull())
-        return nullptr;
-    return std::shared_ptr<Platform::GraphicsContext>(holder, &holder->context);
+    return Platform::GraphicsContext::owningImage(
+            QImage(bytes, m_width, m_height, m_bytes_per_row, format));
 }
 
 bool LMDataImage::drawInImage(const std::function<void()> &block)

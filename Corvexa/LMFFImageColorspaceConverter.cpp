@@ -70,17 +70,6 @@ SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW
 }
 
 
-// A drawing context that owns the QImage it draws into.
-struct ContextOverImage
-{
-    explicit ContextOverImage(const QImage &target)
-        : image(target)
-        , context(&image)
-    {
-    }
-    QImage image;
-    Platform::GraphicsContext context;
-};
 
 } // namespace
 
@@ -255,8 +244,7 @@ std::shared_ptr<Platform::GraphicsContext> LMFFImageColorspaceConverter::createC
         return nullptr;
     }
     image.fill(Qt::black);
-    auto holder = std::make_shared<ContextOverImage>(image);
-    return std::shared_ptr<Platform::GraphicsContext>(holder, &holder->context);
+    return Platform::GraphicsContext::owningImage(image);
 }
 
 bool LMFFImageColorspaceConverter::createContext()

@@ -14,6 +14,19 @@ thread_local GraphicsContext *tCurrent = nullptr;
 
 GraphicsContext::GraphicsContext(QImage *target) : m_target(target) { }
 
+std::shared_ptr<GraphicsContext> GraphicsContext::owningImage(const QImage &image)
+{
+    if (image.isNull())
+        return nullptr;
+    struct Holder {
+        explicit Holder(const QImage &target) : image(target), context(&image) { }
+        QImage image;
+        GraphicsContext context;
+    };
+    auto holder = std::make_shared<Holder>(image);
+    return std::shared_ptr<GraphicsContext>(holder, &holder->context);
+}
+
 GraphicsContext::~GraphicsContext()
 {
     if (tCurrent == this)

@@ -28,6 +28,10 @@ public:
     GraphicsContext(const GraphicsContext &) = delete;
     GraphicsContext &operator=(const GraphicsContext &) = delete;
 
+    // A context that owns the QImage it draws into (which may wrap someone else's bytes);
+    // null when the image is null.
+    static std::shared_ptr<GraphicsContext> owningImage(const QImage &image);
+
     QImage *image() const { return m_target; }
     QSize size() const;
     // The painter with the y-up transform installed; antialiasing and smooth picture
