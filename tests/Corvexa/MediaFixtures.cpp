@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -185,6 +187,31 @@ QString textAsMp4()
     return derivedFixture(QStringLiteral("text.mp4"), inputFile(QStringLiteral("fixture-text.txt"),
         "This is a plain text file, not a movie.\nIt only has an .mp4 name.\n"),
         [](const QByteArray &bytes) { return bytes; });
+}
+
+QString srtThreeEvents()
+{
+    return inputFile(QStringLiteral("fixture-three-events.srt"),
+        "1\n00:00:00,500 --> 00:00:01,500\nHello, world\n\n"
+        "2\n00:00:02,000 --> 00:00:03,000\nSecond line\n\n"
+        "3\n00:00:04,000 --> 00:00:05,000\nThird line\n\n");
+}
+
+QJsonObject ffprobe(const QString &path, const QStringList &extra)
+{
+    const TestSupport::ProgramResult result = TestSupport::runProgram(QStringLiteral("ffprobe"),
+        QStringList { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+            QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams") }
+            + extra + QStringList { path });
+    return QJsonDocument::fromJson(result.output).object();
+}
+
+QJsonObject streamOfType(const QJsonObject &probed, const QString &type)
+{
+    for (const QJsonValue &stream : probed[QStringLiteral("streams")].toArray())
+        if (stream[QStringLiteral("codec_type")].toString() == type)
+            return stream.toObject();
+    return {};
 }
 
 const std::vector<Fixture> &all()

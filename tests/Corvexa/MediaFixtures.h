@@ -4,7 +4,9 @@
 // into <build>/fixtures (TestSupport::mediaFixture) and reused by later runs. Each
 // function answers the file's path, or an empty string when it could not be made.
 
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -43,6 +45,14 @@ QString truncatedMp4();
 QString truncatedMatroska();
 // A text file named .mp4.
 QString textAsMp4();
+// SubRip text: "Hello, world" 0.5-1.5 s, "Second line" 2.0-3.0 s, "Third line" 4.0-5.0 s.
+QString srtThreeEvents();
+
+// ffprobe's JSON view of a file (-show_format -show_streams and any extra arguments, such
+// as "-show_packets"); an empty object when ffprobe fails.
+QJsonObject ffprobe(const QString &path, const QStringList &extra = {});
+// The first stream of that codec_type ("video", "audio", "subtitle") in such a view.
+QJsonObject streamOfType(const QJsonObject &probed, const QString &type);
 
 struct Fixture
 {
