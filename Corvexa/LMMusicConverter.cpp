@@ -39,17 +39,6 @@ void LMMusicConverter::setMovieFormat(const LMFFMovieFileOutputFormat &format)
     m_movieFormat = format;
 }
 
-double LMMusicConverter::progress() const
-{
-    return std::min(0.999,
-        double(m_converting_time) / double(std::max<int64_t>(m_total_time, 1)));
-}
-
-double LMMusicConverter::convertingTime() const
-{
-    return lm_ff_time_to_double(m_converting_time);
-}
-
 bool LMMusicConverter::startConverterMusic(std::shared_ptr<PlayableMovie> movie,
     float leftTrimTime, float rightTrimTime, float fadeInTime, float fadeOutTime,
     const QString &exportPath)
@@ -66,13 +55,7 @@ bool LMMusicConverter::startConverterMusic(std::shared_ptr<PlayableMovie> movie,
 
 bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString &path)
 {
-    int64_t total = 0;
-    for (const auto &segment : segments)
-        total += segment ? segment->duration() : 0;
-    m_total_time = total;
-    m_converting_time = 0;
-    m_is_cancelled = false;
-
+    beginConversion(segments);
     const std::shared_ptr<LMMusicFileOutput> out = LMMusicFileOutput::output(path, movieFormat());
     if (!out)
         return false;
@@ -83,7 +66,7 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
     int64_t framesWritten = 0;
 
     for (const auto &segment : segments) {
-        if (m_is_cancelled)
+        if (is_cancelled())
             break;
         const std::shared_ptr<PlayableMovie> movie = segment ? segment->ffmovie() : nullptr;
         if (!movie)
@@ -94,7 +77,7 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
         movie->setExportMovie(true);
         movie->setCurrentTime(segment->start());
         movie->flushOperation();
-        for (int64_t off = 0; off < frames && !m_is_cancelled; off += kBlockFrames) {
+        for (int64_t off = 0; off < frames && !is_cancelled(); off += kBlockFrames) {
             // The last block holds only what is left of the segment, so a join does not
             // drift by the padding of every segment.
             const int count = int(std::min<int64_t>(kBlockFrames, frames - off));
@@ -113,8 +96,8 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
             out->writeAudioData(
                 QByteArray::fromRawData(reinterpret_cast<const char *>(buffer.data()), bytes));
             framesWritten += count;
-            m_converting_time
-                = int64_t(double(framesWritten) * lm_default_time_base() / double(rate));
+            setConverting_time(
+                int64_t(double(framesWritten) * lm_default_time_base() / double(rate)));
         }
         std::fill(buffer.begin(), buffer.end(), 0.0f);
         movie->setDisableVideo(false);
@@ -123,7 +106,7 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
         movie->flushOperation();
     }
 
-    if (m_is_cancelled) {
+    if (is_cancelled()) {
         out->discard();
         return false;
     }

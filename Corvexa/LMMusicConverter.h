@@ -5,24 +5,19 @@
 // any thread. The file reaches the path only when the conversion finished: a failed or
 // cancelled one leaves whatever was there alone.
 
+#include "LMConversionProgress.h"
 #include "LMFFTypes.h"
 
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
-class LMSegmentMovie;
 class PlayableMovie;
 
-class LMMusicConverter
+class LMMusicConverter : public LMConversionProgress
 {
 public:
-    using SegmentList = std::vector<std::shared_ptr<LMSegmentMovie>>;
-
     LMMusicConverter();
 
     // The default output format with 192 kbit/s, 44,100 Hz stereo and the container's own
@@ -38,20 +33,7 @@ public:
     bool startConverterMusic(std::shared_ptr<PlayableMovie> movie, float leftTrimTime,
         float rightTrimTime, float fadeInTime, float fadeOutTime, const QString &exportPath);
 
-    // min(0.999, converting_time / max(total_time, 1)).
-    double progress() const;
-    // converting_time in seconds.
-    double convertingTime() const;
-    void cancel() { m_is_cancelled = true; }
-    bool is_cancelled() const { return m_is_cancelled; }
-    // Microseconds: the segments' summed duration, and the sound written so far.
-    int64_t total_time() const { return m_total_time; }
-    int64_t converting_time() const { return m_converting_time; }
-
 private:
-    std::atomic<bool> m_is_cancelled { false };
-    std::atomic<int64_t> m_total_time { 0 };
-    std::atomic<int64_t> m_converting_time { 0 };
     mutable std::mutex m_mutex; // guards the format
     LMFFMovieFileOutputFormat m_movieFormat;
 };

@@ -26,25 +26,9 @@ int LMSubtitleConverter::subtitleCodecForPath(const QString &path)
     return AV_CODEC_ID_MOV_TEXT;
 }
 
-double LMSubtitleConverter::progress() const
-{
-    return std::min(0.999,
-        double(m_converting_time) / double(std::max<int64_t>(m_total_time, 1)));
-}
-
-double LMSubtitleConverter::convertingTime() const
-{
-    return lm_ff_time_to_double(m_converting_time);
-}
-
 bool LMSubtitleConverter::convertSubtitles(const SegmentList &segments, const QString &path)
 {
-    int64_t total = 0;
-    for (const auto &segment : segments)
-        total += segment ? segment->duration() : 0;
-    m_total_time = total;
-    m_converting_time = 0;
-    m_is_cancelled = false;
+    const int64_t total = beginConversion(segments);
 
     const std::shared_ptr<LMSegmentMovie> segment = segments.empty() ? nullptr : segments.front();
     const auto movie = segment ? std::dynamic_pointer_cast<LMFFMovie>(segment->ffmovie()) : nullptr;
@@ -70,7 +54,7 @@ bool LMSubtitleConverter::convertSubtitles(const SegmentList &segments, const QS
 
     const int64_t start = segment->start();
     const int64_t stop = segment->stop();
-    while (!m_is_cancelled) {
+    while (!is_cancelled()) {
         const std::shared_ptr<LMAssFrame> event = media->readNextSubtitle();
         if (!event)
             break;
@@ -97,9 +81,9 @@ bool LMSubtitleConverter::convertSubtitles(const SegmentList &segments, const QS
         subtitle.rects = rects;
         subtitle.pts = std::max<int64_t>(0, shown - start);
         writer.writeSubtitle(&subtitle);
-        m_converting_time = std::clamp<int64_t>(shown - start, 0, total);
+        setConverting_time(std::clamp<int64_t>(shown - start, 0, total));
     }
-    if (m_is_cancelled) {
+    if (is_cancelled()) {
         writer.stopOutput();
         return false;
     }

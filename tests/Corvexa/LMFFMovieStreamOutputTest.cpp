@@ -21,15 +21,7 @@ namespace {
 
 QString outputFolder(const QString &name)
 {
-    const QString folder = QDir(scratchDir()).filePath("stream-output/" + name);
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return freshFolder("stream-output/" + name);
 }
 
 // Copies every stream of the file and all its packets, as a stream-copy caller does.

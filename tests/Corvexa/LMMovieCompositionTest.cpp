@@ -25,15 +25,7 @@ namespace {
 
 QString outputFolder(const QString &name)
 {
-    const QString folder = QDir(scratchDir()).filePath("composition/" + name);
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return freshFolder("composition/" + name);
 }
 
 double number(const QJsonValue &value)

@@ -29,15 +29,7 @@ namespace {
 
 QString outputFolder(const QString &name)
 {
-    const QString folder = QDir(scratchDir()).filePath("music/" + name);
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return freshFolder("music/" + name);
 }
 
 // A movie standing in for a decoded one: a constant level on both channels, with reads

@@ -25,15 +25,7 @@ namespace {
 
 QString outputFolder(const QString &name)
 {
-    const QString folder = QDir(scratchDir()).filePath("subtitles/" + name);
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return freshFolder("subtitles/" + name);
 }
 
 // A segment of the video fixture with the three-event subtitle file as its movie's last

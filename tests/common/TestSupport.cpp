@@ -56,6 +56,19 @@ QString buildDir()
     return QStringLiteral(VELMORA_TEST_BUILD_DIR);
 }
 
+QString freshFolder(const QString &name)
+{
+    const QString folder = QDir(scratchDir()).filePath(name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 ProgramResult runProgram(const QString &program, const QStringList &arguments,
                          const QByteArray &input, int timeoutMs)
 {

@@ -23,6 +23,11 @@ QString scratchDir();
 // The build folder, where shared fixtures are made once and reused.
 QString buildDir();
 
+// The folder of that relative name in the scratch folder, made empty (emptied when it exists).
+QString freshFolder(const QString &name);
+// The names of the files in a folder, hidden ones included, sorted.
+QStringList filesIn(const QString &folder);
+
 struct ProgramResult {
     int exitCode = -1;     // -1 when the program could not be started or timed out
     QByteArray output;     // standard output
