@@ -1,0 +1,53 @@
+#include "LMPendingOutputFile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+using namespace TestSupport;
+
+TEST(LMPendingOutputFile, theDestinationChangesOnlyOnCommit)
+{
+    const QString folder = freshFolder("pending");
+    const QString destination = folder + "/music.m4a";
+    ASSERT_TRUE(writeFile(destination, "old"));
+    {
+        LMPendingOutputFile file(destination);
+        ASSERT_TRUE(file.isValid());
+        EXPECT_EQ(file.destination(), destination);
+        // Beside the destination, hidden, with the same extension (muxers go by it).
+        const QFileInfo info(file.path());
+        EXPECT_EQ(info.absolutePath(), folder);
+        EXPECT_TRUE(info.fileName().startsWith(".music."));
+        EXPECT_EQ(info.suffix(), "m4a");
+        EXPECT_TRUE(info.exists());
+        ASSERT_TRUE(writeFile(file.path(), "new"));
+        EXPECT_EQ(readFile(destination), QByteArray("old"));
+        EXPECT_TRUE(file.commit());
+        EXPECT_TRUE(file.path().isEmpty());
+        EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(readFile(destination), QByteArray("new"));
+    EXPECT_EQ(filesIn(folder), QStringList { "music.m4a" });
+
+    // Not committed: discarded, by hand or when it goes.
+    {
+        LMPendingOutputFile dropped(destination);
+        ASSERT_TRUE(writeFile(dropped.path(), "dropped"));
+        LMPendingOutputFile other(folder + "/other");
+        ASSERT_TRUE(other.isValid());
+        EXPECT_NE(other.path(), dropped.path());
+        other.discard();
+        EXPECT_FALSE(other.commit());
+    }
+    EXPECT_EQ(readFile(destination), QByteArray("new"));
+    EXPECT_EQ(filesIn(folder), QStringList { "music.m4a" });
+
+    // A folder that does not exist reserves nothing.
+    LMPendingOutputFile missing(folder + "/no/such/music.m4a");
+    EXPECT_FALSE(missing.isValid());
+    EXPECT_FALSE(missing.commit());
+    EXPECT_FALSE(LMPendingOutputFile(QString()).isValid());
+}
