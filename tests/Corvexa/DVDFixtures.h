@@ -3,16 +3,22 @@
 // DVD-Video discs for the tests, authored with dvdauthor from short ffmpeg streams into the
 // build folder once and reused.
 
+#include "LMDVD.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <ostream>
 
 namespace DVDFixtures {
 
-struct DiscKind {
-    const char *format;   // "ntsc" / "pal"
-    const char *aspect;   // "4:3" / "16:9"
+struct DiscKind
+{
+    const char *format; // "ntsc" / "pal"
+    const char *aspect; // "4:3" / "16:9"
     const char *size;
     const char *rate;
     const char *language; // two-letter audio language
@@ -44,5 +50,38 @@ bool copyDisc(const QString &disc, const QString &copy);
 
 // genisoimage's DVD-Video image of disc with the volume name; empty when it fails.
 QString isoImage(const QString &disc, const QString &iso, const QString &volume);
+
+// How a test reads a disc: its folder, or an image of it.
+struct Opening
+{
+    const char *name;
+    bool image;
+};
+
+inline constexpr Opening kOpenings[] = { { "Folder", false }, { "Image", true } };
+
+inline void PrintTo(const Opening &opening, std::ostream *out)
+{
+    *out << opening.name;
+}
+
+// disc itself, or its image in the scratch folder with the volume name, as opening asks.
+QString openingPath(const Opening &opening, const QString &disc, const QString &volume);
+
+// twoTitleDisc() of PAL 16:9 opened from its folder or from its image named volume.
+class OpenedPalDisc : public ::testing::TestWithParam<Opening>
+{
+protected:
+    explicit OpenedPalDisc(QString volume)
+        : m_volume(std::move(volume))
+    {
+    }
+    void SetUp() override;
+
+    QString m_volume; // of the image; a folder is named after itself
+    QString m_folder; // the VIDEO_TS folder's parent, also when the image is read
+    QString m_path;
+    std::shared_ptr<LMDVD> m_dvd;
+};
 
 } // namespace DVDFixtures

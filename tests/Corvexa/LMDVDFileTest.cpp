@@ -1,5 +1,5 @@
-#include "LMDVD.h"
 #include "LMDVDFile.h"
+#include "LMDVD.h"
 #include "LMDVDIO.h"
 
 #include "DVDFixtures.h"
@@ -11,21 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace {
 
-struct OpeningCase {
-    const char *name;
-    bool image;
-};
-
-const OpeningCase kOpenings[] = { { "Folder", false }, { "Image", true } };
-
-void PrintTo(const OpeningCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+using DVDFixtures::kOpenings;
 
 // Bytes of file from offset, read in steps of step bytes.
 QByteArray readInSteps(LMDVDFile &file, int64_t offset, int step)
@@ -33,8 +21,8 @@ QByteArray readInSteps(LMDVDFile &file, int64_t offset, int step)
     QByteArray all;
     QByteArray chunk(step, '\0');
     for (;;) {
-        const int64_t read = file.read(reinterpret_cast<uint8_t *>(chunk.data()),
-                                       offset + all.size(), step);
+        const int64_t read
+            = file.read(reinterpret_cast<uint8_t *>(chunk.data()), offset + all.size(), step);
         if (read <= 0)
             break;
         all += chunk.left(int(read));
@@ -42,32 +30,18 @@ QByteArray readInSteps(LMDVDFile &file, int64_t offset, int step)
     return all;
 }
 
-class LMDVDFileDisc : public ::testing::TestWithParam<OpeningCase>
+class LMDVDFileDisc : public DVDFixtures::OpenedPalDisc
 {
 protected:
-    void SetUp() override
+    LMDVDFileDisc()
+        : OpenedPalDisc(QStringLiteral("FILES"))
     {
-        m_folder = DVDFixtures::twoTitleDisc(DVDFixtures::kPal169);
-        ASSERT_FALSE(m_folder.isEmpty());
-        m_path = m_folder;
-        if (GetParam().image) {
-            m_path = DVDFixtures::isoImage(m_folder,
-                                           TestSupport::scratchDir() + QStringLiteral("/files.iso"),
-                                           QStringLiteral("FILES"));
-            ASSERT_FALSE(m_path.isEmpty());
-        }
-        m_dvd = LMDVD::open(m_path);
-        ASSERT_TRUE(m_dvd);
     }
 
     QByteArray onDisk(const QString &filename) const
     {
         return TestSupport::readFile(m_folder + QLatin1Char('/') + filename);
     }
-
-    QString m_folder;
-    QString m_path;
-    std::shared_ptr<LMDVD> m_dvd;
 };
 
 } // namespace
@@ -80,7 +54,7 @@ TEST_P(LMDVDFileDisc, FilesAreTheFolderFilesByNameSizeAndBytes)
         names << file->filename();
     QStringList expected;
     for (const char *name : { "VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO",
-                              "VTS_01_0.BUP", "VTS_01_0.VOB", "VTS_01_1.VOB" })
+             "VTS_01_0.BUP", "VTS_01_0.VOB", "VTS_01_1.VOB" })
         if (QFileInfo::exists(m_folder + QStringLiteral("/VIDEO_TS/") + QLatin1String(name)))
             expected << QStringLiteral("VIDEO_TS/") + QLatin1String(name);
     EXPECT_EQ(names, expected);
@@ -93,10 +67,11 @@ TEST_P(LMDVDFileDisc, FilesAreTheFolderFilesByNameSizeAndBytes)
         EXPECT_EQ(file->filesize(), bytes.size());
         EXPECT_EQ(file->offset(), 0); // one part per domain on a small disc
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^0x[0-9a-f]+ %1 %2 0$")
-                                               .arg(QRegularExpression::escape(file->filename()))
-                                               .arg(bytes.size()))
-                            .match(file->description()).hasMatch())
-                << qPrintable(file->description());
+                                           .arg(QRegularExpression::escape(file->filename()))
+                                           .arg(bytes.size()))
+                        .match(file->description())
+                        .hasMatch())
+            << qPrintable(file->description());
 
         uint8_t byte = 0;
         EXPECT_FALSE(file->isOpen());
@@ -127,20 +102,28 @@ TEST_P(LMDVDFileDisc, UnalignedVobReadsGiveTheRequestedBytes)
     vob->open();
     ASSERT_TRUE(vob->isOpen());
     const int64_t size = vob->filesize();
-    const struct {
+    const struct
+    {
         int64_t offset;
         int32_t size;
         int64_t read;
     } cases[] = {
-        { 0, 2048, 2048 },   { 3000, 100, 100 },     { 2047, 2, 2 },
-        { 4096, 5000, 5000 }, { 100, 10000, 10000 }, { 2048, 1, 1 },
-        { size - 10, 100, 10 }, { size - 2048, 2048, 2048 }, { size, 10, 0 },
+        { 0, 2048, 2048 },
+        { 3000, 100, 100 },
+        { 2047, 2, 2 },
+        { 4096, 5000, 5000 },
+        { 100, 10000, 10000 },
+        { 2048, 1, 1 },
+        { size - 10, 100, 10 },
+        { size - 2048, 2048, 2048 },
+        { size, 10, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.offset);
         SCOPED_TRACE(c.size);
         QByteArray buffer(c.size, 'x');
-        const int64_t read = vob->read(reinterpret_cast<uint8_t *>(buffer.data()), c.offset, c.size);
+        const int64_t read
+            = vob->read(reinterpret_cast<uint8_t *>(buffer.data()), c.offset, c.size);
         ASSERT_EQ(read, c.read);
         EXPECT_EQ(buffer.left(int(read)), bytes.mid(int(c.offset), int(read)));
         // Nothing written beyond what was read.
@@ -151,11 +134,12 @@ TEST_P(LMDVDFileDisc, UnalignedVobReadsGiveTheRequestedBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, LMDVDFileDisc, ::testing::ValuesIn(kOpenings),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LMDVDFile, FilenamesFollowTheDiscLayout)
 {
-    const struct {
+    const struct
+    {
         int32_t domain, titleSet, part;
         const char *name;
     } cases[] = {
@@ -189,7 +173,7 @@ TEST(LMDVDIO, DumpsTheDiscStructure)
     const QString disc = DVDFixtures::twoTitleDisc(DVDFixtures::kPal169);
     ASSERT_FALSE(disc.isEmpty());
     const QString iso = DVDFixtures::isoImage(
-            disc, TestSupport::scratchDir() + QStringLiteral("/dump.iso"), QStringLiteral("DUMPED"));
+        disc, TestSupport::scratchDir() + QStringLiteral("/dump.iso"), QStringLiteral("DUMPED"));
     ASSERT_FALSE(iso.isEmpty());
     const auto dvd = LMDVD::open(iso);
     ASSERT_TRUE(dvd);
@@ -202,8 +186,9 @@ TEST(LMDVDIO, DumpsTheDiscStructure)
     lines.removeIf([](const QString &line) { return line.contains(QLatin1String("libdvdread")); });
     const QString all = lines.join('\n');
     ASSERT_GE(lines.size(), 4) << qPrintable(all);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^dvd 0x[0-9a-f]+ DUMPED$")).match(lines[0]).hasMatch())
-            << qPrintable(lines[0]);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^dvd 0x[0-9a-f]+ DUMPED$")).match(lines[0]).hasMatch())
+        << qPrintable(lines[0]);
     const auto &vob1 = *titleSet->mediaForVob(0);
     const auto &vob2 = *titleSet->mediaForVob(1);
     const QStringList expected {

@@ -1,8 +1,8 @@
+#include "LMDVDSource.h"
 #include "LMDVD.h"
 #include "LMDVDFile.h"
 #include "LMDVDIO.h"
 #include "LMDVDMedia.h"
-#include "LMDVDSource.h"
 #include "LMDVDTitle.h"
 #include "LMDVDTitleSet.h"
 #include "LMFFMedia.h"
@@ -34,19 +34,7 @@ namespace {
 
 constexpr int kBlock = LMDVDSource::kBlockSize;
 
-enum class Opening { Folder, Image };
-
-struct OpeningCase {
-    const char *name;
-    Opening opening;
-};
-
-const OpeningCase kOpenings[] = { { "Folder", Opening::Folder }, { "Image", Opening::Image } };
-
-void PrintTo(const OpeningCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+using DVDFixtures::kOpenings;
 
 void useEnglishNames()
 {
@@ -65,44 +53,32 @@ QByteArray readAt(LMDVDSource &source, int64_t offset, int size, int *result = n
     QByteArray bytes(size, '\0');
     source.setRead_offset(offset);
     const int delivered = LMCustomSource::readCallback(
-            static_cast<LMCustomSource *>(&source), reinterpret_cast<uint8_t *>(bytes.data()), size);
+        static_cast<LMCustomSource *>(&source), reinterpret_cast<uint8_t *>(bytes.data()), size);
     if (result)
         *result = delivered;
     bytes.resize(std::max(delivered, 0));
     return bytes;
 }
 
-class LMDVDSourceDisc : public ::testing::TestWithParam<OpeningCase>
+class LMDVDSourceDisc : public DVDFixtures::OpenedPalDisc
 {
 protected:
+    LMDVDSourceDisc()
+        : OpenedPalDisc(QStringLiteral("PAL_TRIP"))
+    {
+    }
     static void SetUpTestSuite() { useEnglishNames(); }
 
     void SetUp() override
     {
-        m_folder = DVDFixtures::twoTitleDisc(DVDFixtures::kPal169);
-        ASSERT_FALSE(m_folder.isEmpty());
-        m_path = m_folder;
-        if (GetParam().opening == Opening::Image) {
-            m_path = DVDFixtures::isoImage(m_folder,
-                                           TestSupport::scratchDir() + QStringLiteral("/pal.iso"),
-                                           QStringLiteral("PAL_TRIP"));
-            ASSERT_FALSE(m_path.isEmpty());
-        }
-        m_dvd = LMDVD::open(m_path);
-        ASSERT_TRUE(m_dvd);
+        OpenedPalDisc::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(m_dvd->title_sets().size(), 1u);
         ASSERT_EQ(m_dvd->title_sets()[0]->titles().size(), 2u);
     }
 
-    QString volume() const
-    {
-        return GetParam().opening == Opening::Image ? QStringLiteral("PAL_TRIP")
-                                                    : QFileInfo(m_folder).fileName();
-    }
-
-    QString m_folder; // the VIDEO_TS folder's parent, also when the image is read
-    QString m_path;
-    std::shared_ptr<LMDVD> m_dvd;
+    QString volume() const { return GetParam().image ? m_volume : QFileInfo(m_folder).fileName(); }
 };
 
 } // namespace
@@ -135,13 +111,14 @@ TEST_P(LMDVDSourceDisc, TitleSourcesDescribeTheirTitles)
         EXPECT_EQ(source->filesize(), int64_t(title->sector_count()) * kBlock);
         ASSERT_TRUE(source->palette());
         EXPECT_EQ(source->palette(), title->palette().data());
-        EXPECT_EQ(source->audioNames(), QStringList{ QStringLiteral("French") });
-        EXPECT_EQ(source->subtitleNames(), QStringList{ QStringLiteral("German") });
+        EXPECT_EQ(source->audioNames(), QStringList { QStringLiteral("French") });
+        EXPECT_EQ(source->subtitleNames(), QStringList { QStringLiteral("German") });
         EXPECT_FALSE(source->isOpen());
         EXPECT_FALSE(source->reader());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^dvd-source:0x[0-9a-f]+:0x[0-9a-f]+$"))
-                            .match(source->sourceKey()).hasMatch())
-                << qPrintable(source->sourceKey());
+                        .match(source->sourceKey())
+                        .hasMatch())
+            << qPrintable(source->sourceKey());
         keys.insert(source->sourceKey());
 
         const auto perRun = source->dvdMediaSources();
@@ -177,7 +154,7 @@ TEST_P(LMDVDSourceDisc, TitleSourcesDescribeTheirTitles)
         EXPECT_EQ(vobs[v]->source_id(), v + 1);
         EXPECT_EQ(vobs[v]->name(), QStringLiteral("%1_1_%2").arg(volume()).arg(v + 1));
         EXPECT_EQ(vobs[v]->palette(), nullptr);
-        EXPECT_EQ(vobs[v]->audioNames(), QStringList{ QStringLiteral("French") });
+        EXPECT_EQ(vobs[v]->audioNames(), QStringList { QStringLiteral("French") });
     }
 }
 
@@ -195,7 +172,7 @@ TEST_P(LMDVDSourceDisc, TitlesDecodeThroughCustomIOEndToEnd)
     EXPECT_NEAR(double(media->duration()) / 1e6, 2.0, 0.15);
     EXPECT_EQ(media->videoFormat().width, 720);
     EXPECT_EQ(media->videoFormat().height, 576);
-    EXPECT_EQ(media->audioNames(), QStringList{ QStringLiteral("French") });
+    EXPECT_EQ(media->audioNames(), QStringList { QStringLiteral("French") });
     // The run's source read it: its reader and I/O are open, the title source's are not.
     const auto runSource = std::dynamic_pointer_cast<LMDVDSource>(media->source());
     ASSERT_TRUE(runSource);
@@ -230,7 +207,7 @@ TEST_P(LMDVDSourceDisc, TitlesDecodeThroughCustomIOEndToEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, LMDVDSourceDisc, ::testing::ValuesIn(kOpenings),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -272,19 +249,20 @@ TEST_F(LMDVDSourceBytes, ReadsDeliverTheVobBytesAtAnyOffset)
     ASSERT_EQ(size, int64_t(source->media()->sector_count()) * kBlock);
     const int64_t base = int64_t(source->media()->start_sector()) * kBlock;
     ASSERT_LE(base + size, m_vob.size());
-    const struct {
+    const struct
+    {
         int64_t offset;
         int size;
         int delivered;
     } cases[] = {
-        { 3000, 100, 100 },           // inside block 1 through the scratch block
-        { 4096, 8192, 8192 },         // blocks 2 to 5 straight
-        { 4096, 5000, 4096 },         // whole blocks only
+        { 3000, 100, 100 }, // inside block 1 through the scratch block
+        { 4096, 8192, 8192 }, // blocks 2 to 5 straight
+        { 4096, 5000, 4096 }, // whole blocks only
         { 0, 2048, 2048 },
-        { 2047, 10, 1 },              // the rest of a block, never past it
+        { 2047, 10, 1 }, // the rest of a block, never past it
         { 1000, 5000, 1048 },
         { 10, 2048, 2038 },
-        { size - 100, 1000, 100 },    // limited to the source
+        { size - 100, 1000, 100 }, // limited to the source
         { size - 4096, 1 << 20, 4096 },
         { size, 10, 0 },
         { size + 5, 10, 0 },
@@ -311,7 +289,8 @@ TEST_F(LMDVDSourceBytes, SeeksMoveTheReadOffset)
     const auto source = m_dvd->titleSources()[0];
     void *opaque = static_cast<LMCustomSource *>(source.get());
     const int64_t size = source->filesize();
-    const struct {
+    const struct
+    {
         int64_t offset;
         int whence;
         int64_t result;
@@ -337,8 +316,8 @@ TEST_F(LMDVDSourceBytes, SeeksMoveTheReadOffset)
 TEST_F(LMDVDSourceBytes, FailingBlocksAreCountedUntilASeekOrGoodRead)
 {
     const auto &titleSet = m_dvd->title_sets()[0];
-    const auto source = LMDVDSource::create(m_dvd, titleSet, nullptr,
-                                            std::make_shared<LMDVDMedia>(-4, 10, 1));
+    const auto source
+        = LMDVDSource::create(m_dvd, titleSet, nullptr, std::make_shared<LMDVDMedia>(-4, 10, 1));
     ASSERT_TRUE(source->avio_context());
     void *opaque = static_cast<LMCustomSource *>(source.get());
     EXPECT_FALSE(source->has_read_error());
@@ -397,8 +376,9 @@ TEST(LMDVDSourceRuns, ShortRunsAreLeftOutAndLongTitlesSplit)
     const QString frame = DVDFixtures::fixtureStream(kind, "frame", QStringLiteral("0.04"));
     const QString last = DVDFixtures::fixtureStream(kind, "one-b", QStringLiteral("1"));
     ASSERT_FALSE(first.isEmpty() || frame.isEmpty() || last.isEmpty());
-    QString chains = QStringLiteral("<pgc><vob file=\"%1\"/><vob file=\"%2\"/><vob file=\"%3\"/></pgc><pgc>")
-                             .arg(first, frame, last);
+    QString chains
+        = QStringLiteral("<pgc><vob file=\"%1\"/><vob file=\"%2\"/><vob file=\"%3\"/></pgc><pgc>")
+              .arg(first, frame, last);
     for (int i = 0; i < LMDVD::dvdTitleSplitVobCount(); ++i)
         chains += QStringLiteral("<vob file=\"%1\"/>").arg(frame);
     chains += QStringLiteral("</pgc>");
@@ -447,7 +427,7 @@ TEST(LMDVDSourceRuns, TitlesWithoutValidCellsGiveNoSource)
         ASSERT_GT(ifo.size(), 0x100);
         auto be32 = [&](int at) {
             return int(uchar(ifo[at]) << 24 | uchar(ifo[at + 1]) << 16 | uchar(ifo[at + 2]) << 8
-                       | uchar(ifo[at + 3]));
+                | uchar(ifo[at + 3]));
         };
         const int chainTable = be32(0xCC) * 2048; // VTS_PGCIT sector
         const int chain = chainTable + be32(chainTable + 8 + 4);
