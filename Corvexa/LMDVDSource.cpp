@@ -163,6 +163,15 @@ int64_t LMDVDSource::dvdSeekCallback(void *opaque, int64_t offset, int whence)
     return LMCustomSource::seekCallback(opaque, offset, whence);
 }
 
+// Blocks of the title VOBs; -1 when the library fails.
+int64_t LMDVDSource::readSectors(int64_t start, int64_t count, uint8_t *buffer) const
+{
+    // A corrupt table can place a run outside what the reader can address.
+    if (!m_reader || start < 0 || start > INT_MAX)
+        return -1;
+    return int64_t(DVDReadBlocks(m_reader, int(start), size_t(count), buffer));
+}
+
 int64_t LMDVDSource::readBlock(int first, int64_t count, uint8_t *buffer)
 {
     count = std::min<int64_t>(count, int64_t(sector_count()) - first);
@@ -170,17 +179,37 @@ int64_t LMDVDSource::readBlock(int first, int64_t count, uint8_t *buffer)
         m_hasErrorTime = 0;
         return 0;
     }
-    const int64_t start = int64_t(m_media ? m_media->start_sector() : 0) + first;
-    // A corrupt table can place a run outside what the reader can address.
-    const ssize_t read = m_reader && start >= 0 && start <= INT_MAX
-            ? DVDReadBlocks(m_reader, int(start), size_t(count), buffer)
-            : -1;
+    int64_t read = 0;
+    if (m_media || !m_title) {
+        read = readSectors(int64_t(m_media ? m_media->start_sector() : 0) + first, count, buffer);
+    } else {
+        // A whole title is its runs one after the other, wherever they lie in the VOBs.
+        int64_t skip = first;
+        for (const auto &run : m_title->medias()) {
+            const int64_t length = std::max(run->sector_count(), 0);
+            if (skip >= length) {
+                skip -= length;
+                continue;
+            }
+            const int64_t wanted = std::min(count - read, length - skip);
+            const int64_t got = readSectors(run->start_sector() + skip, wanted,
+                                            buffer + read * kBlockSize);
+            if (got < 0) {
+                read = -1;
+                break;
+            }
+            read += got;
+            if (got < wanted || read == count)
+                break;
+            skip = 0;
+        }
+    }
     if (read < 0) {
         m_hasErrorTime = m_hasErrorTime == INT32_MAX ? 1 : m_hasErrorTime + 1;
         return 0;
     }
     m_hasErrorTime = 0;
-    return int64_t(read);
+    return read;
 }
 
 int LMDVDSource::read(uint8_t *buffer, int size)

@@ -5,10 +5,11 @@
 // presented to FFmpeg through custom I/O so the MPEG program stream demuxer reads them as a
 // file. A title opens as one media per run, placed end to end (createMedias).
 //
-// Block n of the source is block n + the run's start_sector of the title VOBs (the start
-// counts as 0 without a run); the source is sector_count() * 2,048 bytes long. The reader
-// and the I/O context are made on the first avio_context() request and live until the
-// source is released. A source is read by the thread of its media; nothing here is locked.
+// Block n of a run or VOB source is block n + its start_sector of the title VOBs; a
+// whole-title source is its runs end to end. The source is sector_count() * 2,048 bytes.
+// The reader and the I/O context are made on the first avio_context() request and live
+// until the source is released. A source is read by the thread of its media; nothing here
+// is locked.
 
 #include "LMCustomSource.h"
 
@@ -82,7 +83,7 @@ public:
     // reader, at the end, or when the blocks cannot be read.
     int read(uint8_t *buffer, int size) override;
     // Up to count blocks from block first of the source into buffer; the blocks read, 0 on
-    // an error (counted in has_error_time).
+    // an error (counted in has_error_time). A whole-title source reads its runs in order.
     int64_t readBlock(int first, int64_t count, uint8_t *buffer);
 
     // Failed block reads since the last successful read or seek.
@@ -96,6 +97,7 @@ public:
 private:
     LMDVDSource() = default;
     void openReader();
+    int64_t readSectors(int64_t start, int64_t count, uint8_t *buffer) const;
 
     std::shared_ptr<LMDVD> m_dvd;
     std::shared_ptr<LMDVDTitleSet> m_titleSet;

@@ -284,6 +284,29 @@ TEST_F(LMDVDSourceBytes, ReadsDeliverTheVobBytesAtAnyOffset)
     EXPECT_FALSE(source->has_read_error());
 }
 
+// A whole-title source is its runs end to end, not the VOBs from their start.
+TEST_F(LMDVDSourceBytes, TitleSourceReadsItsRunsInOrder)
+{
+    const auto source = m_dvd->titleSources()[1];
+    const auto &runs = source->title()->medias();
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_GT(runs[0]->start_sector(), 0);
+    QByteArray expected;
+    for (const auto &run : runs)
+        expected += m_vob.mid(run->start_sector() * kBlock, run->sector_count() * kBlock);
+    ASSERT_EQ(expected.size(), source->filesize());
+    ASSERT_TRUE(source->avio_context());
+    // Whole blocks across the boundary between the runs, and unaligned steps.
+    for (const int step : { 1 << 20, 65536, 3001 }) {
+        SCOPED_TRACE(step);
+        QByteArray all;
+        for (QByteArray chunk; !(chunk = readAt(*source, all.size(), step)).isEmpty();)
+            all += chunk;
+        EXPECT_EQ(all, expected);
+    }
+    EXPECT_FALSE(source->has_read_error());
+}
+
 TEST_F(LMDVDSourceBytes, SeeksMoveTheReadOffset)
 {
     const auto source = m_dvd->titleSources()[0];
@@ -412,6 +435,17 @@ TEST(LMDVDSourceRuns, ShortRunsAreLeftOutAndLongTitlesSplit)
     EXPECT_EQ(second->media(), titles[0]->medias()[2]);
     // A source with a run makes medias of that run alone.
     EXPECT_TRUE(sources[1]->createMedias().empty());
+
+    // Title 2 plays its one VOB 200 times: so do the bytes of its title source.
+    const auto title = LMDVDSource::create(dvd, dvd->title_sets()[0], titles[1], nullptr);
+    ASSERT_TRUE(title->avio_context());
+    const QByteArray vob = TestSupport::readFile(disc + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+    const auto &run = *titles[1]->medias()[0];
+    const QByteArray once = vob.mid(run.start_sector() * kBlock, run.sector_count() * kBlock);
+    ASSERT_FALSE(once.isEmpty());
+    EXPECT_EQ(title->filesize(), int64_t(once.size()) * LMDVD::dvdTitleSplitVobCount());
+    EXPECT_EQ(readAt(*title, once.size() - 100, 3 * once.size()), once.right(100));
+    EXPECT_EQ(readAt(*title, 5 * once.size(), 2 * once.size()), once + once);
 }
 
 // Damaged tables: sources only cover runs of VOBs the table names.
