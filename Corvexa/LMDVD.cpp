@@ -1,4 +1,6 @@
 #include "LMDVD.h"
+#include "LMDVDFile.h"
+#include "LMDVDSource.h"
 
 #include "CorvexaLog.h"
 #include "LibMedia.h"
@@ -71,11 +73,6 @@ void logLibdvdread(void *, dvd_logger_level_t level, const char *format, va_list
 
 const dvd_logger_cb kLogger = { logLibdvdread };
 
-bool validVob(uint32_t vobId, size_t vobCount)
-{
-    return vobId >= 1 && vobId <= vobCount;
-}
-
 // One range per VOB of the cell address table, widened over every cell of that VOB.
 // A corrupt table can name VOB 0 or one past the count: such cells are skipped.
 std::vector<std::shared_ptr<LMDVDMedia>> vobRanges(const c_adt_t &table)
@@ -83,14 +80,12 @@ std::vector<std::shared_ptr<LMDVDMedia>> vobRanges(const c_adt_t &table)
     std::vector<std::shared_ptr<LMDVDMedia>> medias;
     for (uint16_t vob = 1; vob <= table.nr_of_vobs; ++vob)
         medias.push_back(std::make_shared<LMDVDMedia>(INT32_MAX, 0, vob));
-    if (!table.cell_adr_table || table.last_byte < kCellAdrHeaderSize - 1)
+    if (!table.cell_adr_table)
         return medias;
-    // libdvdread allocates the entries from last_byte the same way, so this bounds the
-    // array; a short table gives fewer (or no) entries.
-    const uint32_t entries = (table.last_byte + 1 - kCellAdrHeaderSize) / kCellAdrEntrySize;
+    const uint32_t entries = LMDVD::cellAddressEntries(table.last_byte);
     for (uint32_t i = 0; i < entries; ++i) {
         const cell_adr_t &cell = table.cell_adr_table[i];
-        if (!validVob(cell.vob_id, medias.size()) || cell.last_sector < cell.start_sector)
+        if (!LMDVD::validVob(cell.vob_id, medias.size()) || cell.last_sector < cell.start_sector)
             continue;
         LMDVDMedia &media = *medias[cell.vob_id - 1];
         const int64_t start = std::min<int64_t>(media.start_sector(), cell.start_sector);
@@ -114,7 +109,7 @@ std::vector<std::shared_ptr<LMDVDMedia>> titleRuns(const pgc_t &pgc, size_t vobC
     for (int i = 0; i < pgc.nr_of_cells; ++i) {
         const cell_playback_t &cell = pgc.cell_playback[i];
         const uint32_t vobId = pgc.cell_position[i].vob_id_nr;
-        if (!validVob(vobId, vobCount) || cell.last_sector < cell.first_sector)
+        if (!LMDVD::validVob(vobId, vobCount) || cell.last_sector < cell.first_sector)
             continue;
         const int64_t count = int64_t(cell.last_sector) - cell.first_sector + 1;
         if (current && current->vob_id() == int32_t(vobId)
@@ -139,13 +134,27 @@ LMDVD::~LMDVD()
         DVDClose(m_dvd);
 }
 
-std::shared_ptr<LMDVD> LMDVD::open(const QString &path)
+dvd_reader_s *LMDVD::openReader(const QString &path)
 {
     // libdvdread 6.1 leaks its reader context when the path cannot be stat'ed: refuse
     // missing paths first.
     if (path.isEmpty() || !QFileInfo::exists(path))
         return nullptr;
-    dvd_reader_t *dvd = DVDOpen2(nullptr, &kLogger, QFile::encodeName(path).constData());
+    return DVDOpen2(nullptr, &kLogger, QFile::encodeName(path).constData());
+}
+
+uint32_t LMDVD::cellAddressEntries(uint32_t lastByte)
+{
+    // libdvdread allocates the entries from last_byte the same way, so this bounds the
+    // array; a short table gives fewer (or no) entries.
+    if (lastByte < kCellAdrHeaderSize - 1)
+        return 0;
+    return (lastByte + 1 - kCellAdrHeaderSize) / kCellAdrEntrySize;
+}
+
+std::shared_ptr<LMDVD> LMDVD::open(const QString &path)
+{
+    dvd_reader_t *dvd = openReader(path);
     if (!dvd)
         return nullptr;
     std::shared_ptr<LMDVD> disc(new LMDVD(dvd, path));
@@ -233,8 +242,57 @@ int LMDVD::titleCount() const
 {
     int count = 0;
     for (const auto &titleSet : m_titleSets)
-        count += int(titleSet->titles().size());
+        count += int(std::count_if(titleSet->titles().begin(), titleSet->titles().end(),
+                                   [](const auto &title) { return !title->medias().empty(); }));
     return count;
+}
+
+std::vector<std::shared_ptr<LMDVDSource>> LMDVD::titleSources()
+{
+    return m_splitByVob ? titleVobSources() : titleSources_default();
+}
+
+std::vector<std::shared_ptr<LMDVDSource>> LMDVD::titleSources_default()
+{
+    std::vector<std::shared_ptr<LMDVDSource>> sources;
+    const auto self = shared_from_this();
+    for (const auto &titleSet : m_titleSets) {
+        for (const auto &title : titleSet->titles()) {
+            // A title whose cells all named bad VOBs has nothing to read.
+            if (title->medias().empty())
+                continue;
+            auto source = LMDVDSource::create(self, titleSet, title, nullptr);
+            auto runs = source->dvdMediaSources();
+            if (runs.size() >= size_t(dvdTitleSplitVobCount()))
+                sources.insert(sources.end(), runs.begin(), runs.end());
+            else
+                sources.push_back(std::move(source));
+        }
+    }
+    return sources;
+}
+
+std::vector<std::shared_ptr<LMDVDSource>> LMDVD::titleVobSources()
+{
+    std::vector<std::shared_ptr<LMDVDSource>> sources;
+    const auto self = shared_from_this();
+    for (const auto &titleSet : m_titleSets) {
+        // A VOB no valid cell widened keeps its empty placeholder range.
+        for (const auto &media : titleSet->medias())
+            if (media->sector_count() > 0)
+                sources.push_back(LMDVDSource::create(self, titleSet, nullptr, media));
+    }
+    return sources;
+}
+
+std::vector<std::shared_ptr<LMDVDFile>> LMDVD::dvdFiles()
+{
+    std::vector<std::shared_ptr<LMDVDFile>> files;
+    const auto self = shared_from_this();
+    for (const FilePart &part : dvdFileParts())
+        files.push_back(std::make_shared<LMDVDFile>(self, part.domain, part.titleSet, part.part,
+                                                    part.offset, part.size));
+    return files;
 }
 
 std::vector<LMDVD::FilePart> LMDVD::dvdFileParts() const

@@ -14,9 +14,11 @@
 #include <memory>
 #include <vector>
 
+class LMDVDFile;
+class LMDVDSource;
 struct dvd_reader_s;
 
-class LMDVD
+class LMDVD : public std::enable_shared_from_this<LMDVD>
 {
 public:
     // A disc read from path (a device, an image file, or a folder holding or being
@@ -43,8 +45,21 @@ public:
     // Runs at or above which a title is offered as its separate runs.
     static int dvdTitleSplitVobCount() { return 200; }
 
-    // Titles over all title sets; a title offered as its separate runs still counts once.
+    // Titles that have runs, over all title sets: those titleSources_default() offers, a
+    // title offered as its separate runs counting once. This, not the number of
+    // titleSources(), is the disc's title count.
     int titleCount() const;
+
+    // Sources to read the disc's content: titleVobSources() when split_by_vob, else
+    // titleSources_default().
+    std::vector<std::shared_ptr<LMDVDSource>> titleSources();
+    // One source per title that has runs; a title of dvdTitleSplitVobCount() runs or more
+    // gives its per-run sources instead.
+    std::vector<std::shared_ptr<LMDVDSource>> titleSources_default();
+    // One source per VOB range that covers sectors.
+    std::vector<std::shared_ptr<LMDVDSource>> titleVobSources();
+    // One closed virtual file per entry of dvdFileParts().
+    std::vector<std::shared_ptr<LMDVDFile>> dvdFiles();
 
     // One file part of the disc as libdvdread stats it: what a virtual disc file covers.
     struct FilePart {
@@ -57,6 +72,15 @@ public:
     // Every part of every file, title-set index 0 (manager) to the manager's title-set
     // count, domains in order; the manager has no title VOBs. Missing files are left out.
     std::vector<FilePart> dvdFileParts() const;
+
+    // libdvdread's reader for path, its messages sent to our log; null when it cannot open
+    // it. The caller closes it with DVDClose.
+    static dvd_reader_s *openReader(const QString &path);
+    // Entries of a cell address table whose last byte is lastByte: 12 bytes each after an
+    // 8-byte header.
+    static uint32_t cellAddressEntries(uint32_t lastByte);
+    // Whether a cell's VOB id names one of vobCount VOBs; corrupt tables name 0 or more.
+    static bool validVob(uint32_t vobId, size_t vobCount) { return vobId >= 1 && vobId <= vobCount; }
 
 private:
     LMDVD(dvd_reader_s *dvd, const QString &path);

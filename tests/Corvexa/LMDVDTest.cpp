@@ -4,86 +4,25 @@
 #include "LMDVDTitleSet.h"
 #include "LibMedia.h"
 
+#include "DVDFixtures.h"
 #include "TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
 #include <map>
-#include <ostream>
 
 namespace {
 
-struct DiscKind {
-    const char *format;   // "ntsc" / "pal"
-    const char *aspect;   // "4:3" / "16:9"
-    const char *size;
-    const char *rate;
-    const char *language; // two-letter audio language
-    const char *languageName;
-};
+using DVDFixtures::DiscKind;
 
-const DiscKind kDiscKinds[] = {
-    { "ntsc", "4:3", "720x480", "30000/1001", "en", "English" },
-    { "pal", "16:9", "720x576", "25", "fr", "French" },
-};
-
-void PrintTo(const DiscKind &kind, std::ostream *out)
-{
-    *out << kind.format << ' ' << kind.aspect;
-}
-
-// part names a distinct file: dvdauthor reuses one VOB for a file named twice.
-QString fixtureStream(const DiscKind &kind, const char *part)
-{
-    const QString format = QString::fromLatin1(kind.format);
-    const QString aspect = QString::fromLatin1(kind.aspect);
-    return TestSupport::mediaFixture(
-            QStringLiteral("dvd-%1-%2-%3.mpg")
-                    .arg(format, QString(aspect).replace(':', '-'), QLatin1String(part)),
-            { "-f", "lavfi", "-i",
-              QStringLiteral("testsrc=size=%1:rate=%2").arg(kind.size, kind.rate),
-              "-f", "lavfi", "-i", "sine", "-t", "2", "-target", format + "-dvd",
-              "-aspect", aspect });
-}
-
-// A VIDEO_TS made by dvdauthor: title 1 one VOB with chapters at 0 and 1 s, title 2 two
-// VOBs (chapters 0 and 1 s, then 0), so three chapters over two VOB ids.
-QString authorDisc(const DiscKind &kind, const QStringList &streams, const QString &dest)
-{
-    const QString xml = QStringLiteral(
-            "<dvdauthor dest=\"%1\"><vmgm/><titleset><titles>"
-            "<video format=\"%2\" aspect=\"%3\"/><audio lang=\"%4\"/>"
-            "<subpicture lang=\"de\"/>"
-            "<pgc><vob file=\"%5\" chapters=\"0,0:01\"/></pgc>"
-            "<pgc><vob file=\"%6\" chapters=\"0,0:01\"/><vob file=\"%7\" chapters=\"0\"/></pgc>"
-            "</titles></titleset></dvdauthor>")
-            .arg(dest, kind.format, kind.aspect, kind.language, streams[0], streams[1], streams[2]);
-    const QString xmlPath = dest + QStringLiteral(".xml");
-    if (!TestSupport::writeFile(xmlPath, xml.toUtf8()))
-        return {};
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VIDEO_FORMAT"), QString::fromLatin1(kind.format).toUpper());
-    process.setProcessEnvironment(environment);
-    process.start(QStandardPaths::findExecutable(QStringLiteral("dvdauthor")),
-                  { QStringLiteral("-x"), xmlPath });
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        qWarning("dvdauthor failed: %s", process.readAllStandardError().constData());
-        return {};
-    }
-    return dest;
-}
+const DiscKind kDiscKinds[] = { DVDFixtures::kNtsc43, DVDFixtures::kPal169 };
 
 struct LsdvdTitle {
     int chapters = 0;
@@ -130,26 +69,8 @@ protected:
 
     void SetUp() override
     {
-        const DiscKind &kind = GetParam();
-        QStringList streams;
-        for (const char *part : { "a", "b", "c" }) {
-            streams << fixtureStream(kind, part);
-            ASSERT_FALSE(streams.last().isEmpty());
-        }
-        // Authored once into the build folder and reused, like the streams; made under a
-        // name of this process and renamed, since test processes run side by side.
-        const QString fixtures = TestSupport::buildDir() + QStringLiteral("/fixtures");
-        m_disc = fixtures + QStringLiteral("/Disc-%1").arg(kind.format);
-        if (!QFileInfo::exists(m_disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"))) {
-            const QString partial = fixtures + QStringLiteral("/.partial-%1-Disc-%2")
-                                                       .arg(QCoreApplication::applicationPid())
-                                                       .arg(kind.format);
-            QDir(partial).removeRecursively();
-            ASSERT_FALSE(authorDisc(kind, streams, partial).isEmpty());
-            if (!QDir().rename(partial, m_disc))
-                QDir(partial).removeRecursively(); // another process made it first
-            ASSERT_TRUE(QFileInfo::exists(m_disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
-        }
+        m_disc = DVDFixtures::twoTitleDisc(GetParam());
+        ASSERT_FALSE(m_disc.isEmpty());
     }
 
     // Checks the model against what dvdauthor was asked for and what lsdvd reads.
@@ -241,17 +162,7 @@ protected:
         EXPECT_TRUE(std::any_of(palette.begin(), palette.end(), [](uint32_t e) { return e != 0; }));
     }
 
-    bool copyDisc(const QString &copy) const
-    {
-        QDir(copy).removeRecursively();
-        if (!QDir().mkpath(copy + QStringLiteral("/VIDEO_TS")))
-            return false;
-        for (const QString &file : QDir(m_disc + QStringLiteral("/VIDEO_TS")).entryList(QDir::Files))
-            if (!QFile::copy(m_disc + QStringLiteral("/VIDEO_TS/") + file,
-                             copy + QStringLiteral("/VIDEO_TS/") + file))
-                return false;
-        return true;
-    }
+    bool copyDisc(const QString &copy) const { return DVDFixtures::copyDisc(m_disc, copy); }
 
     QString m_disc;
 };
@@ -281,13 +192,10 @@ TEST_P(LMDVDDisc, VideoTsFolderTakesTheParentsNameAsVolume)
 
 TEST_P(LMDVDDisc, IsoImageReadsTheSameWithItsUdfName)
 {
-    const QString iso = TestSupport::scratchDir() + QStringLiteral("/disc.iso");
-    {
-        const auto made = TestSupport::runProgram(
-                QStringLiteral("genisoimage"),
-                { "-quiet", "-dvd-video", "-V", "VELMORA_TEST", "-o", iso, m_disc });
-        ASSERT_EQ(made.exitCode, 0) << made.errors.constData();
-    }
+    const QString iso = DVDFixtures::isoImage(
+            m_disc, TestSupport::scratchDir() + QStringLiteral("/disc.iso"),
+            QStringLiteral("VELMORA_TEST"));
+    ASSERT_FALSE(iso.isEmpty());
     const auto dvd = LMDVD::open(iso);
     expectDisc(dvd, iso);
     if (!HasFatalFailure()) {
