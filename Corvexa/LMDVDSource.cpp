@@ -46,6 +46,11 @@ LMDVDSource::~LMDVDSource()
         DVDCloseFile(m_reader);
 }
 
+QString LMDVDSource::dvdDisplayAspectRatio() const
+{
+    return m_titleSet ? m_titleSet->display_aspect_ratio() : QString();
+}
+
 uint32_t LMDVDSource::sector_count() const
 {
     if (m_media)

@@ -48,6 +48,7 @@ public:
     uint32_t blocks() const { return m_blocks; }
 
     bool isDVD() const override { return true; }
+    QString dvdDisplayAspectRatio() const override;
     // The run's sector count, or the title's without a run.
     uint32_t sector_count() const;
     // Bytes: sector_count() * 2,048.

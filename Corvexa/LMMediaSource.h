@@ -91,6 +91,8 @@ public:
     virtual QString name() const;
     virtual QString path() const;
     virtual bool isDVD() const { return false; }
+    // A DVD title's display aspect ("4:3" or "16:9"); empty here.
+    virtual QString dvdDisplayAspectRatio() const { return {}; }
     virtual bool isSubtitle() const { return false; }
     // A DVD title's 16-entry subpicture palette (0x00YYVVUU); null here.
     virtual const uint32_t *palette() const { return nullptr; }

@@ -122,13 +122,7 @@ int LMSegmentMovie::defaultZoomType() const
     const auto source = lastVideoSource();
     if (!source || !source->isDVD())
         return 2;
-    // A DVD source answers its title set by key-value access when it is an Object.
-    QString aspect;
-    if (const auto *object = dynamic_cast<const Platform::Object *>(source.get())) {
-        const auto titleSet = object->valueForKey(QStringLiteral("title_set")).toObject();
-        if (titleSet)
-            aspect = titleSet->valueForKey(QStringLiteral("display_aspect_ratio")).toString();
-    }
+    const QString aspect = source->dvdDisplayAspectRatio();
     return aspect == u"4:3" ? 4 : 3;
 }
 

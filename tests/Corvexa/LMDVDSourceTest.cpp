@@ -7,6 +7,8 @@
 #include "LMDVDTitleSet.h"
 #include "LMFFMedia.h"
 #include "LMFFMediaStream.h"
+#include "LMFFMovie.h"
+#include "LMSegmentMovie.h"
 
 #include "DVDFixtures.h"
 #include "TestSupport.h"
@@ -486,4 +488,34 @@ TEST(LMDVDSourceRuns, TitlesWithoutValidCellsGiveNoSource)
     // VOB 1 is still named by the cell address table: its range stays.
     dvd->setSplit_by_vob(true);
     EXPECT_EQ(dvd->titleSources().size(), 3u);
+}
+
+// A segment over a DVD title takes its zoom from the title set's aspect.
+TEST(LMDVDSourceSegment, ZoomFollowsTheTitleSetAspect)
+{
+    const struct
+    {
+        DVDFixtures::DiscKind kind;
+        int zoom;
+        QSizeF size;
+    } cases[] = {
+        { DVDFixtures::kNtsc43, 4, QSizeF(640, 480) },
+        { DVDFixtures::kPal169, 3, QSizeF(852, 480) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.aspect);
+        const QString disc = DVDFixtures::twoTitleDisc(c.kind);
+        ASSERT_FALSE(disc.isEmpty());
+        const auto dvd = LMDVD::open(disc);
+        ASSERT_TRUE(dvd);
+        const auto sources = dvd->titleSources();
+        ASSERT_FALSE(sources.empty());
+        EXPECT_EQ(sources[0]->dvdDisplayAspectRatio(), QString::fromLatin1(c.kind.aspect));
+        const auto segment = LMSegmentMovie::movieWithSource(sources[0]);
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->defaultZoomType(), c.zoom);
+        const auto movie = std::dynamic_pointer_cast<LMFFMovie>(segment->ffmovie());
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->outputVideoSize(), c.size);
+    }
 }
