@@ -622,6 +622,38 @@ Shade softGradient(Rgb top, Rgb bottom, double glow, double vignette)
     };
 }
 
+// Rolling ground across the bottom of a background: a sine wave between base - height and
+// base.
+QPainterPath hillPath(double base, double height, double phase, double waves)
+{
+    const double w = BackgroundWidth;
+    QPainterPath path;
+    path.moveTo(0, BackgroundHeight);
+    for (int i = 0; i <= 96; ++i) {
+        const double x = w * i / 96.0;
+        path.lineTo(x, base - height * (0.5 + 0.5 * std::sin(x / w * 2 * Pi * waves + phase)));
+    }
+    path.lineTo(w, BackgroundHeight);
+    path.closeSubpath();
+    return path;
+}
+
+// A round light with a soft edge: full alpha in the middle, 70 % at the shoulder (0..1 of
+// the radius), none at the rim.
+void drawSoftDot(QPainter &p, QPointF at, double radius, const QColor &c, double shoulder)
+{
+    QRadialGradient dot(at, radius);
+    QColor edge = c;
+    dot.setColorAt(0, c);
+    edge.setAlphaF(c.alphaF() * 0.7);
+    dot.setColorAt(shoulder, edge);
+    edge.setAlpha(0);
+    dot.setColorAt(1, edge);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dot);
+    p.drawEllipse(at, radius, radius);
+}
+
 QImage holidayBackground()
 {
     QImage image = shaded(softGradient(hex(0xa8182a), hex(0x4c0610), 0.35, 0.35));
@@ -644,28 +676,12 @@ QImage holidayBackground()
         for (int i = 0; i < count; ++i) {
             const QPointF at = wire.pointAtPercent((i + 0.5 + row * 0.5) / (count + 1));
             const QColor bulb = color(bulbs[(i + row) % 4]);
-            QRadialGradient halo(at, 26);
-            halo.setColorAt(0, QColor(bulb.red(), bulb.green(), bulb.blue(), 110));
-            halo.setColorAt(1, QColor(bulb.red(), bulb.green(), bulb.blue(), 0));
-            p.setPen(Qt::NoPen);
-            p.setBrush(halo);
-            p.drawEllipse(at, 26, 26);
+            drawSoftDot(p, at, 26, QColor(bulb.red(), bulb.green(), bulb.blue(), 110), 0.3);
             p.setBrush(bulb);
             p.drawEllipse(at + QPointF(0, 6), 6, 9);
         }
     }
     // Snowy hills with fir trees along the bottom.
-    auto hill = [&](double base, double height, double phase, const QColor &fill) {
-        QPainterPath path;
-        path.moveTo(0, h);
-        for (int i = 0; i <= 96; ++i) {
-            const double x = w * i / 96.0;
-            path.lineTo(x, base - height * (0.5 + 0.5 * std::sin(x / w * 2 * Pi * 1.3 + phase)));
-        }
-        path.lineTo(w, h);
-        path.closeSubpath();
-        p.fillPath(path, fill);
-    };
     for (int i = 0; i < 16; ++i) {
         const double x = random.range(0, w), size = random.range(70, 150);
         const double base = h - 120 + random.range(-10, 30);
@@ -681,20 +697,14 @@ QImage holidayBackground()
         tree.setFillRule(Qt::WindingFill);
         p.fillPath(tree.simplified(), QColor(16, 58, 34, 235));
     }
-    hill(h - 70, 60, 0.7, QColor(236, 240, 246));
-    hill(h - 20, 50, 2.4, QColor(255, 255, 255));
+    p.fillPath(hillPath(h - 70, 60, 0.7, 1.3), QColor(236, 240, 246));
+    p.fillPath(hillPath(h - 20, 50, 2.4, 1.3), QColor(255, 255, 255));
     // Soft snow dots.
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 300; ++i) {
         const QPointF at(random.range(0, w), random.range(0, h));
         const double r = std::pow(random.next(), 2.2) * 9 + 2;
-        const int alpha = int(random.range(70, 210));
-        QRadialGradient flake(at, r);
-        flake.setColorAt(0, QColor(255, 255, 255, alpha));
-        flake.setColorAt(0.6, QColor(255, 255, 255, alpha * 3 / 4));
-        flake.setColorAt(1, QColor(255, 255, 255, 0));
-        p.setBrush(flake);
-        p.drawEllipse(at, r, r);
+        drawSoftDot(p, at, r, QColor(255, 255, 255, int(random.range(70, 210))), 0.6);
     }
     return image;
 }
@@ -842,16 +852,9 @@ QImage kidsBackground()
     // Rolling hills.
     auto hill = [&](double base, double height, double phase, double waves, uint32_t top,
                     uint32_t bottom) {
-        QPainterPath path;
-        path.moveTo(0, h);
-        for (int i = 0; i <= 96; ++i) {
-            const double x = w * i / 96.0;
-            path.lineTo(x, base - height * (0.5 + 0.5 * std::sin(x / w * 2 * Pi * waves + phase)));
-        }
-        path.lineTo(w, h);
-        path.closeSubpath();
-        p.fillPath(path, verticalGradient(base - height, h, { { 0, color(top) },
-                                                              { 1, color(bottom) } }));
+        p.fillPath(hillPath(base, height, phase, waves),
+                   verticalGradient(base - height, h, { { 0, color(top) },
+                                                        { 1, color(bottom) } }));
     };
     hill(h - 120, 110, 0.4, 1.1, 0x8fdc5a, 0x4fb33a);
     hill(h - 40, 80, 2.2, 1.6, 0x6fcc45, 0x2f9a2a);
@@ -900,13 +903,7 @@ QImage darkBackground()
     for (int i = 0; i < 26; ++i) {
         const QPointF at(random.range(0, w), random.range(0, h));
         const double r = random.range(30, 120);
-        QRadialGradient light(at, r);
-        const int alpha = int(random.range(8, 26));
-        light.setColorAt(0, QColor(210, 220, 235, alpha));
-        light.setColorAt(0.8, QColor(210, 220, 235, alpha * 2 / 3));
-        light.setColorAt(1, QColor(210, 220, 235, 0));
-        p.setBrush(light);
-        p.drawEllipse(at, r, r);
+        drawSoftDot(p, at, r, QColor(210, 220, 235, int(random.range(8, 26))), 0.8);
     }
     for (int band = 0; band < 2; ++band) {
         QPainterPath path;
