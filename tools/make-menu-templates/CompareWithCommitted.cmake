@@ -1,37 +1,10 @@
-# Regenerates the menu template set into OUTPUT and fails unless it equals, file for file and
-# byte for byte, the set committed in COMMITTED: an edit to the pictures or layouts that did
-# not go through the generator would be lost at the next regeneration.
+# Regenerates the menu template set into OUTPUT and fails unless it matches the set committed
+# in COMMITTED: an edit to the pictures or layouts that did not go through the generator would
+# be lost at the next regeneration.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${OUTPUT}")
-execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE result ERROR_VARIABLE errors)
+execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" --compare "${COMMITTED}"
+    RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "make-menu-templates failed (${result}): ${errors}")
-endif()
-
-file(GLOB_RECURSE generated RELATIVE "${OUTPUT}" "${OUTPUT}/*")
-file(GLOB_RECURSE committed RELATIVE "${COMMITTED}" "${COMMITTED}/menu_template.plugin/*")
-list(APPEND committed Black.png)
-list(SORT generated)
-list(SORT committed)
-
-set(problems "")
-foreach(name IN LISTS generated)
-    if(NOT EXISTS "${COMMITTED}/${name}")
-        string(APPEND problems "\n  not committed: ${name}")
-    else()
-        file(SHA256 "${OUTPUT}/${name}" made)
-        file(SHA256 "${COMMITTED}/${name}" kept)
-        if(NOT made STREQUAL kept)
-            string(APPEND problems "\n  differs from the generator's output: ${name}")
-        endif()
-    endif()
-endforeach()
-foreach(name IN LISTS committed)
-    if(NOT name IN_LIST generated)
-        string(APPEND problems "\n  committed but not generated: ${name}")
-    endif()
-endforeach()
-if(problems)
-    message(FATAL_ERROR "Velmora/Resources does not match make-menu-templates:${problems}\n"
-                        "Regenerate it with: make-menu-templates Velmora/Resources")
+    message(FATAL_ERROR "make-menu-templates (${result}):\n${errors}")
 endif()

@@ -1,11 +1,17 @@
-// make-menu-templates OUTDIR [--preview DIR]: draws the menu template set we ship
+// make-menu-templates OUTDIR [--preview DIR] [--compare DIR]: draws the menu template set we ship
 // (OUTDIR/menu_template.plugin: buttons, frames, backgrounds, menus) and the plain black
 // picture OUTDIR/Black.png. With --preview, DIR also gets one picture per menu layout as the
 // menu would show it (background, frames, buttons, grey stand-ins for the thumbnails).
 // Everything is drawn from fixed numbers and fixed seeds, so a rerun writes the same bytes.
-// Exit code 1 with a message on stderr when a file cannot be written; 2 for a bad command line.
+// With --compare, the set just drawn is checked against the one in DIR: the same files, layouts
+// byte for byte, pictures pixel for pixel within a small tolerance (QPainter's blending may
+// round differently on another processor).
+// Exit code 1 with a message on stderr when a file cannot be written or the comparison fails;
+// 2 for a bad command line.
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -1198,7 +1204,7 @@ QImage previewMenu(const MenuLayout &layout, const QString &plugin)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: make-menu-templates OUTDIR [--preview DIR]\n");
+    std::fprintf(stderr, "usage: make-menu-templates OUTDIR [--preview DIR] [--compare DIR]\n");
     return 2;
 }
 
@@ -1210,6 +1216,73 @@ bool makeFolder(const QString &path)
     return false;
 }
 
+QStringList filesUnder(const QString &top, const QStringList &parts)
+{
+    QStringList names;
+    for (const QString &part : parts) {
+        const QString path = top + "/" + part;
+        if (QFileInfo(path).isFile()) {
+            names << part;
+            continue;
+        }
+        QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(top).relativeFilePath(it.next());
+    }
+    names.sort();
+    return names;
+}
+
+// Largest difference of any channel between two pictures; -1 when they cannot be compared.
+int pictureDifference(const QString &a, const QString &b)
+{
+    const QImage x = QImage(a).convertToFormat(QImage::Format_ARGB32);
+    const QImage y = QImage(b).convertToFormat(QImage::Format_ARGB32);
+    if (x.isNull() || y.isNull() || x.size() != y.size())
+        return -1;
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const uint8_t *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const uint8_t *>(y.constScanLine(row));
+        for (int i = 0; i < x.width() * 4; ++i)
+            worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
+    }
+    return worst;
+}
+
+bool sameSet(const QString &made, const QString &kept)
+{
+    constexpr int Tolerance = 4;
+    const QStringList parts { "menu_template.plugin", "Black.png" };
+    const QStringList ours = filesUnder(made, parts), theirs = filesUnder(kept, parts);
+    bool same = true;
+    auto problem = [&](const char *what, const QString &name) {
+        std::fprintf(stderr, "  %s: %s\n", what, qPrintable(name));
+        same = false;
+    };
+    for (const QString &name : theirs)
+        if (!ours.contains(name))
+            problem("committed but not generated", name);
+    for (const QString &name : ours) {
+        if (!theirs.contains(name)) {
+            problem("not committed", name);
+        } else if (name.endsWith(".png")) {
+            const int difference = pictureDifference(made + "/" + name, kept + "/" + name);
+            if (difference < 0 || difference > Tolerance)
+                problem("picture differs from the generator's", name);
+        } else {
+            QFile a(made + "/" + name), b(kept + "/" + name);
+            if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)
+                || a.readAll() != b.readAll())
+                problem("differs from the generator's output", name);
+        }
+    }
+    if (!same)
+        std::fprintf(stderr, "%s does not match make-menu-templates; regenerate it with: "
+                             "make-menu-templates %s\n", qPrintable(kept), qPrintable(kept));
+    return same;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1218,12 +1291,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    QString output, preview;
+    QString output, preview, compare;
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--preview") {
             if (++i == arguments.size())
                 return usage();
             preview = arguments[i];
+        } else if (arguments[i] == "--compare") {
+            if (++i == arguments.size())
+                return usage();
+            compare = arguments[i];
         } else if (arguments[i].startsWith("-") || !output.isEmpty()) {
             return usage();
         } else {
@@ -1254,5 +1331,7 @@ int main(int argc, char **argv)
             save(previewMenu(layout, plugin),
                  QString("%1/%2-%3.png").arg(preview, layout.name).arg(layout.aspect));
     }
+    if (!failed && !compare.isEmpty() && !sameSet(output, compare))
+        return 1;
     return failed ? 1 : 0;
 }
