@@ -1,18 +1,14 @@
 #include "AudioDataPlayerSource.h"
 #include "LMAudioDataPlayer.h"
-#include "LMAudioSinkSDL.h"
 
+#include "SdlDiskCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -306,20 +302,13 @@ TEST(LMAudioDataPlayer, DestroyingAPlayingMixerStopsCallingItsSources)
 
 TEST(LMAudioDataPlayerDisk, TwoConstantSourcesReachTheDeviceAsTheirSum)
 {
-    const QString path = TestSupport::scratchDir() + "/mix.raw";
-    QFile::remove(path);
-    // Read when SDL's audio starts and when a device opens: set before the first SDL use.
-    if (std::strlen(LMAudioSinkSDL::currentDriver()) == 0)
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.toLocal8Bit().constData(), 1);
-    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    const QString path = SdlDiskCapture::prepare(QStringLiteral("mix.raw"));
 
     LMAudioDataPlayer player;
     player.attachAudioSource(std::make_shared<ConstantSource>(0.6f));
     player.attachAudioSource(std::make_shared<ConstantSource>(0.6f));
     player.play();
-    if (std::strcmp(LMAudioSinkSDL::currentDriver(), "disk") != 0
-        || std::strcmp(player.audioOutputGraph()->sinkName(), "sdl") != 0) {
+    if (!SdlDiskCapture::capturing(*player.audioOutputGraph())) {
         player.pause();
         GTEST_SKIP() << "SDL already runs another driver in this process";
     }

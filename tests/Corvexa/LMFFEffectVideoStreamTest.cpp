@@ -3,6 +3,7 @@
 #include "LMFFHolders.h"
 #include "LMPixelFormat.h"
 
+#include "PixelProbe.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +21,9 @@ extern "C" {
 
 using Platform::CIImage;
 
+using namespace PixelProbe;
+
 namespace {
-
-struct Rgb
-{
-    int r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Rgb &c)
-{
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
-
-bool near(const Rgb &a, const Rgb &b, int tolerance = 4)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance
-        && std::abs(a.b - b.b) <= tolerance;
-}
 
 // A lossless still made by the ffmpeg program: the left half blue, the right half red and a
 // green band over the top quarter, all opaque.
@@ -115,18 +95,6 @@ Rgb dataPixel(const LMDataImage &image, int x, int y)
         + qsizetype(y) * image.bytes_per_row() + x * 4;
     return {p[0], p[1], p[2]};
 }
-
-// The rendered picture, probed in y-up coordinates.
-struct Rendered
-{
-    QImage image;
-    QRectF extent;
-    Rgb at(int x, int y) const
-    {
-        const QColor c = image.pixelColor(x, image.height() - 1 - y);
-        return {c.red(), c.green(), c.blue()};
-    }
-};
 
 Rendered render(LMFFEffectVideoStream &stream)
 {
