@@ -3,6 +3,7 @@
 #include "AudioDataPlayerSource.h"
 
 #include <algorithm>
+#include <utility>
 
 std::shared_ptr<LMAudioDataPlayer> LMAudioDataPlayer::share()
 {
@@ -28,12 +29,18 @@ LMAudioDataPlayer::~LMAudioDataPlayer()
 
 std::shared_ptr<const LMAudioDataPlayer::SourceList> LMAudioDataPlayer::audioSources() const
 {
-    return m_audioSources.load();
+    std::lock_guard guard(m_sourcesLock);
+    return m_audioSources;
 }
 
 void LMAudioDataPlayer::storeSources(std::shared_ptr<const SourceList> sources)
 {
-    m_audioSources.store(std::move(sources));
+    std::shared_ptr<const SourceList> previous;
+    {
+        std::lock_guard guard(m_sourcesLock);
+        previous = std::exchange(m_audioSources, std::move(sources));
+    }
+    // The old list (and a source only it held) goes outside the lock.
 }
 
 void LMAudioDataPlayer::play()

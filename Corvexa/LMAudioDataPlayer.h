@@ -68,7 +68,10 @@ private:
 
     std::shared_ptr<LMOutputAudioGraph> m_audioOutputGraph;
     std::atomic<int64_t> m_frames_played{0};
-    std::atomic<std::shared_ptr<const SourceList>> m_audioSources;
+    // Guards only the exchange of the pointer (the render thread copies it once a cycle);
+    // the lists themselves are never changed once stored.
+    mutable std::mutex m_sourcesLock;
+    std::shared_ptr<const SourceList> m_audioSources;
     // Serialises attach and remove, so two changes at once cannot drop one another; the
     // render thread never takes it.
     std::mutex m_changeLock;
