@@ -622,7 +622,7 @@ TEST_F(EffectStream, TheSubtitleIsDrawnAsTextAloneOverThePicture)
     const QRect box = subtitle.extent().toAlignedRect();
     const Rendered out = render(m_stream);
     ASSERT_FALSE(out.image.isNull());
-    int white = 0, picture = 0, other = 0;
+    int white = 0, picture = 0;
     for (int y = box.top(); y < box.bottom(); ++y) {
         for (int x = box.left(); x < box.right(); ++x) {
             const Rgb c = out.at(x, y);
@@ -630,8 +630,6 @@ TEST_F(EffectStream, TheSubtitleIsDrawnAsTextAloneOverThePicture)
                 ++white;
             else if (near(c, kBlue, 8) || near(c, kRed, 8))
                 ++picture;
-            else
-                ++other;
         }
     }
     EXPECT_GT(white, 100) << "the text in white";
@@ -639,5 +637,4 @@ TEST_F(EffectStream, TheSubtitleIsDrawnAsTextAloneOverThePicture)
     // Outside the subtitle's box the picture is unchanged.
     EXPECT_TRUE(near(out.at(10, 10), kBlue)) << out.at(10, 10);
     EXPECT_TRUE(near(out.at(710, 10), kRed)) << out.at(710, 10);
-    (void)other;
 }
