@@ -1,6 +1,7 @@
 #include <LMFFImage.h>
 #include <LMMovieImage.h>
 
+#include "PixelProbe.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,9 @@ extern "C" {
 
 using Platform::CIImage;
 
+using namespace PixelProbe;
+
 namespace {
-
-struct Rgb
-{
-    int r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Rgb &c)
-{
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-constexpr Rgb kBlack { 0, 0, 0 };
-constexpr Rgb kRed { 255, 0, 0 };
-constexpr Rgb kGreen { 0, 255, 0 };
-constexpr Rgb kBlue { 0, 0, 255 };
 
 // An owned RGBA frame; paint(x, yUp) gives each pixel's colour, y counted from the bottom
 // row as the pipeline's coordinates are.
@@ -82,28 +69,11 @@ std::shared_ptr<LMMovieImage> frameWith(const std::shared_ptr<LMFFImage> &pictur
     return frame;
 }
 
-// The rendered output, probed in y-up coordinates.
-struct Rendered
-{
-    QImage image;
-    Rgb at(int x, int y) const
-    {
-        const QColor c = image.pixelColor(x, image.height() - 1 - y);
-        return { c.red(), c.green(), c.blue() };
-    }
-};
-
 Rendered render(LMMovieImage &frame)
 {
     const CIImage out = frame.currentEffectImage();
     EXPECT_FALSE(out.isNull());
-    return { out.render(out.extent()) };
-}
-
-bool near(const Rgb &a, const Rgb &b, int tolerance = 3)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance
-        && std::abs(a.b - b.b) <= tolerance;
+    return { out.render(out.extent()), out.extent() };
 }
 
 struct Probe

@@ -3,11 +3,11 @@
 #include "LMFIFODataBuffer.h"
 #include "LMOutputAudioGraph.h"
 
+#include "SdlDiskCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 
 #include <atomic>
 #include <chrono>
@@ -281,19 +281,12 @@ namespace {
 QByteArray playToDiskFile(const QString &name, const std::vector<float> &samples, bool *skipped)
 {
     *skipped = false;
-    const QString path = TestSupport::scratchDir() + "/" + name;
-    QFile::remove(path);
-    // Read when the subsystem starts and when a device opens: set before the first SDL use.
-    if (std::strlen(LMAudioSinkSDL::currentDriver()) == 0)
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.toLocal8Bit().constData(), 1);
-    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    const QString path = SdlDiskCapture::prepare(name);
 
     LMOutputAudioGraph graph;
     const int frames = int(samples.size() / 2);
     graph.writeSample(samples.data(), samples.size() * sizeof(float), frames);
-    if (!graph.start() || std::strcmp(LMAudioSinkSDL::currentDriver(), "disk") != 0
-        || std::strcmp(graph.sinkName(), "sdl") != 0) {
+    if (!graph.start() || !SdlDiskCapture::capturing(graph)) {
         *skipped = true;
         return {};
     }
