@@ -130,6 +130,17 @@ plist_t nodeFromValue(const Platform::Value &value)
     }
 }
 
+// The new file replaces the old one only once it is complete.
+bool writeAtomically(const QByteArray &bytes, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 // A file name made from a resource name must stay in its folder.
 bool isPlainFileName(const QString &name)
 {
@@ -520,14 +531,7 @@ QByteArray DVDLibraryResource::pngData(const QImage &image)
 bool DVDLibraryResource::saveImage(const QImage &image, const QString &destination)
 {
     const QByteArray png = pngData(image);
-    if (png.isEmpty())
-        return false;
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !png.isEmpty() && writeAtomically(png, destination);
 }
 
 bool DVDLibraryResource::saveImagePath(const QString &relativePath,
@@ -670,10 +674,5 @@ bool DVDLibraryResource::writePropertyList(const Platform::ValueMap &dict, const
         return false;
     const QByteArray bytes(xml, qsizetype(length));
     plist_to_xml_free(xml);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeAtomically(bytes, path);
 }

@@ -417,13 +417,11 @@ Platform::CIImage DVDMenu::menuThumbnailImage() const
 
 std::shared_ptr<DVDMenu> DVDMenu::copy() const
 {
-    auto made = std::dynamic_pointer_cast<DVDMenu>(Platform::ClassRegistry::create(className()));
+    auto made = std::dynamic_pointer_cast<DVDMenu>(copyByKeys());
     if (!made) {
         qCWarning(lcTessaline) << "cannot copy" << description() << ": class not registered";
         return {};
     }
-    for (const QString &key : allCoderKeys())
-        copyTo(*made, key);
     QList<Platform::ObjectPtr> copies;
     for (const auto &item : items()) {
         auto *element = dynamic_cast<DVDMenuItem *>(item.get());

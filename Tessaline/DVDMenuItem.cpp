@@ -379,14 +379,11 @@ Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
 
 std::shared_ptr<DVDMenuItem> DVDMenuItem::copy() const
 {
-    auto made = std::dynamic_pointer_cast<DVDMenuItem>(
-            Platform::ClassRegistry::create(className()));
+    auto made = std::dynamic_pointer_cast<DVDMenuItem>(copyByKeys());
     if (!made) {
         qCWarning(lcTessaline) << "cannot copy" << description() << ": class not registered";
         return {};
     }
-    for (const QString &key : allCoderKeys())
-        copyTo(*made, key);
     auto *text = dynamic_cast<DVDMenuTextResource *>(textSource().get());
     made->setTextSource(text ? text->copyTextResource() : Platform::ObjectPtr());
     made->adoptTextSource();
