@@ -574,7 +574,7 @@ Platform::ValueMap DVDLibraryResource::templateMenuToDict(const std::shared_ptr<
 QString DVDLibraryResource::saveMenuResourceTemplate() const
 {
     const QString root = FileManagerExtention::tempFileDirectory(kPluginName);
-    if (root.isEmpty())
+    if (root.isEmpty() || !FileManagerExtention::makeTempAreaPrivate())
         return {};
     const QDir plugin(root);
     const auto folder = [&](const char *name) {
