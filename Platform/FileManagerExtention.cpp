@@ -171,6 +171,11 @@ QString tempFilePath(const QString &name, const QString &extension)
     return {};
 }
 
+bool makeTempAreaPrivate()
+{
+    return makeAreaPrivate(tempUsedFileDirectory());
+}
+
 void removeTempFile(const QString &name)
 {
     const QString area = tempUsedFileDirectory();

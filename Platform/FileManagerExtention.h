@@ -21,6 +21,10 @@ QString tempFileDirectory(const QString &name);
 // cannot be, or the file cannot be made, the result is empty and a warning is logged.
 QString tempFilePath(const QString &name, const QString &extension);
 
+// Creates the temporary area when missing and makes sure it is private (mode 0700, owned
+// by this user, no symbolic link); false, with a warning logged, when it cannot be.
+bool makeTempAreaPrivate();
+
 // Removes the sub-folder or file name of the temporary area, or the whole area, with
 // everything in it. Symbolic links are removed, never followed; errors are ignored.
 void removeTempFile(const QString &name);

@@ -1,5 +1,6 @@
 #include "KeyListCoding.h"
 
+#include "ClassRegistry.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 
@@ -30,6 +31,16 @@ void KeyListCoding::decoder(KeyedUnarchiver &coder, const QString &key)
 void KeyListCoding::copyTo(Object &other, const QString &key) const
 {
     other.setValueForKey(key, valueForKey(key));
+}
+
+std::shared_ptr<KeyListCoding> KeyListCoding::copyByKeys() const
+{
+    auto made = std::dynamic_pointer_cast<KeyListCoding>(ClassRegistry::create(className()));
+    if (!made)
+        return {};
+    for (const QString &key : allCoderKeys())
+        copyTo(*made, key);
+    return made;
 }
 
 void KeyListCoding::encodeWithCoder(KeyedArchiver &coder) const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace Platform {
 
 class KeyedArchiver;
@@ -24,6 +26,9 @@ public:
     // property alone. A value of the wrong type fails the coder and changes nothing.
     void decoder(KeyedUnarchiver &coder, const QString &key);
     void copyTo(Object &other, const QString &key) const;
+    // A new instance of the receiver's registered class with every key copied: a shallow
+    // copy sharing its object values. Null for an unregistered class.
+    std::shared_ptr<KeyListCoding> copyByKeys() const;
 
     void encodeWithCoder(KeyedArchiver &coder) const override;
     void initWithCoder(KeyedUnarchiver &coder) override;

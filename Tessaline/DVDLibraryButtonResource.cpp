@@ -1,0 +1,49 @@
+#include "DVDLibraryButtonResource.h"
+
+#include "DVDLibraryResource.h"
+
+#include <ClassRegistry.h>
+#include <KeyValueTable.h>
+
+static const bool registered = Platform::ClassRegistry::add<DVDLibraryButtonResource>(
+        QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryResourceCoder"));
+
+QString DVDLibraryButtonResource::path() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+void DVDLibraryButtonResource::setPath(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_path = path;
+}
+
+QImage DVDLibraryButtonResource::image() const
+{
+    return DVDLibraryResource::share()->imageWithName(path());
+}
+
+bool DVDLibraryButtonResource::isEqualToResource(
+        const std::shared_ptr<DVDLibraryButtonResource> &other) const
+{
+    if (!other || !Platform::ClassRegistry::isKindOf(other->className(), className()))
+        return false;
+    return other->path() == path() && other->name() == name();
+}
+
+const Platform::KeyValueTable &DVDLibraryButtonResource::keyValueTable() const
+{
+    static const Platform::KeyValueTable table =
+            Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
+                    .property<DVDLibraryButtonResource>(QStringLiteral("path"),
+                                                        &DVDLibraryButtonResource::path,
+                                                        &DVDLibraryButtonResource::setPath);
+    return table;
+}
+
+QStringList DVDLibraryButtonResource::allCoderKeys() const
+{
+    return { QStringLiteral("name"), QStringLiteral("path") };
+}

@@ -1,0 +1,33 @@
+#include "DVDLibraryResourceCoder.h"
+
+#include <ClassRegistry.h>
+#include <KeyValueTable.h>
+
+static const bool registered = Platform::ClassRegistry::add<DVDLibraryResourceCoder>(
+        QStringLiteral("DVDLibraryResourceCoder"), QStringLiteral("NSObject"));
+
+DVDLibraryResourceCoder::DVDLibraryResourceCoder() = default;
+
+DVDLibraryResourceCoder::~DVDLibraryResourceCoder() = default;
+
+QString DVDLibraryResourceCoder::name() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_name;
+}
+
+void DVDLibraryResourceCoder::setName(const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    m_name = name;
+}
+
+const Platform::KeyValueTable &DVDLibraryResourceCoder::keyValueTable() const
+{
+    static const Platform::KeyValueTable table =
+            Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
+                    .property<DVDLibraryResourceCoder>(QStringLiteral("name"),
+                                                       &DVDLibraryResourceCoder::name,
+                                                       &DVDLibraryResourceCoder::setName);
+    return table;
+}
