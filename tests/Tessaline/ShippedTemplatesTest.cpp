@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,11 @@ TEST(ShippedTemplates, LoadCompletelyAndDrawForReview)
             // Template elements have no targets yet: the menu thumbnail shows them all.
             const Platform::CIImage page = menu->imageAtTime(DVDMenuItem::menuThumbnailTime);
             ASSERT_FALSE(page.isNull());
-            const QImage shot = page.render(page.extent(), QSize(854, 480));
+            // A 16:9 screen shows a 4:3 menu between black bars.
+            const QSize size = page.extent().size().toSize().scaled(854, 480, Qt::KeepAspectRatio);
+            QImage shot(854, 480, QImage::Format_RGB32);
+            shot.fill(Qt::black);
+            QPainter(&shot).drawImage((854 - size.width()) / 2, 0, page.render(page.extent(), size));
             EXPECT_TRUE(shot.save(shots.filePath(identifier + QStringLiteral(".png"))));
         }
     }
