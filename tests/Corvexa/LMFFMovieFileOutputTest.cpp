@@ -3,6 +3,11 @@
 #include "LMFFAudioResample.h"
 #include "LMDataImage.h"
 #include "LMFFImage.h"
+#include "LMFFImageColorspaceConverter.h"
+#include "LMFFMovie.h"
+#include "LMMediaSource.h"
+#include "LMMovieImage.h"
+#include "LMPixelFormat.h"
 #include "GraphicsContext.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -501,4 +506,51 @@ TEST(LMFFMovieFileOutput, containerAndAspectFollowThePathAndFormat)
         EXPECT_EQ(output.width, 720);
         EXPECT_EQ(output.height, 480);
     }
+}
+
+TEST(LMFFMovieFileOutput, anUneditedExportFrameGivesTheEncoderThePipelinesPicture)
+{
+    const std::shared_ptr<LMMediaSource> source
+        = LMMediaSource::mediaWithPath(MediaFixtures::mp4VideoAudio());
+    ASSERT_TRUE(source);
+    const std::shared_ptr<LMFFMovie> movie = LMFFMovie::create();
+    movie->openMedias(source->createMedias());
+    movie->setExportMovie(true);
+    auto decodeAt = [&](int64_t time) {
+        std::shared_ptr<PlayableFrame> decoded;
+        movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> frame) {
+            decoded = std::move(frame);
+        }, true);
+        return std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    };
+    const std::shared_ptr<LMMovieImage> frame = decodeAt(1000000);
+    ASSERT_TRUE(frame);
+    const std::shared_ptr<LMFFImage> plain = frame->uneditedFrame();
+    ASSERT_TRUE(plain);
+
+    // One scaling pass from the decoded picture, against the pipeline's picture converted.
+    const LMFFVideoFormat dvd { LM_PIX_FMT_YUV420P, 720, 480 };
+    LMFFImageColorspaceConverter direct, drawn;
+    direct.setOutputFormat(dvd);
+    drawn.setOutputFormat(dvd);
+    ASSERT_TRUE(direct.convertFrame(plain->frame()));
+    ASSERT_TRUE(drawn.convertImage(LMBitmapImage::Picture(frame->currentEffectImage())));
+    double difference = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane ? 360 : 720, height = plane ? 240 : 480;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t *a = direct.outputFrame()->data[plane] + y * direct.outputFrame()->linesize[plane];
+            const uint8_t *b = drawn.outputFrame()->data[plane] + y * drawn.outputFrame()->linesize[plane];
+            for (int x = 0; x < width; ++x)
+                difference += std::abs(int(a[x]) - int(b[x]));
+        }
+    }
+    EXPECT_LT(difference / (720 * 480 * 1.5), 2.0);
+
+    // An edit sends the next picture through the pipeline.
+    movie->cached_movie_image()->setVflip(true);
+    const std::shared_ptr<LMMovieImage> flipped = decodeAt(1040000);
+    ASSERT_TRUE(flipped);
+    EXPECT_FALSE(flipped->uneditedFrame());
+    EXPECT_FALSE(flipped->currentEffectImage().isNull());
 }

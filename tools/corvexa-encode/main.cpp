@@ -6,7 +6,9 @@
 
 #include <LMFFMedia.h>
 #include <LMFFMovie.h>
+#include <LMFFImage.h>
 #include <LMFFMovieFileOutput.h>
+#include <LMMovieImage.h>
 #include <LMMediaSource.h>
 #include <PlayableFrame.h>
 #include <SerialQueue.h>
@@ -136,17 +138,24 @@ int main(int argc, char **argv)
     for (int64_t i = 0; i < frames; ++i) {
         const int64_t time = std::llround(double(i) * frameSeconds * 1e6);
         if (video) {
-            Platform::CIImage picture;
-            movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> frame) {
-                if (frame)
-                    picture = frame->currentEffectImage();
+            std::shared_ptr<PlayableFrame> frame;
+            movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> decoded) {
+                frame = std::move(decoded);
             }, true);
-            submit([&writer, picture] {
-                if (picture.isNull())
-                    writer.writeImage(nullptr);
-                else
-                    writer.writeImage(LMBitmapImage::Picture(picture));
-            });
+            // A picture without edits goes to the writer as decoded, scaled and converted
+            // there in one pass; the others through the edit pipeline first.
+            const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(frame);
+            if (std::shared_ptr<LMFFImage> plain = movieImage ? movieImage->uneditedFrame() : nullptr) {
+                submit([&writer, plain] { writer.writeImage(plain); });
+            } else {
+                const Platform::CIImage picture = frame ? frame->currentEffectImage() : Platform::CIImage();
+                submit([&writer, picture] {
+                    if (picture.isNull())
+                        writer.writeImage(nullptr);
+                    else
+                        writer.writeImage(LMBitmapImage::Picture(picture));
+                });
+            }
         }
         if (audio) {
             const int64_t target = std::llround(double(i + 1) * frameSeconds * input.sample_rate);
