@@ -7,6 +7,7 @@
 #include <LMFFMedia.h>
 #include <LMFFMovie.h>
 #include <LMFFImage.h>
+#include <LMFFImageColorspaceConverter.h>
 #include <LMFFMovieFileOutput.h>
 #include <LMMovieImage.h>
 #include <LMMediaSource.h>
@@ -15,6 +16,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
 }
 
 #include <functional>
@@ -126,6 +128,8 @@ int main(int argc, char **argv)
     // Decoding and the edit pipeline run on the movie's queue while the writer encodes the
     // previous pictures on a queue of its own; a few pictures in flight at most.
     Platform::SerialQueue writing(QStringLiteral("encode-writer"));
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(writer.outputVideoFormat());
     std::counting_semaphore<4> inFlight(4);
     auto submit = [&](std::function<void()> job) {
         inFlight.acquire();
@@ -142,19 +146,29 @@ int main(int argc, char **argv)
             movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> decoded) {
                 frame = std::move(decoded);
             }, true);
-            // A picture without edits goes to the writer as decoded, scaled and converted
-            // there in one pass; the others through the edit pipeline first.
+            // Pictures are scaled into the encoder's format here, so that the writer's
+            // thread only encodes: a picture without edits straight from the decoder in one
+            // pass, the others through the edit pipeline first.
             const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(frame);
-            if (std::shared_ptr<LMFFImage> plain = movieImage ? movieImage->uneditedFrame() : nullptr) {
-                submit([&writer, plain] { writer.writeImage(plain); });
-            } else {
-                const Platform::CIImage picture = frame ? frame->currentEffectImage() : Platform::CIImage();
-                submit([&writer, picture] {
-                    if (picture.isNull())
-                        writer.writeImage(nullptr);
-                    else
-                        writer.writeImage(LMBitmapImage::Picture(picture));
+            const std::shared_ptr<LMFFImage> plain = movieImage ? movieImage->uneditedFrame() : nullptr;
+            bool converted = false;
+            if (plain) {
+                converted = converter.convertFrame(plain->frame());
+            } else if (frame) {
+                const Platform::CIImage picture = frame->currentEffectImage();
+                converted = !picture.isNull() && converter.convertImage(LMBitmapImage::Picture(picture));
+            }
+            // The converter's frame is rewritten by the next picture: the writer gets a copy.
+            std::shared_ptr<AVFrame> encoderFrame;
+            if (converted)
+                encoderFrame.reset(av_frame_clone(converter.outputFrame()),
+                    [](AVFrame *f) { av_frame_free(&f); });
+            if (encoderFrame) {
+                submit([&writer, encoderFrame] {
+                    writer.writeRawVideoFrame(encoderFrame.get(), writer.movieFrameDuration());
                 });
+            } else {
+                submit([&writer] { writer.writeImage(nullptr); });
             }
         }
         if (audio) {
