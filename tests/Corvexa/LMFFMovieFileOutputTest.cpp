@@ -4,6 +4,7 @@
 #include "LMDataImage.h"
 #include "LMFFImage.h"
 #include "LMFFImageColorspaceConverter.h"
+#include "LMFFMedia.h"
 #include "LMFFMovie.h"
 #include "LMMediaSource.h"
 #include "LMMovieImage.h"
@@ -553,4 +554,73 @@ TEST(LMFFMovieFileOutput, anUneditedExportFrameGivesTheEncoderThePipelinesPictur
     ASSERT_TRUE(flipped);
     EXPECT_FALSE(flipped->uneditedFrame());
     EXPECT_FALSE(flipped->currentEffectImage().isNull());
+}
+
+TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
+{
+    const QString input = MediaFixtures::mpegPS();
+    ASSERT_FALSE(input.isEmpty());
+    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(input);
+    ASSERT_TRUE(source);
+    const LMFFMovie::MediaList medias = source->createMedias();
+    ASSERT_FALSE(medias.empty());
+    // The source may give its video and its sound as separate medias.
+    std::shared_ptr<LMFFMedia> pictures, sound;
+    for (const std::shared_ptr<LMFFMedia> &media : medias) {
+        media->open();
+        media->setCopy_video_stream(true);
+        media->setCopy_audio_stream(true);
+        if (!pictures && media->videoStream())
+            pictures = media;
+        if (!sound && media->audioStream())
+            sound = media;
+    }
+    ASSERT_TRUE(pictures && sound);
+
+    const QString path = scratchFile("copied.mkv");
+    QFile::remove(path);
+    {
+        LMFFMovieFileOutput writer;
+        writer.setPath(path);
+        EXPECT_FALSE(writer.copyVideoMedia(nullptr));
+        ASSERT_TRUE(writer.copyVideoMedia(pictures.get()));
+        ASSERT_TRUE(writer.copyAudioMedia(sound.get()));
+        EXPECT_TRUE(writer.isVideoOpen());
+        EXPECT_TRUE(writer.isAudioOpen());
+        EXPECT_FALSE(writer.videoCodec()); // no encoder: packets go through as they are
+        ASSERT_TRUE(writer.startOutput());
+        int videoPackets = 0;
+        for (std::shared_ptr<LMFFImage> packet = pictures->readNextVideoPacket(); packet;
+             packet = pictures->readNextVideoPacket()) {
+            writer.writeImage(packet);
+            ++videoPackets;
+        }
+        EXPECT_EQ(videoPackets, 75); // 3 s at 25 frames a second
+        for (std::shared_ptr<LMFFImage> packet = sound->readNextAudioPacket(); packet;
+             packet = sound->readNextAudioPacket())
+            writer.writeAudioPacket(*packet);
+        // A copied video gets no black frames.
+        const int64_t before = writer.video_pts();
+        writer.writeImage(nullptr);
+        EXPECT_EQ(writer.video_pts(), before);
+        EXPECT_NEAR(double(writer.video_output_time()) / 1e6, 3.0, 0.1);
+        ASSERT_TRUE(writer.stopOutput());
+    }
+
+    const QJsonObject probed = probe({ "-show_streams", "-show_format", path });
+    const QJsonObject video = streamOf(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["width"].toInt(), 320);
+    EXPECT_EQ(video["height"].toInt(), 240);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "25/1");
+    const QJsonObject audio = streamOf(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "mp2");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    const QJsonObject format = probed["format"].toObject();
+    EXPECT_NEAR(format["duration"].toString().toDouble(), 3.0, 0.15);
+    // The copy starts at 0 whatever the source's start time was.
+    EXPECT_NEAR(format["start_time"].toString().toDouble(), 0.0, 0.1);
+    const QJsonObject frames = probe({ "-select_streams", "v", "-count_frames", "-show_entries",
+        "stream=nb_read_frames", path });
+    EXPECT_EQ(frames["streams"].toArray().first()["nb_read_frames"].toString(), "75");
 }
