@@ -624,3 +624,81 @@ TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
         "stream=nb_read_frames", path });
     EXPECT_EQ(frames["streams"].toArray().first()["nb_read_frames"].toString(), "75");
 }
+
+namespace {
+
+constexpr char kAssHeader[] = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+                              "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
+                              "SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+                              "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+                              "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+                              "MarginV, Encoding\nStyle: Default,Arial,16,&Hffffff,&Hffffff,"
+                              "&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0\n\n[Events]\n"
+                              "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                              "MarginV, Effect, Text\n";
+
+// One text event: shown from pts (microseconds) for duration milliseconds.
+void writeText(LMFFMovieFileOutput &writer, int64_t pts, uint32_t duration, const char *text)
+{
+    QByteArray line = QByteArray("0,0,Default,,0,0,0,,") + text;
+    AVSubtitleRect rect {};
+    rect.type = SUBTITLE_ASS;
+    rect.ass = line.data();
+    AVSubtitleRect *rects[] = { &rect };
+    AVSubtitle subtitle {};
+    subtitle.start_display_time = 0;
+    subtitle.end_display_time = duration;
+    subtitle.num_rects = 1;
+    subtitle.rects = rects;
+    subtitle.pts = pts;
+    writer.writeSubtitle(&subtitle);
+}
+
+} // namespace
+
+TEST(LMFFMovieFileOutput, writesTextSubtitlesAtTheirTimes)
+{
+    struct Case
+    {
+        const char *file;
+        AVCodecID codec;
+        const char *codecName;
+    };
+    for (const Case &c : { Case { "events.srt", AV_CODEC_ID_SUBRIP, "subrip" },
+             Case { "events.ass", AV_CODEC_ID_ASS, "ass" },
+             Case { "events.mkv", AV_CODEC_ID_ASS, "ass" } }) {
+        SCOPED_TRACE(c.file);
+        const QString path = scratchFile(c.file);
+        QFile::remove(path);
+        {
+            LMFFMovieFileOutput writer;
+            writer.setPath(path);
+            ASSERT_TRUE(writer.openSubtitle(c.codec, reinterpret_cast<const uint8_t *>(kAssHeader),
+                int(sizeof(kAssHeader) - 1)));
+            EXPECT_TRUE(writer.isSubtitleOpen());
+            EXPECT_FALSE(writer.isVideoOpen());
+            EXPECT_EQ(writer.subtitleStream()->time_base.den, 1000);
+            ASSERT_TRUE(writer.startOutput());
+            writeText(writer, 500000, 1000, "Hello, world");
+            writeText(writer, 2000000, 1500, "Second line");
+            ASSERT_TRUE(writer.stopOutput());
+        }
+        const QJsonObject stream = streamOf(probe({ "-show_streams", path }), "subtitle");
+        EXPECT_EQ(stream["codec_name"].toString(), c.codecName);
+        const QJsonArray packets = probe({ "-select_streams", "s", "-show_entries",
+            "packet=pts_time,duration_time", path })["packets"].toArray();
+        ASSERT_EQ(packets.size(), 2);
+        EXPECT_NEAR(packets[0]["pts_time"].toString().toDouble(), 0.5, 0.001);
+        EXPECT_NEAR(packets[0]["duration_time"].toString().toDouble(), 1.0, 0.001);
+        EXPECT_NEAR(packets[1]["pts_time"].toString().toDouble(), 2.0, 0.001);
+        EXPECT_NEAR(packets[1]["duration_time"].toString().toDouble(), 1.5, 0.001);
+        // The texts read back as they were written.
+        const ProgramResult text = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map",
+            "0:s", "-f", "srt", "-" });
+        ASSERT_EQ(text.exitCode, 0) << text.errors.constData();
+        EXPECT_TRUE(text.output.contains("00:00:00,500 --> 00:00:01,500\nHello, world"))
+            << text.output.constData();
+        EXPECT_TRUE(text.output.contains("00:00:02,000 --> 00:00:03,500\nSecond line"))
+            << text.output.constData();
+    }
+}
