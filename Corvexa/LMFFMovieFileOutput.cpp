@@ -561,6 +561,9 @@ void LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame *frame, AVRational du
     if (!frame || !m_videoStream || !m_videoCodec || !m_started)
         return;
     const int64_t ticks = av_rescale_q(1, duration, m_videoCodec->time_base);
+    // The encoder may keep the picture for a while: it gets a reference of its own (a copy
+    // of a frame without reference-counted buffers). The converter's next picture goes to
+    // a new buffer while this one is held.
     LMFFFramePtr copy(av_frame_clone(frame));
     if (!copy)
         return;
@@ -581,12 +584,6 @@ void LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame *frame, AVRational du
         m_video_pts += ticks;
         writeFrame(copy.get(), m_videoStream);
     }
-    copy.reset();
-    // An encoder that keeps a reference to the picture (for reordering) must not see the
-    // converter's next picture written over it.
-    AVFrame *output = m_videoConverter->outputFrame();
-    if (frame == output && output->buf[0] && !av_frame_is_writable(output))
-        av_frame_make_writable(output);
 }
 
 void LMFFMovieFileOutput::writeCGContext(Platform::GraphicsContext &context)

@@ -144,8 +144,8 @@ int main(int argc, char **argv)
             });
         });
     };
-    // The converted picture for the writer (the converter's frame is rewritten by the next
-    // one, so it gets a copy), or a black frame when there is none.
+    // The converted picture for the writer (a reference of its own: the next conversion
+    // goes to another buffer while it is held), or a black frame when there is none.
     auto encoderJob = [&writer, &converter](bool converted) -> WriteJob {
         std::shared_ptr<AVFrame> copy;
         if (converted)
