@@ -579,6 +579,7 @@ TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
 
     const QString path = scratchFile("copied.mkv");
     QFile::remove(path);
+    int audioPackets = 0;
     {
         LMFFMovieFileOutput writer;
         writer.setPath(path);
@@ -596,9 +597,20 @@ TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
             ++videoPackets;
         }
         EXPECT_EQ(videoPackets, 75); // 3 s at 25 frames a second
+        std::shared_ptr<LMFFImage> firstSound;
         for (std::shared_ptr<LMFFImage> packet = sound->readNextAudioPacket(); packet;
-             packet = sound->readNextAudioPacket())
+             packet = sound->readNextAudioPacket()) {
             writer.writeAudioPacket(*packet);
+            if (!firstSound)
+                firstSound = packet;
+            ++audioPackets;
+        }
+        EXPECT_GT(audioPackets, 100); // 3 s of 1152-sample frames at 48 kHz: 125
+        // A packet from before what was written is dropped.
+        ASSERT_TRUE(firstSound);
+        const int64_t lastAudio = writer.audio_pts();
+        writer.writeAudioPacket(*firstSound);
+        EXPECT_EQ(writer.audio_pts(), lastAudio);
         // A copied video gets no black frames.
         const int64_t before = writer.video_pts();
         writer.writeImage(nullptr);
@@ -623,6 +635,11 @@ TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
     const QJsonObject frames = probe({ "-select_streams", "v", "-count_frames", "-show_entries",
         "stream=nb_read_frames", path });
     EXPECT_EQ(frames["streams"].toArray().first()["nb_read_frames"].toString(), "75");
+    const QJsonObject sounds = probe({ "-select_streams", "a", "-count_packets", "-show_entries",
+        "stream=nb_read_packets", path });
+    const QString readPackets
+        = sounds["streams"].toArray().first()["nb_read_packets"].toString();
+    EXPECT_EQ(readPackets.toInt(), audioPackets); // every one once, the late one not
 }
 
 namespace {
