@@ -261,8 +261,9 @@ void LMMovieImage::convertKeptFrame()
     {
         std::lock_guard guard(m_mutex);
         kept = std::exchange(m_keptFrame, nullptr);
-        target = m_avframe_image ? Picture { m_avframe_image, m_bufferLock, m_cached_colorspace_image }
-                                 : m_referenced;
+        target = m_avframe_image
+            ? Picture { m_avframe_image, m_bufferLock, m_cached_colorspace_image }
+            : m_referenced;
     }
     if (!kept)
         return;

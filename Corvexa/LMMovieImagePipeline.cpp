@@ -233,8 +233,9 @@ bool LMMovieImage::isPlainStretch(const AVFrame *frame) const
         return false;
     // Alpha would be laid over black by the pipeline, a palette drawn through it.
     const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-    if (!format || (format->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL
-                                        | AV_PIX_FMT_FLAG_HWACCEL)))
+    if (!format
+        || (format->flags
+            & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
         return false;
     const Settings s = settings();
     const QRectF extent(0, 0, frame->width, frame->height);

@@ -27,6 +27,7 @@ for ((run = 1; run <= runs; ++run)); do
     read -r theirs theirsCpu < <(measure ffmpeg -nostdin -y -i "$work/in.mp4" -target ntsc-dvd \
         -aspect 16:9 -b:v 6000k "$work/theirs.mpg")
     awk -v a="$ours" -v b="$theirs" -v ac="$oursCpu" -v bc="$theirsCpu" 'BEGIN {
-        printf "corvexa-encode %.2f s (cpu %.2f s), ffmpeg %.2f s (cpu %.2f s), ratio %.2f (cpu %.2f)\n",
-            a, ac, b, bc, a / b, ac / bc }'
+        printf "corvexa-encode %.2f s (cpu %.2f s), ffmpeg %.2f s (cpu %.2f s), ",
+            a, ac, b, bc
+        printf "ratio %.2f (cpu %.2f)\n", a / b, ac / bc }'
 done

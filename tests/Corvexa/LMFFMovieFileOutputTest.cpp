@@ -1,7 +1,8 @@
 #include "LMFFMovieFileOutput.h"
 
-#include "LMFFAudioResample.h"
+#include "GraphicsContext.h"
 #include "LMDataImage.h"
+#include "LMFFAudioResample.h"
 #include "LMFFImage.h"
 #include "LMFFImageColorspaceConverter.h"
 #include "LMFFMedia.h"
@@ -9,7 +10,6 @@
 #include "LMMediaSource.h"
 #include "LMMovieImage.h"
 #include "LMPixelFormat.h"
-#include "GraphicsContext.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
@@ -519,9 +519,8 @@ TEST(LMFFMovieFileOutput, anUneditedExportFrameGivesTheEncoderThePipelinesPictur
     movie->setExportMovie(true);
     auto decodeAt = [&](int64_t time) {
         std::shared_ptr<PlayableFrame> decoded;
-        movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> frame) {
-            decoded = std::move(frame);
-        }, true);
+        movie->decodeImageAtTime(
+            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
         return std::dynamic_pointer_cast<LMMovieImage>(decoded);
     };
     const std::shared_ptr<LMMovieImage> frame = decodeAt(1000000);
@@ -540,8 +539,10 @@ TEST(LMFFMovieFileOutput, anUneditedExportFrameGivesTheEncoderThePipelinesPictur
     for (int plane = 0; plane < 3; ++plane) {
         const int width = plane ? 360 : 720, height = plane ? 240 : 480;
         for (int y = 0; y < height; ++y) {
-            const uint8_t *a = direct.outputFrame()->data[plane] + y * direct.outputFrame()->linesize[plane];
-            const uint8_t *b = drawn.outputFrame()->data[plane] + y * drawn.outputFrame()->linesize[plane];
+            const uint8_t *a
+                = direct.outputFrame()->data[plane] + y * direct.outputFrame()->linesize[plane];
+            const uint8_t *b
+                = drawn.outputFrame()->data[plane] + y * drawn.outputFrame()->linesize[plane];
             for (int x = 0; x < width; ++x)
                 difference += std::abs(int(a[x]) - int(b[x]));
         }
@@ -637,8 +638,7 @@ TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
     EXPECT_EQ(frames["streams"].toArray().first()["nb_read_frames"].toString(), "75");
     const QJsonObject sounds = probe({ "-select_streams", "a", "-count_packets", "-show_entries",
         "stream=nb_read_packets", path });
-    const QString readPackets
-        = sounds["streams"].toArray().first()["nb_read_packets"].toString();
+    const QString readPackets = sounds["streams"].toArray().first()["nb_read_packets"].toString();
     EXPECT_EQ(readPackets.toInt(), audioPackets); // every one once, the late one not
 }
 
@@ -703,15 +703,16 @@ TEST(LMFFMovieFileOutput, writesTextSubtitlesAtTheirTimes)
         const QJsonObject stream = streamOf(probe({ "-show_streams", path }), "subtitle");
         EXPECT_EQ(stream["codec_name"].toString(), c.codecName);
         const QJsonArray packets = probe({ "-select_streams", "s", "-show_entries",
-            "packet=pts_time,duration_time", path })["packets"].toArray();
+            "packet=pts_time,duration_time", path })["packets"]
+                                       .toArray();
         ASSERT_EQ(packets.size(), 2);
         EXPECT_NEAR(packets[0]["pts_time"].toString().toDouble(), 0.5, 0.001);
         EXPECT_NEAR(packets[0]["duration_time"].toString().toDouble(), 1.0, 0.001);
         EXPECT_NEAR(packets[1]["pts_time"].toString().toDouble(), 2.0, 0.001);
         EXPECT_NEAR(packets[1]["duration_time"].toString().toDouble(), 1.5, 0.001);
         // The texts read back as they were written.
-        const ProgramResult text = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map",
-            "0:s", "-f", "srt", "-" });
+        const ProgramResult text
+            = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map", "0:s", "-f", "srt", "-" });
         ASSERT_EQ(text.exitCode, 0) << text.errors.constData();
         EXPECT_TRUE(text.output.contains("00:00:00,500 --> 00:00:01,500\nHello, world"))
             << text.output.constData();

@@ -689,7 +689,8 @@ TEST(LMMovieImageSnapshot, settingsChangeWhileFramesRender)
 namespace {
 
 // The picture converted into another decoder format, as a decoder would hand it out.
-std::shared_ptr<LMFFImage> decodedFrame(const std::shared_ptr<LMFFImage> &rgba, AVPixelFormat format)
+std::shared_ptr<LMFFImage> decodedFrame(
+    const std::shared_ptr<LMFFImage> &rgba, AVPixelFormat format)
 {
     AVFrame *frame = av_frame_alloc();
     frame->width = rgba->frame()->width;
@@ -726,9 +727,8 @@ void sameSettings(LMMovieImage &frame, const ExportCase &c)
 
 TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
 {
-    const std::shared_ptr<LMFFImage> rgba = rgbaFrame(64, 48, [](int x, int y) {
-        return zoomSource(x, y, QSize(64, 48));
-    });
+    const std::shared_ptr<LMFFImage> rgba
+        = rgbaFrame(64, 48, [](int x, int y) { return zoomSource(x, y, QSize(64, 48)); });
     const ExportCase cases[] = {
         { "same proportions", AV_PIX_FMT_YUV420P, QSizeF(128, 96), 2, nullptr, true },
         { "stretched", AV_PIX_FMT_YUV420P, QSizeF(100, 40), 1, nullptr, true },
@@ -737,13 +737,14 @@ TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
             [](LMMovieImage &f) { f.setCropRect(QRectF(8, 8, 32, 24)); }, false },
         { "mirrored", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
             [](LMMovieImage &f) { f.setHflip(true); }, false },
-        { "turned", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
-            [](LMMovieImage &f) { f.setRotate(90); }, false },
+        { "turned", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1, [](LMMovieImage &f) { f.setRotate(90); },
+            false },
         { "saturated", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
             [](LMMovieImage &f) { f.setSaturation(0.9f); }, false },
         { "watermarked", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
             [](LMMovieImage &f) {
-                f.setWatermark(CIImage::constantColor({ 1, 1, 1, 0.5 }).cropped(QRectF(0, 0, 8, 8)));
+                f.setWatermark(
+                    CIImage::constantColor({ 1, 1, 1, 0.5 }).cropped(QRectF(0, 0, 8, 8)));
             },
             false },
         { "subtitled", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
@@ -792,7 +793,8 @@ TEST(LMMovieImageExport, anEditMadeAfterTheDecodeStillApplies)
     // A private copy made from a kept picture holds that picture after the next decode.
     const std::shared_ptr<LMMovieImage> copied = cached.referencedMovieImage();
     copied->cache_data_image_from_referenced();
-    cached.cache_frame_image_for_export(decodedFrame(solidFrame(64, 48, kBlue), AV_PIX_FMT_YUV420P));
+    cached.cache_frame_image_for_export(
+        decodedFrame(solidFrame(64, 48, kBlue), AV_PIX_FMT_YUV420P));
     EXPECT_TRUE(near(render(*copied).at(10, 10), kRed, 6)) << render(*copied).at(10, 10);
     EXPECT_TRUE(near(render(cached).at(10, 10), kBlue, 6)) << render(cached).at(10, 10);
 }

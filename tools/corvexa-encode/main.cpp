@@ -4,13 +4,13 @@
 // container pick its codecs at IN's picture size and frame rate. Exit code 1, with a message
 // on stderr, when IN cannot be read or OUT cannot be written; 2 for a bad command line.
 
-#include <LMFFMedia.h>
-#include <LMFFMovie.h>
 #include <LMFFImage.h>
 #include <LMFFImageColorspaceConverter.h>
+#include <LMFFMedia.h>
+#include <LMFFMovie.h>
 #include <LMFFMovieFileOutput.h>
-#include <LMMovieImage.h>
 #include <LMMediaSource.h>
+#include <LMMovieImage.h>
 #include <PlayableFrame.h>
 #include <SerialQueue.h>
 
@@ -149,32 +149,36 @@ int main(int argc, char **argv)
     auto encoderJob = [&writer, &converter](bool converted) -> WriteJob {
         std::shared_ptr<AVFrame> copy;
         if (converted)
-            copy.reset(av_frame_clone(converter.outputFrame()), [](AVFrame *f) { av_frame_free(&f); });
+            copy.reset(
+                av_frame_clone(converter.outputFrame()), [](AVFrame *f) { av_frame_free(&f); });
         if (!copy)
             return [&writer] { writer.writeImage(nullptr); };
-        return [&writer, copy] { writer.writeRawVideoFrame(copy.get(), writer.movieFrameDuration()); };
+        return
+            [&writer, copy] { writer.writeRawVideoFrame(copy.get(), writer.movieFrameDuration()); };
     };
     int64_t samplesRead = 0;
     for (int64_t i = 0; i < frames; ++i) {
         const int64_t time = std::llround(double(i) * frameSeconds * 1e6);
         if (video) {
             std::shared_ptr<PlayableFrame> frame;
-            movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> decoded) {
-                frame = std::move(decoded);
-            }, true);
+            movie->decodeImageAtTime(
+                time, [&](std::shared_ptr<PlayableFrame> decoded) { frame = std::move(decoded); },
+                true);
             // A picture without edits is scaled straight from the decoder in one pass; the
             // others go through the edit pipeline here, before the next decode rewrites the
             // picture they share with the movie.
             const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(frame);
-            if (std::shared_ptr<LMFFImage> plain = movieImage ? movieImage->uneditedFrame() : nullptr) {
+            if (std::shared_ptr<LMFFImage> plain
+                = movieImage ? movieImage->uneditedFrame() : nullptr) {
                 submit([&converter, encoderJob, plain] {
                     return encoderJob(converter.convertFrame(plain->frame()));
                 });
             } else {
-                const Platform::CIImage picture = frame ? frame->currentEffectImage() : Platform::CIImage();
+                const Platform::CIImage picture
+                    = frame ? frame->currentEffectImage() : Platform::CIImage();
                 submit([&converter, encoderJob, picture] {
-                    return encoderJob(
-                        !picture.isNull() && converter.convertImage(LMBitmapImage::Picture(picture)));
+                    return encoderJob(!picture.isNull()
+                        && converter.convertImage(LMBitmapImage::Picture(picture)));
                 });
             }
         }
