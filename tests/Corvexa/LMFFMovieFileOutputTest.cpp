@@ -292,14 +292,36 @@ TEST(LMFFMovieFileOutput, stopPadsTheLastPartialAudioFrameWithSilence)
     LMFFMovieFileOutput writer;
     ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
     writer.writeImage(nullptr);
-    std::vector<float> samples(2 * 2000, 0.2f);
-    writer.writeSample(samples.data(), 2000); // one frame of 1536 and 464 left over
+    // A 1 kHz tone: one frame of 1536 samples and 464 left over.
+    std::vector<float> samples(2 * 2000);
+    for (int i = 0; i < 2000; ++i)
+        samples[2 * i] = samples[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 1000 * i / 48000));
+    writer.writeSample(samples.data(), 2000);
     EXPECT_EQ(writer.audio_pts(), 1536);
     ASSERT_TRUE(writer.stopOutput());
     EXPECT_EQ(writer.audio_pts(), 3072);
     const QJsonObject packets
         = probe({ "-select_streams", "a", "-show_entries", "packet=pts", path });
     EXPECT_EQ(packets["packets"].toArray().size(), 2);
+
+    // The left-over samples are in the second frame, silence after them.
+    const ProgramResult decoded = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map",
+        "0:a", "-ac", "1", "-f", "f32le", "-" });
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.errors.constData();
+    const auto *pcm = reinterpret_cast<const float *>(decoded.output.constData());
+    const int count = int(decoded.output.size() / sizeof(float));
+    ASSERT_GE(count, 3072);
+    auto rms = [&](int from, int to) {
+        double sum = 0;
+        for (int i = from; i < to; ++i)
+            sum += double(pcm[i]) * pcm[i];
+        return std::sqrt(sum / (to - from));
+    };
+    // Decoded, the tone starts 256 samples late (the encoder's delay): 256 to 2256, so
+    // from 1792 on it comes from the second frame.
+    EXPECT_LT(rms(0, 200), 0.02);
+    EXPECT_GT(rms(1850, 2200), 0.2);
+    EXPECT_LT(rms(2400, 3072), 0.02);
 }
 
 TEST(LMFFMovieFileOutput, writeImageWithNothingWritesOneBlackFrame)
