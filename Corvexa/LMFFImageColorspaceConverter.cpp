@@ -75,9 +75,32 @@ SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW
 
 void LMFFImageColorspaceConverter::OutputFrameFree::operator()(AVFrame *frame) const
 {
-    // The picture buffer comes from av_image_alloc, which the frame does not reference.
-    av_freep(&frame->data[0]);
     av_frame_free(&frame);
+}
+
+void LMFFImageColorspaceConverter::PoolFree::operator()(AVBufferPool *pool) const
+{
+    // Buffers still referenced elsewhere are freed when they are released.
+    av_buffer_pool_uninit(&pool);
+}
+
+bool LMFFImageColorspaceConverter::takeOutputBuffer()
+{
+    AVFrame *out = m_outputFrame.get();
+    const AVPixelFormat format = AVPixelFormat(out->format);
+    const int size = av_image_get_buffer_size(format, out->width, out->height, kOutputBufferAlign);
+    if (size <= 0)
+        return false;
+    if (!m_pool)
+        m_pool.reset(av_buffer_pool_init(size_t(size), nullptr));
+    AVBufferRef *buffer = m_pool ? av_buffer_pool_get(m_pool.get()) : nullptr;
+    if (!buffer)
+        return false;
+    av_buffer_unref(&out->buf[0]);
+    out->buf[0] = buffer;
+    return av_image_fill_arrays(out->data, out->linesize, buffer->data, format, out->width,
+               out->height, kOutputBufferAlign)
+        >= 0;
 }
 
 void LMFFImageColorspaceConverter::SwsFree::operator()(SwsContext *context) const
@@ -124,16 +147,15 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
                                  << m_outputFormat.pix_fmt;
             return false;
         }
-        const int size = av_image_alloc(out->data, out->linesize, m_outputFormat.width,
-            m_outputFormat.height, format, kOutputBufferAlign);
-        if (size < 0 || !out->data[0]) {
-            qCWarning(lcCorvexa) << "colour converter: cannot allocate a" << m_outputFormat.width
-                                 << "x" << m_outputFormat.height << "output picture, error" << size;
-            return false;
-        }
         out->width = m_outputFormat.width;
         out->height = m_outputFormat.height;
         out->format = format;
+        if (!takeOutputBuffer()) {
+            out->width = out->height = 0;
+            qCWarning(lcCorvexa) << "colour converter: cannot allocate a" << m_outputFormat.width
+                                 << "x" << m_outputFormat.height << "output picture";
+            return false;
+        }
     }
     if (!frame || !frame->data[0] || frame->width <= 0 || frame->height <= 0
         || !sws_isSupportedInput(AVPixelFormat(frame->format)))
@@ -151,6 +173,9 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
                              << out->format;
         return false;
     }
+    // An encoder still holding the last picture keeps it: this one goes to a fresh buffer.
+    if (!av_frame_is_writable(out) && !takeOutputBuffer())
+        return false;
     LMFFFramePtr source = borrowedFrame(frame);
     LMFFFramePtr destination = borrowedFrame(out);
     if (!source || !destination || sws_scale_frame(m_sws.get(), destination.get(), source.get()) < 0)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+struct AVBufferPool;
 struct AVFrame;
 struct SwsContext;
 
@@ -36,7 +37,10 @@ public:
     LMFFVideoFormat outputFormat() const { return m_outputFormat; }
     void setOutputFormat(LMFFVideoFormat format) { m_outputFormat = format; }
 
-    // The converted picture, owned by the converter; overwritten by the next conversion.
+    // The converted picture, owned by the converter, in a reference-counted buffer: a
+    // reference taken to it (av_frame_ref, av_frame_clone; an encoder's) keeps that picture,
+    // as the next conversion then writes into a new buffer; otherwise the next conversion
+    // overwrites it.
     AVFrame *outputFrame() const { return m_outputFrame.get(); }
     // True while nothing has been converted (the output frame has no buffer).
     bool isOutputEmpty() const;
@@ -97,6 +101,12 @@ private:
     {
         void operator()(SwsContext *context) const;
     };
+    struct PoolFree
+    {
+        void operator()(AVBufferPool *pool) const;
+    };
+    // Gives the output frame (size and format set) a buffer of its own from the pool.
+    bool takeOutputBuffer();
 
     // Width and height the next conversion produces: the output frame's once allocated.
     int outputWidth() const;
@@ -108,6 +118,7 @@ private:
     // drawn path would have left it.
     void catchUpContext();
 
+    std::unique_ptr<AVBufferPool, PoolFree> m_pool; // output buffers of the output size
     std::unique_ptr<AVFrame, OutputFrameFree> m_outputFrame;
     std::shared_ptr<Platform::GraphicsContext> m_context;
     // The scaler is made again only when a source of another size or format comes.

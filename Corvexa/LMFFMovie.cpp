@@ -739,16 +739,23 @@ void LMFFMovie::decodeFrame(int64_t time, const FrameAction &action)
     const std::shared_ptr<LMMovieImage> frame = cached_movie_image();
     if (frame) {
         Platform::CIImage embedded;
+        AVFrame *decoded = nullptr;
         if (video) {
             const int64_t local = at - video->movie_position();
-            if (AVFrame *decoded = video->videoFrameAtTime(local))
-                frame->cache_frame_image_from_ffimage(LMFFImage::imageWithFrame(decoded));
+            decoded = video->videoFrameAtTime(local);
             embedded = video->subtitleAtTime(local);
         }
+        // The subtitles first: whether an export frame needs the pipeline depends on them.
         frame->setMediaSubtitleImage(embedded);
         const std::shared_ptr<LMFFMedia> text = subtitle();
         frame->setSubtitleCurrentString(
                 text ? text->subtitleStringAtTime(at - text->movie_position()) : QString());
+        if (decoded) {
+            if (m_export_movie)
+                frame->cache_frame_image_for_export(LMFFImage::imageWithFrame(decoded));
+            else
+                frame->cache_frame_image_from_ffimage(LMFFImage::imageWithFrame(decoded));
+        }
     }
     if (action)
         action(frame ? frame->getReferencedMovieImage() : nullptr);

@@ -7,6 +7,8 @@
 #include "LMFFAudioResample.h"
 #include "LMFFImage.h"
 #include "LMFFImageColorspaceConverter.h"
+#include "LMFFMedia.h"
+#include "LMFFMediaStream.h"
 #include "LMGlobalLock.h"
 #include "LMPixelFormat.h"
 
@@ -260,6 +262,18 @@ bool LMFFMovieFileOutput::copyOutputStream(const AVStream *source)
         m_copy_audio_stream = true;
     }
     return true;
+}
+
+bool LMFFMovieFileOutput::copyVideoMedia(LMFFMedia *media)
+{
+    const std::shared_ptr<LMFFMediaStream> stream = media ? media->videoStream() : nullptr;
+    return stream && copyOutputStream(stream->stream());
+}
+
+bool LMFFMovieFileOutput::copyAudioMedia(LMFFMedia *media)
+{
+    const std::shared_ptr<LMFFMediaStream> stream = media ? media->audioStream() : nullptr;
+    return stream && copyOutputStream(stream->stream());
 }
 
 bool LMFFMovieFileOutput::startOutput()
@@ -547,6 +561,9 @@ void LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame *frame, AVRational du
     if (!frame || !m_videoStream || !m_videoCodec || !m_started)
         return;
     const int64_t ticks = av_rescale_q(1, duration, m_videoCodec->time_base);
+    // The encoder may keep the picture for a while: it gets a reference of its own (a copy
+    // of a frame without reference-counted buffers). The converter's next picture goes to
+    // a new buffer while this one is held.
     LMFFFramePtr copy(av_frame_clone(frame));
     if (!copy)
         return;
@@ -567,12 +584,6 @@ void LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame *frame, AVRational du
         m_video_pts += ticks;
         writeFrame(copy.get(), m_videoStream);
     }
-    copy.reset();
-    // An encoder that keeps a reference to the picture (for reordering) must not see the
-    // converter's next picture written over it.
-    AVFrame *output = m_videoConverter->outputFrame();
-    if (frame == output && output->buf[0] && !av_frame_is_writable(output))
-        av_frame_make_writable(output);
 }
 
 void LMFFMovieFileOutput::writeCGContext(Platform::GraphicsContext &context)
@@ -763,7 +774,7 @@ void LMFFMovieFileOutput::writeRawPacket(const LMFFImage &image, AVStream *strea
         return;
     const AVRational from = image.time_base();
     const int64_t offset
-        = av_rescale_q(image.pkt_time_offset(), AV_TIME_BASE_Q, stream->time_base);
+        = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, stream->time_base);
     const bool validBase = from.num > 0 && from.den > 0;
     if (packet->dts != AV_NOPTS_VALUE && validBase)
         packet->dts = std::max<int64_t>(0,
@@ -778,12 +789,21 @@ void LMFFMovieFileOutput::writeRawPacket(const LMFFImage &image, AVStream *strea
         packet->dts = std::max(m_audio_pts + 1, packet->dts);
         m_audio_pts = packet->dts;
     }
-    if (packet->pts != AV_NOPTS_VALUE && validBase)
+    const bool video = stream == m_videoStream;
+    if (packet->pts != AV_NOPTS_VALUE && validBase) {
         packet->pts = std::max(packet->dts,
             std::max<int64_t>(0, av_rescale_q(packet->pts, from, stream->time_base) + offset));
+        if (video)
+            m_copiedVideoReorder = packet->pts - packet->dts;
+    } else if (packet->pts == AV_NOPTS_VALUE) {
+        // Program streams stamp only some packets with a presentation time, and containers
+        // that need one on every packet refuse the others: the picture is then lost. Such a
+        // packet keeps the reordering distance of the video packet before it.
+        packet->pts = packet->dts + (video ? m_copiedVideoReorder : 0);
+    }
     if (packet->duration > 0 && validBase)
         packet->duration = av_rescale_q(packet->duration, from, stream->time_base);
-    if (stream == m_videoStream && !m_video_write_started) {
+    if (video && !m_video_write_started) {
         packet->pts = packet->dts = 0;
         m_video_pts = 0;
         m_video_write_started = true;

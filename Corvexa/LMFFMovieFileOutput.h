@@ -31,6 +31,7 @@ struct AVSubtitle;
 class LMDataImage;
 class LMFFAudioResample;
 class LMFFImage;
+class LMFFMedia;
 class LMFFImageColorspaceConverter;
 
 namespace Platform {
@@ -67,6 +68,10 @@ public:
     // A stream copy taking over the source stream's parameters; a video or audio source
     // becomes the video or audio stream. False when the source has no parameters.
     bool copyOutputStream(const AVStream *source);
+    // copyOutputStream with the stream of the media's video or audio stream; false when
+    // the media is null or has no such stream.
+    bool copyVideoMedia(LMFFMedia *media);
+    bool copyAudioMedia(LMFFMedia *media);
 
     // Opens the (temporary) file and writes the header; needs at least one stream.
     bool startOutput();
@@ -174,6 +179,7 @@ private:
     bool m_copy_video_stream = false;
     bool m_copy_audio_stream = false;
     bool m_video_write_started = false;
+    int64_t m_copiedVideoReorder = 0; // pts - dts of the last copied video packet that had both
     bool m_started = false;
     bool m_fileOpen = false;
     QString m_temporaryPath; // the file being written, renamed over m_path at the end

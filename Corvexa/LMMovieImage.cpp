@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <utility>
+
 // Buffers, snapshots and properties. The pipeline is in LMMovieImagePipeline.cpp, the text
 // subtitle in LMMovieImageSubtitle.cpp.
 
@@ -44,7 +46,7 @@ LMMovieImage::Picture LMMovieImage::originPicture() const
 {
     std::lock_guard guard(m_mutex);
     if (m_avframe_image)
-        return { m_avframe_image, m_bufferLock };
+        return { m_avframe_image, m_bufferLock, m_cached_colorspace_image };
     return m_referenced;
 }
 
@@ -74,14 +76,17 @@ void LMMovieImage::loadReferencedMovieImage(const LMMovieImage &other)
     const Picture picture = other.originPicture();
     Settings copied;
     Platform::CIImage ciFrame, subtitle;
+    std::shared_ptr<LMFFImage> kept;
     {
         std::lock_guard guard(other.m_mutex);
+        kept = other.m_keptFrame;
         copied = other.m_settings;
         ciFrame = other.m_ci_frame_image;
         subtitle = other.m_subtitleImage;
     }
     std::lock_guard guard(m_mutex);
     m_referenced = picture;
+    m_keptFrame = std::move(kept);
     m_ci_frame_image = ciFrame;
     m_settings = copied;
     m_subtitleImage = subtitle;
@@ -115,6 +120,7 @@ void LMMovieImage::cache_frame_image_to_new_rgb_data(const std::shared_ptr<LMFFI
     {
         std::lock_guard guard(m_mutex);
         m_referenced = {};
+        m_keptFrame.reset();
     }
     if (!image || !hasPixels(image->frame()))
         return;
@@ -133,6 +139,16 @@ void LMMovieImage::cache_frame_image_to_new_rgb_data(const std::shared_ptr<LMFFI
 
 void LMMovieImage::cache_data_image_from_referenced()
 {
+    std::shared_ptr<LMFFImage> kept;
+    {
+        std::lock_guard guard(m_mutex);
+        kept = std::exchange(m_keptFrame, nullptr);
+    }
+    if (kept) {
+        // The kept picture is this frame's own already: convert it into a buffer of its own.
+        cache_frame_image_to_new_rgb_data(kept);
+        return;
+    }
     Picture shared;
     {
         std::lock_guard guard(m_mutex);
@@ -185,6 +201,7 @@ void LMMovieImage::cache_frame_image_from_ffimage(const std::shared_ptr<LMFFImag
     {
         std::lock_guard guard(m_mutex);
         m_referenced = {};
+        m_keptFrame.reset();
     }
     if (!image || !hasPixels(image->frame()))
         return;
@@ -207,8 +224,66 @@ void LMMovieImage::cache_frame_image_from_ffimage(const std::shared_ptr<LMFFImag
     m_cached_colorspace_image->convertFrame(source, own->frame());
 }
 
+void LMMovieImage::cache_frame_image_for_export(const std::shared_ptr<LMFFImage> &image)
+{
+    const AVFrame *source = image ? image->frame() : nullptr;
+    if (!hasPixels(source))
+        return;
+    if (!isPlainStretch(source)) {
+        cache_frame_image_from_ffimage(image);
+        return;
+    }
+    // A new reference to the decoder's buffer, which the decoder does not write again.
+    AVFrame *reference = av_frame_clone(source);
+    if (!reference) {
+        cache_frame_image_from_ffimage(image);
+        return;
+    }
+    std::lock_guard guard(m_mutex);
+    m_referenced = {};
+    m_keptFrame = LMFFImage::imageWithFrame(reference, true);
+}
+
+std::shared_ptr<LMFFImage> LMMovieImage::uneditedFrame() const
+{
+    std::shared_ptr<LMFFImage> kept;
+    {
+        std::lock_guard guard(m_mutex);
+        kept = m_keptFrame;
+    }
+    return kept && isPlainStretch(kept->frame()) ? kept : nullptr;
+}
+
+void LMMovieImage::convertKeptFrame()
+{
+    std::shared_ptr<LMFFImage> kept;
+    Picture target;
+    {
+        std::lock_guard guard(m_mutex);
+        kept = std::exchange(m_keptFrame, nullptr);
+        target = m_avframe_image
+            ? Picture { m_avframe_image, m_bufferLock, m_cached_colorspace_image }
+            : m_referenced;
+    }
+    if (!kept)
+        return;
+    const AVFrame *source = kept->frame();
+    const AVFrame *buffer = target.image ? target.image->frame() : nullptr;
+    // A snapshot converts into the buffer it shares, with that buffer's converter and
+    // lock, as the decode would have; the frame that owns the buffer likewise.
+    if (buffer && target.lock && target.converter && buffer->width == source->width
+        && buffer->height == source->height
+        && buffer->format == lm_to_av_pix_fmt(default_cache_pixel_format())) {
+        std::lock_guard pixels(*target.lock);
+        target.converter->convertFrame(source, target.image->frame());
+        return;
+    }
+    cache_frame_image_from_ffimage(kept);
+}
+
 Platform::CIImage LMMovieImage::currentCIImage()
 {
+    convertKeptFrame();
     const Picture picture = originPicture();
     if (picture.image && picture.lock) {
         // Copied while the lock is held: the buffer is rewritten in place by the next

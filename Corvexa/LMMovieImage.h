@@ -19,6 +19,8 @@
 #include <vector>
 
 class LMFFImage;
+class QTransform;
+struct AVFrame;
 
 // One video frame with every edit a clip can carry: crop, fit into the output (zoom type),
 // flips and rotation, colour controls, an effect preset, a watermark and subtitles.
@@ -99,6 +101,16 @@ public:
     // buffer while the size stays. A picture without pixels or size changes nothing.
     // The caller keeps the picture; it is only read during the call.
     void cache_frame_image_from_ffimage(const std::shared_ptr<LMFFImage> &image);
+    // For export: when the edits would only stretch the whole picture over the output
+    // (uneditedFrame), keeps a reference to the decoded picture (no pixels copied) and
+    // converts nothing; otherwise as cache_frame_image_from_ffimage. A kept picture is
+    // converted into the buffer only when its pixels are read (currentCIImage,
+    // cache_data_image_from_referenced); until then originFFImage shows the one before.
+    void cache_frame_image_for_export(const std::shared_ptr<LMFFImage> &image);
+    // The kept decoded picture (its own reference) while the edits still only stretch it
+    // over the output, so that writing it scaled gives the same picture as the pipeline;
+    // null otherwise.
+    std::shared_ptr<LMFFImage> uneditedFrame() const;
 
     // The own buffer when present, else the shared one.
     std::shared_ptr<LMFFImage> originFFImage() const;
@@ -222,11 +234,12 @@ private:
         QString subtitleCurrentString;
         Platform::CIImage mediaSubtitleImage;
     };
-    // A picture buffer with the lock of its pixels.
+    // A picture buffer with the lock of its pixels and the converter that writes it.
     struct Picture
     {
         std::shared_ptr<LMFFImage> image;
         std::shared_ptr<std::mutex> lock;
+        std::shared_ptr<LMFFImage> converter;
     };
 
     template<class T>
@@ -246,6 +259,13 @@ private:
     static FilterList colorFilter(const Settings &s);
     static FilterList effectFilter(const Settings &s);
     Platform::CIImage subtitleFor(const Settings &s);
+    // Steps 4 to 8 as one map for a picture of sourceExtent cropped to cropped; false when
+    // the picture collapses.
+    static bool pictureMap(
+        const Settings &s, const QRectF &sourceExtent, const QRectF &cropped, QTransform &out);
+    bool isPlainStretch(const AVFrame *frame) const;
+    // Converts a kept decoded picture into the buffer it stands for.
+    void convertKeptFrame();
 
     mutable std::mutex m_mutex;
     Settings m_settings;
@@ -255,6 +275,7 @@ private:
     const std::shared_ptr<std::mutex> m_bufferLock;
     std::shared_ptr<LMFFImage> m_avframe_image;
     Picture m_referenced;
+    std::shared_ptr<LMFFImage> m_keptFrame; // decoded, not yet converted
     Platform::CIImage m_ci_frame_image;
     Platform::CIImage m_subtitleImage;
     QString m_subtitleImageString;

@@ -7,6 +7,11 @@
 
 #include <QTransform>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
 #include <cmath>
 
 // The frame edit pipeline: one affine map for every geometric step, then the filters,
@@ -197,17 +202,9 @@ CIImage LMMovieImage::image(const CIImage &image, const FilterList &filters)
     return result;
 }
 
-CIImage LMMovieImage::applyEffectOnImage(const CIImage &source)
+bool LMMovieImage::pictureMap(
+    const Settings &s, const QRectF &sourceExtent, const QRectF &cropped, QTransform &out)
 {
-    const Settings s = settings();
-    CIImage picture = source;
-    if (!s.mediaSubtitleImage.isNull() && !picture.isNull())
-        picture = s.mediaSubtitleImage.composited(picture);
-    if (picture.isNull())
-        return {};
-    const QRectF sourceExtent = picture.extent();
-    picture = picture.cropped(s.cropRect);
-
     // Steps 4 to 6: centre the crop on the origin, take the display proportions, mirror,
     // rotate. They are composed here and drawn once together with the zoom.
     const QPointF cropCentre = s.cropRect.center();
@@ -223,15 +220,56 @@ CIImage LMMovieImage::applyEffectOnImage(const CIImage &source)
         // Counter-clockwise in y-up coordinates: (x, y) -> (c x - s y, s x + c y).
         t *= QTransform(c, sn, -sn, c, 0, 0);
     }
-
-    const QRectF output(QPointF(0, 0), s.outputSize);
     QTransform place;
-    if (picture.extent().isEmpty()
-        || !placement(t.mapRect(picture.extent()), s.zoomType, output, place)) {
+    if (!placement(t.mapRect(cropped), s.zoomType, QRectF(QPointF(0, 0), s.outputSize), place))
+        return false;
+    out = t * place;
+    return true;
+}
+
+bool LMMovieImage::isPlainStretch(const AVFrame *frame) const
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0 || hasEffects())
+        return false;
+    // Alpha would be laid over black by the pipeline, a palette drawn through it.
+    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!format
+        || (format->flags
+            & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
+        return false;
+    const Settings s = settings();
+    const QRectF extent(0, 0, frame->width, frame->height);
+    const QRectF output(QPointF(0, 0), s.outputSize);
+    QTransform map;
+    if (output.isEmpty() || s.cropRect != extent || !pictureMap(s, extent, extent, map))
+        return false;
+    // Only a scale without mirroring that lays the picture over the output (the factors
+    // are single precision, so to within a thousandth of a pixel).
+    if (map.type() > QTransform::TxScale || map.m11() <= 0 || map.m22() <= 0)
+        return false;
+    const QRectF placed = map.mapRect(extent);
+    constexpr double kPixelTolerance = 0.001;
+    return std::abs(placed.left()) < kPixelTolerance && std::abs(placed.top()) < kPixelTolerance
+        && std::abs(placed.right() - output.right()) < kPixelTolerance
+        && std::abs(placed.bottom() - output.bottom()) < kPixelTolerance;
+}
+
+CIImage LMMovieImage::applyEffectOnImage(const CIImage &source)
+{
+    const Settings s = settings();
+    CIImage picture = source;
+    if (!s.mediaSubtitleImage.isNull() && !picture.isNull())
+        picture = s.mediaSubtitleImage.composited(picture);
+    if (picture.isNull())
+        return {};
+    const QRectF sourceExtent = picture.extent();
+    picture = picture.cropped(s.cropRect);
+    QTransform map;
+    if (picture.extent().isEmpty() || !pictureMap(s, sourceExtent, picture.extent(), map))
         picture = collapsedImage();
-    } else {
-        picture = picture.transformed(t * place);
-    }
+    else
+        picture = picture.transformed(map);
+    const QRectF output(QPointF(0, 0), s.outputSize);
 
     picture = image(picture, effectFilter(s));
 

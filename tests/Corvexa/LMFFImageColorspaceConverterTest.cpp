@@ -516,3 +516,34 @@ TEST(LMFFImageColorspaceConverter, SlicedScalingWritesWhatOneScalerPassWrites)
         EXPECT_EQ(largestDifference(out, expected.get()), 0);
     }
 }
+
+TEST(LMFFImageColorspaceConverter, aHeldPictureKeepsItsPixelsWithoutACopy)
+{
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format(LM_PIX_FMT_RGBA, 16, 8));
+    const FramePtr red = splitFrame(16, 8, 16);
+    const FramePtr blue = splitFrame(16, 8, 0);
+    ASSERT_TRUE(red && blue);
+
+    // Nobody holds the picture: the next conversion reuses its buffer.
+    ASSERT_TRUE(converter.convertFrame(red.get()));
+    const uint8_t *first = converter.outputFrame()->data[0];
+    ASSERT_TRUE(converter.convertFrame(blue.get()));
+    EXPECT_EQ(converter.outputFrame()->data[0], first);
+
+    // A reference (as an encoder takes one) shares the pixels, and keeps them when the
+    // converter writes its next picture.
+    ASSERT_TRUE(converter.convertFrame(red.get()));
+    FramePtr held(av_frame_clone(converter.outputFrame()));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->data[0], converter.outputFrame()->data[0]);
+    ASSERT_TRUE(converter.convertFrame(blue.get()));
+    EXPECT_NE(converter.outputFrame()->data[0], held->data[0]);
+    EXPECT_TRUE(isColour(held.get(), 3, 3, { 255, 0, 0 }));
+    EXPECT_TRUE(isColour(converter.outputFrame(), 3, 3, { 0, 0, 255 }));
+    // Once let go, its buffer serves again.
+    held.reset();
+    ASSERT_TRUE(converter.convertFrame(red.get()));
+    ASSERT_TRUE(converter.convertFrame(blue.get()));
+    EXPECT_TRUE(isColour(converter.outputFrame(), 3, 3, { 0, 0, 255 }));
+}

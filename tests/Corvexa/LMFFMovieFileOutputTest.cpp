@@ -1,9 +1,15 @@
 #include "LMFFMovieFileOutput.h"
 
-#include "LMFFAudioResample.h"
-#include "LMDataImage.h"
-#include "LMFFImage.h"
 #include "GraphicsContext.h"
+#include "LMDataImage.h"
+#include "LMFFAudioResample.h"
+#include "LMFFImage.h"
+#include "LMFFImageColorspaceConverter.h"
+#include "LMFFMedia.h"
+#include "LMFFMovie.h"
+#include "LMMediaSource.h"
+#include "LMMovieImage.h"
+#include "LMPixelFormat.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
@@ -286,14 +292,36 @@ TEST(LMFFMovieFileOutput, stopPadsTheLastPartialAudioFrameWithSilence)
     LMFFMovieFileOutput writer;
     ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
     writer.writeImage(nullptr);
-    std::vector<float> samples(2 * 2000, 0.2f);
-    writer.writeSample(samples.data(), 2000); // one frame of 1536 and 464 left over
+    // A 1 kHz tone: one frame of 1536 samples and 464 left over.
+    std::vector<float> samples(2 * 2000);
+    for (int i = 0; i < 2000; ++i)
+        samples[2 * i] = samples[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 1000 * i / 48000));
+    writer.writeSample(samples.data(), 2000);
     EXPECT_EQ(writer.audio_pts(), 1536);
     ASSERT_TRUE(writer.stopOutput());
     EXPECT_EQ(writer.audio_pts(), 3072);
     const QJsonObject packets
         = probe({ "-select_streams", "a", "-show_entries", "packet=pts", path });
     EXPECT_EQ(packets["packets"].toArray().size(), 2);
+
+    // The left-over samples are in the second frame, silence after them.
+    const ProgramResult decoded = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map",
+        "0:a", "-ac", "1", "-f", "f32le", "-" });
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.errors.constData();
+    const auto *pcm = reinterpret_cast<const float *>(decoded.output.constData());
+    const int count = int(decoded.output.size() / sizeof(float));
+    ASSERT_GE(count, 3072);
+    auto rms = [&](int from, int to) {
+        double sum = 0;
+        for (int i = from; i < to; ++i)
+            sum += double(pcm[i]) * pcm[i];
+        return std::sqrt(sum / (to - from));
+    };
+    // Decoded, the tone starts 256 samples late (the encoder's delay): 256 to 2256, so
+    // from 1792 on it comes from the second frame.
+    EXPECT_LT(rms(0, 200), 0.02);
+    EXPECT_GT(rms(1850, 2200), 0.2);
+    EXPECT_LT(rms(2400, 3072), 0.02);
 }
 
 TEST(LMFFMovieFileOutput, writeImageWithNothingWritesOneBlackFrame)
@@ -500,5 +528,217 @@ TEST(LMFFMovieFileOutput, containerAndAspectFollowThePathAndFormat)
         EXPECT_EQ(output.pix_fmt, 0); // stored yuv420p
         EXPECT_EQ(output.width, 720);
         EXPECT_EQ(output.height, 480);
+    }
+}
+
+TEST(LMFFMovieFileOutput, anUneditedExportFrameGivesTheEncoderThePipelinesPicture)
+{
+    const std::shared_ptr<LMMediaSource> source
+        = LMMediaSource::mediaWithPath(MediaFixtures::mp4VideoAudio());
+    ASSERT_TRUE(source);
+    const std::shared_ptr<LMFFMovie> movie = LMFFMovie::create();
+    movie->openMedias(source->createMedias());
+    movie->setExportMovie(true);
+    auto decodeAt = [&](int64_t time) {
+        std::shared_ptr<PlayableFrame> decoded;
+        movie->decodeImageAtTime(
+            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+        return std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    };
+    const std::shared_ptr<LMMovieImage> frame = decodeAt(1000000);
+    ASSERT_TRUE(frame);
+    const std::shared_ptr<LMFFImage> plain = frame->uneditedFrame();
+    ASSERT_TRUE(plain);
+
+    // One scaling pass from the decoded picture, against the pipeline's picture converted.
+    const LMFFVideoFormat dvd { LM_PIX_FMT_YUV420P, 720, 480 };
+    LMFFImageColorspaceConverter direct, drawn;
+    direct.setOutputFormat(dvd);
+    drawn.setOutputFormat(dvd);
+    ASSERT_TRUE(direct.convertFrame(plain->frame()));
+    ASSERT_TRUE(drawn.convertImage(LMBitmapImage::Picture(frame->currentEffectImage())));
+    double difference = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane ? 360 : 720, height = plane ? 240 : 480;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t *a
+                = direct.outputFrame()->data[plane] + y * direct.outputFrame()->linesize[plane];
+            const uint8_t *b
+                = drawn.outputFrame()->data[plane] + y * drawn.outputFrame()->linesize[plane];
+            for (int x = 0; x < width; ++x)
+                difference += std::abs(int(a[x]) - int(b[x]));
+        }
+    }
+    EXPECT_LT(difference / (720 * 480 * 1.5), 2.0);
+
+    // An edit sends the next picture through the pipeline.
+    movie->cached_movie_image()->setVflip(true);
+    const std::shared_ptr<LMMovieImage> flipped = decodeAt(1040000);
+    ASSERT_TRUE(flipped);
+    EXPECT_FALSE(flipped->uneditedFrame());
+    EXPECT_FALSE(flipped->currentEffectImage().isNull());
+}
+
+TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
+{
+    const QString input = MediaFixtures::mpegPS();
+    ASSERT_FALSE(input.isEmpty());
+    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(input);
+    ASSERT_TRUE(source);
+    const LMFFMovie::MediaList medias = source->createMedias();
+    ASSERT_FALSE(medias.empty());
+    // The source may give its video and its sound as separate medias.
+    std::shared_ptr<LMFFMedia> pictures, sound;
+    for (const std::shared_ptr<LMFFMedia> &media : medias) {
+        media->open();
+        media->setCopy_video_stream(true);
+        media->setCopy_audio_stream(true);
+        if (!pictures && media->videoStream())
+            pictures = media;
+        if (!sound && media->audioStream())
+            sound = media;
+    }
+    ASSERT_TRUE(pictures && sound);
+
+    const QString path = scratchFile("copied.mkv");
+    QFile::remove(path);
+    int audioPackets = 0;
+    {
+        LMFFMovieFileOutput writer;
+        writer.setPath(path);
+        EXPECT_FALSE(writer.copyVideoMedia(nullptr));
+        ASSERT_TRUE(writer.copyVideoMedia(pictures.get()));
+        ASSERT_TRUE(writer.copyAudioMedia(sound.get()));
+        EXPECT_TRUE(writer.isVideoOpen());
+        EXPECT_TRUE(writer.isAudioOpen());
+        EXPECT_FALSE(writer.videoCodec()); // no encoder: packets go through as they are
+        ASSERT_TRUE(writer.startOutput());
+        int videoPackets = 0;
+        for (std::shared_ptr<LMFFImage> packet = pictures->readNextVideoPacket(); packet;
+             packet = pictures->readNextVideoPacket()) {
+            writer.writeImage(packet);
+            ++videoPackets;
+        }
+        EXPECT_EQ(videoPackets, 75); // 3 s at 25 frames a second
+        std::shared_ptr<LMFFImage> firstSound;
+        for (std::shared_ptr<LMFFImage> packet = sound->readNextAudioPacket(); packet;
+             packet = sound->readNextAudioPacket()) {
+            writer.writeAudioPacket(*packet);
+            if (!firstSound)
+                firstSound = packet;
+            ++audioPackets;
+        }
+        EXPECT_GT(audioPackets, 100); // 3 s of 1152-sample frames at 48 kHz: 125
+        // A packet from before what was written is dropped.
+        ASSERT_TRUE(firstSound);
+        const int64_t lastAudio = writer.audio_pts();
+        writer.writeAudioPacket(*firstSound);
+        EXPECT_EQ(writer.audio_pts(), lastAudio);
+        // A copied video gets no black frames.
+        const int64_t before = writer.video_pts();
+        writer.writeImage(nullptr);
+        EXPECT_EQ(writer.video_pts(), before);
+        EXPECT_NEAR(double(writer.video_output_time()) / 1e6, 3.0, 0.1);
+        ASSERT_TRUE(writer.stopOutput());
+    }
+
+    const QJsonObject probed = probe({ "-show_streams", "-show_format", path });
+    const QJsonObject video = streamOf(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["width"].toInt(), 320);
+    EXPECT_EQ(video["height"].toInt(), 240);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "25/1");
+    const QJsonObject audio = streamOf(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "mp2");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    const QJsonObject format = probed["format"].toObject();
+    EXPECT_NEAR(format["duration"].toString().toDouble(), 3.0, 0.15);
+    // The copy starts at 0 whatever the source's start time was.
+    EXPECT_NEAR(format["start_time"].toString().toDouble(), 0.0, 0.1);
+    const QJsonObject frames = probe({ "-select_streams", "v", "-count_frames", "-show_entries",
+        "stream=nb_read_frames", path });
+    EXPECT_EQ(frames["streams"].toArray().first()["nb_read_frames"].toString(), "75");
+    const QJsonObject sounds = probe({ "-select_streams", "a", "-count_packets", "-show_entries",
+        "stream=nb_read_packets", path });
+    const QString readPackets = sounds["streams"].toArray().first()["nb_read_packets"].toString();
+    EXPECT_EQ(readPackets.toInt(), audioPackets); // every one once, the late one not
+}
+
+namespace {
+
+constexpr char kAssHeader[] = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+                              "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
+                              "SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+                              "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+                              "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+                              "MarginV, Encoding\nStyle: Default,Arial,16,&Hffffff,&Hffffff,"
+                              "&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0\n\n[Events]\n"
+                              "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                              "MarginV, Effect, Text\n";
+
+// One text event: shown from pts (microseconds) for duration milliseconds.
+void writeText(LMFFMovieFileOutput &writer, int64_t pts, uint32_t duration, const char *text)
+{
+    QByteArray line = QByteArray("0,0,Default,,0,0,0,,") + text;
+    AVSubtitleRect rect {};
+    rect.type = SUBTITLE_ASS;
+    rect.ass = line.data();
+    AVSubtitleRect *rects[] = { &rect };
+    AVSubtitle subtitle {};
+    subtitle.start_display_time = 0;
+    subtitle.end_display_time = duration;
+    subtitle.num_rects = 1;
+    subtitle.rects = rects;
+    subtitle.pts = pts;
+    writer.writeSubtitle(&subtitle);
+}
+
+} // namespace
+
+TEST(LMFFMovieFileOutput, writesTextSubtitlesAtTheirTimes)
+{
+    struct Case
+    {
+        const char *file;
+        AVCodecID codec;
+        const char *codecName;
+    };
+    for (const Case &c : { Case { "events.srt", AV_CODEC_ID_SUBRIP, "subrip" },
+             Case { "events.ass", AV_CODEC_ID_ASS, "ass" },
+             Case { "events.mkv", AV_CODEC_ID_ASS, "ass" } }) {
+        SCOPED_TRACE(c.file);
+        const QString path = scratchFile(c.file);
+        QFile::remove(path);
+        {
+            LMFFMovieFileOutput writer;
+            writer.setPath(path);
+            ASSERT_TRUE(writer.openSubtitle(c.codec, reinterpret_cast<const uint8_t *>(kAssHeader),
+                int(sizeof(kAssHeader) - 1)));
+            EXPECT_TRUE(writer.isSubtitleOpen());
+            EXPECT_FALSE(writer.isVideoOpen());
+            EXPECT_EQ(writer.subtitleStream()->time_base.den, 1000);
+            ASSERT_TRUE(writer.startOutput());
+            writeText(writer, 500000, 1000, "Hello, world");
+            writeText(writer, 2000000, 1500, "Second line");
+            ASSERT_TRUE(writer.stopOutput());
+        }
+        const QJsonObject stream = streamOf(probe({ "-show_streams", path }), "subtitle");
+        EXPECT_EQ(stream["codec_name"].toString(), c.codecName);
+        const QJsonArray packets = probe({ "-select_streams", "s", "-show_entries",
+            "packet=pts_time,duration_time", path })["packets"]
+                                       .toArray();
+        ASSERT_EQ(packets.size(), 2);
+        EXPECT_NEAR(packets[0]["pts_time"].toString().toDouble(), 0.5, 0.001);
+        EXPECT_NEAR(packets[0]["duration_time"].toString().toDouble(), 1.0, 0.001);
+        EXPECT_NEAR(packets[1]["pts_time"].toString().toDouble(), 2.0, 0.001);
+        EXPECT_NEAR(packets[1]["duration_time"].toString().toDouble(), 1.5, 0.001);
+        // The texts read back as they were written.
+        const ProgramResult text
+            = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map", "0:s", "-f", "srt", "-" });
+        ASSERT_EQ(text.exitCode, 0) << text.errors.constData();
+        EXPECT_TRUE(text.output.contains("00:00:00,500 --> 00:00:01,500\nHello, world"))
+            << text.output.constData();
+        EXPECT_TRUE(text.output.contains("00:00:02,000 --> 00:00:03,500\nSecond line"))
+            << text.output.constData();
     }
 }

@@ -655,3 +655,116 @@ TEST(LMMovieImageSnapshot, settingsChangeWhileFramesRender)
     }
     editor.join();
 }
+
+namespace {
+
+// The picture converted into another decoder format, as a decoder would hand it out.
+std::shared_ptr<LMFFImage> decodedFrame(
+    const std::shared_ptr<LMFFImage> &rgba, AVPixelFormat format)
+{
+    AVFrame *frame = av_frame_alloc();
+    frame->width = rgba->frame()->width;
+    frame->height = rgba->frame()->height;
+    frame->format = format;
+    if (av_frame_get_buffer(frame, 32) < 0) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
+    const std::shared_ptr<LMFFImage> image = LMFFImage::imageWithFrame(frame, true);
+    return rgba->convertFrameTo(frame) ? image : nullptr;
+}
+
+struct ExportCase
+{
+    const char *name;
+    AVPixelFormat format;
+    QSizeF output;
+    int zoomType;
+    std::function<void(LMMovieImage &)> edit;
+    bool kept; // handed out as decoded, unconverted
+};
+
+void sameSettings(LMMovieImage &frame, const ExportCase &c)
+{
+    frame.setCropRect(QRectF(0, 0, 64, 48));
+    frame.setOutputSize(c.output);
+    frame.setZoomType(c.zoomType);
+    if (c.edit)
+        c.edit(frame);
+}
+
+} // namespace
+
+TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
+{
+    const std::shared_ptr<LMFFImage> rgba
+        = rgbaFrame(64, 48, [](int x, int y) { return zoomSource(x, y, QSize(64, 48)); });
+    const ExportCase cases[] = {
+        { "same proportions", AV_PIX_FMT_YUV420P, QSizeF(128, 96), 2, nullptr, true },
+        { "stretched", AV_PIX_FMT_YUV420P, QSizeF(100, 40), 1, nullptr, true },
+        { "letterboxed", AV_PIX_FMT_YUV420P, QSizeF(100, 40), 2, nullptr, false },
+        { "part cropped", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
+            [](LMMovieImage &f) { f.setCropRect(QRectF(8, 8, 32, 24)); }, false },
+        { "mirrored", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
+            [](LMMovieImage &f) { f.setHflip(true); }, false },
+        { "turned", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1, [](LMMovieImage &f) { f.setRotate(90); },
+            false },
+        { "saturated", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
+            [](LMMovieImage &f) { f.setSaturation(0.9f); }, false },
+        { "watermarked", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
+            [](LMMovieImage &f) {
+                f.setWatermark(
+                    CIImage::constantColor({ 1, 1, 1, 0.5 }).cropped(QRectF(0, 0, 8, 8)));
+            },
+            false },
+        { "subtitled", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
+            [](LMMovieImage &f) { f.setSubtitleCurrentString(QStringLiteral("Hello")); }, false },
+        { "with alpha", AV_PIX_FMT_YUVA420P, QSizeF(64, 48), 1, nullptr, false },
+    };
+    for (const ExportCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<LMFFImage> source = decodedFrame(rgba, c.format);
+        ASSERT_TRUE(source);
+        LMMovieImage exported;
+        sameSettings(exported, c);
+        exported.cache_frame_image_for_export(source);
+        const std::shared_ptr<LMMovieImage> snapshot = exported.referencedMovieImage();
+        const std::shared_ptr<LMFFImage> plain = snapshot->uneditedFrame();
+        EXPECT_EQ(plain != nullptr, c.kept);
+        if (plain) // a reference to the decoder's pixels, not a copy
+            EXPECT_EQ(plain->frame()->data[0], source->frame()->data[0]);
+
+        // Whatever was kept, the edited picture is the one of the ordinary decode.
+        LMMovieImage ordinary;
+        sameSettings(ordinary, c);
+        ordinary.cache_frame_image_from_ffimage(source);
+        const QImage expected = render(ordinary).image;
+        EXPECT_EQ(render(*snapshot).image, expected);
+        EXPECT_EQ(render(exported).image, expected);
+    }
+}
+
+TEST(LMMovieImageExport, anEditMadeAfterTheDecodeStillApplies)
+{
+    const std::shared_ptr<LMFFImage> source
+        = decodedFrame(solidFrame(64, 48, kRed), AV_PIX_FMT_YUV420P);
+    ASSERT_TRUE(source);
+    LMMovieImage cached;
+    cached.setCropRect(QRectF(0, 0, 64, 48));
+    cached.setOutputSize(QSizeF(64, 48));
+    cached.cache_frame_image_for_export(source);
+    const std::shared_ptr<LMMovieImage> snapshot = cached.referencedMovieImage();
+    ASSERT_TRUE(snapshot->uneditedFrame());
+    snapshot->setEffectName("Color Invert");
+    EXPECT_FALSE(snapshot->uneditedFrame());
+    const Rgb inverted = render(*snapshot).at(10, 10);
+    EXPECT_TRUE(near(inverted, Rgb { 0, 255, 255 }, 6)) << inverted;
+
+    // A private copy made from a kept picture holds that picture after the next decode.
+    const std::shared_ptr<LMMovieImage> copied = cached.referencedMovieImage();
+    copied->cache_data_image_from_referenced();
+    cached.cache_frame_image_for_export(
+        decodedFrame(solidFrame(64, 48, kBlue), AV_PIX_FMT_YUV420P));
+    EXPECT_TRUE(near(render(*copied).at(10, 10), kRed, 6)) << render(*copied).at(10, 10);
+    EXPECT_TRUE(near(render(cached).at(10, 10), kBlue, 6)) << render(cached).at(10, 10);
+}

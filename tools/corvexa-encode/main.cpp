@@ -4,15 +4,19 @@
 // container pick its codecs at IN's picture size and frame rate. Exit code 1, with a message
 // on stderr, when IN cannot be read or OUT cannot be written; 2 for a bad command line.
 
+#include <LMFFImage.h>
+#include <LMFFImageColorspaceConverter.h>
 #include <LMFFMedia.h>
 #include <LMFFMovie.h>
 #include <LMFFMovieFileOutput.h>
 #include <LMMediaSource.h>
+#include <LMMovieImage.h>
 #include <PlayableFrame.h>
 #include <SerialQueue.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
 }
 
 #include <functional>
@@ -121,32 +125,62 @@ int main(int argc, char **argv)
     const double frameSeconds = double(format.frameTime) / format.framerate;
     const int64_t duration = movie->duration(); // microseconds
     const int64_t frames = std::llround(double(duration) / 1e6 / frameSeconds);
-    // Decoding and the edit pipeline run on the movie's queue while the writer encodes the
-    // previous pictures on a queue of its own; a few pictures in flight at most.
+    // Three stages, one thread each, a few pictures in flight at most: this thread decodes
+    // (on the movie's queue) and reads the sound; a convert queue scales the pictures into
+    // the encoder's format; the writer's queue only encodes and muxes. Sound passes the
+    // convert queue untouched, so that the writer gets everything in the order read.
+    using WriteJob = std::function<void()>;
+    Platform::SerialQueue converting(QStringLiteral("encode-convert"));
     Platform::SerialQueue writing(QStringLiteral("encode-writer"));
+    LMFFImageColorspaceConverter converter; // used on the convert queue only
+    converter.setOutputFormat(writer.outputVideoFormat());
     std::counting_semaphore<4> inFlight(4);
-    auto submit = [&](std::function<void()> job) {
+    auto submit = [&](std::function<WriteJob()> prepare) {
         inFlight.acquire();
-        writing.async([&inFlight, job = std::move(job)] {
-            job();
-            inFlight.release();
+        converting.async([&writing, &inFlight, prepare = std::move(prepare)] {
+            writing.async([&inFlight, job = prepare()] {
+                job();
+                inFlight.release();
+            });
         });
+    };
+    // The converted picture for the writer (a reference of its own: the next conversion
+    // goes to another buffer while it is held), or a black frame when there is none.
+    auto encoderJob = [&writer, &converter](bool converted) -> WriteJob {
+        std::shared_ptr<AVFrame> copy;
+        if (converted)
+            copy.reset(
+                av_frame_clone(converter.outputFrame()), [](AVFrame *f) { av_frame_free(&f); });
+        if (!copy)
+            return [&writer] { writer.writeImage(nullptr); };
+        return
+            [&writer, copy] { writer.writeRawVideoFrame(copy.get(), writer.movieFrameDuration()); };
     };
     int64_t samplesRead = 0;
     for (int64_t i = 0; i < frames; ++i) {
         const int64_t time = std::llround(double(i) * frameSeconds * 1e6);
         if (video) {
-            Platform::CIImage picture;
-            movie->decodeImageAtTime(time, [&](std::shared_ptr<PlayableFrame> frame) {
-                if (frame)
-                    picture = frame->currentEffectImage();
-            }, true);
-            submit([&writer, picture] {
-                if (picture.isNull())
-                    writer.writeImage(nullptr);
-                else
-                    writer.writeImage(LMBitmapImage::Picture(picture));
-            });
+            std::shared_ptr<PlayableFrame> frame;
+            movie->decodeImageAtTime(
+                time, [&](std::shared_ptr<PlayableFrame> decoded) { frame = std::move(decoded); },
+                true);
+            // A picture without edits is scaled straight from the decoder in one pass; the
+            // others go through the edit pipeline here, before the next decode rewrites the
+            // picture they share with the movie.
+            const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(frame);
+            if (std::shared_ptr<LMFFImage> plain
+                = movieImage ? movieImage->uneditedFrame() : nullptr) {
+                submit([&converter, encoderJob, plain] {
+                    return encoderJob(converter.convertFrame(plain->frame()));
+                });
+            } else {
+                const Platform::CIImage picture
+                    = frame ? frame->currentEffectImage() : Platform::CIImage();
+                submit([&converter, encoderJob, picture] {
+                    return encoderJob(!picture.isNull()
+                        && converter.convertImage(LMBitmapImage::Picture(picture)));
+                });
+            }
         }
         if (audio) {
             const int64_t target = std::llround(double(i + 1) * frameSeconds * input.sample_rate);
@@ -154,10 +188,13 @@ int main(int argc, char **argv)
             auto samples = std::make_shared<std::vector<float>>(size_t(count) * channels, 0.0f);
             if (movie->hasAudio())
                 movie->readSample(samples->data(), samples->size(), count);
-            submit([&writer, samples, count] { writer.writeSample(samples->data(), count); });
+            submit([&writer, samples, count]() -> WriteJob {
+                return [&writer, samples, count] { writer.writeSample(samples->data(), count); };
+            });
             samplesRead = target;
         }
     }
+    converting.flush();
     writing.flush();
     if (!writer.stopOutput()) {
         std::fprintf(stderr, "corvexa-encode: cannot finish %s\n", qPrintable(paths[1]));
