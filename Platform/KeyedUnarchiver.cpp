@@ -260,6 +260,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid)
     if (collectionKind(className) != Collection::None)
         return decodeCollection(uid, node, className);
 
+    if (!m_allowedClasses.isEmpty() && !m_allowedClasses.contains(className)) {
+        fail(QStringLiteral("class %1 is not expected here").arg(className));
+        return {};
+    }
     ObjectPtr object = ClassRegistry::create(className);
     if (!object) {
         fail(QStringLiteral("unknown class %1").arg(className));
@@ -365,7 +369,14 @@ Value KeyedUnarchiver::decodeCollection(uint64_t uid, void *dictNode, const QStr
 
 Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data, QString *error)
 {
+    return unarchiveTopLevelObject(data, QStringList(), error);
+}
+
+Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data,
+                                               const QStringList &allowedClasses, QString *error)
+{
     KeyedUnarchiver unarchiver(data);
+    unarchiver.setAllowedClasses(allowedClasses);
     Value root = unarchiver.decodeObject(QStringLiteral("root"));
     if (!unarchiver.failed() && !unarchiver.containsValueForKey(QStringLiteral("root")))
         unarchiver.fail(QStringLiteral("the archive has no root object"));
