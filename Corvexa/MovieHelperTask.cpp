@@ -322,7 +322,10 @@ bool MovieHelperTask::waitLocked(const LineHandler &onOutputLine)
         terminated = m_terminated;
     }
     if (!succeeded && !terminated) {
-        qCWarning(lcCorvexa).noquote() << "helper" << m_program << "failed, status" << status
+        const QString how = WIFEXITED(status)
+                ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
+                : QStringLiteral("signal %1").arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        qCWarning(lcCorvexa).noquote() << "helper" << m_program << "failed with" << how
                                        << QString::fromLocal8Bit(log);
     }
     return succeeded;
