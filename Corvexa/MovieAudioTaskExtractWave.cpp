@@ -4,72 +4,11 @@
 #include "MovieHelperTask.h"
 
 #include <FileManagerExtention.h>
+#include <KeyedUnarchiver.h>
 
 #include <QFile>
 
-#include <plist/plist.h>
-
 namespace {
-
-constexpr int maxPlistDepth = 64;
-
-Platform::Value valueOfNode(plist_t node, int depth)
-{
-    if (!node || depth > maxPlistDepth)
-        return {};
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return bool(value);
-    }
-    case PLIST_UINT: {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return int64_t(value);
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_STRING: {
-        uint64_t length = 0;
-        const char *text = plist_get_string_ptr(node, &length);
-        return QString::fromUtf8(text, qsizetype(length));
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char *bytes = plist_get_data_ptr(node, &length);
-        return QByteArray(bytes, qsizetype(length));
-    }
-    case PLIST_ARRAY: {
-        Platform::ValueList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i)
-            list.push_back(valueOfNode(plist_array_get_item(node, i), depth + 1));
-        return list;
-    }
-    case PLIST_DICT: {
-        Platform::ValueMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char *key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!key)
-                break;
-            map[QString::fromUtf8(key)] = valueOfNode(item, depth + 1);
-            free(key);
-        }
-        free(it);
-        return map;
-    }
-    default:
-        return {};
-    }
-}
 
 // The dictionary in a property-list file (XML or binary); empty for anything else.
 Platform::ValueMap readDictionary(const QString &path)
@@ -77,17 +16,7 @@ Platform::ValueMap readDictionary(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MovieAudioTaskExtractWave::maxResultBytes)
         return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return {};
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    Platform::ValueMap result;
-    if (root && plist_get_node_type(root) == PLIST_DICT)
-        result = valueOfNode(root, 0).toMap();
-    if (root)
-        plist_free(root);
-    return result;
+    return Platform::KeyedUnarchiver::propertyListValue(file.readAll()).toMap();
 }
 
 } // namespace

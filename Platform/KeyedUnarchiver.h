@@ -51,6 +51,10 @@ public:
     static Value unarchiveTopLevelObject(const QByteArray &data, const QStringList &allowedClasses,
                                          QString *error = nullptr);
 
+    // A plain property list (XML or binary) of dictionaries, arrays, strings, numbers,
+    // booleans and data as values; null when the bytes are no such list.
+    static Value propertyListValue(const QByteArray &data);
+
     static constexpr int maxDepth = 256;
 
 private:
