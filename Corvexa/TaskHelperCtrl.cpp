@@ -408,6 +408,7 @@ void TaskHelperCtrl::runHelper()
 
 void TaskHelperCtrl::runHelperName(const QString &name, bool app, bool background)
 {
+    std::lock_guard starting(m_startMutex);
     if (isStarted())
         return;
     const QString path = name.contains(QLatin1Char('/')) ? name : MovieHelperTask::helperPath(name);

@@ -104,6 +104,7 @@ private:
 
     std::atomic<bool> m_is_app_mode { false };
     std::atomic<bool> m_is_background_mode { false };
+    std::mutex m_startMutex; // one start at a time, so a helper starts once
     mutable std::mutex m_mutex;
     QString m_mach_name;
     QString m_socketPath;
