@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 FakeHelpers::FakeHelpers()
 {
     m_folder = TestSupport::scratchDir() + QStringLiteral("/helpers");
@@ -49,4 +51,11 @@ bool eventually(const std::function<bool()> &condition, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && (st.st_mode & 077) == 0;
 }

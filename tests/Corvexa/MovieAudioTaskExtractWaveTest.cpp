@@ -66,6 +66,7 @@ TEST(MovieAudioTaskExtractWave, helperGetsThePathsAndStreamsAndItsResultIsRead)
         EXPECT_TRUE(result.startsWith(FileManagerExtention::tempUsedFileDirectory() + "/"));
         EXPECT_EQ(helpers.lines("Dunmorrow.mode"), QStringList { "600" });
         EXPECT_FALSE(QFileInfo::exists(result));
+        EXPECT_TRUE(isPrivateFolder(FileManagerExtention::tempUsedFileDirectory()));
     }
 }
 

@@ -138,6 +138,7 @@ cp "$2" "$here/copy.archive"
     EXPECT_TRUE(arguments[1].startsWith(FileManagerExtention::tempUsedFileDirectory() + "/"));
     EXPECT_EQ(helpers.lines("Kestrane.mode"), QStringList { "600" });
     EXPECT_FALSE(QFileInfo::exists(arguments[1]));
+    EXPECT_TRUE(isPrivateFolder(FileManagerExtention::tempUsedFileDirectory()));
     expectTwoPieces(VideoJoiner::joinerWithPath(helpers.folder() + "/copy.archive"));
 
     // Two archives never share a name.
