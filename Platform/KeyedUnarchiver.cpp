@@ -33,6 +33,76 @@ bool isString(plist_t node)
     return node && plist_get_node_type(node) == PLIST_STRING;
 }
 
+// A string, boolean, number or data node as a value; *ok false for any other node.
+Value scalarOf(plist_t n, bool *ok)
+{
+    *ok = true;
+    switch (plist_get_node_type(n)) {
+    case PLIST_STRING:
+        return stringOf(n);
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(n, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(n, &v);
+        return Value(int64_t(v));
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(n, &v);
+        return Value(v);
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char *bytes = plist_get_data_ptr(n, &length);
+        return Value(QByteArray(bytes, qsizetype(length)));
+    }
+    default:
+        *ok = false;
+        return {};
+    }
+}
+
+// A plain property-list node with what it holds; *ok false for a UID, a date or nesting
+// deeper than the cap anywhere inside.
+Value plainValueOf(plist_t n, int depth, bool *ok)
+{
+    if (depth > KeyedUnarchiver::maxDepth) {
+        *ok = false;
+        return {};
+    }
+    switch (plist_get_node_type(n)) {
+    case PLIST_ARRAY: {
+        ValueList list;
+        const uint32_t count = plist_array_get_size(n);
+        for (uint32_t i = 0; i < count && *ok; ++i)
+            list.push_back(plainValueOf(plist_array_get_item(n, i), depth + 1, ok));
+        return list;
+    }
+    case PLIST_DICT: {
+        ValueMap map;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(n, &it);
+        while (*ok) {
+            char *key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(n, it, &key, &item);
+            if (!key)
+                break;
+            map[QString::fromUtf8(key)] = plainValueOf(item, depth + 1, ok);
+            std::free(key);
+        }
+        std::free(it);
+        return map;
+    }
+    default:
+        return scalarOf(n, ok);
+    }
+}
+
 struct DepthGuard {
     int &depth;
     explicit DepthGuard(int &d) : depth(d) { ++depth; }
@@ -181,34 +251,11 @@ Value KeyedUnarchiver::decodeReference(void *node)
 
 Value KeyedUnarchiver::decodeScalar(void *node)
 {
-    plist_t n = plist_t(node);
-    switch (plist_get_node_type(n)) {
-    case PLIST_STRING:
-        return stringOf(n);
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(n, &b);
-        return Value(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(n, &v);
-        return Value(int64_t(v));
-    }
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(n, &v);
-        return Value(v);
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char *bytes = plist_get_data_ptr(n, &length);
-        return Value(QByteArray(bytes, qsizetype(length)));
-    }
-    default:
+    bool ok = false;
+    Value value = scalarOf(plist_t(node), &ok);
+    if (!ok)
         fail(QStringLiteral("unexpected value in the archive"));
-        return {};
-    }
+    return value;
 }
 
 Value KeyedUnarchiver::decodeUid(uint64_t uid)
@@ -260,6 +307,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid)
     if (collectionKind(className) != Collection::None)
         return decodeCollection(uid, node, className);
 
+    if (!m_allowedClasses.isEmpty() && !m_allowedClasses.contains(className)) {
+        fail(QStringLiteral("class %1 is not expected here").arg(className));
+        return {};
+    }
     ObjectPtr object = ClassRegistry::create(className);
     if (!object) {
         fail(QStringLiteral("unknown class %1").arg(className));
@@ -363,9 +414,30 @@ Value KeyedUnarchiver::decodeCollection(uint64_t uid, void *dictNode, const QStr
     return result;
 }
 
+Value KeyedUnarchiver::propertyListValue(const QByteArray &data)
+{
+    if (data.isEmpty() || data.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return {};
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    if (!root)
+        return {};
+    bool ok = true;
+    Value value = plainValueOf(root, 0, &ok);
+    plist_free(root);
+    return ok ? value : Value();
+}
+
 Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data, QString *error)
 {
+    return unarchiveTopLevelObject(data, QStringList(), error);
+}
+
+Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data,
+                                               const QStringList &allowedClasses, QString *error)
+{
     KeyedUnarchiver unarchiver(data);
+    unarchiver.setAllowedClasses(allowedClasses);
     Value root = unarchiver.decodeObject(QStringLiteral("root"));
     if (!unarchiver.failed() && !unarchiver.containsValueForKey(QStringLiteral("root")))
         unarchiver.fail(QStringLiteral("the archive has no root object"));

@@ -41,8 +41,19 @@ public:
     int64_t decodeInt64(const QString &key);
     double decodeDouble(const QString &key);
 
+    // Makes only the classes named here (lists, dictionaries, strings, data and dates are
+    // always read); an archive naming another class fails. Empty allows every registered
+    // class. Set before decoding.
+    void setAllowedClasses(const QStringList &names) { m_allowedClasses = names; }
+
     // The value under "root" of "$top"; null (and *error set) on failure.
     static Value unarchiveTopLevelObject(const QByteArray &data, QString *error = nullptr);
+    static Value unarchiveTopLevelObject(const QByteArray &data, const QStringList &allowedClasses,
+                                         QString *error = nullptr);
+
+    // A plain property list (XML or binary) of dictionaries, arrays, strings, numbers,
+    // booleans and data as values; null when the bytes are no such list.
+    static Value propertyListValue(const QByteArray &data);
 
     static constexpr int maxDepth = 256;
 
@@ -59,6 +70,7 @@ private:
     std::unordered_map<uint64_t, Value> m_done;     // objects and finished collections
     std::vector<bool> m_inProgress;
     int m_depth = 0;
+    QStringList m_allowedClasses;
     QString m_error;
 };
 

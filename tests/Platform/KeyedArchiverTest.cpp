@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <ClassRegistry.h>
 #include <KeyValueTable.h>
 #include <KeyedArchiver.h>
@@ -212,4 +214,45 @@ TEST(KeyedUnarchive, DamagedArchivesNeverCrash)
         KeyedUnarchiver::unarchiveTopLevelObject(bad, &error);
     }
     part->owner.reset();
+}
+
+TEST(KeyedUnarchive, AllowedClassesLimitWhatIsMade)
+{
+    auto root = std::make_shared<Shape>();
+    root->next = std::make_shared<Shape>();
+    const QByteArray data = KeyedArchiver::archivedData(Value(ValueList { root, "text" }));
+    ASSERT_FALSE(data.isEmpty());
+
+    EXPECT_EQ(KeyedUnarchiver::unarchiveTopLevelObject(data, { "PTShape" }).toList().size(), 2u);
+    QString error;
+    EXPECT_TRUE(KeyedUnarchiver::unarchiveTopLevelObject(data, { "PTOther" }, &error).isNull());
+    EXPECT_EQ(error, "class PTShape is not expected here");
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveTopLevelObject(data, {}).isNull()); // no limit
+}
+
+TEST(PropertyList, PlainListsAreReadAsValues)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>list</key><array><integer>7</integer><real>0.5</real><true/><string>s</string></array>
+<key>bytes</key><data>AAH/</data>
+<key>inner</key><dict><key>k</key><string>v</string></dict>
+</dict></plist>)";
+    const Value value = KeyedUnarchiver::propertyListValue(xml);
+    const ValueMap expected { { "list", ValueList { 7, 0.5, true, "s" } },
+                              { "bytes", QByteArray("\x00\x01\xff", 3) },
+                              { "inner", ValueMap { { "k", "v" } } } };
+    EXPECT_EQ(value, Value(expected));
+
+    // The binary form, and bytes that are no plain list (a keyed archive holds references).
+    const TestSupport::ProgramResult binary = TestSupport::runProgram(
+            "python3", { "-c", "import plistlib, sys; sys.stdout.buffer.write("
+                               "plistlib.dumps({'a': [1, 'b']}, fmt=plistlib.FMT_BINARY))" });
+    ASSERT_EQ(binary.exitCode, 0);
+    EXPECT_EQ(KeyedUnarchiver::propertyListValue(binary.output),
+              Value(ValueMap { { "a", ValueList { 1, "b" } } }));
+    const QByteArray archive = KeyedArchiver::archivedData(Value("x"));
+    for (const QByteArray &bad : { QByteArray(), QByteArray("garbage"), archive,
+                                   QByteArray("<plist><dict><key>a</key></plist>") })
+        EXPECT_TRUE(KeyedUnarchiver::propertyListValue(bad).isNull()) << bad.toStdString();
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// Stand-ins for the helper programs that ship beside the executable: small scripts the
+// tests write into a folder of their own, which MovieHelperTask then uses as the helper
+// folder until the object goes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+class FakeHelpers
+{
+public:
+    FakeHelpers();
+    ~FakeHelpers();
+    FakeHelpers(const FakeHelpers &) = delete;
+    FakeHelpers &operator=(const FakeHelpers &) = delete;
+
+    QString folder() const { return m_folder; }
+    // Writes an executable script named name into the folder; answers its path.
+    QString write(const QString &name, const QByteArray &script) const;
+    // The lines of <folder>/<name>, as a script wrote them; empty when missing.
+    QStringList lines(const QString &name) const;
+
+private:
+    QString m_folder;
+};
+
+// Waits until condition holds or limit passes; answers whether it held.
+bool eventually(const std::function<bool()> &condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Whether path is a folder that only its owner may read, write or enter.
+bool isPrivateFolder(const QString &path);
