@@ -9,6 +9,7 @@
 #include "LMFFImageColorspaceConverter.h"
 #include "LMFFMedia.h"
 #include "LMFFMediaStream.h"
+#include "LMFFOutputContext.h"
 #include "LMGlobalLock.h"
 #include "LMPixelFormat.h"
 
@@ -41,7 +42,6 @@ constexpr int kDvdPacketSize = 2048;
 constexpr const char *kDvdMuxRate = "10080000";
 constexpr int kDvdGopNtsc = 18;
 constexpr int kDvdGopPal = 15;
-constexpr int kMaxMuxDelay = 700000; // microseconds
 constexpr int kSubtitleBufferSize = 12288;
 
 bool isMuxer(const AVFormatContext *context, const char *name)
@@ -78,23 +78,9 @@ std::shared_ptr<LMFFMovieFileOutput> LMFFMovieFileOutput::create()
 
 bool LMFFMovieFileOutput::createMovieOutput()
 {
-    if (m_formatContext)
-        return true;
-    const QByteArray path = m_path.toUtf8();
-    const AVOutputFormat *format = nullptr;
-    if (QFileInfo(m_path).suffix().toLower() == "m4r")
-        format = av_guess_format(nullptr, "a.m4a", nullptr);
-    else
-        format = av_guess_format(nullptr, path.constData(), nullptr);
-    if (!format)
-        return false;
-    AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, path.constData()) < 0
-        || !context)
-        return false;
-    context->max_delay = kMaxMuxDelay;
-    m_formatContext.reset(context);
-    return true;
+    if (!m_formatContext)
+        m_formatContext = LMFFOutputContext::create(m_path);
+    return m_formatContext != nullptr;
 }
 
 AVStream *LMFFMovieFileOutput::openOutputStream(int codecId, LMFFCodecContextPtr &context,
@@ -242,18 +228,9 @@ bool LMFFMovieFileOutput::copyOutputStream(const AVStream *source)
 {
     if (!source || !source->codecpar || !createMovieOutput())
         return false;
-    AVStream *stream = avformat_new_stream(m_formatContext.get(), nullptr);
+    AVStream *stream = LMFFOutputContext::copyStream(m_formatContext.get(), source);
     if (!stream)
         return false;
-    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
-        return false;
-    stream->id = int(m_formatContext->nb_streams);
-    stream->codecpar->codec_tag = 0;
-    stream->sample_aspect_ratio = source->sample_aspect_ratio;
-    stream->codecpar->sample_aspect_ratio = source->codecpar->sample_aspect_ratio;
-    stream->r_frame_rate = source->r_frame_rate;
-    stream->avg_frame_rate = source->avg_frame_rate;
-    stream->time_base = source->time_base;
     if (source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !m_videoStream) {
         m_videoStream = stream;
         m_copy_video_stream = true;

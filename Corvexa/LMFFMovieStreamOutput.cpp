@@ -2,18 +2,12 @@
 
 #include "LMFFImage.h"
 #include "LMFFMovieStream.h"
+#include "LMFFOutputContext.h"
 #include "LMPendingOutputFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kMaxMuxDelay = 700000; // microseconds
-
-} // namespace
 
 LMFFMovieStreamOutput::LMFFMovieStreamOutput() = default;
 
@@ -33,39 +27,18 @@ std::shared_ptr<LMFFMovieStreamOutput> LMFFMovieStreamOutput::outputWithPath(con
 
 bool LMFFMovieStreamOutput::createMovieOutput()
 {
-    if (m_formatContext)
-        return true;
-    const QByteArray path = m_path.toUtf8();
-    const AVOutputFormat *format = QFileInfo(m_path).suffix().toLower() == u"m4r"
-        ? av_guess_format(nullptr, "a.m4a", nullptr)
-        : av_guess_format(nullptr, path.constData(), nullptr);
-    if (!format)
-        return false;
-    AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, path.constData()) < 0
-        || !context)
-        return false;
-    context->max_delay = kMaxMuxDelay;
-    m_formatContext.reset(context);
-    return true;
+    if (!m_formatContext)
+        m_formatContext = LMFFOutputContext::create(m_path);
+    return m_formatContext != nullptr;
 }
 
 std::shared_ptr<LMFFMovieStream> LMFFMovieStreamOutput::copyOutputStream(const AVStream *source)
 {
     if (!source || !source->codecpar || m_started || !createMovieOutput())
         return nullptr;
-    AVStream *stream = avformat_new_stream(m_formatContext.get(), nullptr);
+    AVStream *stream = LMFFOutputContext::copyStream(m_formatContext.get(), source);
     if (!stream)
         return nullptr;
-    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
-        return nullptr;
-    stream->id = int(m_formatContext->nb_streams);
-    stream->codecpar->codec_tag = 0;
-    stream->sample_aspect_ratio = source->sample_aspect_ratio;
-    stream->codecpar->sample_aspect_ratio = source->codecpar->sample_aspect_ratio;
-    stream->r_frame_rate = source->r_frame_rate;
-    stream->avg_frame_rate = source->avg_frame_rate;
-    stream->time_base = source->time_base;
     auto copy = LMFFMovieStream::create();
     copy->setStream(stream);
     copy->setIsVideo(source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
