@@ -743,47 +743,11 @@ void LMFFMovieFileOutput::writeVideoPacket(const LMFFImage &image)
 
 void LMFFMovieFileOutput::writeRawPacket(const LMFFImage &image, AVStream *stream)
 {
-    const AVPacket *source = image.getPacket();
-    if (!source || !stream || !m_started)
+    if (!stream || !m_started)
         return;
-    LMFFPacketPtr packet(av_packet_clone(source));
-    if (!packet)
-        return;
-    const AVRational from = image.time_base();
-    const int64_t offset
-        = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, stream->time_base);
-    const bool validBase = from.num > 0 && from.den > 0;
-    if (packet->dts != AV_NOPTS_VALUE && validBase)
-        packet->dts = std::max<int64_t>(0,
-            av_rescale_q(packet->dts, from, stream->time_base) + offset);
-    if (stream == m_videoStream) {
-        packet->dts = packet->dts == AV_NOPTS_VALUE ? m_video_pts + 1
-                                                    : std::max(m_video_pts + 1, packet->dts);
-        m_video_pts = packet->dts;
-    } else {
-        if (packet->dts == AV_NOPTS_VALUE || packet->dts < m_audio_pts)
-            return;
-        packet->dts = std::max(m_audio_pts + 1, packet->dts);
-        m_audio_pts = packet->dts;
-    }
     const bool video = stream == m_videoStream;
-    if (packet->pts != AV_NOPTS_VALUE && validBase) {
-        packet->pts = std::max(packet->dts,
-            std::max<int64_t>(0, av_rescale_q(packet->pts, from, stream->time_base) + offset));
-        if (video)
-            m_copiedVideoReorder = packet->pts - packet->dts;
-    } else if (packet->pts == AV_NOPTS_VALUE) {
-        // Program streams stamp only some packets with a presentation time, and containers
-        // that need one on every packet refuse the others: the picture is then lost. Such a
-        // packet keeps the reordering distance of the video packet before it.
-        packet->pts = packet->dts + (video ? m_copiedVideoReorder : 0);
-    }
-    if (packet->duration > 0 && validBase)
-        packet->duration = av_rescale_q(packet->duration, from, stream->time_base);
-    if (video && !m_video_write_started) {
-        packet->pts = packet->dts = 0;
-        m_video_pts = 0;
-        m_video_write_started = true;
-    }
-    writePacket(packet.get(), stream);
+    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base, video,
+        video ? m_video_pts : m_audio_pts, m_video_write_started, &m_copiedVideoReorder);
+    if (packet)
+        writePacket(packet.get(), stream);
 }

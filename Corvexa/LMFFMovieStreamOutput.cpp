@@ -82,39 +82,14 @@ bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
 void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)
 {
     AVStream *stream = target.stream();
-    const AVPacket *source = image.getPacket();
-    if (!source || !stream || !m_started)
+    if (!stream || !m_started)
         return;
-    LMFFPacketPtr packet(av_packet_clone(source));
-    if (!packet)
-        return;
-    const AVRational from = image.time_base();
-    const AVRational to = stream->time_base;
-    const bool validBase = from.num > 0 && from.den > 0;
-    const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);
-    if (packet->dts != AV_NOPTS_VALUE && validBase)
-        packet->dts = std::max<int64_t>(0, av_rescale_q(packet->dts, from, to) + offset);
-    if (target.isVideo()) {
-        packet->dts = packet->dts == AV_NOPTS_VALUE
-            ? target.write_pts() + 1
-            : std::max(target.write_pts() + 1, packet->dts);
-    } else {
-        if (packet->dts == AV_NOPTS_VALUE || packet->dts < target.write_pts())
-            return;
-        packet->dts = std::max(target.write_pts() + 1, packet->dts);
-    }
-    target.setWrite_pts(packet->dts);
-    if (packet->pts != AV_NOPTS_VALUE && validBase)
-        packet->pts = std::max(packet->dts,
-            std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
-    if (packet->duration > 0 && validBase)
-        packet->duration = av_rescale_q(packet->duration, from, to);
-    if (target.isVideo() && !m_video_write_started) {
-        packet->pts = packet->dts = 0;
-        target.setWrite_pts(0);
-        m_video_write_started = true;
-    }
-    writePacket(packet.get(), stream);
+    int64_t lastDts = target.write_pts();
+    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base,
+        target.isVideo(), lastDts, m_video_write_started, nullptr);
+    target.setWrite_pts(lastDts);
+    if (packet)
+        writePacket(packet.get(), stream);
 }
 
 bool LMFFMovieStreamOutput::stopOutput()
