@@ -149,10 +149,8 @@ Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
         return text ? text->textSourceImage() : Platform::CIImage();
     }
     if (const auto button = buttonResource()) {
-        const QImage fixed = menuStaticImage();
-        if (useStaticImage() && !fixed.isNull())
-            return Platform::CIImage::fromQImage(fixed);
-        return Platform::CIImage::fromQImage(button->image());
+        const Platform::CIImage fixed = validStaticImage();
+        return fixed.isNull() ? Platform::CIImage::fromQImage(button->image()) : fixed;
     }
     const auto frameRes = frameResource();
     if (!frameRes)
