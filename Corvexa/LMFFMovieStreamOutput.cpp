@@ -7,8 +7,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 LMFFMovieStreamOutput::LMFFMovieStreamOutput() = default;
 
 LMFFMovieStreamOutput::~LMFFMovieStreamOutput()
