@@ -43,9 +43,13 @@ public:
     bool use_menu_drawer() const { return m_use_menu_drawer.get(); }
     void setUse_menu_drawer(bool use) { m_use_menu_drawer.set(use); }
     std::shared_ptr<DVDMenuBackgroundResource> backgroundResource() const
-    { return m_backgroundResource.get(); }
+    {
+        return m_backgroundResource.get();
+    }
     void setBackgroundResource(const std::shared_ptr<DVDMenuBackgroundResource> &resource)
-    { m_backgroundResource.set(resource); }
+    {
+        m_backgroundResource.set(resource);
+    }
     // 0 fit, 1 fill, anything else stretch.
     int64_t backgroundImageDrawMode() const { return m_backgroundImageDrawMode.get(); }
     void setBackgroundImageDrawMode(int64_t mode) { m_backgroundImageDrawMode.set(mode); }

@@ -57,11 +57,17 @@ public:
     void useTextSource(const Platform::ObjectPtr &source);
     std::shared_ptr<DVDLibraryFrameResource> frameResource() const { return m_frameResource.get(); }
     void setFrameResource(const std::shared_ptr<DVDLibraryFrameResource> &resource)
-    { m_frameResource.set(resource); }
+    {
+        m_frameResource.set(resource);
+    }
     std::shared_ptr<DVDLibraryButtonResource> buttonResource() const
-    { return m_buttonResource.get(); }
+    {
+        return m_buttonResource.get();
+    }
     void setButtonResource(const std::shared_ptr<DVDLibraryButtonResource> &resource)
-    { m_buttonResource.set(resource); }
+    {
+        m_buttonResource.set(resource);
+    }
     double roundValue() const override { return m_roundValue.get(); }
     void setRoundValue(double radius) { m_roundValue.set(radius); }
     bool useFrame() const { return m_useFrame.get(); }
