@@ -22,35 +22,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kNeutralTolerance = 0.001;
 constexpr float kSubtitlePointSize = 80;
 
-// A scale factor in single precision; a side that is not a number counts as 1.
-float factor(double target, double side)
-{
-    if (std::isnan(side))
-        side = 1;
-    return float(target / std::max(side, 1.0));
-}
-
-// The map that centres a picture of that extent, scales it into the zoom type's rectangle
-// and moves it there; false when the picture collapses.
-bool placement(const QRectF &extent, int32_t zoomType, const QRectF &inRect, QTransform &out)
-{
-    const QPointF centre = extent.center();
-    const QRectF centred = extent.translated(-centre);
-    const QRectF target = LMMovieImage::imageRect(centred, zoomType, inRect);
-    const float sx = factor(target.width(), centred.width());
-    const float sy = factor(target.height(), centred.height());
-    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
-        return false;
-    out = QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(sx, sy)
-        * QTransform::fromTranslate(target.center().x(), target.center().y());
-    return true;
-}
-
-CIImage collapsedImage()
-{
-    return CIImage::fromPixels({}, nullptr, 0, {0, 0, 0, 0}, QRectF());
-}
-
 // Rows of 4 bytes a pixel for the width rounded up to a multiple of 8.
 int64_t rowLength(int width)
 {
@@ -193,8 +164,8 @@ CIImage LMFFEffectVideoStream::currentEffectImage()
     const QRectF output(QPointF(0, 0), integerOutputSize());
     QTransform place;
     if (picture.extent().isEmpty()
-        || !placement(t.mapRect(picture.extent()), m_zoomType, output, place)) {
-        picture = collapsedImage();
+        || !LMMovieImage::zoomPlacement(t.mapRect(picture.extent()), m_zoomType, output, place)) {
+        picture = LMMovieImage::collapsedImage();
     } else {
         picture = picture.transformed(t * place);
     }
@@ -249,16 +220,9 @@ QRectF LMFFEffectVideoStream::scaleRect(const QRectF &rect, float sx, float sy)
 LMFFEffectVideoStream::FilterList LMFFEffectVideoStream::colorFilter() const
 {
     FilterList filters;
-    auto add = [&filters](const char *name,
-                          std::initializer_list<std::pair<const char *, float>> inputs) {
-        std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(QString::fromLatin1(name));
-        if (!filter) {
-            qCWarning(lcCorvexa) << "no filter" << name;
-            return;
-        }
-        for (const auto &[key, value] : inputs)
-            filter->setValue(QString::fromLatin1(key), value);
-        filters.push_back(std::move(filter));
+    const auto add = [&filters](const char *name,
+                         std::initializer_list<std::pair<const char *, float>> inputs) {
+        LMMovieImage::addFilter(filters, name, inputs);
     };
     add("CIColorControls", {{"inputSaturation", m_saturation * 2},
                             {"inputBrightness", (m_brightness - 0.5f) * 2},
@@ -331,10 +295,7 @@ CIImage LMFFEffectVideoStream::currentSubtitleImage()
     m_subtitleImage = {};
     CIImage rendered = subtitleImageWithAttributedString(subtitleAttributedText());
     if (!rendered.isNull()) {
-        const QRectF extent = rendered.extent();
-        const QSizeF output = integerOutputSize();
-        rendered = rendered.translated(output.width() / 2 - (extent.width() / 2 + extent.x()),
-                                       output.height() * m_subtitlePosition);
+        rendered = LMMovieImage::placedSubtitle(rendered, integerOutputSize(), m_subtitlePosition);
         m_subtitleImage = rendered;
     }
     return rendered;

@@ -9,6 +9,7 @@
 #include "LMFFImageColorspaceConverter.h"
 #include "LMFFMedia.h"
 #include "LMFFMediaStream.h"
+#include "LMFFOutputContext.h"
 #include "LMGlobalLock.h"
 #include "LMPixelFormat.h"
 
@@ -41,7 +42,6 @@ constexpr int kDvdPacketSize = 2048;
 constexpr const char *kDvdMuxRate = "10080000";
 constexpr int kDvdGopNtsc = 18;
 constexpr int kDvdGopPal = 15;
-constexpr int kMaxMuxDelay = 700000; // microseconds
 constexpr int kSubtitleBufferSize = 12288;
 
 bool isMuxer(const AVFormatContext *context, const char *name)
@@ -78,23 +78,9 @@ std::shared_ptr<LMFFMovieFileOutput> LMFFMovieFileOutput::create()
 
 bool LMFFMovieFileOutput::createMovieOutput()
 {
-    if (m_formatContext)
-        return true;
-    const QByteArray path = m_path.toUtf8();
-    const AVOutputFormat *format = nullptr;
-    if (QFileInfo(m_path).suffix().toLower() == "m4r")
-        format = av_guess_format(nullptr, "a.m4a", nullptr);
-    else
-        format = av_guess_format(nullptr, path.constData(), nullptr);
-    if (!format)
-        return false;
-    AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, path.constData()) < 0
-        || !context)
-        return false;
-    context->max_delay = kMaxMuxDelay;
-    m_formatContext.reset(context);
-    return true;
+    if (!m_formatContext)
+        m_formatContext = LMFFOutputContext::create(m_path);
+    return m_formatContext != nullptr;
 }
 
 AVStream *LMFFMovieFileOutput::openOutputStream(int codecId, LMFFCodecContextPtr &context,
@@ -242,18 +228,9 @@ bool LMFFMovieFileOutput::copyOutputStream(const AVStream *source)
 {
     if (!source || !source->codecpar || !createMovieOutput())
         return false;
-    AVStream *stream = avformat_new_stream(m_formatContext.get(), nullptr);
+    AVStream *stream = LMFFOutputContext::copyStream(m_formatContext.get(), source);
     if (!stream)
         return false;
-    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
-        return false;
-    stream->id = int(m_formatContext->nb_streams);
-    stream->codecpar->codec_tag = 0;
-    stream->sample_aspect_ratio = source->sample_aspect_ratio;
-    stream->codecpar->sample_aspect_ratio = source->codecpar->sample_aspect_ratio;
-    stream->r_frame_rate = source->r_frame_rate;
-    stream->avg_frame_rate = source->avg_frame_rate;
-    stream->time_base = source->time_base;
     if (source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !m_videoStream) {
         m_videoStream = stream;
         m_copy_video_stream = true;
@@ -766,47 +743,11 @@ void LMFFMovieFileOutput::writeVideoPacket(const LMFFImage &image)
 
 void LMFFMovieFileOutput::writeRawPacket(const LMFFImage &image, AVStream *stream)
 {
-    const AVPacket *source = image.getPacket();
-    if (!source || !stream || !m_started)
+    if (!stream || !m_started)
         return;
-    LMFFPacketPtr packet(av_packet_clone(source));
-    if (!packet)
-        return;
-    const AVRational from = image.time_base();
-    const int64_t offset
-        = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, stream->time_base);
-    const bool validBase = from.num > 0 && from.den > 0;
-    if (packet->dts != AV_NOPTS_VALUE && validBase)
-        packet->dts = std::max<int64_t>(0,
-            av_rescale_q(packet->dts, from, stream->time_base) + offset);
-    if (stream == m_videoStream) {
-        packet->dts = packet->dts == AV_NOPTS_VALUE ? m_video_pts + 1
-                                                    : std::max(m_video_pts + 1, packet->dts);
-        m_video_pts = packet->dts;
-    } else {
-        if (packet->dts == AV_NOPTS_VALUE || packet->dts < m_audio_pts)
-            return;
-        packet->dts = std::max(m_audio_pts + 1, packet->dts);
-        m_audio_pts = packet->dts;
-    }
     const bool video = stream == m_videoStream;
-    if (packet->pts != AV_NOPTS_VALUE && validBase) {
-        packet->pts = std::max(packet->dts,
-            std::max<int64_t>(0, av_rescale_q(packet->pts, from, stream->time_base) + offset));
-        if (video)
-            m_copiedVideoReorder = packet->pts - packet->dts;
-    } else if (packet->pts == AV_NOPTS_VALUE) {
-        // Program streams stamp only some packets with a presentation time, and containers
-        // that need one on every packet refuse the others: the picture is then lost. Such a
-        // packet keeps the reordering distance of the video packet before it.
-        packet->pts = packet->dts + (video ? m_copiedVideoReorder : 0);
-    }
-    if (packet->duration > 0 && validBase)
-        packet->duration = av_rescale_q(packet->duration, from, stream->time_base);
-    if (video && !m_video_write_started) {
-        packet->pts = packet->dts = 0;
-        m_video_pts = 0;
-        m_video_write_started = true;
-    }
-    writePacket(packet.get(), stream);
+    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base, video,
+        video ? m_video_pts : m_audio_pts, m_video_write_started, &m_copiedVideoReorder);
+    if (packet)
+        writePacket(packet.get(), stream);
 }

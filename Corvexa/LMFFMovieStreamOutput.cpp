@@ -2,18 +2,10 @@
 
 #include "LMFFImage.h"
 #include "LMFFMovieStream.h"
+#include "LMFFOutputContext.h"
 #include "LMPendingOutputFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-
-#include <algorithm>
-
-namespace {
-
-constexpr int kMaxMuxDelay = 700000; // microseconds
-
-} // namespace
 
 LMFFMovieStreamOutput::LMFFMovieStreamOutput() = default;
 
@@ -33,39 +25,18 @@ std::shared_ptr<LMFFMovieStreamOutput> LMFFMovieStreamOutput::outputWithPath(con
 
 bool LMFFMovieStreamOutput::createMovieOutput()
 {
-    if (m_formatContext)
-        return true;
-    const QByteArray path = m_path.toUtf8();
-    const AVOutputFormat *format = QFileInfo(m_path).suffix().toLower() == u"m4r"
-        ? av_guess_format(nullptr, "a.m4a", nullptr)
-        : av_guess_format(nullptr, path.constData(), nullptr);
-    if (!format)
-        return false;
-    AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, path.constData()) < 0
-        || !context)
-        return false;
-    context->max_delay = kMaxMuxDelay;
-    m_formatContext.reset(context);
-    return true;
+    if (!m_formatContext)
+        m_formatContext = LMFFOutputContext::create(m_path);
+    return m_formatContext != nullptr;
 }
 
 std::shared_ptr<LMFFMovieStream> LMFFMovieStreamOutput::copyOutputStream(const AVStream *source)
 {
     if (!source || !source->codecpar || m_started || !createMovieOutput())
         return nullptr;
-    AVStream *stream = avformat_new_stream(m_formatContext.get(), nullptr);
+    AVStream *stream = LMFFOutputContext::copyStream(m_formatContext.get(), source);
     if (!stream)
         return nullptr;
-    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
-        return nullptr;
-    stream->id = int(m_formatContext->nb_streams);
-    stream->codecpar->codec_tag = 0;
-    stream->sample_aspect_ratio = source->sample_aspect_ratio;
-    stream->codecpar->sample_aspect_ratio = source->codecpar->sample_aspect_ratio;
-    stream->r_frame_rate = source->r_frame_rate;
-    stream->avg_frame_rate = source->avg_frame_rate;
-    stream->time_base = source->time_base;
     auto copy = LMFFMovieStream::create();
     copy->setStream(stream);
     copy->setIsVideo(source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
@@ -109,39 +80,14 @@ bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
 void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)
 {
     AVStream *stream = target.stream();
-    const AVPacket *source = image.getPacket();
-    if (!source || !stream || !m_started)
+    if (!stream || !m_started)
         return;
-    LMFFPacketPtr packet(av_packet_clone(source));
-    if (!packet)
-        return;
-    const AVRational from = image.time_base();
-    const AVRational to = stream->time_base;
-    const bool validBase = from.num > 0 && from.den > 0;
-    const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);
-    if (packet->dts != AV_NOPTS_VALUE && validBase)
-        packet->dts = std::max<int64_t>(0, av_rescale_q(packet->dts, from, to) + offset);
-    if (target.isVideo()) {
-        packet->dts = packet->dts == AV_NOPTS_VALUE
-            ? target.write_pts() + 1
-            : std::max(target.write_pts() + 1, packet->dts);
-    } else {
-        if (packet->dts == AV_NOPTS_VALUE || packet->dts < target.write_pts())
-            return;
-        packet->dts = std::max(target.write_pts() + 1, packet->dts);
-    }
-    target.setWrite_pts(packet->dts);
-    if (packet->pts != AV_NOPTS_VALUE && validBase)
-        packet->pts = std::max(packet->dts,
-            std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
-    if (packet->duration > 0 && validBase)
-        packet->duration = av_rescale_q(packet->duration, from, to);
-    if (target.isVideo() && !m_video_write_started) {
-        packet->pts = packet->dts = 0;
-        target.setWrite_pts(0);
-        m_video_write_started = true;
-    }
-    writePacket(packet.get(), stream);
+    int64_t lastDts = target.write_pts();
+    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base,
+        target.isVideo(), lastDts, m_video_write_started, nullptr);
+    target.setWrite_pts(lastDts);
+    if (packet)
+        writePacket(packet.get(), stream);
 }
 
 bool LMFFMovieStreamOutput::stopOutput()

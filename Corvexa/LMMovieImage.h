@@ -13,9 +13,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class LMFFImage;
@@ -124,6 +126,20 @@ public:
     // The image centred, then scaled and moved into imageRect (one resampling).
     static Platform::CIImage image(const Platform::CIImage &image, int32_t zoomType,
         const QRectF &inRect);
+    // The map that centres a picture of that extent, scales it into imageRect and moves it
+    // there; false when the picture collapses (a scale of 0 or not finite).
+    static bool zoomPlacement(const QRectF &extent, int32_t zoomType, const QRectF &inRect,
+        QTransform &out);
+    // An image with nothing in it and no extent: what a collapsed picture becomes.
+    static Platform::CIImage collapsedImage();
+    // Appends the named filter with those number inputs; a filter that does not exist is
+    // logged and left out.
+    static void addFilter(FilterList &filters, const char *name,
+        std::initializer_list<std::pair<const char *, float>> inputs);
+    // A rendered subtitle centred across the output, its lower edge raised by position
+    // (a fraction of the output height).
+    static Platform::CIImage placedSubtitle(const Platform::CIImage &rendered,
+        const QSizeF &outputSize, float position);
     // The filters of the colour settings, only for values away from neutral.
     FilterList colorFilter() const;
     // colorFilter, then a fresh copy of the named preset.

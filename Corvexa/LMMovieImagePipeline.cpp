@@ -40,12 +40,6 @@ float factor(double target, double side)
     return float(target / std::max(side, 1.0));
 }
 
-// An image with nothing in it and no extent: what a collapsed picture becomes.
-CIImage collapsedImage()
-{
-    return CIImage::fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, QRectF());
-}
-
 // Whether the picture has opaque pixels over the whole output: a black background under
 // it would change nothing, and laying it there costs a pass over every pixel.
 bool opaqueOver(const CIImage &picture, const QRectF &output)
@@ -62,25 +56,6 @@ bool opaqueOver(const CIImage &picture, const QRectF &output)
         if (all != 255)
             return false;
     }
-    return true;
-}
-
-// Where step 8 sends a picture whose extent (before centring) is `extent`: the map that
-// centres it, scales it to the zoom type's rectangle and moves it there. False when the
-// picture collapses.
-bool placement(const QRectF &extent, int32_t zoomType, const QRectF &inRect, QTransform &out)
-{
-    const QPointF centre = extent.center();
-    const QRectF centred = extent.translated(-centre);
-    const QRectF target = LMMovieImage::imageRect(centred, zoomType, inRect);
-    const float sx = factor(target.width(), centred.width());
-    const float sy = factor(target.height(), centred.height());
-    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
-        return false;
-    out = QTransform::fromTranslate(-centre.x(), -centre.y())
-        * QTransform::fromScale(sx, sy)
-        * QTransform::fromTranslate(
-            target.x() + target.width() / 2, target.y() + target.height() / 2);
     return true;
 }
 
@@ -115,12 +90,34 @@ QRectF LMMovieImage::imageRect(const QRectF &rect, int32_t zoomType, const QRect
     }
 }
 
+bool LMMovieImage::zoomPlacement(const QRectF &extent, int32_t zoomType, const QRectF &inRect,
+    QTransform &out)
+{
+    const QPointF centre = extent.center();
+    const QRectF centred = extent.translated(-centre);
+    const QRectF target = imageRect(centred, zoomType, inRect);
+    const float sx = factor(target.width(), centred.width());
+    const float sy = factor(target.height(), centred.height());
+    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return false;
+    out = QTransform::fromTranslate(-centre.x(), -centre.y())
+        * QTransform::fromScale(sx, sy)
+        * QTransform::fromTranslate(
+            target.x() + target.width() / 2, target.y() + target.height() / 2);
+    return true;
+}
+
+CIImage LMMovieImage::collapsedImage()
+{
+    return CIImage::fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, QRectF());
+}
+
 CIImage LMMovieImage::image(const CIImage &image, int32_t zoomType, const QRectF &inRect)
 {
     if (image.isNull())
         return {};
     QTransform t;
-    if (!placement(image.extent(), zoomType, inRect, t))
+    if (!zoomPlacement(image.extent(), zoomType, inRect, t))
         return collapsedImage();
     return image.transformed(t);
 }
@@ -135,18 +132,25 @@ CIImage LMMovieImage::scaleImage(const CIImage &image, double sx, double sy)
     return image.scaled(sx, sy);
 }
 
+void LMMovieImage::addFilter(FilterList &filters, const char *name,
+    std::initializer_list<std::pair<const char *, float>> inputs)
+{
+    std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(QString::fromLatin1(name));
+    if (!filter) {
+        qCWarning(lcCorvexa) << "no filter" << name;
+        return;
+    }
+    for (const auto &[key, value] : inputs)
+        filter->setValue(QString::fromLatin1(key), value);
+    filters.push_back(std::move(filter));
+}
+
 LMMovieImage::FilterList LMMovieImage::colorFilter(const Settings &s)
 {
     FilterList filters;
-    auto add = [&filters](const char *name, std::initializer_list<std::pair<const char *, float>> inputs) {
-        std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(QString::fromLatin1(name));
-        if (!filter) {
-            qCWarning(lcCorvexa) << "no filter" << name;
-            return;
-        }
-        for (const auto &[key, value] : inputs)
-            filter->setValue(QString::fromLatin1(key), value);
-        filters.push_back(std::move(filter));
+    const auto add = [&filters](const char *name,
+                         std::initializer_list<std::pair<const char *, float>> inputs) {
+        addFilter(filters, name, inputs);
     };
     if (differs(s.saturation, 0.5) || differs(s.brightness, 0.5) || differs(s.contrast, 0.25)) {
         add("CIColorControls",
@@ -221,7 +225,7 @@ bool LMMovieImage::pictureMap(
         t *= QTransform(c, sn, -sn, c, 0, 0);
     }
     QTransform place;
-    if (!placement(t.mapRect(cropped), s.zoomType, QRectF(QPointF(0, 0), s.outputSize), place))
+    if (!zoomPlacement(t.mapRect(cropped), s.zoomType, QRectF(QPointF(0, 0), s.outputSize), place))
         return false;
     out = t * place;
     return true;

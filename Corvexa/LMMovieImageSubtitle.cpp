@@ -63,6 +63,14 @@ QImage shadowLayer(const QImage &text, const LMMovieImage::Shadow &shadow)
 
 } // namespace
 
+CIImage LMMovieImage::placedSubtitle(const CIImage &rendered, const QSizeF &outputSize,
+    float position)
+{
+    const QRectF extent = rendered.extent();
+    return rendered.translated(outputSize.width() / 2 - (extent.width() / 2 + extent.x()),
+        outputSize.height() * position);
+}
+
 CIImage LMMovieImage::currentSubtitleImage()
 {
     return subtitleFor(settings());
@@ -85,12 +93,8 @@ CIImage LMMovieImage::subtitleFor(const Settings &s)
         m_subtitleImage = {};
     }
     CIImage rendered = subtitleImageWithAttributedString(subtitleAttributedText());
-    if (!rendered.isNull()) {
-        const QRectF extent = rendered.extent();
-        const double width = s.outputSize.width(), height = s.outputSize.height();
-        rendered = rendered.translated(width / 2 - (extent.width() / 2 + extent.x()),
-            height * s.subtitlePosition);
-    }
+    if (!rendered.isNull())
+        rendered = placedSubtitle(rendered, s.outputSize, s.subtitlePosition);
     std::lock_guard guard(m_mutex);
     // A newer text may have been set meanwhile; its own render stores its picture.
     if (m_subtitleImageString == current)

@@ -8,18 +8,6 @@
 static const bool registered = Platform::ClassRegistry::add<DVDLibraryButtonResource>(
         QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryResourceCoder"));
 
-QString DVDLibraryButtonResource::path() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_path;
-}
-
-void DVDLibraryButtonResource::setPath(const QString &path)
-{
-    std::lock_guard lock(m_mutex);
-    m_path = path;
-}
-
 QImage DVDLibraryButtonResource::image() const
 {
     return DVDLibraryResource::share()->imageWithName(path());

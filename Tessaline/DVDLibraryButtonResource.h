@@ -11,8 +11,8 @@
 class DVDLibraryButtonResource : public DVDLibraryResourceCoder
 {
 public:
-    QString path() const;
-    void setPath(const QString &path);
+    QString path() const { return m_path.get(); }
+    void setPath(const QString &path) { m_path.set(path); }
 
     // The picture read anew from the template folder on every call; null when unreadable.
     virtual QImage image() const;
@@ -23,5 +23,5 @@ public:
     QStringList allCoderKeys() const override;
 
 private:
-    QString m_path;
+    Platform::Guarded<QString> m_path;
 };

@@ -8,54 +8,30 @@
 static const bool registered = Platform::ClassRegistry::add<DVDLibraryFrameResource>(
         QStringLiteral("DVDLibraryFrameResource"), QStringLiteral("DVDLibraryResourceCoder"));
 
-QString DVDLibraryFrameResource::frame() const
+QImage DVDLibraryFrameResource::cachedImage(Platform::Guarded<Picture> &picture)
 {
-    std::lock_guard lock(m_mutex);
-    return m_frame;
-}
-
-void DVDLibraryFrameResource::setFrame(const QString &frame)
-{
-    std::lock_guard lock(m_mutex);
-    m_frame = frame;
-    m_frameImageCache = QImage();
-}
-
-QString DVDLibraryFrameResource::mask() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_mask;
-}
-
-void DVDLibraryFrameResource::setMask(const QString &mask)
-{
-    std::lock_guard lock(m_mutex);
-    m_mask = mask;
-    m_maskImageCache = QImage();
-}
-
-QImage DVDLibraryFrameResource::cachedImage(const QString &path, QImage &cache) const
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!cache.isNull())
-            return cache;
-    }
-    const QImage read = DVDLibraryResource::share()->imageWithName(path);
-    std::lock_guard lock(m_mutex);
-    if (cache.isNull())
-        cache = read;
-    return cache;
+    const Picture known = picture.get();
+    if (!known.image.isNull())
+        return known.image;
+    const QImage read = DVDLibraryResource::share()->imageWithName(known.path);
+    return picture.modify([&](Picture &now) {
+        // A path set while reading keeps no picture of the old one.
+        if (now.path != known.path)
+            return read;
+        if (now.image.isNull())
+            now.image = read;
+        return now.image;
+    });
 }
 
 QImage DVDLibraryFrameResource::frameImage() const
 {
-    return cachedImage(frame(), m_frameImageCache);
+    return cachedImage(m_frame);
 }
 
 QImage DVDLibraryFrameResource::maskImage() const
 {
-    return cachedImage(mask(), m_maskImageCache);
+    return cachedImage(m_mask);
 }
 
 bool DVDLibraryFrameResource::isEqualToResource(

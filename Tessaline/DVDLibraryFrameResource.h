@@ -11,10 +11,10 @@
 class DVDLibraryFrameResource : public DVDLibraryResourceCoder
 {
 public:
-    QString frame() const;
-    void setFrame(const QString &frame);
-    QString mask() const;
-    void setMask(const QString &mask);
+    QString frame() const { return m_frame.get().path; }
+    void setFrame(const QString &frame) { m_frame.set({ frame, {} }); }
+    QString mask() const { return m_mask.get().path; }
+    void setMask(const QString &mask) { m_mask.set({ mask, {} }); }
     QString path() const { return frame(); }
 
     // Null when unreadable (and then tried again on the next call).
@@ -28,10 +28,14 @@ public:
     QStringList allCoderKeys() const override;
 
 private:
-    QImage cachedImage(const QString &path, QImage &cache) const;
+    // A path and the picture read from it, changed together.
+    struct Picture
+    {
+        QString path;
+        QImage image;
+    };
+    static QImage cachedImage(Platform::Guarded<Picture> &picture);
 
-    QString m_frame;
-    QString m_mask;
-    mutable QImage m_frameImageCache;
-    mutable QImage m_maskImageCache;
+    mutable Platform::Guarded<Picture> m_frame;
+    mutable Platform::Guarded<Picture> m_mask;
 };

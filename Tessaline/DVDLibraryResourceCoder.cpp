@@ -10,18 +10,6 @@ DVDLibraryResourceCoder::DVDLibraryResourceCoder() = default;
 
 DVDLibraryResourceCoder::~DVDLibraryResourceCoder() = default;
 
-QString DVDLibraryResourceCoder::name() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_name;
-}
-
-void DVDLibraryResourceCoder::setName(const QString &name)
-{
-    std::lock_guard lock(m_mutex);
-    m_name = name;
-}
-
 const Platform::KeyValueTable &DVDLibraryResourceCoder::keyValueTable() const
 {
     static const Platform::KeyValueTable table =

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <Guarded.h>
 #include <KeyListCoding.h>
 
 #include <QString>
-
-#include <mutex>
 
 // Base of the template resources (buttons, frames, backgrounds): archived, decoded and copied
 // by the key lists of its subclasses. It has no keys of its own, so every subclass names
@@ -15,14 +14,11 @@ public:
     DVDLibraryResourceCoder();
     ~DVDLibraryResourceCoder() override;
 
-    QString name() const;
-    void setName(const QString &name);
+    QString name() const { return m_name.get(); }
+    void setName(const QString &name) { m_name.set(name); }
 
     const Platform::KeyValueTable &keyValueTable() const override;
 
-protected:
-    mutable std::mutex m_mutex;  // every property of the resource and its subclasses
-
 private:
-    QString m_name;
+    Platform::Guarded<QString> m_name;
 };

@@ -31,186 +31,6 @@ QSizeF DVDMenu::menuSizeForAspectType(DVDAspectType aspect)
 
 // --- properties ---
 
-QImage DVDMenu::backgroundCache() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_backgroundCache;
-}
-
-void DVDMenu::setBackgroundCache(const QImage &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_backgroundCache = value;
-}
-
-int64_t DVDMenu::menuID() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_menuID;
-}
-
-void DVDMenu::setMenuID(int64_t value)
-{
-    std::lock_guard lock(m_mutex);
-    m_menuID = value;
-}
-
-double DVDMenu::duration() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_duration;
-}
-
-void DVDMenu::setDuration(double value)
-{
-    std::lock_guard lock(m_mutex);
-    m_duration = value;
-}
-
-QSizeF DVDMenu::menuSize() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_menuSize;
-}
-
-void DVDMenu::setMenuSize(const QSizeF &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_menuSize = value;
-}
-
-Platform::ObjectPtr DVDMenu::menu_drawer() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_menu_drawer;
-}
-
-void DVDMenu::setMenu_drawer(const Platform::ObjectPtr &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_menu_drawer = value;
-}
-
-bool DVDMenu::use_menu_drawer() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_use_menu_drawer;
-}
-
-void DVDMenu::setUse_menu_drawer(bool value)
-{
-    std::lock_guard lock(m_mutex);
-    m_use_menu_drawer = value;
-}
-
-std::shared_ptr<DVDMenuBackgroundResource> DVDMenu::backgroundResource() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_backgroundResource;
-}
-
-void DVDMenu::setBackgroundResource(const std::shared_ptr<DVDMenuBackgroundResource> &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_backgroundResource = value;
-}
-
-int64_t DVDMenu::backgroundImageDrawMode() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_backgroundImageDrawMode;
-}
-
-void DVDMenu::setBackgroundImageDrawMode(int64_t value)
-{
-    std::lock_guard lock(m_mutex);
-    m_backgroundImageDrawMode = value;
-}
-
-QRectF DVDMenu::backgroundImageRect() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_backgroundImageRect;
-}
-
-void DVDMenu::setBackgroundImageRect(const QRectF &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_backgroundImageRect = value;
-}
-
-QString DVDMenu::thumbnailPath() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_thumbnailPath;
-}
-
-void DVDMenu::setThumbnailPath(const QString &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_thumbnailPath = value;
-}
-
-Platform::Value DVDMenu::music() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_music;
-}
-
-void DVDMenu::setMusic(const Platform::Value &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_music = value;
-}
-
-QString DVDMenu::category() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_category;
-}
-
-void DVDMenu::setCategory(const QString &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_category = value;
-}
-
-QString DVDMenu::name() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_name;
-}
-
-void DVDMenu::setName(const QString &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_name = value;
-}
-
-QList<Platform::ObjectPtr> DVDMenu::items() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_menu_items;
-}
-
-void DVDMenu::setItems(const QList<Platform::ObjectPtr> &items)
-{
-    std::lock_guard lock(m_mutex);
-    m_menu_items = items;
-}
-
-Platform::ObjectPtr DVDMenu::parent() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_parent.lock();
-}
-
-void DVDMenu::setParent(const Platform::ObjectPtr &element)
-{
-    std::lock_guard lock(m_mutex);
-    m_parent = element;
-}
-
 QString DVDMenu::menuSizeObject() const
 {
     return RectGeometry::stringFromSize(menuSize());
@@ -277,17 +97,17 @@ Platform::ObjectPtr DVDMenu::buttonForButtonType(const QString &suffix) const
 
 QImage DVDMenu::backgroundImage() const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_backgroundCache.isNull())
-            return m_backgroundCache;
-    }
+    const QImage cached = backgroundCache();
+    if (!cached.isNull())
+        return cached;
     const auto resource = backgroundResource();
     const QImage picture = resource ? resource->backgroundImage() : QImage();
-    std::lock_guard lock(m_mutex);
-    if (m_backgroundCache.isNull())
-        m_backgroundCache = picture;
-    return m_backgroundCache;
+    // Another thread may have filled the cache meanwhile: its picture wins.
+    return m_backgroundCache.modify([&](QImage &cache) {
+        if (cache.isNull())
+            cache = picture;
+        return cache;
+    });
 }
 
 void DVDMenu::updateBackgroundImage()

@@ -2,13 +2,13 @@
 
 #include "DVDMenuPage.h"
 
+#include <Guarded.h>
 #include <KeyListCoding.h>
 
 #include <QImage>
 #include <QRectF>
 
 #include <memory>
-#include <mutex>
 
 class DVDMenuBackgroundResource;
 
@@ -23,43 +23,49 @@ public:
     static QSizeF menuSizeForAspectType(DVDAspectType aspect);
 
     // --- properties ---
-    QImage backgroundCache() const;
-    void setBackgroundCache(const QImage &image);
-    QList<Platform::ObjectPtr> items() const override;
-    void setItems(const QList<Platform::ObjectPtr> &items);
-    int64_t menuID() const;
-    void setMenuID(int64_t menuID);
-    Platform::ObjectPtr parent() const override;
-    void setParent(const Platform::ObjectPtr &element);
-    double duration() const override;  // seconds
-    void setDuration(double seconds);
-    QSizeF menuSize() const override;
-    void setMenuSize(const QSizeF &size);
+    QImage backgroundCache() const { return m_backgroundCache.get(); }
+    void setBackgroundCache(const QImage &image) { m_backgroundCache.set(image); }
+    QList<Platform::ObjectPtr> items() const override { return m_menu_items.get(); }
+    void setItems(const QList<Platform::ObjectPtr> &items) { m_menu_items.set(items); }
+    int64_t menuID() const { return m_menuID.get(); }
+    void setMenuID(int64_t menuID) { m_menuID.set(menuID); }
+    Platform::ObjectPtr parent() const override { return m_parent.get().lock(); }
+    void setParent(const Platform::ObjectPtr &element) { m_parent.set(element); }
+    double duration() const override { return m_duration.get(); }  // seconds
+    void setDuration(double seconds) { m_duration.set(seconds); }
+    QSizeF menuSize() const override { return m_menuSize.get(); }
+    void setMenuSize(const QSizeF &size) { m_menuSize.set(size); }
     QString menuSizeObject() const;
     void setMenuSizeObject(const QString &size);
     // An object adopting DLCustomDrawer.
-    Platform::ObjectPtr menu_drawer() const;
-    void setMenu_drawer(const Platform::ObjectPtr &drawer);
-    bool use_menu_drawer() const;
-    void setUse_menu_drawer(bool use);
-    std::shared_ptr<DVDMenuBackgroundResource> backgroundResource() const;
-    void setBackgroundResource(const std::shared_ptr<DVDMenuBackgroundResource> &resource);
+    Platform::ObjectPtr menu_drawer() const { return m_menu_drawer.get(); }
+    void setMenu_drawer(const Platform::ObjectPtr &drawer) { m_menu_drawer.set(drawer); }
+    bool use_menu_drawer() const { return m_use_menu_drawer.get(); }
+    void setUse_menu_drawer(bool use) { m_use_menu_drawer.set(use); }
+    std::shared_ptr<DVDMenuBackgroundResource> backgroundResource() const
+    {
+        return m_backgroundResource.get();
+    }
+    void setBackgroundResource(const std::shared_ptr<DVDMenuBackgroundResource> &resource)
+    {
+        m_backgroundResource.set(resource);
+    }
     // 0 fit, 1 fill, anything else stretch.
-    int64_t backgroundImageDrawMode() const;
-    void setBackgroundImageDrawMode(int64_t mode);
+    int64_t backgroundImageDrawMode() const { return m_backgroundImageDrawMode.get(); }
+    void setBackgroundImageDrawMode(int64_t mode) { m_backgroundImageDrawMode.set(mode); }
     // The part of the background picture used; the zero rectangle means all of it.
-    QRectF backgroundImageRect() const;
-    void setBackgroundImageRect(const QRectF &rect);
+    QRectF backgroundImageRect() const { return m_backgroundImageRect.get(); }
+    void setBackgroundImageRect(const QRectF &rect) { m_backgroundImageRect.set(rect); }
     QString backgroundImageRectObject() const;
     void setBackgroundImageRectObject(const QString &rect);
-    QString thumbnailPath() const;
-    void setThumbnailPath(const QString &path);
-    Platform::Value music() const;
-    void setMusic(const Platform::Value &music);
-    QString category() const;
-    void setCategory(const QString &category);
-    QString name() const;
-    void setName(const QString &name);
+    QString thumbnailPath() const { return m_thumbnailPath.get(); }
+    void setThumbnailPath(const QString &path) { m_thumbnailPath.set(path); }
+    Platform::Value music() const { return m_music.get(); }
+    void setMusic(const Platform::Value &music) { m_music.set(music); }
+    QString category() const { return m_category.get(); }
+    void setCategory(const QString &category) { m_category.set(category); }
+    QString name() const { return m_name.get(); }
+    void setName(const QString &name) { m_name.set(name); }
 
     // --- derived ---
     DVDAspectType aspectType() const override;
@@ -92,20 +98,19 @@ public:
     QStringList allCoderKeys() const override;
 
 private:
-    mutable std::mutex m_mutex;  // every property
-    mutable QImage m_backgroundCache;
-    QList<Platform::ObjectPtr> m_menu_items;
-    int64_t m_menuID = 0;
-    std::weak_ptr<Platform::Object> m_parent;
-    double m_duration = 0;
-    QSizeF m_menuSize;
-    Platform::ObjectPtr m_menu_drawer;
-    bool m_use_menu_drawer = false;
-    std::shared_ptr<DVDMenuBackgroundResource> m_backgroundResource;
-    int64_t m_backgroundImageDrawMode = 0;
-    QRectF m_backgroundImageRect;
-    QString m_thumbnailPath;
-    Platform::Value m_music;
-    QString m_category;
-    QString m_name;
+    mutable Platform::Guarded<QImage> m_backgroundCache;
+    Platform::Guarded<QList<Platform::ObjectPtr>> m_menu_items;
+    Platform::Guarded<int64_t> m_menuID;
+    Platform::Guarded<std::weak_ptr<Platform::Object>> m_parent;
+    Platform::Guarded<double> m_duration;
+    Platform::Guarded<QSizeF> m_menuSize;
+    Platform::Guarded<Platform::ObjectPtr> m_menu_drawer;
+    Platform::Guarded<bool> m_use_menu_drawer;
+    Platform::Guarded<std::shared_ptr<DVDMenuBackgroundResource>> m_backgroundResource;
+    Platform::Guarded<int64_t> m_backgroundImageDrawMode;
+    Platform::Guarded<QRectF> m_backgroundImageRect;
+    Platform::Guarded<QString> m_thumbnailPath;
+    Platform::Guarded<Platform::Value> m_music;
+    Platform::Guarded<QString> m_category;
+    Platform::Guarded<QString> m_name;
 };

@@ -21,46 +21,10 @@ std::shared_ptr<DVDMenuBackgroundResource> DVDMenuBackgroundResource::resourceWi
     return resource;
 }
 
-QByteArray DVDMenuBackgroundResource::imageData() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_image;
-}
-
-void DVDMenuBackgroundResource::setImageData(const QByteArray &png)
-{
-    std::lock_guard lock(m_mutex);
-    m_image = png;
-}
-
 QImage DVDMenuBackgroundResource::image() const
 {
     const QByteArray png = imageData();
     return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
-}
-
-QString DVDMenuBackgroundResource::path() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_path;
-}
-
-void DVDMenuBackgroundResource::setPath(const QString &path)
-{
-    std::lock_guard lock(m_mutex);
-    m_path = path;
-}
-
-bool DVDMenuBackgroundResource::isResource() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_isResource;
-}
-
-void DVDMenuBackgroundResource::setIsResource(bool isResource)
-{
-    std::lock_guard lock(m_mutex);
-    m_isResource = isResource;
 }
 
 QImage DVDMenuBackgroundResource::backgroundImage() const

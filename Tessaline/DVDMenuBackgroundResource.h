@@ -17,14 +17,14 @@ public:
     static std::shared_ptr<DVDMenuBackgroundResource> resourceWithPath(const QString &path);
 
     // The user picture as PNG data (archived under "image"); empty for a template background.
-    QByteArray imageData() const;
-    void setImageData(const QByteArray &png);
+    QByteArray imageData() const { return m_image.get(); }
+    void setImageData(const QByteArray &png) { m_image.set(png); }
     QImage image() const;
 
-    QString path() const;
-    void setPath(const QString &path);
-    bool isResource() const;
-    void setIsResource(bool isResource);
+    QString path() const { return m_path.get(); }
+    void setPath(const QString &path) { m_path.set(path); }
+    bool isResource() const { return m_isResource.get(); }
+    void setIsResource(bool isResource) { m_isResource.set(isResource); }
 
     // A template background is read from the template folder on every call.
     QImage backgroundImage() const;
@@ -34,7 +34,7 @@ public:
     QStringList allCoderKeys() const override;
 
 private:
-    QByteArray m_image;
-    QString m_path;
-    bool m_isResource = false;
+    Platform::Guarded<QByteArray> m_image;
+    Platform::Guarded<QString> m_path;
+    Platform::Guarded<bool> m_isResource;
 };

@@ -25,30 +25,6 @@ DVDMenuItem::DVDMenuItem() = default;
 
 DVDMenuItem::~DVDMenuItem() = default;
 
-int DVDMenuItem::level() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_level;
-}
-
-void DVDMenuItem::setLevel(int level)
-{
-    std::lock_guard lock(m_mutex);
-    m_level = level;
-}
-
-QRectF DVDMenuItem::frame() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_frame;
-}
-
-void DVDMenuItem::setFrame(const QRectF &frame)
-{
-    std::lock_guard lock(m_mutex);
-    m_frame = frame;
-}
-
 QString DVDMenuItem::frameObject() const
 {
     return RectGeometry::stringFromRect(frame());
@@ -57,67 +33,6 @@ QString DVDMenuItem::frameObject() const
 void DVDMenuItem::setFrameObject(const QString &frame)
 {
     setFrame(RectGeometry::rectFromString(frame));
-}
-
-double DVDMenuItem::rotation() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_rotation;
-}
-
-void DVDMenuItem::setRotation(double degrees)
-{
-    std::lock_guard lock(m_mutex);
-    m_rotation = degrees;
-}
-
-Platform::ObjectPtr DVDMenuItem::jump() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_jumpObj.lock();
-}
-
-bool DVDMenuItem::setJump(const Platform::ObjectPtr &target)
-{
-    std::lock_guard lock(m_mutex);
-    m_jumpObj = target;
-    return true;
-}
-
-bool DVDMenuItem::is_text_item() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_is_text_item;
-}
-
-void DVDMenuItem::setIs_text_item(bool textItem)
-{
-    std::lock_guard lock(m_mutex);
-    m_is_text_item = textItem;
-}
-
-bool DVDMenuItem::disabled() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_disabled;
-}
-
-void DVDMenuItem::setDisabled(bool disabled)
-{
-    std::lock_guard lock(m_mutex);
-    m_disabled = disabled;
-}
-
-Platform::ObjectPtr DVDMenuItem::textSource() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_textSource;
-}
-
-void DVDMenuItem::setTextSource(const Platform::ObjectPtr &source)
-{
-    std::lock_guard lock(m_mutex);
-    m_textSource = source;
 }
 
 void DVDMenuItem::useTextSource(const Platform::ObjectPtr &source)
@@ -133,78 +48,6 @@ void DVDMenuItem::adoptTextSource()
         text->setMenuItem(shared_from_this());
 }
 
-std::shared_ptr<DVDLibraryFrameResource> DVDMenuItem::frameResource() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_frameResource;
-}
-
-void DVDMenuItem::setFrameResource(const std::shared_ptr<DVDLibraryFrameResource> &resource)
-{
-    std::lock_guard lock(m_mutex);
-    m_frameResource = resource;
-}
-
-std::shared_ptr<DVDLibraryButtonResource> DVDMenuItem::buttonResource() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_buttonResource;
-}
-
-void DVDMenuItem::setButtonResource(const std::shared_ptr<DVDLibraryButtonResource> &resource)
-{
-    std::lock_guard lock(m_mutex);
-    m_buttonResource = resource;
-}
-
-double DVDMenuItem::roundValue() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_roundValue;
-}
-
-void DVDMenuItem::setRoundValue(double radius)
-{
-    std::lock_guard lock(m_mutex);
-    m_roundValue = radius;
-}
-
-bool DVDMenuItem::useFrame() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_useFrame;
-}
-
-void DVDMenuItem::setUseFrame(bool useFrame)
-{
-    std::lock_guard lock(m_mutex);
-    m_useFrame = useFrame;
-}
-
-bool DVDMenuItem::useStaticImage() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_useStaticImage;
-}
-
-void DVDMenuItem::setUseStaticImage(bool useStaticImage)
-{
-    std::lock_guard lock(m_mutex);
-    m_useStaticImage = useStaticImage;
-}
-
-QImage DVDMenuItem::menuStaticImage() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_menuStaticImage;
-}
-
-void DVDMenuItem::setMenuStaticImage(const QImage &image)
-{
-    std::lock_guard lock(m_mutex);
-    m_menuStaticImage = image;
-}
-
 QByteArray DVDMenuItem::menuStaticImageData() const
 {
     return DVDLibraryResource::pngData(menuStaticImage());
@@ -213,18 +56,6 @@ QByteArray DVDMenuItem::menuStaticImageData() const
 void DVDMenuItem::setMenuStaticImageData(const QByteArray &png)
 {
     setMenuStaticImage(png.isEmpty() ? QImage() : QImage::fromData(png, "PNG"));
-}
-
-DVDShadow DVDMenuItem::shadow() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_shadow;
-}
-
-void DVDMenuItem::setShadow(const DVDShadow &shadow)
-{
-    std::lock_guard lock(m_mutex);
-    m_shadow = shadow;
 }
 
 // --- kinds ---
@@ -318,10 +149,8 @@ Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
         return text ? text->textSourceImage() : Platform::CIImage();
     }
     if (const auto button = buttonResource()) {
-        const QImage fixed = menuStaticImage();
-        if (useStaticImage() && !fixed.isNull())
-            return Platform::CIImage::fromQImage(fixed);
-        return Platform::CIImage::fromQImage(button->image());
+        const Platform::CIImage fixed = validStaticImage();
+        return fixed.isNull() ? Platform::CIImage::fromQImage(button->image()) : fixed;
     }
     const auto frameRes = frameResource();
     if (!frameRes)

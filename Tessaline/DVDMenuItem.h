@@ -2,12 +2,12 @@
 
 #include "DVDMenuElement.h"
 
+#include <Guarded.h>
 #include <KeyListCoding.h>
 
 #include <QImage>
 
 #include <memory>
-#include <mutex>
 
 class DVDLibraryButtonResource;
 class DVDLibraryFrameResource;
@@ -32,39 +32,52 @@ public:
     ~DVDMenuItem() override;
 
     // --- properties ---
-    int level() const override;
-    void setLevel(int level);
-    QRectF frame() const override;
-    void setFrame(const QRectF &frame);
+    int level() const override { return m_level.get(); }
+    void setLevel(int level) { m_level.set(level); }
+    QRectF frame() const override { return m_frame.get(); }
+    void setFrame(const QRectF &frame) { m_frame.set(frame); }
     QString frameObject() const;
     void setFrameObject(const QString &frame);
-    double rotation() const override;  // degrees
-    void setRotation(double degrees);
-    Platform::ObjectPtr jump() const override;
-    bool setJump(const Platform::ObjectPtr &target) override;
-    bool is_text_item() const;
-    void setIs_text_item(bool textItem);
-    bool disabled() const;
-    void setDisabled(bool disabled);
+    double rotation() const override { return m_rotation.get(); }  // degrees
+    void setRotation(double degrees) { m_rotation.set(degrees); }
+    Platform::ObjectPtr jump() const override { return m_jumpObj.get().lock(); }
+    bool setJump(const Platform::ObjectPtr &target) override
+    {
+        m_jumpObj.set(target);
+        return true;
+    }
+    bool is_text_item() const { return m_is_text_item.get(); }
+    void setIs_text_item(bool textItem) { m_is_text_item.set(textItem); }
+    bool disabled() const { return m_disabled.get(); }
+    void setDisabled(bool disabled) { m_disabled.set(disabled); }
     // An object adopting DVDMenuTextResource.
-    Platform::ObjectPtr textSource() const;
-    void setTextSource(const Platform::ObjectPtr &source);
+    Platform::ObjectPtr textSource() const { return m_textSource.get(); }
+    void setTextSource(const Platform::ObjectPtr &source) { m_textSource.set(source); }
     // Makes this a text element showing the source.
     void useTextSource(const Platform::ObjectPtr &source);
-    std::shared_ptr<DVDLibraryFrameResource> frameResource() const;
-    void setFrameResource(const std::shared_ptr<DVDLibraryFrameResource> &resource);
-    std::shared_ptr<DVDLibraryButtonResource> buttonResource() const;
-    void setButtonResource(const std::shared_ptr<DVDLibraryButtonResource> &resource);
-    double roundValue() const override;
-    void setRoundValue(double radius);
-    bool useFrame() const;
-    void setUseFrame(bool useFrame);
-    bool useStaticImage() const;
-    void setUseStaticImage(bool useStaticImage);
-    QImage menuStaticImage() const;
-    void setMenuStaticImage(const QImage &image);
-    DVDShadow shadow() const override;
-    void setShadow(const DVDShadow &shadow);
+    std::shared_ptr<DVDLibraryFrameResource> frameResource() const { return m_frameResource.get(); }
+    void setFrameResource(const std::shared_ptr<DVDLibraryFrameResource> &resource)
+    {
+        m_frameResource.set(resource);
+    }
+    std::shared_ptr<DVDLibraryButtonResource> buttonResource() const
+    {
+        return m_buttonResource.get();
+    }
+    void setButtonResource(const std::shared_ptr<DVDLibraryButtonResource> &resource)
+    {
+        m_buttonResource.set(resource);
+    }
+    double roundValue() const override { return m_roundValue.get(); }
+    void setRoundValue(double radius) { m_roundValue.set(radius); }
+    bool useFrame() const { return m_useFrame.get(); }
+    void setUseFrame(bool useFrame) { m_useFrame.set(useFrame); }
+    bool useStaticImage() const { return m_useStaticImage.get(); }
+    void setUseStaticImage(bool useStaticImage) { m_useStaticImage.set(useStaticImage); }
+    QImage menuStaticImage() const { return m_menuStaticImage.get(); }
+    void setMenuStaticImage(const QImage &image) { m_menuStaticImage.set(image); }
+    DVDShadow shadow() const override { return m_shadow.get(); }
+    void setShadow(const DVDShadow &shadow) { m_shadow.set(shadow); }
 
     // --- kinds ---
     bool itemBehind() const;  // level below -99
@@ -104,19 +117,18 @@ private:
     void setMenuStaticImageData(const QByteArray &png);
     void adoptTextSource();
 
-    mutable std::mutex m_mutex;  // every property
-    int m_level = 0;
-    QRectF m_frame;
-    double m_rotation = 0;
-    std::weak_ptr<Platform::Object> m_jumpObj;
-    bool m_is_text_item = false;
-    bool m_disabled = false;
-    Platform::ObjectPtr m_textSource;
-    std::shared_ptr<DVDLibraryFrameResource> m_frameResource;
-    std::shared_ptr<DVDLibraryButtonResource> m_buttonResource;
-    double m_roundValue = 0;
-    bool m_useFrame = false;
-    bool m_useStaticImage = false;
-    QImage m_menuStaticImage;
-    DVDShadow m_shadow;
+    Platform::Guarded<int> m_level;
+    Platform::Guarded<QRectF> m_frame;
+    Platform::Guarded<double> m_rotation;
+    Platform::Guarded<std::weak_ptr<Platform::Object>> m_jumpObj;
+    Platform::Guarded<bool> m_is_text_item;
+    Platform::Guarded<bool> m_disabled;
+    Platform::Guarded<Platform::ObjectPtr> m_textSource;
+    Platform::Guarded<std::shared_ptr<DVDLibraryFrameResource>> m_frameResource;
+    Platform::Guarded<std::shared_ptr<DVDLibraryButtonResource>> m_buttonResource;
+    Platform::Guarded<double> m_roundValue;
+    Platform::Guarded<bool> m_useFrame;
+    Platform::Guarded<bool> m_useStaticImage;
+    Platform::Guarded<QImage> m_menuStaticImage;
+    Platform::Guarded<DVDShadow> m_shadow;
 };

@@ -217,6 +217,8 @@ TEST(DVDLibraryResource, ButtonPicturesAreReadAnewFrameOnesOnce)
     writePicture(plugin + "/frames/5-frame.png", { 30, 30 }, Qt::magenta);
     EXPECT_EQ(QColor(button->image().pixel(0, 0)), QColor(Qt::magenta));
     EXPECT_EQ(QColor(frame->frameImage().pixel(0, 0)), QColor(Qt::yellow));  // cached
+    frame->setFrame("frames/5-frame.png");  // setting the path drops the kept picture
+    EXPECT_EQ(QColor(frame->frameImage().pixel(0, 0)), QColor(Qt::magenta));
 }
 
 TEST(DVDLibraryResource, ResourcesCompareByClassPathAndName)
