@@ -8,6 +8,7 @@
 #include "TessalineLog.h"
 
 #include <FileManagerExtention.h>
+#include <KeyedUnarchiver.h>
 #include <RectGeometry.h>
 
 #include <QBuffer>
@@ -28,71 +29,6 @@ const QString kPluginName = QStringLiteral("menu_template.plugin");
 QStringList folderEntries(const QString &folder, QDir::Filters filters)
 {
     return QDir(folder).entryList(filters | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-Platform::Value valueFromNode(plist_t node, int depth)
-{
-    if (!node || depth > 64)
-        return {};
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t v = 0;
-        plist_get_bool_val(node, &v);
-        return Platform::Value(v != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        return Platform::Value(int64_t(v));  // negative numbers are kept in two's complement
-    }
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(node, &v);
-        return Platform::Value(v);
-    }
-    case PLIST_STRING: {
-        char *v = nullptr;
-        plist_get_string_val(node, &v);
-        const QString text = QString::fromUtf8(v ? v : "");
-        free(v);
-        return Platform::Value(text);
-    }
-    case PLIST_DATA: {
-        char *v = nullptr;
-        uint64_t length = 0;
-        plist_get_data_val(node, &v, &length);
-        const QByteArray bytes(v ? v : "", qsizetype(length));
-        free(v);
-        return Platform::Value(bytes);
-    }
-    case PLIST_ARRAY: {
-        Platform::ValueList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i)
-            list.push_back(valueFromNode(plist_array_get_item(node, i), depth + 1));
-        return Platform::Value(std::move(list));
-    }
-    case PLIST_DICT: {
-        Platform::ValueMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char *key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                free(key);
-                break;
-            }
-            map.emplace(QString::fromUtf8(key ? key : ""), valueFromNode(item, depth + 1));
-            free(key);
-        }
-        free(it);
-        return Platform::Value(std::move(map));
-    }
-    default:
-        return {};
-    }
 }
 
 plist_t nodeFromValue(const Platform::Value &value)
@@ -649,16 +585,8 @@ Platform::ValueMap DVDLibraryResource::readPropertyList(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.read(16 * 1024 * 1024);  // far above any template list
-    if (bytes.isEmpty())
-        return {};
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root)
-        return {};
-    const Platform::Value value = valueFromNode(root, 0);
-    plist_free(root);
-    return value.toMap();
+    // Far above any template list.
+    return Platform::KeyedUnarchiver::propertyListValue(file.read(16 * 1024 * 1024)).toMap();
 }
 
 bool DVDLibraryResource::writePropertyList(const Platform::ValueMap &dict, const QString &path)
