@@ -300,10 +300,6 @@ void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
             background->setPath(QStringLiteral("Menu/%1/%2/Background.png").arg(c, m));
             background->setName(QStringLiteral("%1-%2").arg(c, m));
             backgrounds.append(background);
-            {
-                std::lock_guard lock(m_mutex);
-                m_backgrounds = backgrounds;
-            }
 
             auto base = std::make_shared<DVDMenu>();
             base->setBackgroundResource(background);
