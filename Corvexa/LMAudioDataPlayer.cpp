@@ -29,18 +29,7 @@ LMAudioDataPlayer::~LMAudioDataPlayer()
 
 std::shared_ptr<const LMAudioDataPlayer::SourceList> LMAudioDataPlayer::audioSources() const
 {
-    std::lock_guard guard(m_sourcesLock);
-    return m_audioSources;
-}
-
-void LMAudioDataPlayer::storeSources(std::shared_ptr<const SourceList> sources)
-{
-    std::shared_ptr<const SourceList> previous;
-    {
-        std::lock_guard guard(m_sourcesLock);
-        previous = std::exchange(m_audioSources, std::move(sources));
-    }
-    // The old list (and a source only it held) goes outside the lock.
+    return m_audioSources.get();
 }
 
 void LMAudioDataPlayer::play()
@@ -74,7 +63,7 @@ void LMAudioDataPlayer::attachAudioSource(const std::shared_ptr<AudioDataPlayerS
         return;
     auto next = std::make_shared<SourceList>(*current);
     next->push_back(source);
-    storeSources(std::move(next));
+    m_audioSources.set(std::move(next));
 }
 
 void LMAudioDataPlayer::removeAudioSource(const std::shared_ptr<AudioDataPlayerSource> &source)
@@ -82,7 +71,7 @@ void LMAudioDataPlayer::removeAudioSource(const std::shared_ptr<AudioDataPlayerS
     std::lock_guard guard(m_changeLock);
     auto next = std::make_shared<SourceList>(*audioSources());
     next->erase(std::remove(next->begin(), next->end(), source), next->end());
-    storeSources(std::move(next));
+    m_audioSources.set(std::move(next));
 }
 
 void LMAudioDataPlayer::decodeMoreAudioDataToAudioOutput()

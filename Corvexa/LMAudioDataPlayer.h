@@ -2,6 +2,8 @@
 
 #include "LMOutputAudioGraph.h"
 
+#include <Guarded.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -64,14 +66,11 @@ public:
     bool readSample(float *samples, int frames);
 
 private:
-    void storeSources(std::shared_ptr<const SourceList> sources);
-
     std::shared_ptr<LMOutputAudioGraph> m_audioOutputGraph;
     std::atomic<int64_t> m_frames_played{0};
-    // Guards only the exchange of the pointer (the render thread copies it once a cycle);
-    // the lists themselves are never changed once stored.
-    mutable std::mutex m_sourcesLock;
-    std::shared_ptr<const SourceList> m_audioSources;
+    // Only the pointer is exchanged (the render thread copies it once a cycle); the lists
+    // themselves are never changed once stored.
+    Platform::Guarded<std::shared_ptr<const SourceList>> m_audioSources;
     // Serialises attach and remove, so two changes at once cannot drop one another; the
     // render thread never takes it.
     std::mutex m_changeLock;
