@@ -84,8 +84,7 @@ void LMFFEffectVideoStream::writeFrame(const AVFrame *frame, const DataProvider 
         return;
     }
 
-    if (pictureBytes > 0)
-        m_dataBuffer = dataProvider ? dataProvider(pictureBytes) : nullptr;
+    m_dataBuffer = dataProvider ? dataProvider(pictureBytes) : nullptr;
 
     QByteArray data = m_data_image->data();
     if (data.size() < pictureBytes)
