@@ -18,7 +18,6 @@ using Platform::CIImage;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kNeutralTolerance = 0.001;
 constexpr float kSubtitlePointSize = 80;
 
@@ -140,34 +139,27 @@ CIImage LMFFEffectVideoStream::currentEffectImage()
     const QRectF sourceExtent = picture.extent();
     picture = picture.cropped(m_cropRect);
 
-    // Centring on the crop, the display proportions, the flips and the rotation are
-    // composed and drawn once together with the zoom.
-    const QPointF cropCentre = m_cropRect.center();
-    QTransform t = QTransform::fromTranslate(-cropCentre.x(), -cropCentre.y());
+    LMMovieImage::Geometry geometry;
+    geometry.cropRect = m_cropRect;
     if (!sourceExtent.isEmpty() && (m_aspectType == 1 || m_aspectType == 2)) {
         // The display width of the whole picture over its stored width: one factor for any
         // crop, so a crop keeps the proportions it has on screen.
         const double height = sourceExtent.height();
         const double width = m_aspectType == 2 ? std::round(height / 9 * 16)
                                                : std::round(height / 3 * 4);
-        t *= QTransform::fromScale(width / sourceExtent.width(), 1);
+        geometry.proportions = QSizeF(width / sourceExtent.width(), 1);
     }
-    t *= QTransform::fromScale(m_hflip ? -1 : 1, m_vflip ? -1 : 1);
-    if (m_rotate != 0) {
-        const double angle = double(m_rotate) * kPi / 180;
-        const double c = std::cos(angle), s = std::sin(angle);
-        // Counter-clockwise in y-up coordinates.
-        t *= QTransform(c, s, -s, c, 0, 0);
-    }
-
-    const QRectF output(QPointF(0, 0), integerOutputSize());
-    QTransform place;
-    if (picture.extent().isEmpty()
-        || !LMMovieImage::zoomPlacement(t.mapRect(picture.extent()), m_zoomType, output, place)) {
+    geometry.hflip = m_hflip;
+    geometry.vflip = m_vflip;
+    geometry.rotate = m_rotate;
+    geometry.zoomType = m_zoomType;
+    geometry.outputSize = integerOutputSize();
+    const QRectF output(QPointF(0, 0), geometry.outputSize);
+    QTransform map;
+    if (picture.extent().isEmpty() || !LMMovieImage::geometryMap(geometry, picture.extent(), map))
         picture = LMMovieImage::collapsedImage();
-    } else {
-        picture = picture.transformed(t * place);
-    }
+    else
+        picture = picture.transformed(map);
 
     picture = image(picture, colorFilter());
 

@@ -130,6 +130,21 @@ public:
     // there; false when the picture collapses (a scale of 0 or not finite).
     static bool zoomPlacement(const QRectF &extent, int32_t zoomType, const QRectF &inRect,
         QTransform &out);
+    // The geometric edits of a frame, drawn as one map.
+    struct Geometry
+    {
+        QRectF cropRect;
+        QSizeF proportions { 1, 1 }; // display scale of the stored picture, x and y
+        bool hflip = false;
+        bool vflip = false;
+        float rotate = 0; // degrees, counter-clockwise
+        int32_t zoomType = 5;
+        QSizeF outputSize;
+    };
+    // Centres the crop on the origin, takes the display proportions, mirrors and rotates,
+    // then places the result with zoomPlacement: the map for a picture whose extent after
+    // cropping is `cropped`. False when the picture collapses.
+    static bool geometryMap(const Geometry &g, const QRectF &cropped, QTransform &out);
     // An image with nothing in it and no extent: what a collapsed picture becomes.
     static Platform::CIImage collapsedImage();
     // Appends the named filter with those number inputs; a filter that does not exist is

@@ -206,29 +206,41 @@ CIImage LMMovieImage::image(const CIImage &image, const FilterList &filters)
     return result;
 }
 
-bool LMMovieImage::pictureMap(
-    const Settings &s, const QRectF &sourceExtent, const QRectF &cropped, QTransform &out)
+bool LMMovieImage::geometryMap(const Geometry &g, const QRectF &cropped, QTransform &out)
 {
-    // Steps 4 to 6: centre the crop on the origin, take the display proportions, mirror,
-    // rotate. They are composed here and drawn once together with the zoom.
-    const QPointF cropCentre = s.cropRect.center();
+    // Steps 4 to 6 are composed here and drawn once together with the zoom.
+    const QPointF cropCentre = g.cropRect.center();
     QTransform t = QTransform::fromTranslate(-cropCentre.x(), -cropCentre.y());
-    if (!sourceExtent.isEmpty() && s.displaySize.width() > 0) {
-        t *= QTransform::fromScale(s.displaySize.width() / sourceExtent.width(),
-            s.displaySize.height() / sourceExtent.height());
-    }
-    t *= QTransform::fromScale(s.hflip ? -1 : 1, s.vflip ? -1 : 1);
-    if (s.rotate != 0) {
-        const double angle = double(s.rotate) * kPi / 180;
+    t *= QTransform::fromScale(g.proportions.width(), g.proportions.height());
+    t *= QTransform::fromScale(g.hflip ? -1 : 1, g.vflip ? -1 : 1);
+    if (g.rotate != 0) {
+        const double angle = double(g.rotate) * kPi / 180;
         const double c = std::cos(angle), sn = std::sin(angle);
         // Counter-clockwise in y-up coordinates: (x, y) -> (c x - s y, s x + c y).
         t *= QTransform(c, sn, -sn, c, 0, 0);
     }
     QTransform place;
-    if (!zoomPlacement(t.mapRect(cropped), s.zoomType, QRectF(QPointF(0, 0), s.outputSize), place))
+    if (!zoomPlacement(t.mapRect(cropped), g.zoomType, QRectF(QPointF(0, 0), g.outputSize), place))
         return false;
     out = t * place;
     return true;
+}
+
+bool LMMovieImage::pictureMap(
+    const Settings &s, const QRectF &sourceExtent, const QRectF &cropped, QTransform &out)
+{
+    Geometry g;
+    g.cropRect = s.cropRect;
+    if (!sourceExtent.isEmpty() && s.displaySize.width() > 0) {
+        g.proportions = QSizeF(s.displaySize.width() / sourceExtent.width(),
+            s.displaySize.height() / sourceExtent.height());
+    }
+    g.hflip = s.hflip;
+    g.vflip = s.vflip;
+    g.rotate = s.rotate;
+    g.zoomType = s.zoomType;
+    g.outputSize = s.outputSize;
+    return geometryMap(g, cropped, out);
 }
 
 bool LMMovieImage::isPlainStretch(const AVFrame *frame) const
