@@ -301,6 +301,7 @@ std::vector<LMDVD::FilePart> LMDVD::dvdFileParts() const
     static constexpr dvd_read_domain_t kDomains[] = { DVD_READ_INFO_FILE,
                                                       DVD_READ_INFO_BACKUP_FILE,
                                                       DVD_READ_MENU_VOBS, DVD_READ_TITLE_VOBS };
+    std::lock_guard lock(m_readerLock);
     for (int titleSet = 0; titleSet <= m_managerTitleSetCount; ++titleSet) {
         for (const dvd_read_domain_t domain : kDomains) {
             if (titleSet == 0 && domain == DVD_READ_TITLE_VOBS)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class LMDVDFile;
@@ -32,6 +33,10 @@ public:
     // The reader handle, owned by this object.
     dvd_reader_s *dvd_reader() const { return m_dvd; }
     dvd_reader_s *dvd() const { return m_dvd; }
+    // Held around every libdvdread call on the reader once the disc is shared (opening,
+    // reading, sizing and closing its files): an image or a device is read through one
+    // file position for the whole disc.
+    std::mutex &readerLock() const { return m_readerLock; }
 
     QString path() const { return m_path; }
     QString volume() const { return m_volume; }
@@ -88,6 +93,7 @@ private:
     void readTitleSets();
 
     dvd_reader_s *m_dvd = nullptr;
+    mutable std::mutex m_readerLock;
     QString m_path;
     QString m_volume;
     std::vector<std::shared_ptr<LMDVDTitleSet>> m_titleSets;

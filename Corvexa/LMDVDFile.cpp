@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 LMDVDFile::LMDVDFile(std::shared_ptr<LMDVD> dvd, int32_t domain, int32_t titleNum,
@@ -29,13 +30,16 @@ void LMDVDFile::open()
 {
     if (m_file || !m_dvd || !m_dvd->dvd_reader())
         return;
+    std::lock_guard lock(m_dvd->readerLock());
     m_file = DVDOpenFile(m_dvd->dvd_reader(), m_titleNum, dvd_read_domain_t(m_domain));
 }
 
 void LMDVDFile::close()
 {
-    if (m_file)
-        DVDCloseFile(m_file);
+    if (!m_file)
+        return;
+    std::lock_guard lock(m_dvd->readerLock());
+    DVDCloseFile(m_file);
     m_file = nullptr;
 }
 
@@ -50,7 +54,11 @@ int64_t LMDVDFile::read(uint8_t *buffer, int64_t offset, int32_t size)
     if (m_domain == DVD_READ_MENU_VOBS || m_domain == DVD_READ_TITLE_VOBS)
         return readBlocks(buffer, offset, size);
     const int64_t position = offset + m_offset;
-    if (position > INT32_MAX || DVDFileSeek(m_file, int32_t(position)) != int32_t(position))
+    if (position > INT32_MAX)
+        return -1;
+    // The seek and the read go together: no other read of the disc between them.
+    std::lock_guard lock(m_dvd->readerLock());
+    if (DVDFileSeek(m_file, int32_t(position)) != int32_t(position))
         return -1;
     return DVDReadBytes(m_file, buffer, size_t(size));
 }
@@ -72,7 +80,11 @@ int64_t LMDVDFile::readBlocks(uint8_t *buffer, int64_t offset, int32_t size)
     if (!direct)
         scratch.resize(count * kBlockSize);
     uint8_t *target = direct ? buffer : scratch.data();
-    const ssize_t read = DVDReadBlocks(m_file, int(first), count, target);
+    ssize_t read = 0;
+    {
+        std::lock_guard lock(m_dvd->readerLock());
+        read = DVDReadBlocks(m_file, int(first), count, target);
+    }
     if (read < 0)
         return -1;
     const int64_t delivered = std::clamp<int64_t>(int64_t(read) * kBlockSize - head, 0, size);

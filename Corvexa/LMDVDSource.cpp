@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -42,8 +43,10 @@ LMDVDSource::~LMDVDSource()
 {
     // The demuxer goes before the reader and the I/O it reads through.
     closeFormatContext();
-    if (m_reader)
+    if (m_reader) {
+        std::lock_guard lock(m_dvd->readerLock());
         DVDCloseFile(m_reader);
+    }
 }
 
 QString LMDVDSource::dvdDisplayAspectRatio() const
@@ -147,6 +150,7 @@ void LMDVDSource::openReader()
 {
     if (m_reader || !m_dvd || !m_dvd->dvd_reader() || !m_titleSet)
         return;
+    std::lock_guard lock(m_dvd->readerLock());
     m_reader = DVDOpenFile(m_dvd->dvd_reader(), m_titleSet->title_set(), DVD_READ_TITLE_VOBS);
     m_blocks = m_reader ? uint32_t(std::max<ssize_t>(DVDFileSize(m_reader), 0)) : 0;
 }
@@ -174,6 +178,7 @@ int64_t LMDVDSource::readSectors(int64_t start, int64_t count, uint8_t *buffer) 
     // A corrupt table can place a run outside what the reader can address.
     if (!m_reader || start < 0 || start > INT_MAX)
         return -1;
+    std::lock_guard lock(m_dvd->readerLock());
     return int64_t(DVDReadBlocks(m_reader, int(start), size_t(count), buffer));
 }
 

@@ -8,8 +8,8 @@
 // Block n of a run or VOB source is block n + its start_sector of the title VOBs; a
 // whole-title source is its runs end to end. The source is sector_count() * 2,048 bytes.
 // The reader and the I/O context are made on the first avio_context() request and live
-// until the source is released. A source is read by the thread of its media; nothing here
-// is locked.
+// until the source is released. A source is read by the thread of its media; its library
+// calls take the disc's readerLock, as sources of one disc may be read at once.
 
 #include "LMCustomSource.h"
 

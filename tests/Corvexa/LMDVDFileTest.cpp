@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 using DVDFixtures::kOpenings;
@@ -131,6 +134,37 @@ TEST_P(LMDVDFileDisc, UnalignedVobReadsGiveTheRequestedBytes)
     }
     uint8_t byte = 0;
     EXPECT_EQ(vob->read(&byte, -1, 1), -1);
+}
+
+// Every file of the disc read on a thread of its own at once, twice over: an image is
+// read through one file position for the whole disc.
+TEST_P(LMDVDFileDisc, FilesReadAtOnceGiveTheirOwnBytes)
+{
+    std::vector<std::shared_ptr<LMDVDFile>> files;
+    for (int copy = 0; copy < 2; ++copy)
+        for (const auto &file : m_dvd->dvdFiles())
+            files.push_back(file);
+    ASSERT_GT(files.size(), 2u);
+    std::vector<QByteArray> expected, read(files.size());
+    for (const auto &file : files)
+        expected.push_back(onDisk(file->filename()));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < files.size(); ++i) {
+        threads.emplace_back([&, i] {
+            files[i]->open();
+            for (int pass = 0; pass < 3; ++pass) {
+                const QByteArray bytes = readInSteps(*files[i], 0, 3001);
+                if (pass == 0 || bytes != expected[i])
+                    read[i] = bytes;
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]->filename().toStdString());
+        EXPECT_TRUE(read[i] == expected[i]) << read[i].size() << " of " << expected[i].size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, LMDVDFileDisc, ::testing::ValuesIn(kOpenings),

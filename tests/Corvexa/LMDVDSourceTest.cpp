@@ -31,6 +31,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -517,5 +518,47 @@ TEST(LMDVDSourceSegment, ZoomFollowsTheTitleSetAspect)
         const auto movie = std::dynamic_pointer_cast<LMFFMovie>(segment->ffmovie());
         ASSERT_TRUE(movie);
         EXPECT_EQ(movie->outputVideoSize(), c.size);
+    }
+}
+
+// Sources of one disc image read on threads of their own at once: libdvdread reads an
+// image through one file position for the whole disc.
+TEST_P(LMDVDSourceDisc, SourcesOfOneDiscReadAtOnceGiveTheirOwnBytes)
+{
+    const QByteArray vob = vobBytes(m_folder);
+    ASSERT_GT(vob.size(), 0);
+    const auto titles = m_dvd->titleSources();
+    ASSERT_EQ(titles.size(), 2u);
+    std::vector<std::shared_ptr<LMDVDSource>> sources;
+    std::vector<QByteArray> expected;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const auto &title : titles) {
+            auto source = std::static_pointer_cast<LMDVDSource>(title->copy());
+            ASSERT_TRUE(source->avio_context());
+            QByteArray bytes;
+            for (const auto &run : source->title()->medias())
+                bytes += vob.mid(run->start_sector() * kBlock, run->sector_count() * kBlock);
+            sources.push_back(source);
+            expected.push_back(bytes);
+        }
+    }
+    std::vector<QByteArray> read(sources.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int pass = 0; pass < 3; ++pass) {
+                QByteArray all;
+                for (QByteArray chunk; !(chunk = readAt(*sources[i], all.size(), 3001)).isEmpty();)
+                    all += chunk;
+                if (pass == 0 || all != expected[i])
+                    read[i] = all;
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(read[i] == expected[i]) << read[i].size() << " of " << expected[i].size();
     }
 }
