@@ -322,10 +322,17 @@ bool TaskHelperCtrl::installServerPort()
         return false;
     }
     m_listenFd = fd;
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     {
         std::lock_guard lock(m_mutex);
         m_socketPath = path;
+    }
+    // Without it the serving thread could never be told to stop.
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        qCWarning(lcCorvexa) << "cannot serve the helper service at" << path << ":"
+                             << std::strerror(errno);
+        stopServing();
+        return false;
     }
     m_thread = std::thread([this] { serve(); });
     return true;

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -197,6 +199,33 @@ TEST_F(TaskHelperCtrlTest, aControllerRemovesItsSocketWhenItGoes)
         ASSERT_TRUE(QFileInfo::exists(socket));
     }
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST_F(TaskHelperCtrlTest, aControllerOutOfDescriptorsServesNothingAndStillGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(20); // a controller that cannot stop its serving thread hangs here
+            int code = 0;
+            {
+                TaskHelperCtrl controller;
+                // Room for the listening socket and nothing after it.
+                const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                ::close(lowest);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = rlim_t(lowest + 1);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                if (controller.installServerPort())
+                    code = 1;
+                else if (!controller.socketPath().isEmpty())
+                    code = 2;
+            }
+            QDir(m_runtime).removeRecursively(); // the fixture's tear-down does not run here
+            ::_exit(code);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TaskHelperCtrlTest, theHelperStartsWithTheTemplateConnectsBackAndRunsTasks)
