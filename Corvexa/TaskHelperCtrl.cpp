@@ -293,8 +293,11 @@ bool TaskHelperCtrl::installServerPort()
         m_mach_name = machName;
     }
     const QString folder = serviceFolder();
-    const QString parent = QFileInfo(folder).path();
-    if (!makePrivateFolder(parent) || !makePrivateFolder(folder)) {
+    // serviceFolder checked the runtime folder; the temporary area is made private here.
+    const bool inTempArea
+            = folder.startsWith(FileManagerExtention::tempUsedFileDirectory() + QLatin1Char('/'));
+    if ((inTempArea && !FileManagerExtention::makeTempAreaPrivate())
+        || !makePrivateFolder(folder)) {
         qCWarning(lcCorvexa) << "no private folder for the helper service at" << folder;
         return false;
     }

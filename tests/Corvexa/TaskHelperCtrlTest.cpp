@@ -190,6 +190,29 @@ TEST_F(TaskHelperCtrlTest, theServiceSocketLiesInAPrivateFolder)
 
 }
 
+TEST_F(TaskHelperCtrlTest, theTemporaryAreaServesOnlyWhenTheFoldersAboveItAreSafe)
+{
+    // A short cache folder: the usual scratch one makes too long a socket path.
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_runtime + "/c"));
+    ::chmod(QFile::encodeName(m_runtime).constData(), 0755);
+    const QString folder = FileManagerExtention::tempFileDirectory("TaskHelper");
+    {
+        const std::shared_ptr<TaskHelperCtrl> controller = TaskHelperCtrl::helper();
+        EXPECT_EQ(controller->socketPath(), folder + "/" + controller->serviceName());
+        EXPECT_TRUE(isPrivateFolder(folder));
+    }
+    // Others could swap the area under the application's cache folder.
+    const QByteArray appCache = QFile::encodeName(QFileInfo(FileManagerExtention::tempUsedFileDirectory()).path());
+    ASSERT_EQ(::chmod(appCache.constData(), 0777), 0);
+    TaskHelperCtrl controller;
+    EXPECT_FALSE(controller.installServerPort());
+    EXPECT_TRUE(controller.socketPath().isEmpty());
+    ::chmod(appCache.constData(), 0700);
+    ::chmod(QFile::encodeName(m_runtime).constData(), 0700);
+    qputenv("XDG_CACHE_HOME", cache);
+}
+
 TEST_F(TaskHelperCtrlTest, aControllerRemovesItsSocketWhenItGoes)
 {
     QString socket;
