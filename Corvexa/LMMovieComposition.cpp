@@ -92,14 +92,13 @@ bool LMMovieComposition::exportToFile(const QString &path)
         total = std::max(total, track->position() + track->duration());
     }
     m_total_duration = total;
-    if (mapped.empty() || !output.startOutput()) {
+    LMFFPacketPtr packet(av_packet_alloc());
+    if (!packet || mapped.empty() || !output.startOutput()) {
         output.abandonOutput();
         return false;
     }
 
-    LMFFPacketPtr packet(av_packet_alloc());
-    bool failed = !packet;
-    for (double t = 0; !failed && !m_is_cancelled; t += 1) {
+    for (double t = 0; !m_is_cancelled; t += 1) {
         bool unfinished = false;
         bool read = false;
         double next = -1; // the earliest output time a track waits for
@@ -144,7 +143,7 @@ bool LMMovieComposition::exportToFile(const QString &path)
         if (!read && !m_is_cancelled && next - 1 > t)
             t = std::floor(next) - 1;
     }
-    if (failed || m_is_cancelled) {
+    if (m_is_cancelled) {
         output.abandonOutput();
         return false;
     }
