@@ -31,9 +31,7 @@ void LMMovieComposition::insertTrack(std::shared_ptr<LMMovieCompositionTrack> tr
     if (!track)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    TrackList tracks = m_tracks;
-    tracks.push_back(std::move(track));
-    m_tracks = std::move(tracks);
+    m_tracks.push_back(std::move(track));
 }
 
 LMMovieComposition::TrackList LMMovieComposition::tracks() const
