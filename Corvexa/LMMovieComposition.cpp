@@ -1,5 +1,6 @@
 #include "LMMovieComposition.h"
 
+#include "CorvexaLog.h"
 #include "LMFFHolders.h"
 #include "LMFFMovie.h"
 #include "LMFFMovieStream.h"
@@ -79,6 +80,14 @@ bool LMMovieComposition::exportToFile(const QString &path)
         AVStream *source = track->avstream();
         if (!source || !track->codecContext())
             continue;
+        // Output times are whole microseconds: a track placed beyond them, or at no number
+        // at all (an archive may say anything), could never be reached slice by slice.
+        const double shift = track->position() - track->startTime();
+        if (!(std::fabs(shift) < double(INT64_MAX / AV_TIME_BASE))) {
+            qCWarning(lcCorvexa) << "left out the track of" << track->path() << "at position"
+                                 << track->position();
+            continue;
+        }
         const std::shared_ptr<LMFFMovieStream> copy = output.copyOutputStream(source);
         if (!copy)
             continue;
