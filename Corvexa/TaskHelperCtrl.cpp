@@ -295,7 +295,7 @@ bool TaskHelperCtrl::installServerPort()
     const QString folder = serviceFolder();
     // serviceFolder checked the runtime folder; the temporary area is made private here.
     const bool inTempArea
-            = folder.startsWith(FileManagerExtention::tempUsedFileDirectory() + QLatin1Char('/'));
+        = folder.startsWith(FileManagerExtention::tempUsedFileDirectory() + QLatin1Char('/'));
     if ((inTempArea && !FileManagerExtention::makeTempAreaPrivate())
         || !makePrivateFolder(folder)) {
         qCWarning(lcCorvexa) << "no private folder for the helper service at" << folder;

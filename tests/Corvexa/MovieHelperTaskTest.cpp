@@ -36,9 +36,10 @@ TEST(MovieHelperTask, aProgramWritingMoreThanAPipeHoldsWaitsForTheReader)
 {
     FakeHelpers helpers;
     // Far more than a pipe buffers, on both outputs, before anybody reads.
-    const QString chatty = helpers.write("Chatty", "#!/bin/sh\n"
-                                                   "yes 0123456789 | head -n 100000 >&2 || exit 4\n"
-                                                   "yes 0123456789 | head -n 100000 || exit 5\n");
+    const QString chatty = helpers.write("Chatty",
+        "#!/bin/sh\n"
+        "yes 0123456789 | head -n 100000 >&2 || exit 4\n"
+        "yes 0123456789 | head -n 100000 || exit 5\n");
     const std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launch(chatty, {}, true);
     ASSERT_TRUE(task);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -203,7 +203,8 @@ TEST_F(TaskHelperCtrlTest, theTemporaryAreaServesOnlyWhenTheFoldersAboveItAreSaf
         EXPECT_TRUE(isPrivateFolder(folder));
     }
     // Others could swap the area under the application's cache folder.
-    const QByteArray appCache = QFile::encodeName(QFileInfo(FileManagerExtention::tempUsedFileDirectory()).path());
+    const QByteArray appCache
+        = QFile::encodeName(QFileInfo(FileManagerExtention::tempUsedFileDirectory()).path());
     ASSERT_EQ(::chmod(appCache.constData(), 0777), 0);
     TaskHelperCtrl controller;
     EXPECT_FALSE(controller.installServerPort());
