@@ -1,5 +1,6 @@
 #include "LMMovieComposition.h"
 
+#include "CorvexaLog.h"
 #include "LMFFHolders.h"
 #include "LMFFMovie.h"
 #include "LMFFMovieStream.h"
@@ -31,9 +32,7 @@ void LMMovieComposition::insertTrack(std::shared_ptr<LMMovieCompositionTrack> tr
     if (!track)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    TrackList tracks = m_tracks;
-    tracks.push_back(std::move(track));
-    m_tracks = std::move(tracks);
+    m_tracks.push_back(std::move(track));
 }
 
 LMMovieComposition::TrackList LMMovieComposition::tracks() const
@@ -81,6 +80,14 @@ bool LMMovieComposition::exportToFile(const QString &path)
         AVStream *source = track->avstream();
         if (!source || !track->codecContext())
             continue;
+        // Output times are whole microseconds: a track placed beyond them, or at no number
+        // at all (an archive may say anything), could never be reached slice by slice.
+        const double shift = track->position() - track->startTime();
+        if (!(std::fabs(shift) < double(INT64_MAX / AV_TIME_BASE))) {
+            qCWarning(lcCorvexa) << "left out the track of" << track->path() << "at position"
+                                 << track->position();
+            continue;
+        }
         const std::shared_ptr<LMFFMovieStream> copy = output.copyOutputStream(source);
         if (!copy)
             continue;
@@ -92,14 +99,13 @@ bool LMMovieComposition::exportToFile(const QString &path)
         total = std::max(total, track->position() + track->duration());
     }
     m_total_duration = total;
-    if (mapped.empty() || !output.startOutput()) {
+    LMFFPacketPtr packet(av_packet_alloc());
+    if (!packet || mapped.empty() || !output.startOutput()) {
         output.abandonOutput();
         return false;
     }
 
-    LMFFPacketPtr packet(av_packet_alloc());
-    bool failed = !packet;
-    for (double t = 0; !failed && !m_is_cancelled; t += 1) {
+    for (double t = 0; !m_is_cancelled; t += 1) {
         bool unfinished = false;
         bool read = false;
         double next = -1; // the earliest output time a track waits for
@@ -144,7 +150,7 @@ bool LMMovieComposition::exportToFile(const QString &path)
         if (!read && !m_is_cancelled && next - 1 > t)
             t = std::floor(next) - 1;
     }
-    if (failed || m_is_cancelled) {
+    if (m_is_cancelled) {
         output.abandonOutput();
         return false;
     }

@@ -99,7 +99,6 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
             setConverting_time(
                 int64_t(double(framesWritten) * lm_default_time_base() / double(rate)));
         }
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
         movie->setDisableVideo(false);
         movie->setExportMovie(false);
         movie->setCurrentTime(0);

@@ -8,7 +8,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The process's file creation mask, read without changing it; private when unknown.
+mode_t creationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line; !(line = status.readLine()).isEmpty();) {
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8) & 0777);
+        }
+    }
+    return 077;
+}
+
+} // namespace
 
 LMPendingOutputFile::LMPendingOutputFile(const QString &destination) : m_destination(destination)
 {
@@ -21,6 +39,8 @@ LMPendingOutputFile::LMPendingOutputFile(const QString &destination) : m_destina
     const int fd = mkstemps(pattern.data(), int(QFile::encodeName(suffix).size()));
     if (fd < 0)
         return;
+    // mkstemps makes it 0600; the finished file is to be readable like any new file.
+    ::fchmod(fd, 0666 & ~creationMask());
     ::close(fd);
     m_path = QFile::decodeName(pattern);
 }

@@ -10,7 +10,8 @@
 class LMPendingOutputFile
 {
 public:
-    // Reserves the file (created empty, mode 0600); isValid() tells whether that worked.
+    // Reserves the file (created empty, with the mode the creation mask gives a new file);
+    // isValid() tells whether that worked.
     explicit LMPendingOutputFile(const QString &destination);
     ~LMPendingOutputFile();
     LMPendingOutputFile(const LMPendingOutputFile &) = delete;

@@ -104,9 +104,12 @@ std::shared_ptr<MovieHelperTask> MovieHelperTask::launch(const QString &program,
 
     int outPipe[2] = { -1, -1 };
     int errPipe[2] = { -1, -1 };
+    // Only our ends read without blocking: the program's writes must wait for room, not
+    // fail once a pipe is full.
     if (captureOutput
-        && (::pipe2(outPipe, O_CLOEXEC | O_NONBLOCK) != 0
-            || ::pipe2(errPipe, O_CLOEXEC | O_NONBLOCK) != 0)) {
+        && (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0
+            || ::fcntl(outPipe[0], F_SETFL, O_NONBLOCK) != 0
+            || ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK) != 0)) {
         qCWarning(lcCorvexa) << "no pipe for helper" << program << ":" << std::strerror(errno);
         for (int *fd : { &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1] })
             closeFd(*fd);

@@ -293,8 +293,11 @@ bool TaskHelperCtrl::installServerPort()
         m_mach_name = machName;
     }
     const QString folder = serviceFolder();
-    const QString parent = QFileInfo(folder).path();
-    if (!makePrivateFolder(parent) || !makePrivateFolder(folder)) {
+    // serviceFolder checked the runtime folder; the temporary area is made private here.
+    const bool inTempArea
+        = folder.startsWith(FileManagerExtention::tempUsedFileDirectory() + QLatin1Char('/'));
+    if ((inTempArea && !FileManagerExtention::makeTempAreaPrivate())
+        || !makePrivateFolder(folder)) {
         qCWarning(lcCorvexa) << "no private folder for the helper service at" << folder;
         return false;
     }
@@ -322,10 +325,17 @@ bool TaskHelperCtrl::installServerPort()
         return false;
     }
     m_listenFd = fd;
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     {
         std::lock_guard lock(m_mutex);
         m_socketPath = path;
+    }
+    // Without it the serving thread could never be told to stop.
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        qCWarning(lcCorvexa) << "cannot serve the helper service at" << path << ":"
+                             << std::strerror(errno);
+        stopServing();
+        return false;
     }
     m_thread = std::thread([this] { serve(); });
     return true;

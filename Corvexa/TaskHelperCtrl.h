@@ -35,7 +35,7 @@ class MovieHelperTask;
 //
 // Threads: the socket is served on a thread of its own (connectClient runs there); the other
 // methods are called on any thread; client and task are guarded by the controller's mutex.
-class TaskHelperCtrl : public std::enable_shared_from_this<TaskHelperCtrl>
+class TaskHelperCtrl
 {
 public:
     static constexpr int maxPrefixLength = 64;

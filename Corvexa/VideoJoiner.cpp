@@ -42,9 +42,7 @@ std::shared_ptr<VideoJoiner> VideoJoiner::joinerWithPath(const QString &path)
 
 void VideoJoiner::join(const QString &path, double position, double rate)
 {
-    TrackList tracks = m_tracks;
-    tracks.push_back(std::make_shared<VideoJoinerItem>(path, position, rate));
-    m_tracks = std::move(tracks);
+    m_tracks.push_back(std::make_shared<VideoJoinerItem>(path, position, rate));
 }
 
 QString VideoJoiner::tempFilePath() const

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -190,6 +192,29 @@ TEST(LMMovieComposition, failedOrCancelledExportsKeepTheDestination)
     EXPECT_TRUE(cancelled.exportToFile(fresh));
     const QJsonObject probed = MediaFixtures::ffprobe(fresh);
     EXPECT_NEAR(number(probed["format"]["duration"]), 5.0, 0.05);
+}
+
+TEST(LMMovieComposition, tracksPlacedWhereNoTimeReachesAreLeftOut)
+{
+    const QString input = MediaFixtures::mp4VideoAudio();
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = outputFolder("unreachable");
+    for (const double position : { std::nan(""), HUGE_VAL, -HUGE_VAL, 1.0e18 }) {
+        SCOPED_TRACE(position);
+        LMMovieComposition alone;
+        const auto track = alone.insert(input, position, 1);
+        EXPECT_FALSE(alone.exportToFile(folder + "/alone.mkv"));
+        EXPECT_EQ(track->map(), -1);
+
+        LMMovieComposition mixed;
+        mixed.insert(input, position, 1);
+        const auto good = mixed.insert(input, 0, 1);
+        const QString output = folder + "/mixed.mkv";
+        ASSERT_TRUE(mixed.exportToFile(output));
+        EXPECT_EQ(good->map(), 0);
+        EXPECT_EQ(MediaFixtures::ffprobe(output)["streams"].toArray().size(), 1);
+    }
+    EXPECT_EQ(filesIn(folder), QStringList { "mixed.mkv" });
 }
 
 TEST(LMMovieComposition, trackArchivesPathPositionAndRate)

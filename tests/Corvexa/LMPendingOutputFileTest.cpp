@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace TestSupport;
 
@@ -50,4 +53,22 @@ TEST(LMPendingOutputFile, theDestinationChangesOnlyOnCommit)
     EXPECT_FALSE(missing.isValid());
     EXPECT_FALSE(missing.commit());
     EXPECT_FALSE(LMPendingOutputFile(QString()).isValid());
+}
+
+TEST(LMPendingOutputFile, theFinishedFileHasTheModeOfANewFile)
+{
+    const QString folder = freshFolder("pending-mode");
+    const mode_t before = ::umask(0);
+    for (const mode_t mask : { mode_t(022), mode_t(077), mode_t(002) }) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const QString destination = folder + "/out.srt";
+        LMPendingOutputFile file(destination);
+        ASSERT_TRUE(file.isValid());
+        ASSERT_TRUE(file.commit());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(destination).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+    ::umask(before);
 }

@@ -32,6 +32,28 @@ TEST(MovieHelperTask, kestraneGetsTheCommandFirstAndItsOutputIsRead)
     EXPECT_FALSE(task->isRunning());
 }
 
+TEST(MovieHelperTask, aProgramWritingMoreThanAPipeHoldsWaitsForTheReader)
+{
+    FakeHelpers helpers;
+    // Far more than a pipe buffers, on both outputs, before anybody reads.
+    const QString chatty = helpers.write("Chatty",
+        "#!/bin/sh\n"
+        "yes 0123456789 | head -n 100000 >&2 || exit 4\n"
+        "yes 0123456789 | head -n 100000 || exit 5\n");
+    const std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launch(chatty, {}, true);
+    ASSERT_TRUE(task);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int lines = 0;
+    bool same = true;
+    EXPECT_TRUE(task->waitUntilExit([&](const QByteArray &line) {
+        ++lines;
+        same = same && line == "0123456789";
+    }));
+    EXPECT_EQ(task->exitCode(), 0);
+    EXPECT_EQ(lines, 100000);
+    EXPECT_TRUE(same);
+}
+
 TEST(MovieHelperTask, missingOrFailingProgramsAreReported)
 {
     FakeHelpers helpers;

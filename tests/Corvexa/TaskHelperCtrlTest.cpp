@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -188,6 +190,30 @@ TEST_F(TaskHelperCtrlTest, theServiceSocketLiesInAPrivateFolder)
 
 }
 
+TEST_F(TaskHelperCtrlTest, theTemporaryAreaServesOnlyWhenTheFoldersAboveItAreSafe)
+{
+    // A short cache folder: the usual scratch one makes too long a socket path.
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_runtime + "/c"));
+    ::chmod(QFile::encodeName(m_runtime).constData(), 0755);
+    const QString folder = FileManagerExtention::tempFileDirectory("TaskHelper");
+    {
+        const std::shared_ptr<TaskHelperCtrl> controller = TaskHelperCtrl::helper();
+        EXPECT_EQ(controller->socketPath(), folder + "/" + controller->serviceName());
+        EXPECT_TRUE(isPrivateFolder(folder));
+    }
+    // Others could swap the area under the application's cache folder.
+    const QByteArray appCache
+        = QFile::encodeName(QFileInfo(FileManagerExtention::tempUsedFileDirectory()).path());
+    ASSERT_EQ(::chmod(appCache.constData(), 0777), 0);
+    TaskHelperCtrl controller;
+    EXPECT_FALSE(controller.installServerPort());
+    EXPECT_TRUE(controller.socketPath().isEmpty());
+    ::chmod(appCache.constData(), 0700);
+    ::chmod(QFile::encodeName(m_runtime).constData(), 0700);
+    qputenv("XDG_CACHE_HOME", cache);
+}
+
 TEST_F(TaskHelperCtrlTest, aControllerRemovesItsSocketWhenItGoes)
 {
     QString socket;
@@ -197,6 +223,33 @@ TEST_F(TaskHelperCtrlTest, aControllerRemovesItsSocketWhenItGoes)
         ASSERT_TRUE(QFileInfo::exists(socket));
     }
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST_F(TaskHelperCtrlTest, aControllerOutOfDescriptorsServesNothingAndStillGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(20); // a controller that cannot stop its serving thread hangs here
+            int code = 0;
+            {
+                TaskHelperCtrl controller;
+                // Room for the listening socket and nothing after it.
+                const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                ::close(lowest);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = rlim_t(lowest + 1);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                if (controller.installServerPort())
+                    code = 1;
+                else if (!controller.socketPath().isEmpty())
+                    code = 2;
+            }
+            QDir(m_runtime).removeRecursively(); // the fixture's tear-down does not run here
+            ::_exit(code);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TaskHelperCtrlTest, theHelperStartsWithTheTemplateConnectsBackAndRunsTasks)
