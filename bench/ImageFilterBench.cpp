@@ -1,6 +1,6 @@
 // Milliseconds per frame of the image layer's hot-path operations, render included.
-#include <CIFilter.h>
-#include <CIImage.h>
+#include <graphics/CIFilter.h>
+#include <graphics/CIImage.h>
 
 #include <QColor>
 #include <QElapsedTimer>

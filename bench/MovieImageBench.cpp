@@ -1,8 +1,8 @@
 // Milliseconds per output frame of the frame edit pipeline: the decoded picture converted
 // into the cached buffer, a snapshot taken, its edited picture made and rendered into a
 // reused output buffer, as a preview tick or the converter does.
-#include <LMFFImage.h>
-#include <LMMovieImage.h>
+#include <image/LMFFImage.h>
+#include <image/LMMovieImage.h>
 
 #include <QElapsedTimer>
 #include <QFont>

@@ -4,15 +4,15 @@
 // container pick its codecs at IN's picture size and frame rate. Exit code 1, with a message
 // on stderr, when IN cannot be read or OUT cannot be written; 2 for a bad command line.
 
-#include <LMFFImage.h>
-#include <LMFFImageColorspaceConverter.h>
-#include <LMFFMedia.h>
-#include <LMFFMovie.h>
-#include <LMFFMovieFileOutput.h>
-#include <LMMediaSource.h>
-#include <LMMovieImage.h>
-#include <PlayableFrame.h>
-#include <SerialQueue.h>
+#include <image/LMFFImage.h>
+#include <image/LMFFImageColorspaceConverter.h>
+#include <source/LMFFMedia.h>
+#include <timeline/LMFFMovie.h>
+#include <output/LMFFMovieFileOutput.h>
+#include <source/LMMediaSource.h>
+#include <image/LMMovieImage.h>
+#include <image/PlayableFrame.h>
+#include <threads/SerialQueue.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>

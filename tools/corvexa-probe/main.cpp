@@ -2,9 +2,9 @@
 // engine sees as JSON on stdout. Exit code 1, with a message on stderr, when the file
 // cannot be opened.
 
-#include <LMFFMedia.h>
-#include <LMFFMediaStream.h>
-#include <LMMediaSource.h>
+#include <source/LMFFMedia.h>
+#include <source/LMFFMediaStream.h>
+#include <source/LMMediaSource.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>

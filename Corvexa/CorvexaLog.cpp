@@ -1,3 +1,0 @@
-#include "CorvexaLog.h"
-
-Q_LOGGING_CATEGORY(lcCorvexa, "corvexa")

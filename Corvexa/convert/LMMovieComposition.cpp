@@ -1,0 +1,158 @@
+#include "convert/LMMovieComposition.h"
+
+#include "core/CorvexaLog.h"
+#include "core/LMFFHolders.h"
+#include "timeline/LMFFMovie.h"
+#include "output/LMFFMovieStream.h"
+#include "output/LMFFMovieStreamOutput.h"
+#include "source/LMMediaSource.h"
+#include "convert/LMMovieCompositionTrack.h"
+
+#include <algorithm>
+#include <cmath>
+
+LMMovieComposition::LMMovieComposition() = default;
+
+LMMovieComposition::~LMMovieComposition() = default;
+
+std::shared_ptr<LMMovieCompositionTrack> LMMovieComposition::insert(
+    const QString &path, double position, double rate)
+{
+    auto track = LMMovieCompositionTrack::track();
+    track->setPath(path);
+    track->setTrack(0);
+    track->setPosition(position);
+    track->setRate(rate);
+    insertTrack(track);
+    return track;
+}
+
+void LMMovieComposition::insertTrack(std::shared_ptr<LMMovieCompositionTrack> track)
+{
+    if (!track)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tracks.push_back(std::move(track));
+}
+
+LMMovieComposition::TrackList LMMovieComposition::tracks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tracks;
+}
+
+void LMMovieComposition::setTracks(TrackList tracks)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tracks = std::move(tracks);
+}
+
+double LMMovieComposition::progress() const
+{
+    return std::min(0.99, m_export_duration / std::max(m_total_duration.load(), 1.0));
+}
+
+bool LMMovieComposition::exportToFile(const QString &path)
+{
+    m_is_cancelled = false;
+    m_export_duration = 0;
+    LMFFMovie::initialize();
+    const TrackList tracks = this->tracks();
+    LMFFMovieStreamOutput output;
+    output.setPath(path);
+
+    struct Mapped
+    {
+        std::shared_ptr<LMMovieCompositionTrack> track;
+        AVStream *source = nullptr;
+        AVStream *stream = nullptr;
+        int64_t lastDts = AV_NOPTS_VALUE; // output time base
+    };
+    std::vector<Mapped> mapped;
+    double total = 0;
+    for (const auto &track : tracks) {
+        track->setMap(-1);
+        track->setFinished(false);
+        track->setDts(0);
+        // An earlier export has read the file: read it again from the start.
+        if (track->source() && track->source()->isOpen())
+            track->setSource(track->source()->copy());
+        AVStream *source = track->avstream();
+        if (!source || !track->codecContext())
+            continue;
+        // Output times are whole microseconds: a track placed beyond them, or at no number
+        // at all (an archive may say anything), could never be reached slice by slice.
+        const double shift = track->position() - track->startTime();
+        if (!(std::fabs(shift) < double(INT64_MAX / AV_TIME_BASE))) {
+            qCWarning(lcCorvexa) << "left out the track of" << track->path() << "at position"
+                                 << track->position();
+            continue;
+        }
+        const std::shared_ptr<LMFFMovieStream> copy = output.copyOutputStream(source);
+        if (!copy)
+            continue;
+        AVStream *stream = copy->stream();
+        if (!track->languageCode().isEmpty())
+            av_dict_set(&stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
+        track->setMap(stream->index);
+        mapped.push_back({ track, source, stream });
+        total = std::max(total, track->position() + track->duration());
+    }
+    m_total_duration = total;
+    LMFFPacketPtr packet(av_packet_alloc());
+    if (!packet || mapped.empty() || !output.startOutput()) {
+        output.abandonOutput();
+        return false;
+    }
+
+    for (double t = 0; !m_is_cancelled; t += 1) {
+        bool unfinished = false;
+        bool read = false;
+        double next = -1; // the earliest output time a track waits for
+        for (Mapped &entry : mapped) {
+            if (m_is_cancelled)
+                break;
+            m_export_duration = t;
+            LMMovieCompositionTrack &track = *entry.track;
+            const double shift = track.position() - track.startTime();
+            const AVRational to = entry.stream->time_base;
+            const int64_t offset = av_rescale_q(int64_t(shift * AV_TIME_BASE), AV_TIME_BASE_Q, to);
+            const AVRational from = entry.source->time_base;
+            while (!track.finished() && track.dts() < t + 1 - shift) {
+                if (!track.readFrame(packet.get()))
+                    break;
+                if (packet->pts != AV_NOPTS_VALUE)
+                    packet->pts = av_rescale_q(packet->pts, from, to) + offset;
+                if (packet->dts != AV_NOPTS_VALUE)
+                    packet->dts = av_rescale_q(packet->dts, from, to) + offset;
+                else if (entry.lastDts != AV_NOPTS_VALUE)
+                    packet->dts = entry.lastDts + 1;
+                if (!track.isSubtitle())
+                    packet->duration = 0;
+                else
+                    packet->duration = av_rescale_q(packet->duration, from, to);
+                packet->pos = -1;
+                if (packet->dts != AV_NOPTS_VALUE)
+                    entry.lastDts = packet->dts;
+                output.writePacket(packet.get(), entry.stream);
+                av_packet_unref(packet.get());
+                read = true;
+            }
+            if (!track.finished()) {
+                unfinished = true;
+                const double wanted = track.dts() + shift;
+                next = next < 0 ? wanted : std::min(next, wanted);
+            }
+        }
+        if (!unfinished)
+            break;
+        // A gap in every track: go on at the slice of the next packet instead of slice by slice.
+        if (!read && !m_is_cancelled && next - 1 > t)
+            t = std::floor(next) - 1;
+    }
+    if (m_is_cancelled) {
+        output.abandonOutput();
+        return false;
+    }
+    return output.stopOutput();
+}

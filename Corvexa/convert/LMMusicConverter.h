@@ -1,0 +1,39 @@
+#pragma once
+
+// Joins the sound of a list of segments (each with its volume and fades) into one audio
+// file. Runs on the caller's thread; cancel, progress and convertingTime may be used from
+// any thread. The file reaches the path only when the conversion finished: a failed or
+// cancelled one leaves whatever was there alone.
+
+#include "convert/LMConversionProgress.h"
+#include "core/LMFFTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class PlayableMovie;
+
+class LMMusicConverter : public LMConversionProgress
+{
+public:
+    LMMusicConverter();
+
+    // The default output format with 192 kbit/s, 44,100 Hz stereo and the container's own
+    // audio codec.
+    static LMFFMovieFileOutputFormat defaultFormat();
+    LMFFMovieFileOutputFormat movieFormat() const;
+    void setMovieFormat(const LMFFMovieFileOutputFormat &format);
+
+    // True when the file is at the path.
+    bool convertAudios(const SegmentList &segments, const QString &path);
+    // One segment over the movie from leftTrimTime to rightTrimTime with those fades
+    // (seconds).
+    bool startConverterMusic(std::shared_ptr<PlayableMovie> movie, float leftTrimTime,
+        float rightTrimTime, float fadeInTime, float fadeOutTime, const QString &exportPath);
+
+private:
+    mutable std::mutex m_mutex; // guards the format
+    LMFFMovieFileOutputFormat m_movieFormat;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <archive/Value.h>
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class MovieHelperTask;
+
+// Waveform points made by the helper program Dunmorrow beside the executable, run as
+//     Dunmorrow <media path> <result file> [<audio stream numbers joined by "-">]
+// The helper writes a property-list dictionary to the result file, a new empty file in a
+// private folder of the temporary area; the value under "sample" is the answer, in a form
+// the helper chooses. While it works, the helper may print its progress (0 to 1) as a
+// number alone on a line of its standard output.
+//
+// Threads: samplePointsFromPath blocks its caller until the helper exits; cancel,
+// progress, setProgress and isFinished may be called from any thread.
+class MovieAudioTaskExtractWave
+{
+public:
+    static constexpr qsizetype maxResultBytes = 256 * 1024 * 1024;
+
+    MovieAudioTaskExtractWave();
+    ~MovieAudioTaskExtractWave();
+
+    Platform::Value samplePointsFromPath(const QString &path);
+    // Null when the helper is missing, fails or is cancelled before writing its result.
+    Platform::Value samplePointsFromPath(const QString &path, const QList<int> &medias);
+    // Terminates the running helper; the waiting call then returns.
+    void cancel();
+    double progress() const { return m_progress.load(); }
+    void setProgress(double progress) { m_progress.store(progress); }
+    bool isFinished() const;
+
+    std::shared_ptr<MovieHelperTask> task() const;
+
+private:
+    void setTask(std::shared_ptr<MovieHelperTask> task);
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<MovieHelperTask> m_task;
+    std::atomic<double> m_progress { 0.0 };
+};

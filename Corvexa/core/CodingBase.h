@@ -1,0 +1,34 @@
+#pragma once
+
+#include <archive/KeyListCoding.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Keyed archiving, copying and saving for a model class from one list: the names of
+// its archived properties (allCoderKeys), each reachable through key-value access.
+// A subclass registers itself with Platform::ClassRegistry (so archives can make it),
+// returns its keys in a fixed order, and gives every property its default in the
+// constructor: decoding starts from a default-constructed object, so a key missing
+// from an older archive keeps that default.
+class CodingBase : public Platform::KeyListCoding
+{
+public:
+    CodingBase();
+    ~CodingBase() override;
+
+    // A new instance of the receiver's class with every key copied: a shallow copy
+    // whose object values are shared with the receiver. Null for an unregistered class.
+    std::shared_ptr<CodingBase> copy() const;
+
+    // Writes the keys as the top level of a keyed archive, always atomically (the new
+    // file replaces the old one only once it is complete), creating missing folders.
+    // Answers whether the file was written; the flag is kept for callers and unused.
+    bool writeToFile(const QString &path, bool atomically) const;
+    // Applies the keys present in the file. Every value is decoded and checked first
+    // and applied only when all of them are good, so a bad or partial file leaves the
+    // receiver unchanged. Answers whether the file was applied.
+    bool loadWithContentsOfFile(const QString &path);
+};

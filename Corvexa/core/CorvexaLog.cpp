@@ -1,0 +1,3 @@
+#include "core/CorvexaLog.h"
+
+Q_LOGGING_CATEGORY(lcCorvexa, "corvexa")

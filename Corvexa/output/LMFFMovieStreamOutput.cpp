@@ -1,0 +1,122 @@
+#include "output/LMFFMovieStreamOutput.h"
+
+#include "image/LMFFImage.h"
+#include "output/LMFFMovieStream.h"
+#include "output/LMFFOutputContext.h"
+#include "output/LMPendingOutputFile.h"
+
+#include <QFile>
+
+LMFFMovieStreamOutput::LMFFMovieStreamOutput() = default;
+
+LMFFMovieStreamOutput::~LMFFMovieStreamOutput()
+{
+    // A file left without its trailer is unplayable: finish it.
+    if (m_formatContext)
+        stopOutput();
+}
+
+std::shared_ptr<LMFFMovieStreamOutput> LMFFMovieStreamOutput::outputWithPath(const QString &path)
+{
+    auto output = std::make_shared<LMFFMovieStreamOutput>();
+    output->setPath(path);
+    return output;
+}
+
+bool LMFFMovieStreamOutput::createMovieOutput()
+{
+    if (!m_formatContext)
+        m_formatContext = LMFFOutputContext::create(m_path);
+    return m_formatContext != nullptr;
+}
+
+std::shared_ptr<LMFFMovieStream> LMFFMovieStreamOutput::copyOutputStream(const AVStream *source)
+{
+    if (!source || !source->codecpar || m_started || !createMovieOutput())
+        return nullptr;
+    AVStream *stream = LMFFOutputContext::copyStream(m_formatContext.get(), source);
+    if (!stream)
+        return nullptr;
+    auto copy = LMFFMovieStream::create();
+    copy->setStream(stream);
+    copy->setIsVideo(source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
+    return copy;
+}
+
+bool LMFFMovieStreamOutput::startOutput()
+{
+    if (!m_formatContext || m_started)
+        return false;
+    if (m_formatContext->oformat->flags & AVFMT_NOFILE)
+        return false;
+    m_file = std::make_unique<LMPendingOutputFile>(m_path);
+    if (!m_file->isValid()) {
+        m_file.reset();
+        return false;
+    }
+    // "file:" so that a colon in the name is not read as a protocol.
+    const QByteArray url = "file:" + QFile::encodeName(m_file->path());
+    if (avio_open(&m_formatContext->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
+        m_file.reset();
+        return false;
+    }
+    if (avformat_write_header(m_formatContext.get(), nullptr) < 0) {
+        avio_closep(&m_formatContext->pb);
+        m_file.reset();
+        return false;
+    }
+    m_started = true;
+    return true;
+}
+
+bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
+{
+    if (!packet || !stream || !m_started)
+        return false;
+    packet->stream_index = stream->index;
+    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+}
+
+void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)
+{
+    AVStream *stream = target.stream();
+    if (!stream || !m_started)
+        return;
+    int64_t lastDts = target.write_pts();
+    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base,
+        target.isVideo(), lastDts, m_video_write_started, nullptr);
+    target.setWrite_pts(lastDts);
+    if (packet)
+        writePacket(packet.get(), stream);
+}
+
+bool LMFFMovieStreamOutput::stopOutput()
+{
+    return finish(true);
+}
+
+void LMFFMovieStreamOutput::abandonOutput()
+{
+    finish(false);
+}
+
+bool LMFFMovieStreamOutput::finish(bool keep)
+{
+    if (!m_formatContext)
+        return false;
+    bool finished = m_started;
+    if (m_started) {
+        if (av_interleaved_write_frame(m_formatContext.get(), nullptr) < 0)
+            finished = false;
+        if (av_write_trailer(m_formatContext.get()) < 0)
+            finished = false;
+        if (!(m_formatContext->oformat->flags & AVFMT_NOFILE) && avio_closep(&m_formatContext->pb) < 0)
+            finished = false;
+    }
+    // Copied streams have no codec contexts of their own to close.
+    m_formatContext.reset();
+    m_started = false;
+    finished = finished && keep && m_file && m_file->commit();
+    m_file.reset();
+    return finished;
+}

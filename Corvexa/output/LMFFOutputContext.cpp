@@ -1,0 +1,92 @@
+#include "output/LMFFOutputContext.h"
+
+#include "image/LMFFImage.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxMuxDelay = 700000; // microseconds
+
+} // namespace
+
+LMFFFormatContextPtr LMFFOutputContext::create(const QString &path)
+{
+    const QByteArray name = path.toUtf8();
+    const AVOutputFormat *format = QFileInfo(path).suffix().toLower() == u"m4r"
+        ? av_guess_format(nullptr, "a.m4a", nullptr)
+        : av_guess_format(nullptr, name.constData(), nullptr);
+    if (!format)
+        return nullptr;
+    AVFormatContext *context = nullptr;
+    if (avformat_alloc_output_context2(&context, format, nullptr, name.constData()) < 0
+        || !context)
+        return nullptr;
+    context->max_delay = kMaxMuxDelay;
+    return LMFFFormatContextPtr(context);
+}
+
+AVStream *LMFFOutputContext::copyStream(AVFormatContext *context, const AVStream *source)
+{
+    if (!context || !source || !source->codecpar)
+        return nullptr;
+    AVStream *stream = avformat_new_stream(context, nullptr);
+    if (!stream)
+        return nullptr;
+    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
+        return nullptr;
+    stream->id = int(context->nb_streams);
+    stream->codecpar->codec_tag = 0;
+    stream->sample_aspect_ratio = source->sample_aspect_ratio;
+    stream->codecpar->sample_aspect_ratio = source->codecpar->sample_aspect_ratio;
+    stream->r_frame_rate = source->r_frame_rate;
+    stream->avg_frame_rate = source->avg_frame_rate;
+    stream->time_base = source->time_base;
+    return stream;
+}
+
+LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRational to,
+    bool video, int64_t &lastDts, bool &videoStarted, int64_t *reorder)
+{
+    const AVPacket *source = image.getPacket();
+    if (!source)
+        return nullptr;
+    LMFFPacketPtr packet(av_packet_clone(source));
+    if (!packet)
+        return nullptr;
+    const AVRational from = image.time_base();
+    const bool validBase = from.num > 0 && from.den > 0;
+    const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);
+    if (packet->dts != AV_NOPTS_VALUE && validBase)
+        packet->dts = std::max<int64_t>(0, av_rescale_q(packet->dts, from, to) + offset);
+    if (video) {
+        packet->dts = packet->dts == AV_NOPTS_VALUE ? lastDts + 1
+                                                    : std::max(lastDts + 1, packet->dts);
+    } else {
+        if (packet->dts == AV_NOPTS_VALUE || packet->dts < lastDts)
+            return nullptr;
+        packet->dts = std::max(lastDts + 1, packet->dts);
+    }
+    lastDts = packet->dts;
+    if (packet->pts != AV_NOPTS_VALUE && validBase) {
+        packet->pts = std::max(packet->dts,
+            std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
+        if (video && reorder)
+            *reorder = packet->pts - packet->dts;
+    } else if (packet->pts == AV_NOPTS_VALUE && reorder) {
+        // Program streams stamp only some packets with a presentation time, and containers
+        // that need one on every packet refuse the others: the picture is then lost. Such a
+        // packet keeps the reordering distance of the video packet before it.
+        packet->pts = packet->dts + (video ? *reorder : 0);
+    }
+    if (packet->duration > 0 && validBase)
+        packet->duration = av_rescale_q(packet->duration, from, to);
+    if (video && !videoStarted) {
+        packet->pts = packet->dts = 0;
+        lastDts = 0;
+        videoStarted = true;
+    }
+    return packet;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The container set-up both writers share: the file writer that encodes and the writer of
+// stream copies.
+
+#include "core/LMFFHolders.h"
+
+#include <QString>
+
+class LMFFImage;
+
+class LMFFOutputContext
+{
+public:
+    // The container for the path: the ".m4a" muxer for an "m4r" path, otherwise the one
+    // FFmpeg guesses from the path. Null when there is none.
+    static LMFFFormatContextPtr create(const QString &path);
+    // A new stream of the container with the source's parameters, aspect, rates and time
+    // base, and no codec tag (the container picks its own). The container owns it; null when
+    // it cannot be made.
+    static AVStream *copyStream(AVFormatContext *context, const AVStream *source);
+
+    // A copy of the image's packet with its times (in the image's time base) moved by the
+    // image's offset into the time base `to`. Decode times only move forward from lastDts,
+    // which is updated: a video packet is pushed past it, any other packet that would go
+    // back is dropped (null). With reorder, a packet without a presentation time gets its
+    // decode time plus, for video, *reorder: the distance of the last video packet that had
+    // both, kept there. The writer's first video packet (videoStarted false) starts at 0.
+    // Null too when the image holds no packet.
+    static LMFFPacketPtr retimedPacket(const LMFFImage &image, AVRational to, bool video,
+        int64_t &lastDts, bool &videoStarted, int64_t *reorder);
+};

@@ -1,0 +1,86 @@
+#include "output/LMMusicFileOutput.h"
+
+#include "source/LMFFAudioResample.h"
+#include "output/LMFFMovieFileOutput.h"
+#include "output/LMPendingOutputFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+LMMusicFileOutput::LMMusicFileOutput() = default;
+
+LMMusicFileOutput::~LMMusicFileOutput()
+{
+    close();
+}
+
+std::shared_ptr<LMMusicFileOutput> LMMusicFileOutput::output(
+    const QString &path, const LMFFMovieFileOutputFormat &format)
+{
+    if (path.isEmpty())
+        return nullptr;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto file = std::make_unique<LMPendingOutputFile>(path);
+    if (!file->isValid())
+        return nullptr;
+    auto writer = LMFFMovieFileOutput::create();
+    writer->setPath(file->path());
+    writer->setMovieFormat(format);
+    if (!writer->openAudio() || !writer->startOutput()) {
+        writer->stopOutput();
+        return nullptr;
+    }
+    auto output = std::make_shared<LMMusicFileOutput>();
+    output->m_movieOutput = std::move(writer);
+    output->m_file = std::move(file);
+    output->m_path = path;
+    return output;
+}
+
+std::shared_ptr<LMMusicFileOutput> LMMusicFileOutput::output(
+    const QString &path, int channels, int sampleRate)
+{
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    format.channel_layout = lm_get_default_channel_layout(channels);
+    format.sample_rate = sampleRate;
+    return output(path, format);
+}
+
+LMFFAudioFormat LMMusicFileOutput::audioInputFormat() const
+{
+    return m_movieOutput ? m_movieOutput->audioInputFormat() : LMFFAudioFormat {};
+}
+
+void LMMusicFileOutput::setAudioInputFormat(LMFFAudioFormat format)
+{
+    if (!m_movieOutput)
+        return;
+    m_movieOutput->setAudioInputFormat(format);
+    // The writer is already started: its resampler takes the new input format now.
+    m_movieOutput->resample()->convertFormat(format, m_movieOutput->outputAudioFormat());
+}
+
+void LMMusicFileOutput::writeAudioData(const QByteArray &data)
+{
+    if (m_movieOutput)
+        m_movieOutput->writeAudioData(data);
+}
+
+bool LMMusicFileOutput::close()
+{
+    if (!m_movieOutput)
+        return false;
+    const bool finished = m_movieOutput->stopOutput();
+    m_movieOutput.reset();
+    const bool placed = finished && m_file && m_file->commit();
+    m_file.reset();
+    return placed;
+}
+
+void LMMusicFileOutput::discard()
+{
+    if (m_movieOutput)
+        m_movieOutput->stopOutput();
+    m_movieOutput.reset();
+    m_file.reset();
+}

@@ -1,0 +1,266 @@
+#include "timeline/LMMoviePlayer.h"
+
+#include "image/LMMovieImage.h"
+#include "timeline/MoviePlayerDelegate.h"
+#include "timeline/PlayableMovie.h"
+#include "timeline/PlayableSegment.h"
+
+#include <threads/MainThread.h>
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kTickMilliseconds = 50;
+
+// Starts at 1 and is incremented before use, so the first player gets 2.
+int nextStamp()
+{
+    static std::atomic<int> counter { 1 };
+    return ++counter;
+}
+
+} // namespace
+
+LMMoviePlayer::LMMoviePlayer()
+    : m_player_id(nextStamp()), m_timer(std::make_unique<QTimer>()),
+      m_self(std::make_shared<LMMoviePlayer *>(this))
+{
+    m_timer->setInterval(kTickMilliseconds);
+    // Virtual dispatch is safe here: the timer first fires from the event loop, after the
+    // most derived constructor has run.
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
+                     [this] { timerUpdateImageMethod(m_timer.get()); });
+    m_timer->start();
+}
+
+LMMoviePlayer::~LMMoviePlayer()
+{
+    m_delegate = nullptr;
+    m_self.reset(); // drops any delivery still queued
+    m_timer.reset();
+    clearPlayerObjs();
+}
+
+std::shared_ptr<PlayableSegment> LMMoviePlayer::segmentMovie() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_segmentMovie;
+}
+
+void LMMoviePlayer::setSegmentMovie(std::shared_ptr<PlayableSegment> segment)
+{
+    std::lock_guard lock(m_mutex);
+    m_segmentMovie.swap(segment);
+    // The previous segment goes after the lock is released (see clearPlayerObjs).
+}
+
+std::shared_ptr<PlayableFrame> LMMoviePlayer::movie_image() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_movie_image;
+}
+
+std::shared_ptr<PlayableMovie> LMMoviePlayer::ffmovie() const
+{
+    const auto segment = segmentMovie();
+    return segment ? segment->ffmovie() : nullptr;
+}
+
+void LMMoviePlayer::play()
+{
+    const auto segment = segmentMovie();
+    if (!segment)
+        return;
+    segment->setPlayer_id(m_player_id);
+    if (const auto movie = segment->ffmovie())
+        movie->play();
+}
+
+bool LMMoviePlayer::isPlay() const
+{
+    const auto segment = segmentMovie();
+    if (!segment)
+        return false;
+    const auto movie = segment->ffmovie();
+    return movie && movie->isPlay() && segment->player_id() == m_player_id;
+}
+
+void LMMoviePlayer::pause()
+{
+    if (const auto movie = ffmovie())
+        movie->pause();
+    m_need_update = true;
+}
+
+void LMMoviePlayer::need_update_image()
+{
+    m_need_update = true;
+}
+
+int64_t LMMoviePlayer::duration() const
+{
+    const auto movie = ffmovie();
+    return movie ? movie->duration() : 0;
+}
+
+int64_t LMMoviePlayer::currentTime() const
+{
+    const auto movie = ffmovie();
+    return movie ? movie->currentTime() : 0;
+}
+
+void LMMoviePlayer::setCurrentTime(int64_t time)
+{
+    if (const auto movie = ffmovie())
+        movie->setCurrentTime(time);
+    m_need_update = true;
+}
+
+std::shared_ptr<PlayableFrame> LMMoviePlayer::currentMovieImage()
+{
+    const auto image = movie_image();
+    if (!image)
+        return {};
+    if (m_copy_movie_image_data) {
+        if (const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(image))
+            movieImage->cache_data_image_from_referenced();
+    }
+    return image->getReferencedMovieImage();
+}
+
+void LMMoviePlayer::storeFrame(std::shared_ptr<PlayableFrame> frame)
+{
+    std::lock_guard lock(m_mutex);
+    const auto delivered = std::dynamic_pointer_cast<LMMovieImage>(frame);
+    const auto stored = std::dynamic_pointer_cast<LMMovieImage>(m_movie_image);
+    // One frame object for the player's life: refilled in place, not replaced.
+    if (delivered && stored)
+        stored->loadReferencedMovieImage(*delivered);
+    else
+        m_movie_image = std::move(frame);
+}
+
+void LMMoviePlayer::updateCurrentImage()
+{
+    const bool requested = m_need_update.exchange(false);
+    const auto movie = ffmovie();
+    if (movie && movie->hasVideo()) {
+        // The movie runs the block on its decode queue and returns after it has run.
+        movie->decodeCurrentImageWithAction([this](std::shared_ptr<PlayableFrame> frame) {
+            storeFrame(std::move(frame));
+            imageDidFlushInPlayerInDecodeQueue(this);
+        });
+        if (requested)
+            imageDidFlushInPlayer(this);
+    } else {
+        {
+            std::lock_guard lock(m_mutex);
+            m_movie_image.reset();
+        }
+        imageDidFlushInPlayer(this);
+    }
+}
+
+void LMMoviePlayer::imageDidFlushInPlayerInDecodeQueue(LMMoviePlayer *player)
+{
+    if (m_flush_image_in_main_thread.exchange(true))
+        return;
+    // The player is destroyed on the main thread, so checking the token there is enough.
+    std::weak_ptr<LMMoviePlayer *> self = m_self;
+    Platform::MainThread::perform(
+            [self, player] {
+                if (const auto alive = self.lock())
+                    (*alive)->imageDidFlushInPlayer(player);
+            },
+            false);
+}
+
+void LMMoviePlayer::imageDidFlushInPlayer(LMMoviePlayer *player)
+{
+    m_flush_image_in_main_thread = false;
+    if (m_delegate)
+        m_delegate->imageDidFlushInPlayer(player);
+}
+
+void LMMoviePlayer::updatePlayerVolume()
+{
+    const auto segment = segmentMovie();
+    const auto movie = segment ? segment->ffmovie() : nullptr;
+    if (!movie)
+        return;
+    double gain = 1.0;
+    if (m_isApplyEffect) {
+        gain = segment->audioVolumeAtTime(movie->currentTime());
+        gain = std::isnan(gain) ? 0.0 : std::clamp(gain, 0.0, 1.0);
+    }
+    movie->setPlayVolume(gain);
+}
+
+void LMMoviePlayer::updatePlayerPlaySegment()
+{
+    const auto segment = segmentMovie();
+    const auto movie = segment ? segment->ffmovie() : nullptr;
+    if (!movie)
+        return;
+    const int64_t time = movie->currentTime();
+    if (m_isApplyEffect) {
+        if (time > segment->stop())
+            playerIsAfterPreviewTime();
+        // A little slack before the start: the clock may lag the seek to it.
+        else if (double(segment->start()) + (-0.1 * 1000000) > double(time))
+            playerIsBeforePreviewTime();
+    } else if (time > movie->duration()) {
+        playerTimeIsToEnd();
+    }
+}
+
+void LMMoviePlayer::playerTimeIsToEnd()
+{
+    setCurrentTime(0);
+}
+
+void LMMoviePlayer::playerIsAfterPreviewTime()
+{
+    if (const auto segment = segmentMovie())
+        setCurrentTime(segment->start());
+}
+
+void LMMoviePlayer::playerIsBeforePreviewTime()
+{
+    if (const auto segment = segmentMovie())
+        setCurrentTime(segment->start());
+}
+
+void LMMoviePlayer::timerUpdateImageMethod(QTimer *timer)
+{
+    (void)timer;
+    if (isPlay()) {
+        updatePlayerPlaySegment();
+        updatePlayerVolume();
+        updateCurrentImage();
+    } else if (m_need_update) {
+        updateCurrentImage();
+    }
+}
+
+void LMMoviePlayer::clearPlayerObjs()
+{
+    std::shared_ptr<PlayableSegment> segment;
+    std::shared_ptr<PlayableFrame> image;
+    {
+        std::lock_guard lock(m_mutex);
+        segment.swap(m_segmentMovie);
+        image.swap(m_movie_image);
+    }
+    // The last reference to a movie may go here, and a movie drains its queue as it goes:
+    // outside the lock.
+}
+
+void LMMoviePlayer::clearPlayer()
+{
+    clearPlayerObjs();
+}

@@ -1,0 +1,3 @@
+#include "base/PlatformLog.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "platform")

@@ -1,0 +1,129 @@
+#include "graphics/GraphicsContext.h"
+
+#include "graphics/CIImage.h"
+
+#include <cmath>
+
+namespace Platform {
+
+namespace {
+
+thread_local GraphicsContext *tCurrent = nullptr;
+
+} // namespace
+
+GraphicsContext::GraphicsContext(QImage *target) : m_target(target) { }
+
+std::shared_ptr<GraphicsContext> GraphicsContext::owningImage(const QImage &image)
+{
+    if (image.isNull())
+        return nullptr;
+    struct Holder {
+        explicit Holder(const QImage &target) : image(target), context(&image) { }
+        QImage image;
+        GraphicsContext context;
+    };
+    auto holder = std::make_shared<Holder>(image);
+    return std::shared_ptr<GraphicsContext>(holder, &holder->context);
+}
+
+GraphicsContext::~GraphicsContext()
+{
+    if (tCurrent == this)
+        tCurrent = nullptr;
+    end();
+}
+
+QSize GraphicsContext::size() const
+{
+    return m_target ? m_target->size() : QSize();
+}
+
+QPainter *GraphicsContext::painter()
+{
+    if (m_painter)
+        return m_painter.get();
+    if (!m_target || m_target->isNull())
+        return nullptr;
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(m_target))
+        return nullptr;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // y-up: the bottom row of the image is y = 0.
+    painter->translate(0, m_target->height());
+    painter->scale(1, -1);
+    m_painter = std::move(painter);
+    return m_painter.get();
+}
+
+void GraphicsContext::end()
+{
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+}
+
+QRectF GraphicsContext::flippedRect(const QRectF &rect, qreal height)
+{
+    return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
+}
+
+void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, const QRectF &source,
+                                qreal opacity, QPainter::CompositionMode mode)
+{
+    QPainter *p = painter();
+    if (!p || picture.isNull() || target.isEmpty())
+        return;
+    const QRectF from = source.isEmpty() ? QRectF(picture.rect())
+                                         : flippedRect(source, picture.height());
+    p->save();
+    p->setOpacity(p->opacity() * opacity);
+    p->setCompositionMode(mode);
+    // Local y-down coordinates with the origin at the target's top-left corner.
+    p->translate(target.x(), target.y() + target.height());
+    p->scale(1, -1);
+    p->drawImage(QRectF(0, 0, target.width(), target.height()), picture, from);
+    p->restore();
+}
+
+void GraphicsContext::drawImage(const CIImage &picture, const QRectF &target, const QRectF &source,
+                                qreal opacity, QPainter::CompositionMode mode)
+{
+    QPainter *p = painter();
+    if (!p || picture.isNull() || target.isEmpty())
+        return;
+    const QRectF from = source.isEmpty() ? picture.extent() : source;
+    if (from.isEmpty() || !std::isfinite(from.width()) || !std::isfinite(from.height()))
+        return;
+    // Render at the size the target covers on the device, so nothing is scaled twice.
+    const QRectF device = p->transform().mapRect(target);
+    const QSize pixels(std::max(1, int(std::lround(device.width()))),
+                       std::max(1, int(std::lround(device.height()))));
+    drawImage(picture.render(from, pixels), target, {}, opacity, mode);
+}
+
+GraphicsContext *GraphicsContext::current()
+{
+    return tCurrent;
+}
+
+GraphicsContext::Scope::Scope(GraphicsContext &context)
+    : m_previous(tCurrent), m_context(context), m_saved(false)
+{
+    if (QPainter *p = context.painter()) {
+        p->save();
+        m_saved = true;
+    }
+    tCurrent = &context;
+}
+
+GraphicsContext::Scope::~Scope()
+{
+    if (m_saved && m_context.m_painter)
+        m_context.m_painter->restore();
+    tCurrent = m_previous;
+}
+
+} // namespace Platform

@@ -1,3 +1,0 @@
-#include "TessalineLog.h"
-
-Q_LOGGING_CATEGORY(lcTessaline, "tessaline")

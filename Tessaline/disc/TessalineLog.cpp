@@ -1,0 +1,3 @@
+#include "disc/TessalineLog.h"
+
+Q_LOGGING_CATEGORY(lcTessaline, "tessaline")

@@ -1,0 +1,57 @@
+#include "menus/DVDMenuBackgroundResource.h"
+
+#include "menus/DVDLibraryResource.h"
+#include "disc/TessalineLog.h"
+
+#include <archive/ClassRegistry.h>
+#include <archive/KeyValueTable.h>
+
+static const bool registered = Platform::ClassRegistry::add<DVDMenuBackgroundResource>(
+        QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("DVDLibraryResourceCoder"));
+
+std::shared_ptr<DVDMenuBackgroundResource> DVDMenuBackgroundResource::resourceWithPath(
+        const QString &path)
+{
+    const QByteArray png = DVDLibraryResource::pngData(QImage(path));
+    if (png.isEmpty())
+        qCWarning(lcTessaline) << "background without a picture: cannot read" << path;
+    auto resource = std::make_shared<DVDMenuBackgroundResource>();
+    resource->setImageData(png);
+    resource->setPath(path);
+    return resource;
+}
+
+QImage DVDMenuBackgroundResource::image() const
+{
+    const QByteArray png = imageData();
+    return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
+}
+
+QImage DVDMenuBackgroundResource::backgroundImage() const
+{
+    if (isResource())
+        return DVDLibraryResource::share()->imageWithName(path());
+    return image();
+}
+
+const Platform::KeyValueTable &DVDMenuBackgroundResource::keyValueTable() const
+{
+    static const Platform::KeyValueTable table =
+            Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
+                    .property<DVDMenuBackgroundResource>(QStringLiteral("path"),
+                                                         &DVDMenuBackgroundResource::path,
+                                                         &DVDMenuBackgroundResource::setPath)
+                    .property<DVDMenuBackgroundResource>(QStringLiteral("image"),
+                                                         &DVDMenuBackgroundResource::imageData,
+                                                         &DVDMenuBackgroundResource::setImageData)
+                    .property<DVDMenuBackgroundResource>(
+                            QStringLiteral("isResource"), &DVDMenuBackgroundResource::isResource,
+                            &DVDMenuBackgroundResource::setIsResource);
+    return table;
+}
+
+QStringList DVDMenuBackgroundResource::allCoderKeys() const
+{
+    return { QStringLiteral("name"), QStringLiteral("path"), QStringLiteral("image"),
+             QStringLiteral("isResource") };
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "menus/DVDLibraryResourceCoder.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <memory>
+
+// A menu background: a template picture (isResource, path relative to the template folder)
+// or a user's picture, kept as PNG data so that it survives the deletion of its file.
+class DVDMenuBackgroundResource : public DVDLibraryResourceCoder
+{
+public:
+    // A user background from a picture file; without a picture when the file is not
+    // a readable one.
+    static std::shared_ptr<DVDMenuBackgroundResource> resourceWithPath(const QString &path);
+
+    // The user picture as PNG data (archived under "image"); empty for a template background.
+    QByteArray imageData() const { return m_image.get(); }
+    void setImageData(const QByteArray &png) { m_image.set(png); }
+    QImage image() const;
+
+    QString path() const { return m_path.get(); }
+    void setPath(const QString &path) { m_path.set(path); }
+    bool isResource() const { return m_isResource.get(); }
+    void setIsResource(bool isResource) { m_isResource.set(isResource); }
+
+    // A template background is read from the template folder on every call.
+    QImage backgroundImage() const;
+    QString fullPath() const { return path(); }
+
+    const Platform::KeyValueTable &keyValueTable() const override;
+    QStringList allCoderKeys() const override;
+
+private:
+    Platform::Guarded<QByteArray> m_image;
+    Platform::Guarded<QString> m_path;
+    Platform::Guarded<bool> m_isResource;
+};

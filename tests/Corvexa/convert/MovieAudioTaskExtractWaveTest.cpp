@@ -1,0 +1,118 @@
+#include "support/FakeHelpers.h"
+#include "TestSupport.h"
+
+#include <files/FileManagerExtention.h>
+#include <convert/MovieAudioTaskExtractWave.h>
+#include <helpers/MovieHelperTask.h>
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Records its arguments and the result file's mode, prints progress, writes a result.
+const QByteArray kWritingHelper = R"(#!/bin/sh
+here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/Dunmorrow.args"
+stat -c %a "$2" > "$here/Dunmorrow.mode"
+echo 0.25
+echo not a number
+echo 0.75
+cat > "$2" <<'END'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>sample</key><array><real>0.5</real><integer>2</integer><string>x</string></array>
+<key>other</key><true/>
+</dict></plist>
+END
+)";
+
+} // namespace
+
+TEST(MovieAudioTaskExtractWave, helperGetsThePathsAndStreamsAndItsResultIsRead)
+{
+    FakeHelpers helpers;
+    helpers.write("Dunmorrow", kWritingHelper);
+    struct Case
+    {
+        QList<int> streams;
+        QStringList extra;
+    };
+    const Case cases[] = { { {}, {} }, { { 2, 5 }, { "2-5" } }, { { 1 }, { "1" } } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        MovieAudioTaskExtractWave task;
+        EXPECT_TRUE(task.isFinished());
+        const Platform::Value sample = c.streams.isEmpty()
+                ? task.samplePointsFromPath("/media/some movie.mkv")
+                : task.samplePointsFromPath("/media/some movie.mkv", c.streams);
+        EXPECT_EQ(sample, Platform::Value(Platform::ValueList { 0.5, 2, "x" }));
+        EXPECT_DOUBLE_EQ(task.progress(), 0.75);
+        EXPECT_TRUE(task.isFinished());
+
+        const QStringList arguments = helpers.lines("Dunmorrow.args");
+        ASSERT_EQ(arguments.size(), 2 + c.extra.size());
+        EXPECT_EQ(arguments[0], "/media/some movie.mkv");
+        EXPECT_EQ(arguments.mid(2), c.extra);
+        // The result file was made for the helper, private, in the private temporary area,
+        // and is gone afterwards.
+        const QString result = arguments[1];
+        EXPECT_TRUE(result.startsWith(FileManagerExtention::tempUsedFileDirectory() + "/"));
+        EXPECT_EQ(helpers.lines("Dunmorrow.mode"), QStringList { "600" });
+        EXPECT_FALSE(QFileInfo::exists(result));
+        EXPECT_TRUE(isPrivateFolder(FileManagerExtention::tempUsedFileDirectory()));
+    }
+}
+
+TEST(MovieAudioTaskExtractWave, failuresGiveNothing)
+{
+    FakeHelpers helpers;
+    {
+        TestSupport::LogCapture log;
+        EXPECT_TRUE(MovieAudioTaskExtractWave().samplePointsFromPath("/a.mkv").isNull());
+        EXPECT_TRUE(log.lines().join('\n').contains("exception"));
+    }
+    struct Case
+    {
+        const char *what;
+        QByteArray script;
+    };
+    const Case cases[] = {
+        { "fails", "#!/bin/sh\nexit 1\n" },
+        { "writes nothing", "#!/bin/sh\nexit 0\n" },
+        { "writes garbage", "#!/bin/sh\necho garbage > \"$2\"\n" },
+        { "writes a list", "#!/bin/sh\nprintf '<plist><array><string>a</string></array></plist>' > \"$2\"\n" },
+        { "has no sample", "#!/bin/sh\nprintf '<plist><dict><key>x</key><true/></dict></plist>' > \"$2\"\n" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        helpers.write("Dunmorrow", c.script);
+        MovieAudioTaskExtractWave task;
+        EXPECT_TRUE(task.samplePointsFromPath("/a.mkv").isNull());
+        EXPECT_TRUE(task.isFinished());
+    }
+}
+
+TEST(MovieAudioTaskExtractWave, progressIsReadWhileRunningAndCancelEndsTheRun)
+{
+    FakeHelpers helpers;
+    helpers.write("Dunmorrow", "#!/bin/sh\necho 0.4\nexec sleep 60\n");
+    MovieAudioTaskExtractWave task;
+    task.setProgress(0.9);
+    Platform::Value result = "unset";
+    std::thread run([&] { result = task.samplePointsFromPath("/a.mkv"); });
+    EXPECT_TRUE(eventually([&] { return task.progress() == 0.4; }));
+    EXPECT_FALSE(task.isFinished());
+    ASSERT_TRUE(task.task());
+    EXPECT_TRUE(task.task()->isRunning());
+    task.cancel();
+    run.join();
+    EXPECT_TRUE(result.isNull());
+    EXPECT_TRUE(task.isFinished());
+}

@@ -1,0 +1,744 @@
+#include <output/LMFFMovieFileOutput.h>
+
+#include <graphics/GraphicsContext.h>
+#include <image/LMDataImage.h>
+#include <source/LMFFAudioResample.h>
+#include <image/LMFFImage.h>
+#include <image/LMFFImageColorspaceConverter.h>
+#include <source/LMFFMedia.h>
+#include <timeline/LMFFMovie.h>
+#include <source/LMMediaSource.h>
+#include <image/LMMovieImage.h>
+#include <core/LMPixelFormat.h>
+#include "support/MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <vector>
+
+using namespace TestSupport;
+
+namespace {
+
+struct DvdCase
+{
+    const char *name;
+    bool pal;
+    float aspect;
+    const char *sampleAspect;
+    const char *displayAspect;
+};
+
+const DvdCase kDvdCases[] = {
+    { "ntsc_4x3", false, 4.0f / 3.0f, "8:9", "4:3" },
+    { "ntsc_16x9", false, 16.0f / 9.0f, "32:27", "16:9" },
+    { "pal_4x3", true, 4.0f / 3.0f, "16:15", "4:3" },
+    { "pal_16x9", true, 16.0f / 9.0f, "64:45", "16:9" },
+};
+
+constexpr int kVideoBitrate = 6000000;
+
+LMFFMovieFileOutputFormat dvdFormat(bool pal, float aspect)
+{
+    LMFFMovieFileOutputFormat format;
+    format.width = 720;
+    format.height = pal ? 576 : 480;
+    format.video_codec = AV_CODEC_ID_MPEG2VIDEO;
+    format.video_bitrate = kVideoBitrate;
+    format.framerate = pal ? 25 : 30000;
+    format.frameTime = pal ? 1 : 1001;
+    format.aspect = aspect;
+    format.channel_layout = 3;
+    format.sample_rate = 48000;
+    format.audio_codec = AV_CODEC_ID_AC3;
+    format.audio_bitrate = 448000;
+    return format;
+}
+
+LMFFAudioFormat input48k()
+{
+    LMFFAudioFormat format = lm_get_default_audio_format();
+    format.sample_rate = 48000;
+    return format;
+}
+
+QString scratchFile(const QString &name)
+{
+    QDir dir(scratchDir());
+    dir.mkpath("movie-output");
+    return dir.filePath("movie-output/" + name);
+}
+
+bool openDvd(LMFFMovieFileOutput &writer, const QString &path, bool pal, float aspect)
+{
+    writer.setPath(path);
+    writer.setMovieFormat(dvdFormat(pal, aspect));
+    writer.setAudioInputFormat(input48k());
+    return writer.openVideo() && writer.openAudio() && writer.startOutput();
+}
+
+// A moving white bar on blue; frames and a 440 Hz tone (or silence) interleaved per frame.
+void writeClip(LMFFMovieFileOutput &writer, int frames, bool silent)
+{
+    const LMFFMovieFileOutputFormat format = writer.movieFormat();
+    const double frameSeconds = double(format.frameTime) / format.framerate;
+    int64_t samplesWritten = 0;
+    for (int i = 0; i < frames; ++i) {
+        QImage image(320, 240, QImage::Format_RGBA8888_Premultiplied);
+        image.fill(QColor(20, 40, 160));
+        QPainter painter(&image);
+        painter.fillRect(QRect((i * 8) % 320, 0, 24, 240), Qt::white);
+        painter.end();
+        writer.writeImage(LMBitmapImage::Picture(image));
+
+        const int64_t target = std::llround((i + 1) * frameSeconds * 48000);
+        const int count = int(target - samplesWritten);
+        std::vector<float> samples(size_t(count) * 2);
+        for (int s = 0; s < count && !silent; ++s) {
+            const float v
+                = 0.3f * float(std::sin(2 * M_PI * 440 * double(samplesWritten + s) / 48000));
+            samples[2 * s] = v;
+            samples[2 * s + 1] = v;
+        }
+        writer.writeSample(samples.data(), count);
+        samplesWritten = target;
+    }
+}
+
+QJsonObject probe(const QStringList &arguments)
+{
+    const ProgramResult result = runProgram("ffprobe",
+        QStringList { "-v", "error", "-of", "json" } + arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    return QJsonDocument::fromJson(result.output).object();
+}
+
+QJsonObject streamOf(const QJsonObject &probed, const QString &type)
+{
+    for (const QJsonValue &stream : probed["streams"].toArray())
+        if (stream["codec_type"].toString() == type)
+            return stream.toObject();
+    return {};
+}
+
+} // namespace
+
+class LMFFMovieFileOutputDvd : public ::testing::TestWithParam<DvdCase>
+{
+};
+
+TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
+{
+    const DvdCase c = GetParam();
+    const QString path = scratchFile(QString("title_%1.dvd").arg(c.name));
+    QFile::remove(path);
+    const int frames = c.pal ? 63 : 75; // about 2.5 s
+    {
+        LMFFMovieFileOutput writer;
+        ASSERT_TRUE(openDvd(writer, path, c.pal, c.aspect));
+        writeClip(writer, frames, false);
+        ASSERT_TRUE(writer.stopOutput());
+        EXPECT_FALSE(writer.isMovieOpen());
+    }
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    const QJsonObject probed
+        = probe({ "-show_streams", "-show_entries", "stream_side_data", path });
+    const QJsonObject video = streamOf(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["pix_fmt"].toString(), "yuv420p");
+    EXPECT_EQ(video["width"].toInt(), 720);
+    EXPECT_EQ(video["height"].toInt(), c.pal ? 576 : 480);
+    EXPECT_EQ(video["r_frame_rate"].toString(), c.pal ? "25/1" : "30000/1001");
+    EXPECT_EQ(video["sample_aspect_ratio"].toString(), c.sampleAspect);
+    EXPECT_EQ(video["display_aspect_ratio"].toString(), c.displayAspect);
+    bool sawCpb = false;
+    for (const QJsonValue &side : video["side_data_list"].toArray()) {
+        if (side["side_data_type"].toString() != "CPB properties")
+            continue;
+        sawCpb = true;
+        EXPECT_EQ(side["max_bitrate"].toInt(), kVideoBitrate);
+        EXPECT_EQ(side["buffer_size"].toInt(), 1835008);
+    }
+    EXPECT_TRUE(sawCpb) << "no CPB properties on the video stream";
+
+    const QJsonObject audio = streamOf(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "ac3");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    EXPECT_EQ(audio["channels"].toInt(), 2);
+    EXPECT_EQ(audio["bit_rate"].toString(), "448000");
+
+    // Key frames exactly every GOP.
+    const int gop = c.pal ? 15 : 18;
+    const QJsonObject shown = probe({ "-select_streams", "v", "-show_entries",
+        "frame=pict_type", path });
+    const QJsonArray pictures = shown["frames"].toArray();
+    EXPECT_EQ(pictures.size(), frames);
+    for (int i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i]["pict_type"].toString() == "I", i % gop == 0) << "frame " << i;
+
+    // Durations of the two streams agree within one frame.
+    const double frameSeconds = c.pal ? 1.0 / 25 : 1001.0 / 30000;
+    EXPECT_NEAR(video["duration"].toString().toDouble(), audio["duration"].toString().toDouble(),
+        frameSeconds);
+
+    // Constant rate: the coded pictures add up to the bit rate (stuffed where the pictures
+    // are simple), not just the rate the sequence header announces.
+    EXPECT_EQ(video["bit_rate"].toString(), QString::number(kVideoBitrate));
+    const QJsonObject packets = probe({ "-select_streams", "v", "-show_entries", "packet=size",
+        path });
+    double bits = 0;
+    for (const QJsonValue &packet : packets["packets"].toArray())
+        bits += 8 * packet["size"].toString().toDouble();
+    EXPECT_NEAR(bits / (frames * frameSeconds), kVideoBitrate, kVideoBitrate * 0.05);
+
+    // Whole 2048-byte packs, each with a pack header of mux rate 25,200 (x 50 bytes/s).
+    const QByteArray bytes = readFile(path);
+    ASSERT_GT(bytes.size(), 0);
+    EXPECT_EQ(bytes.size() % 2048, 0);
+    for (qsizetype at = 0; at + 14 <= bytes.size(); at += 2048) {
+        const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData() + at);
+        ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA) << "pack at " << at;
+        const int muxRate = (p[10] << 14) | (p[11] << 6) | (p[12] >> 2);
+        ASSERT_EQ(muxRate, 25200) << "pack at " << at;
+    }
+
+    // dvdauthor takes it into a VIDEO_TS; lsdvd reads the title back.
+    const QString disc = scratchFile(QString("disc_%1").arg(c.name));
+    QDir(disc).removeRecursively();
+    const QString xml = scratchFile(QString("disc_%1.xml").arg(c.name));
+    ASSERT_TRUE(writeFile(xml,
+        QString("<dvdauthor dest=\"%1\"><vmgm/><titleset><titles><video format=\"%2\" "
+                "aspect=\"%3\"/><pgc><vob file=\"%4\"/></pgc></titles></titleset>"
+                "</dvdauthor>")
+            .arg(disc, c.pal ? "pal" : "ntsc", c.displayAspect, path)
+            .toUtf8()));
+    qputenv("VIDEO_FORMAT", c.pal ? "PAL" : "NTSC");
+    const ProgramResult authored = runProgram("dvdauthor", { "-x", xml });
+    ASSERT_EQ(authored.exitCode, 0) << authored.errors.constData();
+    EXPECT_FALSE(authored.errors.contains("ERR:")) << authored.errors.constData();
+    const ProgramResult listed = runProgram("lsdvd", { "-v", disc });
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors.constData();
+    const QString listing = QString::fromUtf8(listed.output);
+    EXPECT_TRUE(listing.contains("Title: 01")) << qPrintable(listing);
+    EXPECT_TRUE(listing.contains("Audio streams: 01")) << qPrintable(listing);
+    EXPECT_TRUE(listing.contains(c.pal ? "Format: PAL" : "Format: NTSC")) << qPrintable(listing);
+    EXPECT_TRUE(listing.contains(
+        QString("Aspect ratio: %1").arg(QString(c.displayAspect).replace(':', '/'))))
+        << qPrintable(listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LMFFMovieFileOutputDvd, ::testing::ValuesIn(kDvdCases),
+    [](const ::testing::TestParamInfo<DvdCase> &info) { return std::string(info.param.name); });
+
+TEST(LMFFMovieFileOutput, silentInputStillGivesTheAc3Stream)
+{
+    const QString path = scratchFile("silent.dvd");
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
+    writeClip(writer, 18, true);
+    ASSERT_TRUE(writer.stopOutput());
+    // ...and so does a title that was given no samples at all.
+    const QString quiet = scratchFile("nosound.dvd");
+    LMFFMovieFileOutput mute;
+    ASSERT_TRUE(openDvd(mute, quiet, false, 4.0f / 3.0f));
+    for (int i = 0; i < 18; ++i)
+        mute.writeImage(nullptr);
+    ASSERT_TRUE(mute.stopOutput());
+    const QJsonObject muted = streamOf(probe({ "-show_streams", quiet }), "audio");
+    EXPECT_EQ(muted["codec_name"].toString(), "ac3");
+    const QJsonObject audio = streamOf(probe({ "-show_streams", path }), "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "ac3");
+    EXPECT_EQ(audio["channels"].toInt(), 2);
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+}
+
+TEST(LMFFMovieFileOutput, ac3TakesWholeEncoderFrames)
+{
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, scratchFile("framing.dvd"), false, 4.0f / 3.0f));
+    ASSERT_EQ(writer.audioCodec()->frame_size, 1536);
+    std::vector<float> samples(2 * 1600, 0.1f);
+    writer.writeSample(samples.data(), 1000);
+    EXPECT_EQ(writer.audio_pts(), 0);
+    EXPECT_EQ(writer.resample()->outputSamples(), 1000);
+    writer.writeSample(samples.data(), 600);
+    EXPECT_EQ(writer.audio_pts(), 1536);
+    EXPECT_EQ(writer.resample()->outputSamples(), 64);
+    EXPECT_EQ(writer.audio_output_time(), 32000);
+    EXPECT_TRUE(writer.stopOutput());
+}
+
+TEST(LMFFMovieFileOutput, stopPadsTheLastPartialAudioFrameWithSilence)
+{
+    const QString path = scratchFile("remainder.dvd");
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
+    writer.writeImage(nullptr);
+    // A 1 kHz tone: one frame of 1536 samples and 464 left over.
+    std::vector<float> samples(2 * 2000);
+    for (int i = 0; i < 2000; ++i)
+        samples[2 * i] = samples[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 1000 * i / 48000));
+    writer.writeSample(samples.data(), 2000);
+    EXPECT_EQ(writer.audio_pts(), 1536);
+    ASSERT_TRUE(writer.stopOutput());
+    EXPECT_EQ(writer.audio_pts(), 3072);
+    const QJsonObject packets
+        = probe({ "-select_streams", "a", "-show_entries", "packet=pts", path });
+    EXPECT_EQ(packets["packets"].toArray().size(), 2);
+
+    // The left-over samples are in the second frame, silence after them.
+    const ProgramResult decoded = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map",
+        "0:a", "-ac", "1", "-f", "f32le", "-" });
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.errors.constData();
+    const auto *pcm = reinterpret_cast<const float *>(decoded.output.constData());
+    const int count = int(decoded.output.size() / sizeof(float));
+    ASSERT_GE(count, 3072);
+    auto rms = [&](int from, int to) {
+        double sum = 0;
+        for (int i = from; i < to; ++i)
+            sum += double(pcm[i]) * pcm[i];
+        return std::sqrt(sum / (to - from));
+    };
+    // Decoded, the tone starts 256 samples late (the encoder's delay): 256 to 2256, so
+    // from 1792 on it comes from the second frame.
+    EXPECT_LT(rms(0, 200), 0.02);
+    EXPECT_GT(rms(1850, 2200), 0.2);
+    EXPECT_LT(rms(2400, 3072), 0.02);
+}
+
+TEST(LMFFMovieFileOutput, writeImageWithNothingWritesOneBlackFrame)
+{
+    const QString path = scratchFile("black.dvd");
+    {
+        LMFFMovieFileOutput writer;
+        ASSERT_TRUE(openDvd(writer, path, true, 4.0f / 3.0f));
+        writer.writeImage(nullptr);
+        writer.writeImage(std::shared_ptr<LMFFImage>());
+        EXPECT_EQ(writer.video_pts(), 2);
+        EXPECT_EQ(writer.video_output_time(), 80000);
+        ASSERT_TRUE(writer.stopOutput());
+    }
+    const QJsonObject frames = probe({ "-select_streams", "v", "-show_entries",
+        "frame=pict_type", path });
+    EXPECT_EQ(frames["frames"].toArray().size(), 2);
+    // Luma of the decoded picture: black is 16 in limited range.
+    const ProgramResult gray = runProgram("ffmpeg", { "-v", "error", "-i", path, "-frames:v",
+        "1", "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    ASSERT_EQ(gray.exitCode, 0) << gray.errors.constData();
+    ASSERT_EQ(gray.output.size(), 720 * 576);
+    for (char luma : gray.output)
+        ASSERT_LE(uint8_t(luma), 20);
+}
+
+TEST(LMFFMovieFileOutput, matroskaWithoutCodecGetsH264Main)
+{
+    if (!avcodec_find_encoder_by_name("libx264"))
+        GTEST_SKIP() << "no libx264";
+    const QString path = scratchFile("default.mkv");
+    LMFFMovieFileOutputFormat format;
+    format.width = 320;
+    format.height = 240;
+    format.framerate = 25;
+    format.frameTime = 1;
+    format.video_bitrate = 1000000;
+    LMFFMovieFileOutput writer;
+    writer.setPath(path);
+    writer.setMovieFormat(format);
+    ASSERT_TRUE(writer.openVideo());
+    ASSERT_TRUE(writer.openAudio());
+    ASSERT_TRUE(writer.startOutput());
+    writeClip(writer, 25, false);
+    ASSERT_TRUE(writer.stopOutput());
+    const QJsonObject video = streamOf(probe({ "-show_streams", path }), "video");
+    EXPECT_EQ(video["codec_name"].toString(), "h264");
+    EXPECT_EQ(video["profile"].toString(), "Main");
+}
+
+TEST(LMFFMovieFileOutput, destroyedWithoutStopStillFinishesTheFile)
+{
+    const QString path = scratchFile("unstopped.dvd");
+    QFile::remove(path);
+    {
+        LMFFMovieFileOutput writer;
+        ASSERT_TRUE(openDvd(writer, path, false, 16.0f / 9.0f));
+        writeClip(writer, 30, false);
+    }
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QJsonObject frames = probe({ "-select_streams", "v", "-show_entries",
+        "frame=pict_type", path });
+    EXPECT_EQ(frames["frames"].toArray().size(), 30); // drained, not cut off
+    EXPECT_EQ(QFileInfo(path).size() % 2048, 0);
+}
+
+TEST(LMFFMovieFileOutput, existingFileIsReplacedOnlyByAFinishedOne)
+{
+    const QString folder = scratchFile("replace");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString path = folder + "/title.dvd";
+    ASSERT_TRUE(writeFile(path, "old"));
+    {
+        LMFFMovieFileOutput writer;
+        ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
+        writeClip(writer, 10, false);
+        EXPECT_EQ(readFile(path), QByteArray("old")); // untouched while writing
+        ASSERT_TRUE(writer.stopOutput());
+    }
+    EXPECT_NE(readFile(path), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "title.dvd" });
+
+    // A header the muxer refuses: the old file stays, and nothing else is left behind.
+    const QString mp4 = folder + "/movie.mp4";
+    ASSERT_TRUE(writeFile(mp4, "keep"));
+    AVCodecParameters *parameters = avcodec_parameters_alloc();
+    parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters->codec_id = AV_CODEC_ID_NONE;
+    parameters->width = 16;
+    parameters->height = 16;
+    AVStream source {};
+    source.codecpar = parameters;
+    source.time_base = AVRational { 1, 25 };
+    {
+        LMFFMovieFileOutput writer;
+        writer.setPath(mp4);
+        ASSERT_TRUE(writer.copyOutputStream(&source));
+        EXPECT_FALSE(writer.startOutput());
+    }
+    avcodec_parameters_free(&parameters);
+    EXPECT_EQ(readFile(mp4), QByteArray("keep"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { "movie.mp4", "title.dvd" }));
+}
+
+TEST(LMFFMovieFileOutput, noMuxerOrFolderMeansNothingOpens)
+{
+    LMFFMovieFileOutput unknown;
+    unknown.setPath(scratchFile("clip.nosuchextension"));
+    EXPECT_FALSE(unknown.openVideo());
+    EXPECT_FALSE(unknown.isMovieOpen());
+    EXPECT_FALSE(unknown.startOutput());
+
+    LMFFMovieFileOutput missing;
+    const QString path = scratchFile("no/such/folder/title.dvd");
+    ASSERT_TRUE(openDvd(missing, path, false, 4.0f / 3.0f) == false);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(LMFFMovieFileOutput, encodeCommandWritesADvdTitleFromAMovie)
+{
+    const QString input = MediaFixtures::mp4VideoAudio();
+    ASSERT_FALSE(input.isEmpty());
+    const QString output = scratchFile("encoded.dvd");
+    QFile::remove(output);
+    const ProgramResult run = runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode",
+        { input, output, "--pal", "--16:9", "--bitrate", "5000" }, {}, 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.constData();
+    const QJsonObject probed = probe({ "-show_streams", output });
+    const QJsonObject video = streamOf(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["height"].toInt(), 576);
+    EXPECT_EQ(video["display_aspect_ratio"].toString(), "16:9");
+    EXPECT_EQ(video["bit_rate"].toString(), "5000000");
+    const QJsonObject audio = streamOf(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "ac3");
+    EXPECT_NEAR(video["duration"].toString().toDouble(), 5.0, 0.1);
+    EXPECT_NEAR(audio["duration"].toString().toDouble(), 5.0, 0.1);
+
+    EXPECT_EQ(runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode", { input }).exitCode,
+        2);
+    EXPECT_EQ(runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode",
+                  { scratchFile("missing.mp4"), output })
+                  .exitCode,
+        1);
+}
+
+TEST(LMFFMovieFileOutput, longPicturesAreRepeatedFramesOnADvd)
+{
+    const QString path = scratchFile("durations.dvd");
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
+    // Durations count 1/framerate seconds: 1001 is one NTSC frame.
+    LMDataImage data;
+    data.setWidth(64);
+    data.setHeight(48);
+    data.setBytes_per_row(64 * 4);
+    data.setFormat(28); // RGBA
+    data.setData(QByteArray(64 * 48 * 4, char(0x80)));
+    data.setDuration(2002);
+    writer.writeLMDataImage(data);
+    EXPECT_EQ(writer.video_pts(), 2);
+    const std::shared_ptr<Platform::GraphicsContext> context = writer.createCGContext();
+    ASSERT_TRUE(context);
+    context->end();
+    writer.writeCGContext(*context);
+    EXPECT_EQ(writer.video_pts(), 3);
+    writer.writeCGContext(*context, 3003);
+    EXPECT_EQ(writer.video_pts(), 6);
+    writer.writeImage(nullptr);
+    EXPECT_EQ(writer.video_pts(), 7);
+    EXPECT_EQ(writer.video_output_time(), 233567); // 7 x 1001/30000 s
+    ASSERT_TRUE(writer.stopOutput());
+    const QJsonObject frames = probe({ "-select_streams", "v", "-show_entries",
+        "frame=pts", path });
+    EXPECT_EQ(frames["frames"].toArray().size(), 7);
+}
+
+TEST(LMFFMovieFileOutput, containerAndAspectFollowThePathAndFormat)
+{
+    LMFFMovieFileOutput ringtone;
+    ringtone.setPath(scratchFile("tone.m4r"));
+    ASSERT_TRUE(ringtone.openAudio());
+    EXPECT_STREQ(ringtone.formatContext()->oformat->name,
+        av_guess_format(nullptr, "a.m4a", nullptr)->name);
+
+    struct AspectCase
+    {
+        float aspect;
+        int num;
+        int den;
+    };
+    for (const AspectCase &c : { AspectCase { 0.0f, 0, 1 }, AspectCase { 16.0f / 9.0f, 32, 27 },
+             AspectCase { 4.0f / 3.0f, 8, 9 } }) {
+        LMFFMovieFileOutput writer;
+        writer.setPath(scratchFile("aspect.dvd"));
+        writer.setMovieFormat(dvdFormat(false, c.aspect));
+        ASSERT_TRUE(writer.openVideo());
+        EXPECT_EQ(writer.videoCodec()->sample_aspect_ratio.num, c.num) << c.aspect;
+        EXPECT_EQ(writer.videoCodec()->sample_aspect_ratio.den, c.den) << c.aspect;
+        EXPECT_EQ(writer.videoCodec()->gop_size, 18);
+        const LMFFVideoFormat output = writer.outputVideoFormat();
+        EXPECT_EQ(output.pix_fmt, 0); // stored yuv420p
+        EXPECT_EQ(output.width, 720);
+        EXPECT_EQ(output.height, 480);
+    }
+}
+
+TEST(LMFFMovieFileOutput, anUneditedExportFrameGivesTheEncoderThePipelinesPicture)
+{
+    const std::shared_ptr<LMMediaSource> source
+        = LMMediaSource::mediaWithPath(MediaFixtures::mp4VideoAudio());
+    ASSERT_TRUE(source);
+    const std::shared_ptr<LMFFMovie> movie = LMFFMovie::create();
+    movie->openMedias(source->createMedias());
+    movie->setExportMovie(true);
+    auto decodeAt = [&](int64_t time) {
+        std::shared_ptr<PlayableFrame> decoded;
+        movie->decodeImageAtTime(
+            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+        return std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    };
+    const std::shared_ptr<LMMovieImage> frame = decodeAt(1000000);
+    ASSERT_TRUE(frame);
+    const std::shared_ptr<LMFFImage> plain = frame->uneditedFrame();
+    ASSERT_TRUE(plain);
+
+    // One scaling pass from the decoded picture, against the pipeline's picture converted.
+    const LMFFVideoFormat dvd { LM_PIX_FMT_YUV420P, 720, 480 };
+    LMFFImageColorspaceConverter direct, drawn;
+    direct.setOutputFormat(dvd);
+    drawn.setOutputFormat(dvd);
+    ASSERT_TRUE(direct.convertFrame(plain->frame()));
+    ASSERT_TRUE(drawn.convertImage(LMBitmapImage::Picture(frame->currentEffectImage())));
+    double difference = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane ? 360 : 720, height = plane ? 240 : 480;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t *a
+                = direct.outputFrame()->data[plane] + y * direct.outputFrame()->linesize[plane];
+            const uint8_t *b
+                = drawn.outputFrame()->data[plane] + y * drawn.outputFrame()->linesize[plane];
+            for (int x = 0; x < width; ++x)
+                difference += std::abs(int(a[x]) - int(b[x]));
+        }
+    }
+    EXPECT_LT(difference / (720 * 480 * 1.5), 2.0);
+
+    // An edit sends the next picture through the pipeline.
+    movie->cached_movie_image()->setVflip(true);
+    const std::shared_ptr<LMMovieImage> flipped = decodeAt(1040000);
+    ASSERT_TRUE(flipped);
+    EXPECT_FALSE(flipped->uneditedFrame());
+    EXPECT_FALSE(flipped->currentEffectImage().isNull());
+}
+
+TEST(LMFFMovieFileOutput, copiesTheVideoAndAudioOfAMediaPacketForPacket)
+{
+    const QString input = MediaFixtures::mpegPS();
+    ASSERT_FALSE(input.isEmpty());
+    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(input);
+    ASSERT_TRUE(source);
+    const LMFFMovie::MediaList medias = source->createMedias();
+    ASSERT_FALSE(medias.empty());
+    // The source may give its video and its sound as separate medias.
+    std::shared_ptr<LMFFMedia> pictures, sound;
+    for (const std::shared_ptr<LMFFMedia> &media : medias) {
+        media->open();
+        media->setCopy_video_stream(true);
+        media->setCopy_audio_stream(true);
+        if (!pictures && media->videoStream())
+            pictures = media;
+        if (!sound && media->audioStream())
+            sound = media;
+    }
+    ASSERT_TRUE(pictures && sound);
+
+    const QString path = scratchFile("copied.mkv");
+    QFile::remove(path);
+    int audioPackets = 0;
+    {
+        LMFFMovieFileOutput writer;
+        writer.setPath(path);
+        EXPECT_FALSE(writer.copyVideoMedia(nullptr));
+        ASSERT_TRUE(writer.copyVideoMedia(pictures.get()));
+        ASSERT_TRUE(writer.copyAudioMedia(sound.get()));
+        EXPECT_TRUE(writer.isVideoOpen());
+        EXPECT_TRUE(writer.isAudioOpen());
+        EXPECT_FALSE(writer.videoCodec()); // no encoder: packets go through as they are
+        ASSERT_TRUE(writer.startOutput());
+        int videoPackets = 0;
+        for (std::shared_ptr<LMFFImage> packet = pictures->readNextVideoPacket(); packet;
+             packet = pictures->readNextVideoPacket()) {
+            writer.writeImage(packet);
+            ++videoPackets;
+        }
+        EXPECT_EQ(videoPackets, 75); // 3 s at 25 frames a second
+        std::shared_ptr<LMFFImage> firstSound;
+        for (std::shared_ptr<LMFFImage> packet = sound->readNextAudioPacket(); packet;
+             packet = sound->readNextAudioPacket()) {
+            writer.writeAudioPacket(*packet);
+            if (!firstSound)
+                firstSound = packet;
+            ++audioPackets;
+        }
+        EXPECT_GT(audioPackets, 100); // 3 s of 1152-sample frames at 48 kHz: 125
+        // A packet from before what was written is dropped.
+        ASSERT_TRUE(firstSound);
+        const int64_t lastAudio = writer.audio_pts();
+        writer.writeAudioPacket(*firstSound);
+        EXPECT_EQ(writer.audio_pts(), lastAudio);
+        // A copied video gets no black frames.
+        const int64_t before = writer.video_pts();
+        writer.writeImage(nullptr);
+        EXPECT_EQ(writer.video_pts(), before);
+        EXPECT_NEAR(double(writer.video_output_time()) / 1e6, 3.0, 0.1);
+        ASSERT_TRUE(writer.stopOutput());
+    }
+
+    const QJsonObject probed = probe({ "-show_streams", "-show_format", path });
+    const QJsonObject video = streamOf(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["width"].toInt(), 320);
+    EXPECT_EQ(video["height"].toInt(), 240);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "25/1");
+    const QJsonObject audio = streamOf(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "mp2");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    const QJsonObject format = probed["format"].toObject();
+    EXPECT_NEAR(format["duration"].toString().toDouble(), 3.0, 0.15);
+    // The copy starts at 0 whatever the source's start time was.
+    EXPECT_NEAR(format["start_time"].toString().toDouble(), 0.0, 0.1);
+    const QJsonObject frames = probe({ "-select_streams", "v", "-count_frames", "-show_entries",
+        "stream=nb_read_frames", path });
+    EXPECT_EQ(frames["streams"].toArray().first()["nb_read_frames"].toString(), "75");
+    const QJsonObject sounds = probe({ "-select_streams", "a", "-count_packets", "-show_entries",
+        "stream=nb_read_packets", path });
+    const QString readPackets = sounds["streams"].toArray().first()["nb_read_packets"].toString();
+    EXPECT_EQ(readPackets.toInt(), audioPackets); // every one once, the late one not
+}
+
+namespace {
+
+constexpr char kAssHeader[] = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+                              "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
+                              "SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+                              "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+                              "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+                              "MarginV, Encoding\nStyle: Default,Arial,16,&Hffffff,&Hffffff,"
+                              "&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0\n\n[Events]\n"
+                              "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                              "MarginV, Effect, Text\n";
+
+// One text event: shown from pts (microseconds) for duration milliseconds.
+void writeText(LMFFMovieFileOutput &writer, int64_t pts, uint32_t duration, const char *text)
+{
+    QByteArray line = QByteArray("0,0,Default,,0,0,0,,") + text;
+    AVSubtitleRect rect {};
+    rect.type = SUBTITLE_ASS;
+    rect.ass = line.data();
+    AVSubtitleRect *rects[] = { &rect };
+    AVSubtitle subtitle {};
+    subtitle.start_display_time = 0;
+    subtitle.end_display_time = duration;
+    subtitle.num_rects = 1;
+    subtitle.rects = rects;
+    subtitle.pts = pts;
+    writer.writeSubtitle(&subtitle);
+}
+
+} // namespace
+
+TEST(LMFFMovieFileOutput, writesTextSubtitlesAtTheirTimes)
+{
+    struct Case
+    {
+        const char *file;
+        AVCodecID codec;
+        const char *codecName;
+    };
+    for (const Case &c : { Case { "events.srt", AV_CODEC_ID_SUBRIP, "subrip" },
+             Case { "events.ass", AV_CODEC_ID_ASS, "ass" },
+             Case { "events.mkv", AV_CODEC_ID_ASS, "ass" } }) {
+        SCOPED_TRACE(c.file);
+        const QString path = scratchFile(c.file);
+        QFile::remove(path);
+        {
+            LMFFMovieFileOutput writer;
+            writer.setPath(path);
+            ASSERT_TRUE(writer.openSubtitle(c.codec, reinterpret_cast<const uint8_t *>(kAssHeader),
+                int(sizeof(kAssHeader) - 1)));
+            EXPECT_TRUE(writer.isSubtitleOpen());
+            EXPECT_FALSE(writer.isVideoOpen());
+            EXPECT_EQ(writer.subtitleStream()->time_base.den, 1000);
+            ASSERT_TRUE(writer.startOutput());
+            writeText(writer, 500000, 1000, "Hello, world");
+            writeText(writer, 2000000, 1500, "Second line");
+            ASSERT_TRUE(writer.stopOutput());
+        }
+        const QJsonObject stream = streamOf(probe({ "-show_streams", path }), "subtitle");
+        EXPECT_EQ(stream["codec_name"].toString(), c.codecName);
+        const QJsonArray packets = probe({ "-select_streams", "s", "-show_entries",
+            "packet=pts_time,duration_time", path })["packets"]
+                                       .toArray();
+        ASSERT_EQ(packets.size(), 2);
+        EXPECT_NEAR(packets[0]["pts_time"].toString().toDouble(), 0.5, 0.001);
+        EXPECT_NEAR(packets[0]["duration_time"].toString().toDouble(), 1.0, 0.001);
+        EXPECT_NEAR(packets[1]["pts_time"].toString().toDouble(), 2.0, 0.001);
+        EXPECT_NEAR(packets[1]["duration_time"].toString().toDouble(), 1.5, 0.001);
+        // The texts read back as they were written.
+        const ProgramResult text
+            = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map", "0:s", "-f", "srt", "-" });
+        ASSERT_EQ(text.exitCode, 0) << text.errors.constData();
+        EXPECT_TRUE(text.output.contains("00:00:00,500 --> 00:00:01,500\nHello, world"))
+            << text.output.constData();
+        EXPECT_TRUE(text.output.contains("00:00:02,000 --> 00:00:03,500\nSecond line"))
+            << text.output.constData();
+    }
+}

@@ -1,0 +1,195 @@
+#include <output/LMFFMovieStreamOutput.h>
+
+#include <core/LMFFHolders.h>
+#include <image/LMFFImage.h>
+#include <output/LMFFMovieStream.h>
+#include <source/LMMediaSource.h>
+#include "support/MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <vector>
+
+using namespace TestSupport;
+
+namespace {
+
+QString outputFolder(const QString &name)
+{
+    return freshFolder("stream-output/" + name);
+}
+
+// Copies every stream of the file and all its packets, as a stream-copy caller does.
+bool copyWholeFile(const QString &input, const QString &output)
+{
+    const auto source = LMMediaSource::mediaWithPath(input);
+    source->open();
+    AVFormatContext *context = source->formatContext();
+    if (!context)
+        return false;
+    LMFFMovieStreamOutput writer;
+    writer.setPath(output);
+    std::vector<std::shared_ptr<LMFFMovieStream>> streams;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        streams.push_back(writer.copyOutputStream(context->streams[i]));
+        if (!streams.back())
+            return false;
+    }
+    if (!writer.startOutput())
+        return false;
+    LMFFPacketPtr packet(av_packet_alloc());
+    while (av_read_frame(context, packet.get()) >= 0) {
+        const auto image = LMFFImage::imageWithPacket(packet.get());
+        image->setTime_base(context->streams[packet->stream_index]->time_base);
+        image->setPkt_time_offset(source->start_time());
+        writer.writeRawPacket(*image, *streams[size_t(packet->stream_index)]);
+        av_packet_unref(packet.get());
+    }
+    return writer.stopOutput();
+}
+
+} // namespace
+
+class LMFFMovieStreamOutputCopy : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(LMFFMovieStreamOutputCopy, copiesEveryStreamWithItsCodecAndDuration)
+{
+    const QString input = MediaFixtures::mp4VideoAudio();
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = outputFolder(GetParam());
+    const QString output = folder + "/copy." + GetParam();
+    ASSERT_TRUE(copyWholeFile(input, output));
+    EXPECT_EQ(filesIn(folder), QStringList { "copy." + QString(GetParam()) });
+
+    const QJsonObject probed = MediaFixtures::ffprobe(output);
+    const QJsonObject video = MediaFixtures::streamOfType(probed, "video");
+    const QJsonObject audio = MediaFixtures::streamOfType(probed, "audio");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg4");
+    EXPECT_EQ(video["width"].toInt(), 320);
+    // The first picture is moved to 0, so the rate a container derives from the times may
+    // be off a little.
+    const QStringList rate = video["avg_frame_rate"].toString().split('/');
+    ASSERT_EQ(rate.size(), 2);
+    EXPECT_NEAR(rate[0].toDouble() / rate[1].toDouble(), 25.0, 0.3);
+    EXPECT_EQ(audio["codec_name"].toString(), "aac");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 5.0, 0.05);
+    // Every picture arrived.
+    const QJsonObject frames = MediaFixtures::ffprobe(
+        output, { "-count_packets", "-select_streams", "v" });
+    EXPECT_EQ(MediaFixtures::streamOfType(frames, "video")["nb_read_packets"].toString(), "125");
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, LMFFMovieStreamOutputCopy,
+    ::testing::Values("mkv", "mp4", "mov"));
+
+TEST(LMFFMovieStreamOutput, packetsAreRetimedPerStream)
+{
+    const QString input = MediaFixtures::mp4VideoAudio();
+    ASSERT_FALSE(input.isEmpty());
+    const auto source = LMMediaSource::mediaWithPath(input);
+    source->open();
+    AVFormatContext *context = source->formatContext();
+    ASSERT_NE(context, nullptr);
+    const QString output = outputFolder("retime") + "/retimed.mkv";
+    const auto writer = LMFFMovieStreamOutput::outputWithPath(output);
+    const auto video = writer->copyOutputStream(context->streams[0]);
+    const auto audio = writer->copyOutputStream(context->streams[1]);
+    ASSERT_TRUE(video && audio);
+    EXPECT_TRUE(video->isVideo());
+    EXPECT_FALSE(audio->isVideo());
+    EXPECT_EQ(video->write_pts(), 0);
+    ASSERT_TRUE(writer->startOutput());
+    // The muxer has set the stream time bases now (1/1000 for Matroska).
+    ASSERT_EQ(video->stream()->time_base.den, 1000);
+
+    LMFFPacketPtr packet(av_packet_alloc());
+    ASSERT_GE(av_read_frame(context, packet.get()), 0);
+    const auto send = [&](LMFFMovieStream &stream, int64_t dtsMs, int64_t displayUs = 0) {
+        packet->dts = packet->pts = dtsMs == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : dtsMs;
+        const auto image = LMFFImage::imageWithPacket(packet.get());
+        image->setTime_base(AVRational { 1, 1000 });
+        image->setPkt_display_time(displayUs);
+        writer->writeRawPacket(*image, stream);
+        return stream.write_pts();
+    };
+    // The writer's first video packet starts at 0; later ones move forward by a tick at least.
+    EXPECT_EQ(send(*video, 400), 0);
+    EXPECT_EQ(send(*video, 500), 500);
+    EXPECT_EQ(send(*video, 300), 501);
+    // The image's offset moves a packet on the output timeline.
+    EXPECT_EQ(send(*video, 500, 1000000), 1500);
+    // Audio going back in time, or without a time, is dropped.
+    EXPECT_EQ(send(*audio, 1000), 1000);
+    EXPECT_EQ(send(*audio, 900), 1000);
+    EXPECT_EQ(send(*audio, AV_NOPTS_VALUE), 1000);
+    EXPECT_EQ(send(*audio, 1000), 1001);
+    EXPECT_TRUE(writer->stopOutput());
+    EXPECT_FALSE(writer->isMovieOpen());
+
+    const QJsonObject probed = MediaFixtures::ffprobe(output, { "-show_packets" });
+    QList<int> audioTimes;
+    for (const QJsonValue &p : probed["packets"].toArray())
+        if (p["codec_type"].toString() == "audio")
+            audioTimes << p["dts"].toInt();
+    EXPECT_EQ(audioTimes, (QList<int> { 1000, 1001 }));
+}
+
+TEST(LMFFMovieStreamOutput, failuresLeaveTheDestinationAlone)
+{
+    const QString input = MediaFixtures::mp4VideoAudio();
+    ASSERT_FALSE(input.isEmpty());
+    const auto source = LMMediaSource::mediaWithPath(input);
+    source->open();
+    ASSERT_TRUE(source->isOpen());
+    AVStream *video = source->formatContext()->streams[0];
+
+    // No muxer for the name: no container, no stream.
+    LMFFMovieStreamOutput unknown;
+    unknown.setPath(outputFolder("unknown") + "/copy.nosuchextension");
+    EXPECT_EQ(unknown.copyOutputStream(video), nullptr);
+    EXPECT_FALSE(unknown.isMovieOpen());
+    EXPECT_FALSE(unknown.startOutput());
+
+    // A folder that does not exist.
+    LMFFMovieStreamOutput missing;
+    missing.setPath(outputFolder("missing") + "/no/such/copy.mkv");
+    ASSERT_NE(missing.copyOutputStream(video), nullptr);
+    EXPECT_FALSE(missing.startOutput());
+
+    // A header the muxer refuses (a WAV file holds no video): the old file stays, and
+    // nothing else is left behind.
+    const QString folder = outputFolder("refused");
+    const QString wav = folder + "/copy.wav";
+    ASSERT_TRUE(writeFile(wav, "keep"));
+    {
+        LMFFMovieStreamOutput refused;
+        refused.setPath(wav);
+        ASSERT_NE(refused.copyOutputStream(video), nullptr);
+        EXPECT_FALSE(refused.startOutput());
+        EXPECT_FALSE(refused.stopOutput());
+    }
+    EXPECT_EQ(readFile(wav), QByteArray("keep"));
+    EXPECT_EQ(filesIn(folder), QStringList { "copy.wav" });
+
+    // Abandoned after writing: the old file stays too.
+    const QString mkv = folder + "/copy.mkv";
+    ASSERT_TRUE(writeFile(mkv, "keep"));
+    {
+        LMFFMovieStreamOutput abandoned;
+        abandoned.setPath(mkv);
+        ASSERT_NE(abandoned.copyOutputStream(video), nullptr);
+        ASSERT_TRUE(abandoned.startOutput());
+        abandoned.abandonOutput();
+        EXPECT_FALSE(abandoned.isMovieOpen());
+    }
+    EXPECT_EQ(readFile(mkv), QByteArray("keep"));
+    EXPECT_EQ(filesIn(folder), (QStringList { "copy.mkv", "copy.wav" }));
+}

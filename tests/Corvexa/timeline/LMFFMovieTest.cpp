@@ -1,0 +1,561 @@
+#include <timeline/LMFFMovie.h>
+
+#include "support/MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <image/LMFFImage.h>
+#include <source/LMFFMedia.h>
+#include <source/LMMediaSource.h>
+#include <audio/LMOutputAudioGraph.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+LMFFMovie::MediaList mediasOf(const QString &path)
+{
+    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(path);
+    return source ? source->createMedias() : LMFFMovie::MediaList();
+}
+
+std::shared_ptr<LMFFMovie> movieOf(const LMFFMovie::MediaList &medias)
+{
+    std::shared_ptr<LMFFMovie> movie = LMFFMovie::create();
+    movie->openMedias(medias);
+    return movie;
+}
+
+std::shared_ptr<LMFFMovie> movieOf(const QString &path)
+{
+    return movieOf(mediasOf(path));
+}
+
+// Holds the movie's decode queue until release(), so tests can line work up behind it.
+class QueueBlocker
+{
+public:
+    explicit QueueBlocker(LMFFMovie &movie)
+    {
+        std::shared_future<void> gate = m_gate.get_future().share();
+        std::promise<void> started;
+        std::future<void> running = started.get_future();
+        movie.decodeImage([gate, started = std::make_shared<std::promise<void>>(std::move(started))] {
+            started->set_value();
+            gate.wait();
+        }, false);
+        running.wait();
+    }
+    ~QueueBlocker() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_gate.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_gate;
+    bool m_released = false;
+};
+
+void appendSilence(LMOutputAudioGraph &graph, int frames)
+{
+    std::vector<float> samples(size_t(frames) * 2, 0.0f);
+    ASSERT_TRUE(graph.writeSample(samples.data(), samples.size() * sizeof(float), frames));
+}
+
+QString sarFixture(const char *name, const char *size, const char *sar)
+{
+    return TestSupport::mediaFixture(QString::fromLatin1(name),
+        {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=1").arg(size),
+         "-vf", QStringLiteral("setsar=%1").arg(sar), "-c:v", "mpeg4", "-q:v", "5"});
+}
+
+} // namespace
+
+TEST(LMFFMovie, emptyMovieIsSilentAndStillCallsDecodeBlocks)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(LMFFMovie::MediaList());
+    EXPECT_EQ(movie->duration(), 0);
+    EXPECT_FALSE(movie->hasVideo());
+    EXPECT_FALSE(movie->hasAudio());
+    EXPECT_FALSE(movie->videoMedia());
+    EXPECT_TRUE(movie->audioOutputGraph());
+    EXPECT_EQ(movie->videoSize(), QSizeF(0, 0));
+    EXPECT_EQ(movie->currentVideoMediaMaxTime(), 0);
+
+    std::vector<float> samples(2048, 1.0f);
+    EXPECT_TRUE(movie->readSample(samples.data(), samples.size(), 0, 1024));
+    for (float value : samples)
+        ASSERT_EQ(value, 0.0f);
+
+    int calls = 0;
+    movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame> frame) {
+        ++calls;
+        EXPECT_TRUE(frame);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(movie->cached_movie_image()->originFFImage());
+    EXPECT_TRUE(movie->thumbnailAtTime(0, QSizeF(160, 160)).isNull());
+
+    // In export mode the block of a current-frame decode is never called.
+    movie->setExportMovie(true);
+    movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame>) { ++calls; });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(LMFFMovie, readSampleRefusesABufferShorterThanAsked)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(LMFFMovie::MediaList());
+    struct Case
+    {
+        int streams;
+        int frames;
+        size_t length;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 1024, 2047, false}, {0, 1024, 2048, true}, {1, 1024, 2048, true},
+        {2, 100, 399, false},   {2, 100, 400, true},   {3, 10, 59, false},
+        {0, 0, 0, true},        {0, -1, 100, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.streams << " streams, " << c.frames << " frames, "
+                                        << c.length << " floats");
+        std::vector<float> samples(c.length + 1, 7.0f);
+        const int64_t before = movie->currentTime();
+        EXPECT_EQ(movie->readSample(samples.data(), c.length, c.streams, c.frames), c.accepted);
+        if (!c.accepted) {
+            // Refused: nothing written, the clock not moved.
+            for (float value : samples)
+                ASSERT_EQ(value, 7.0f);
+            EXPECT_EQ(movie->currentTime(), before);
+        } else {
+            for (size_t i = 0; i < c.length; ++i)
+                ASSERT_EQ(samples[i], 0.0f);
+            EXPECT_EQ(samples[c.length], 7.0f);
+        }
+    }
+    EXPECT_FALSE(movie->readSample(nullptr, 0, 0, 10));
+}
+
+TEST(LMFFMovie, exportReadingAdvancesTheClockByTheFramesRead)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(LMFFMovie::MediaList());
+    movie->setExportMovie(true);
+    movie->setCurrentTime(kSecond);
+    movie->flushOperation();
+    std::vector<float> samples(44100 * 2);
+    ASSERT_TRUE(movie->readSample(samples.data(), samples.size(), 44100));
+    EXPECT_EQ(movie->currentTime(), 2 * kSecond);
+    // Export mode never fills the output graph.
+    EXPECT_TRUE(movie->decodeAudioToAudioOutput());
+    EXPECT_EQ(movie->audioOutputGraph()->bufferFrames(), 0u);
+}
+
+TEST(LMFFMovie, clockSubtractsWhatIsStillBufferedUntilTheSeekHasRun)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(LMFFMovie::MediaList());
+    const std::shared_ptr<LMOutputAudioGraph> graph = movie->audioOutputGraph();
+    ASSERT_TRUE(graph);
+    const int64_t t = 2 * kSecond;
+    {
+        QueueBlocker blocker(*movie);
+        appendSilence(*graph, 4410);
+        movie->setCurrentTime(t);
+        EXPECT_EQ(movie->currentTime(), t - 100000);
+    }
+    movie->flushOperation();
+    EXPECT_EQ(graph->bufferFrames(), 0u);
+    EXPECT_EQ(movie->currentTime(), t);
+}
+
+TEST(LMFFMovie, aRefillQueuedBeforeASeekLeavesTheClockExact)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(LMFFMovie::MediaList());
+    {
+        QueueBlocker blocker(*movie);
+        movie->decodeMoreAudioDataToAudioOutput(); // as the render thread does
+        movie->setCurrentTime(kSecond);
+    }
+    movie->flushOperation();
+    EXPECT_EQ(movie->audioOutputGraph()->bufferFrames(), 0u);
+    EXPECT_EQ(movie->currentTime(), kSecond);
+}
+
+TEST(LMFFMovie, refillsComeInBlocksAndOnlyWhenTheBufferRunsLow)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(LMFFMovie::MediaList());
+    const std::shared_ptr<LMOutputAudioGraph> graph = movie->audioOutputGraph();
+    movie->decodeMoreAudioDataToAudioOutput();
+    movie->flushOperation();
+    EXPECT_EQ(graph->bufferFrames(), 2048u);
+    movie->decodeMoreAudioDataToAudioOutput();
+    movie->flushOperation();
+    EXPECT_EQ(graph->bufferFrames(), 2048u); // 2048 held: no second block
+    std::vector<float> sink(2 * 2);
+    // The read asks for a refill before it takes its frame; hold the decode queue until the
+    // read is done, as a busy queue would, so the refill sees the buffer below one block.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    movie->decodeImage([released] { released.wait(); }, false);
+    graph->readSample(sink.data(), sink.size() * sizeof(float), 1); // asks for a refill itself
+    release.set_value();
+    movie->flushOperation();
+    EXPECT_EQ(graph->bufferFrames(), 2047u + 2048u);
+}
+
+TEST(LMFFMovie, onlyTheLastOfSeveralQueuedSeeksReachesTheMedias)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    ASSERT_EQ(movie->medias().size(), 2u);
+    const std::shared_ptr<LMOutputAudioGraph> graph = movie->audioOutputGraph();
+    uint64_t bufferedBetween = 0;
+    int currentBetween = -1;
+    {
+        QueueBlocker blocker(*movie);
+        appendSilence(*graph, 4410);
+        movie->setCurrentTime(1 * kSecond);
+        // Runs between the two seeks: what the first one did shows here.
+        movie->decodeImage([&] {
+            bufferedBetween = graph->bufferFrames();
+            currentBetween = 0;
+            for (const auto &media : movie->medias())
+                currentBetween += media->isCurrentSynced() ? 1 : 0;
+        }, false);
+        movie->setCurrentTime(3 * kSecond);
+    }
+    movie->flushOperation();
+    EXPECT_EQ(bufferedBetween, 4410u) << "the superseded seek emptied the buffer";
+    EXPECT_EQ(currentBetween, 0) << "the superseded seek reached the medias";
+    EXPECT_EQ(graph->bufferFrames(), 0u);
+    EXPECT_EQ(movie->currentTime(), 3 * kSecond);
+    for (const auto &media : movie->medias())
+        EXPECT_TRUE(media->isCurrentSynced());
+}
+
+TEST(LMFFMovie, currentMediasFollowTheClock)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    const LMFFMovie::MediaList medias = movie->medias();
+    ASSERT_EQ(medias.size(), 2u);
+    const std::shared_ptr<LMFFMedia> video = medias[0]->hasVideo() ? medias[0] : medias[1];
+    const std::shared_ptr<LMFFMedia> audio = medias[0]->hasVideo() ? medias[1] : medias[0];
+    ASSERT_TRUE(video->hasVideo());
+    ASSERT_TRUE(audio->hasAudio());
+    EXPECT_EQ(movie->duration(),
+        std::max(video->movie_position() + video->duration(), audio->movie_position() + audio->duration()));
+
+    movie->update_current_time_to(kSecond);
+    movie->updateCurrentMedias(false);
+    EXPECT_TRUE(video->isCurrentSynced());
+    EXPECT_TRUE(audio->isCurrentSynced());
+    EXPECT_EQ(movie->currentVideoMedia(), video);
+    EXPECT_EQ(movie->currentAudioMedia(), audio);
+    EXPECT_EQ(movie->currentVideoMediaMaxTime(), video->movie_position() + video->duration());
+
+    // Past the end: the only video media keeps showing its last frame; the audio falls silent.
+    movie->update_current_time_to(movie->duration() + kSecond);
+    movie->updateCurrentMedias(false);
+    EXPECT_TRUE(video->isCurrentSynced());
+    EXPECT_FALSE(audio->isCurrentSynced());
+    EXPECT_FALSE(movie->currentAudioMedia());
+    std::vector<float> samples(512 * 2, 1.0f);
+    ASSERT_TRUE(movie->readSample(samples.data(), samples.size(), 512));
+    for (float value : samples)
+        ASSERT_EQ(value, 0.0f);
+}
+
+TEST(LMFFMovie, twoVideoMediasOneAfterAnother)
+{
+    const LMFFMovie::MediaList first = mediasOf(MediaFixtures::mp4VideoAudio());
+    const LMFFMovie::MediaList second = mediasOf(MediaFixtures::mp4VideoAudio());
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const std::shared_ptr<LMFFMedia> a = first[0];
+    const std::shared_ptr<LMFFMedia> b = second[0];
+    a->open();
+    ASSERT_TRUE(a->hasVideo());
+    b->setMovie_position(a->duration());
+    const std::shared_ptr<LMFFMovie> movie = movieOf({a, b});
+    ASSERT_TRUE(b->hasVideo());
+    EXPECT_EQ(movie->duration(), a->duration() + b->duration());
+    EXPECT_EQ(movie->videoMedia(), a);
+    EXPECT_EQ(movie->videoMediaAtTime(a->duration() - 1), a);
+    EXPECT_EQ(movie->videoMediaAtTime(a->duration()), b);
+    EXPECT_FALSE(movie->videoMediaAtTime(movie->duration()));
+
+    movie->update_current_time_to(a->duration() + kSecond);
+    movie->updateCurrentMedias(false);
+    EXPECT_FALSE(a->isCurrentSynced());
+    EXPECT_TRUE(b->isCurrentSynced());
+
+    // Past the end of the last, neither is current and a decode loads no frame.
+    movie->update_current_time_to(movie->duration() + kSecond);
+    int calls = 0;
+    movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame>) { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(a->isCurrentSynced());
+    EXPECT_FALSE(b->isCurrentSynced());
+    EXPECT_FALSE(movie->cached_movie_image()->originFFImage());
+}
+
+TEST(LMFFMovie, aDecodeAskedForFromInsideTheQueueRunsAtOnce)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    const auto outcome = TestSupport::finishedWithin(20s, [movie] {
+        int inner = 0;
+        bool outer = false;
+        movie->decodeImageAtTime(kSecond, [&](std::shared_ptr<PlayableFrame> frame) {
+            outer = bool(frame);
+            movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame>) { ++inner; });
+            movie->decodeImageAtTime(2 * kSecond, [&](std::shared_ptr<PlayableFrame>) { ++inner; }, true);
+            movie->flushOperation();
+            if (!movie->thumbnailAtTime(kSecond, QSizeF(64, 64)).isNull())
+                ++inner;
+        }, true);
+        return outer ? inner : -1;
+    });
+    ASSERT_TRUE(outcome.has_value()) << "re-entrant decode deadlocked";
+    EXPECT_EQ(*outcome, 3);
+}
+
+TEST(LMFFMovie, decodedFramesFillTheFrameObject)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    EXPECT_EQ(movie->videoSize(), QSizeF(320, 240));
+    EXPECT_EQ(movie->cached_movie_image()->outputSize(), QSizeF(320, 240));
+    EXPECT_EQ(movie->cached_movie_image()->cropRect(), QRectF(0, 0, 320, 240));
+    movie->setCurrentTime(kSecond);
+    std::shared_ptr<PlayableFrame> got;
+    movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame> frame) { got = frame; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->originSize(), QSizeF(320, 240));
+    EXPECT_FALSE(got->currentEffectImage().isNull());
+    EXPECT_TRUE(movie->cached_movie_image()->originFFImage());
+}
+
+TEST(LMFFMovie, displaySizeCorrectsForNonSquarePixels)
+{
+    struct Case
+    {
+        const char *name;
+        const char *size;
+        const char *sar;
+        QSizeF frame;
+        QSizeF display;
+    };
+    const Case cases[] = {
+        {"pal-16-15.mp4", "720x576", "16/15", QSizeF(720, 576), QSizeF(768, 576)},
+        {"ntsc-8-9.mp4", "720x480", "8/9", QSizeF(720, 480), QSizeF(640, 480)},
+        {"square-320.mp4", "320x240", "1", QSizeF(320, 240), QSizeF(320, 240)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = sarFixture(c.name, c.size, c.sar);
+        ASSERT_FALSE(path.isEmpty());
+        const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+        EXPECT_EQ(movie->videoSize(), c.frame);
+        EXPECT_EQ(movie->videoDisplaySize(), c.display);
+    }
+}
+
+TEST(LMFFMovie, thumbnailsKeepTheFramesAspectAndLeaveTheClock)
+{
+    const QString hd = TestSupport::mediaFixture(QStringLiteral("hd-1080.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=1", "-c:v", "mpeg4",
+         "-q:v", "10"});
+    ASSERT_FALSE(hd.isEmpty());
+    struct Case
+    {
+        QString path;
+        QSizeF box;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {hd, QSizeF(160, 160), QSize(160, 90)},
+        {MediaFixtures::mp4VideoAudio(), QSizeF(160, 160), QSize(160, 120)},
+        {MediaFixtures::mp4VideoAudio(), QSizeF(400, 100), QSize(134, 100)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const std::shared_ptr<LMFFMovie> movie = movieOf(c.path);
+        movie->setCurrentTime(kSecond / 2);
+        movie->flushOperation();
+        const QImage image = movie->thumbnailAtTime(kSecond / 4, c.box);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.expected);
+        EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 0);
+        EXPECT_EQ(movie->currentTime(), kSecond / 2);
+        EXPECT_TRUE(movie->thumbnailAtTime(movie->duration() + kSecond, c.box).isNull());
+    }
+}
+
+TEST(LMFFMovie, displayMatrixRotationIsTheMoviesDefaultRotation)
+{
+    const QString plain = TestSupport::mediaFixture(QStringLiteral("unrotated-320.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v", "mpeg4"});
+    ASSERT_FALSE(plain.isEmpty());
+    // Stream copy with the tag writes a display matrix (FFmpeg 5.1 no longer keeps a tag).
+    const QString rotated = TestSupport::mediaFixture(QStringLiteral("rotated-90.mp4"),
+        {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    ASSERT_FALSE(rotated.isEmpty());
+
+    EXPECT_EQ(movieOf(plain)->default_movie_rotate(), 0);
+    const std::shared_ptr<LMFFMovie> movie = movieOf(rotated);
+    // A quarter turn either way round (FFmpeg 5.1 and its muxer disagree on the sign of the
+    // tag); what matters is that the picture turns on its side.
+    const int turn = ((-movie->default_movie_rotate()) % 360 + 360) % 360;
+    EXPECT_TRUE(turn == 90 || turn == 270) << movie->default_movie_rotate();
+    EXPECT_EQ(movie->videoSize(), QSizeF(320, 240));
+
+    // Turned by its default rotation into the swapped output, the picture fills it; left
+    // unturned, it is letterboxed there.
+    const auto lit = [](QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 30; };
+    for (bool turned : {true, false}) {
+        SCOPED_TRACE(turned ? "turned" : "unturned");
+        const std::shared_ptr<LMFFMovie> clip = movieOf(rotated);
+        if (turned)
+            clip->setRotate(float(clip->default_movie_rotate()));
+        clip->setOutputVideoSize(QSizeF(240, 320));
+        const QImage image = clip->thumbnailAtTime(kSecond / 4, QSizeF(480, 480));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(360, 480));
+        EXPECT_EQ(lit(image.pixel(image.width() / 2, 2)), turned);
+        EXPECT_EQ(lit(image.pixel(image.width() / 2, image.height() / 4)), true);
+    }
+
+    // Last: the fixture really carries display-matrix side data. (A child program started
+    // from a threaded process leaves the thread sanitizer unreliable afterwards.)
+    const TestSupport::ProgramResult probe = TestSupport::runProgram(QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_streams", rotated});
+    ASSERT_EQ(probe.exitCode, 0);
+    EXPECT_TRUE(probe.output.contains("Display Matrix")) << probe.output.toStdString();
+}
+
+TEST(LMFFMovie, sampleExportMixesEveryCurrentAudioMediaWithTheVolume)
+{
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::twoAudioStreams());
+    ASSERT_TRUE(movie->hasAudio());
+    movie->setExportMovie(true);
+    movie->setDisableVideo(true);
+    movie->setCurrentTime(kSecond / 2);
+    movie->flushOperation();
+
+    const int frames = 1024;
+    std::vector<float> mixed(size_t(frames) * 2);
+    ASSERT_TRUE(movie->readSample(mixed.data(), mixed.size(), 0, frames));
+    EXPECT_EQ(movie->currentTime(), kSecond / 2 + int64_t(1000000.0 * frames / 44100));
+    double energy = 0;
+    for (float value : mixed)
+        energy += double(value) * value;
+    EXPECT_GT(energy, 1.0);
+
+    // Two streams: two blocks of the same length, both with sound.
+    std::vector<float> split(size_t(frames) * 2 * 2);
+    ASSERT_TRUE(movie->readSample(split.data(), split.size(), 2, frames));
+    for (int block = 0; block < 2; ++block) {
+        double blockEnergy = 0;
+        for (int i = 0; i < frames * 2; ++i)
+            blockEnergy += double(split[size_t(block) * frames * 2 + i]) * split[size_t(block) * frames * 2 + i];
+        EXPECT_GT(blockEnergy, 0.1) << "block " << block;
+    }
+
+    // The mixing gain scales what is read.
+    movie->setValueForKey("volume", 0.0);
+    EXPECT_DOUBLE_EQ(movie->volume(), 0.0);
+    ASSERT_TRUE(movie->readSample(mixed.data(), mixed.size(), 0, frames));
+    for (float value : mixed)
+        ASSERT_EQ(value, 0.0f);
+}
+
+TEST(LMFFMovie, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
+{
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    const std::shared_ptr<LMOutputAudioGraph> graph = movie->audioOutputGraph();
+    movie->setCurrentTime(kSecond / 2);
+    movie->flushOperation();
+    const int64_t start = movie->currentTime();
+    EXPECT_EQ(start, kSecond / 2);
+
+    QElapsedTimer timer;
+    movie->play();
+    timer.start();
+    EXPECT_TRUE(movie->isPlay());
+    int frames = 0;
+    uint64_t mostBuffered = 0;
+    while (timer.elapsed() < 2000) {
+        movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame> frame) {
+            if (frame && !frame->currentEffectImage().isNull())
+                ++frames;
+        });
+        mostBuffered = std::max(mostBuffered, graph->bufferFrames());
+        std::this_thread::sleep_for(50ms);
+    }
+    const int64_t elapsed = timer.elapsed() * 1000;
+    const int64_t advanced = movie->currentTime() - start;
+    movie->pause();
+    EXPECT_FALSE(movie->isPlay());
+    EXPECT_NEAR(double(advanced), double(elapsed), 250000.0) << "sink " << graph->sinkName();
+    EXPECT_GT(frames, 20);
+    EXPECT_LT(mostBuffered, 4096u);
+    // The audio went to the sink: about two seconds of frames were rendered.
+    EXPECT_GT(graph->playedFrames(), 70000u) << "sink " << graph->sinkName();
+
+    // Paused, the clock stands.
+    const int64_t paused = movie->currentTime();
+    std::this_thread::sleep_for(200ms);
+    movie->flushOperation();
+    EXPECT_EQ(movie->currentTime(), paused);
+}
+
+TEST(LMFFMovie, aMovieThatDiesWithWorkQueuedIsNotTouchedAfterwards)
+{
+    std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    const std::shared_ptr<LMOutputAudioGraph> graph = movie->audioOutputGraph();
+    movie->play();
+    std::atomic<int> decoded { 0 };
+    {
+        QueueBlocker blocker(*movie);
+        for (int i = 0; i < 5; ++i) {
+            movie->setCurrentTime(i * kSecond / 2);
+            movie->decodeImageAtTime(i * kSecond / 2,
+                [&](std::shared_ptr<PlayableFrame>) { ++decoded; }, false);
+            movie->decodeMoreAudioDataToAudioOutput();
+        }
+        // Let go of the movie on another thread while its queue is still held.
+        std::thread dropper([m = std::move(movie)]() mutable { m.reset(); });
+        std::this_thread::sleep_for(50ms);
+        blocker.release();
+        dropper.join();
+    }
+    EXPECT_EQ(decoded.load(), 0);
+    // The device was closed and the back-link revoked before the movie went.
+    EXPECT_FALSE(graph->isStart());
+    EXPECT_EQ(graph->delegate(), nullptr);
+}
+
+TEST(LMFFMovie, aMovieNotHeldBySharedPointerStillRunsItsWork)
+{
+    auto movie = std::make_unique<LMFFMovie>();
+    movie->openMedias({});
+    movie->setCurrentTime(kSecond);
+    movie->flushOperation();
+    EXPECT_EQ(movie->currentTime(), kSecond);
+    int calls = 0;
+    movie->decodeImageAtTime(PlayableMovie::kCurrentTime, [&](std::shared_ptr<PlayableFrame>) { ++calls; });
+    EXPECT_EQ(calls, 1);
+    movie.reset();
+}

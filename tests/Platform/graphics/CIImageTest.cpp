@@ -1,0 +1,182 @@
+#include "TestSupport.h"
+#include <graphics/CIImage.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using Platform::CIColor;
+using Platform::CIImage;
+
+namespace {
+
+QImage pattern(int w, int h)
+{
+    return TestSupport::patternImage(w, h);
+}
+
+QRgb at(const QImage &img, int x, int y)
+{
+    return img.pixel(x, y);
+}
+
+} // namespace
+
+TEST(CIImage, nullAndInfiniteImages)
+{
+    EXPECT_TRUE(CIImage().isNull());
+    EXPECT_TRUE(CIImage().render(QRectF(0, 0, 4, 4)).pixel(0, 0) == 0u);
+    const CIImage empty = CIImage::emptyImage();
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_TRUE(empty.isInfinite());
+    EXPECT_FALSE(CIImage::fromQImage(pattern(3, 3)).isInfinite());
+    EXPECT_EQ(CIImage::fromQImage(pattern(3, 2)).extent(), QRectF(0, 0, 3, 2));
+}
+
+TEST(CIImage, roundTripThroughQImageAndBytes)
+{
+    const QImage src = pattern(17, 9);
+    const QImage back = CIImage::fromQImage(src).render(QRectF(0, 0, 17, 9));
+    ASSERT_EQ(back.format(), QImage::Format_RGBA8888_Premultiplied);
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGBA8888), src);
+
+    const QImage rgba = src.convertToFormat(QImage::Format_RGBA8888);
+    const CIImage fromBytes = CIImage::fromRGBA(rgba.constBits(), 17, 9, int(rgba.bytesPerLine()), false);
+    EXPECT_EQ(fromBytes.render(QRectF(0, 0, 17, 9)).convertToFormat(QImage::Format_RGBA8888), src);
+
+    // Straight alpha in, premultiplied out.
+    const uchar halfRed[4] = {255, 0, 0, 128};
+    const QImage r = CIImage::fromRGBA(halfRed, 1, 1, 4, false).render(QRectF(0, 0, 1, 1));
+    EXPECT_EQ(r.constBits()[0], 128);
+    EXPECT_EQ(r.constBits()[3], 128);
+}
+
+TEST(CIImage, yUpBottomLeftPixelRendersAtTheQImageBottomLeft)
+{
+    // A red pixel at y-up (0, 0), built from bytes whose last row is the lowest.
+    uchar bytes[2 * 2 * 4] = {};
+    uchar *bottomLeft = bytes + 1 * 8; // second (bottom) row, first pixel
+    bottomLeft[0] = 255;
+    bottomLeft[3] = 255;
+    const CIImage img = CIImage::fromRGBA(bytes, 2, 2, 8, true);
+    const QImage out = img.render(QRectF(0, 0, 2, 2));
+    EXPECT_EQ(at(out, 0, 1), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(qAlpha(at(out, 0, 0)), 0);
+    // The same pixel is the one a crop of (0, 0, 1, 1) keeps.
+    const CIImage corner = img.cropped(QRectF(0, 0, 1, 1));
+    EXPECT_EQ(corner.render(QRectF(0, 0, 1, 1)).pixel(0, 0), qRgba(255, 0, 0, 255));
+    // Via a QImage the top row is the highest y.
+    QImage q(2, 2, QImage::Format_RGBA8888);
+    q.fill(Qt::transparent);
+    q.setPixelColor(0, 1, Qt::red);
+    EXPECT_EQ(CIImage::fromQImage(q).cropped(QRectF(0, 0, 1, 1)).render(QRectF(0, 0, 1, 1)).pixel(0, 0),
+              qRgba(255, 0, 0, 255));
+}
+
+TEST(CIImage, cropAndIntegerTranslationMovePixelsExactly)
+{
+    const QImage src = pattern(20, 10);
+    const CIImage img = CIImage::fromQImage(src);
+    const CIImage crop = img.cropped(QRectF(5, 2, 8, 4));
+    EXPECT_EQ(crop.extent(), QRectF(5, 2, 8, 4));
+    // y-up rows 2..5 are QImage rows 4..7.
+    EXPECT_EQ(crop.render(QRectF(5, 2, 8, 4)).convertToFormat(QImage::Format_RGBA8888),
+              src.copy(5, 4, 8, 4));
+    // Outside the crop nothing is left.
+    EXPECT_EQ(qAlpha(crop.render(QRectF(0, 0, 20, 10)).pixel(0, 0)), 0);
+
+    const struct {
+        double dx, dy;
+    } moves[] = {{3, 0}, {0, -4}, {-7, 5}, {100, 200}};
+    for (const auto &m : moves) {
+        const CIImage moved = img.translated(m.dx, m.dy);
+        EXPECT_EQ(moved.extent(), QRectF(m.dx, m.dy, 20, 10));
+        EXPECT_EQ(moved.render(QRectF(m.dx, m.dy, 20, 10)).convertToFormat(QImage::Format_RGBA8888), src)
+            << m.dx << "," << m.dy;
+    }
+    EXPECT_TRUE(img.cropped(QRectF(30, 30, 5, 5)).extent().isEmpty());
+}
+
+TEST(CIImage, scalingAndRotationResample)
+{
+    QImage grey(10, 10, QImage::Format_RGBA8888);
+    grey.fill(QColor(100, 150, 200));
+    const CIImage img = CIImage::fromQImage(grey);
+
+    const CIImage doubled = img.scaled(2, 3);
+    EXPECT_EQ(doubled.extent(), QRectF(0, 0, 20, 30));
+    const QImage out = doubled.render(QRectF(0, 0, 20, 30));
+    EXPECT_EQ(out.pixel(10, 15), qRgb(100, 150, 200));
+    EXPECT_EQ(out.pixel(0, 0), qRgb(100, 150, 200));
+
+    QTransform quarter;
+    quarter.rotate(90); // (x, y) -> (-y, x)
+    const CIImage rotated = img.transformed(quarter);
+    EXPECT_NEAR(rotated.extent().x(), -10, 1e-9);
+    EXPECT_NEAR(rotated.extent().width(), 10, 1e-9);
+    EXPECT_EQ(rotated.render(QRectF(-10, 0, 10, 10)).pixel(5, 5), qRgb(100, 150, 200));
+
+    // A half-pixel move blends two columns evenly.
+    QImage two(2, 1, QImage::Format_RGBA8888);
+    two.setPixelColor(0, 0, QColor(0, 0, 0));
+    two.setPixelColor(1, 0, QColor(200, 200, 200));
+    const QImage half = CIImage::fromQImage(two).translated(0.5, 0).render(QRectF(1, 0, 1, 1));
+    EXPECT_NEAR(qRed(half.pixel(0, 0)), 100, 1);
+
+    // Rendering a rectangle into a smaller buffer scales it.
+    EXPECT_EQ(img.render(QRectF(0, 0, 10, 10), QSize(5, 5)).pixel(2, 2), qRgb(100, 150, 200));
+}
+
+TEST(CIImage, constantColourIsTheSameEverywhereAndInfinite)
+{
+    const CIImage c = CIImage::constantColor(CIColor{1, 0.5, 0, 0.5});
+    EXPECT_TRUE(c.isInfinite());
+    const QRectF places[] = {{0, 0, 4, 4}, {-1e6, 3e5, 4, 4}, {12.5, -7.25, 4, 4}};
+    for (const QRectF &r : places) {
+        const QImage out = c.render(r);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uchar *p = out.constScanLine(y) + 4 * x;
+                EXPECT_EQ(p[0], 128);
+                EXPECT_EQ(p[1], 64);
+                EXPECT_EQ(p[2], 0);
+                EXPECT_EQ(p[3], 128);
+            }
+    }
+    // Cropped and rotated it keeps its colour inside and stays transparent outside.
+    QTransform t;
+    t.rotate(30);
+    const CIImage square = c.cropped(QRectF(0, 0, 10, 10)).transformed(t);
+    EXPECT_FALSE(square.isInfinite());
+    const QImage out = square.render(square.extent().toAlignedRect());
+    EXPECT_EQ(qAlpha(out.pixel(0, 0)), 0);
+}
+
+TEST(CIImage, compositesObeyAlpha)
+{
+    const QImage src = pattern(6, 6);
+    const CIImage opaque = CIImage::fromQImage(src);
+    const CIImage background = CIImage::constantColor({0, 0, 1, 1});
+    const CIImage over = opaque.composited(background);
+    EXPECT_TRUE(over.isInfinite());
+    EXPECT_EQ(over.render(QRectF(0, 0, 6, 6)).convertToFormat(QImage::Format_RGBA8888), src);
+    EXPECT_EQ(over.render(QRectF(10, 10, 1, 1)).pixel(0, 0), qRgb(0, 0, 255));
+
+    QImage clear(6, 6, QImage::Format_RGBA8888);
+    clear.fill(Qt::transparent);
+    EXPECT_EQ(CIImage::fromQImage(clear).composited(opaque).render(QRectF(0, 0, 6, 6))
+                  .convertToFormat(QImage::Format_RGBA8888),
+              src);
+
+    QImage half(1, 1, QImage::Format_RGBA8888);
+    half.fill(QColor(255, 255, 255, 128));
+    const QImage blended = CIImage::fromQImage(half)
+                               .composited(CIImage::constantColor({0, 0, 0, 1}))
+                               .render(QRectF(0, 0, 1, 1));
+    const uchar *p = blended.constBits();
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_EQ(p[3], 255);
+}
