@@ -47,9 +47,9 @@ double msPerFrame(const std::function<void()> &run)
 
 int main()
 {
-    const QSize sizes[] = {{720, 480}, {1920, 1080}};
+    const QSize sizes[] = { { 720, 480 }, { 1920, 1080 } };
     std::printf("%-28s %12s %12s\n", "operation (ms/frame)", "720x480", "1920x1080");
-    const char *names[] = {"CIColorControls", "CIGaussianBlur r=10", "source-over composite"};
+    const char *names[] = { "CIColorControls", "CIGaussianBlur r=10", "source-over composite" };
     std::vector<std::vector<double>> results(3);
     for (const QSize &size : sizes) {
         const CIImage src = CIImage::fromQImage(frame(size.width(), size.height()));
@@ -79,10 +79,9 @@ int main()
         QImage mark(size.width() / 2, size.height() / 2, QImage::Format_RGBA8888);
         mark.fill(QColor(255, 255, 255, 128));
         const CIImage watermark = CIImage::fromQImage(mark).translated(10, 10);
-        const CIImage black = CIImage::constantColor({0, 0, 0, 1});
-        results[2].push_back(msPerFrame([&] {
-            render(watermark.composited(src).composited(black).cropped(rect));
-        }));
+        const CIImage black = CIImage::constantColor({ 0, 0, 0, 1 });
+        results[2].push_back(
+            msPerFrame([&] { render(watermark.composited(src).composited(black).cropped(rect)); }));
     }
     for (size_t i = 0; i < 3; ++i)
         std::printf("%-28s %12.2f %12.2f\n", names[i], results[i][0], results[i][1]);

@@ -98,7 +98,8 @@ int main(int argc, char **argv)
             const double total = msPerFrame([&] {
                 cached.cache_frame_image_from_ffimage(picture);
                 effect = cached.referencedMovieImage()->currentEffectImage();
-                effect.render(rect, out.data(), output.width(), output.height(), output.width() * 4);
+                effect.render(
+                    rect, out.data(), output.width(), output.height(), output.width() * 4);
             });
             const double pipeline = msPerFrame([&] { effect = cached.currentEffectImage(); });
             std::printf("%dx%d %-44s %7.3f ms/frame  (currentEffectImage alone %7.3f ms)\n",

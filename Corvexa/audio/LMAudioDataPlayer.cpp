@@ -13,8 +13,8 @@ std::shared_ptr<LMAudioDataPlayer> LMAudioDataPlayer::share()
 }
 
 LMAudioDataPlayer::LMAudioDataPlayer()
-    : m_audioOutputGraph(std::make_shared<LMOutputAudioGraph>()),
-      m_audioSources(std::make_shared<const SourceList>())
+    : m_audioOutputGraph(std::make_shared<LMOutputAudioGraph>())
+    , m_audioSources(std::make_shared<const SourceList>())
 {
     m_audioOutputGraph->setDelegate(this);
 }
@@ -82,8 +82,8 @@ void LMAudioDataPlayer::decodeMoreAudioDataToAudioOutput()
     thread_local std::vector<float> block;
     block.assign(size_t(kRefillFrames) * LMAudioGraph::kChannels, 0.0f);
     readSample(block.data(), kRefillFrames);
-    const auto list = LMAudioBufferList::single(block.data(),
-                                                uint32_t(block.size() * sizeof(float)));
+    const auto list
+        = LMAudioBufferList::single(block.data(), uint32_t(block.size() * sizeof(float)));
     m_audioOutputGraph->streamWriteSample(0, list, kRefillFrames);
 }
 

@@ -67,7 +67,7 @@ public:
 
 private:
     std::shared_ptr<LMOutputAudioGraph> m_audioOutputGraph;
-    std::atomic<int64_t> m_frames_played{0};
+    std::atomic<int64_t> m_frames_played { 0 };
     // Only the pointer is exchanged (the render thread copies it once a cycle); the lists
     // themselves are never changed once stored.
     Platform::Guarded<std::shared_ptr<const SourceList>> m_audioSources;

@@ -1,13 +1,13 @@
 #include "audio/LMAudioGraph.h"
 
-#include "core/CorvexaLog.h"
 #include "audio/LMAudioSinkNull.h"
 #include "audio/LMAudioSinkSDL.h"
+#include "core/CorvexaLog.h"
 
 #include <cstring>
 
-int PushCurrentInputBufferIntoAudioUnit(LMAudioGraph *context, uint32_t busNumber,
-                                        uint32_t numberFrames, LMAudioBufferList &ioData)
+int PushCurrentInputBufferIntoAudioUnit(
+    LMAudioGraph *context, uint32_t busNumber, uint32_t numberFrames, LMAudioBufferList &ioData)
 {
     if (context && context->streamReadSample(busNumber, ioData, int(numberFrames)))
         return 0;

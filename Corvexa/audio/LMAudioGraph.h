@@ -13,7 +13,7 @@ class LMAudioGraph;
 constexpr int32_t LMFourCC(const char (&code)[5])
 {
     return int32_t((uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16)
-                   | (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3])));
+        | (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3])));
 }
 
 // One buffer of a render cycle: interleaved samples, `numberChannels` per frame.
@@ -29,13 +29,13 @@ struct LMAudioBufferList
 {
     static constexpr uint32_t kMaxBuffers = 2;
     uint32_t numberBuffers = 0;
-    std::array<LMAudioBuffer, kMaxBuffers> buffers{};
+    std::array<LMAudioBuffer, kMaxBuffers> buffers {};
 
     static LMAudioBufferList single(void *data, uint32_t byteSize, uint32_t channels = 2)
     {
         LMAudioBufferList list;
         list.numberBuffers = 1;
-        list.buffers[0] = {channels, byteSize, data};
+        list.buffers[0] = { channels, byteSize, data };
         return list;
     }
 };
@@ -43,8 +43,8 @@ struct LMAudioBufferList
 // The render callback of a node's input: asks `context` for the cycle's samples
 // (streamReadSample) and, when it answers false, fills every buffer of the list with zeros
 // over its whole byte size. Always returns 0 (no error). Runs on the render thread.
-int PushCurrentInputBufferIntoAudioUnit(LMAudioGraph *context, uint32_t busNumber,
-                                        uint32_t numberFrames, LMAudioBufferList &ioData);
+int PushCurrentInputBufferIntoAudioUnit(
+    LMAudioGraph *context, uint32_t busNumber, uint32_t numberFrames, LMAudioBufferList &ioData);
 
 // A small audio graph: nodes with numbered float parameters, connections, one input render
 // callback, and an output sink that pulls the graph on its own thread while started.
@@ -65,13 +65,13 @@ int PushCurrentInputBufferIntoAudioUnit(LMAudioGraph *context, uint32_t busNumbe
 class LMAudioGraph
 {
 public:
-    static constexpr int kSampleRate = 44100;  // frames per second
+    static constexpr int kSampleRate = 44100; // frames per second
     static constexpr int kChannels = 2;
-    static constexpr int kBytesPerFrame = 8;   // 2 × 32-bit float
+    static constexpr int kBytesPerFrame = 8; // 2 × 32-bit float
     static constexpr int kFramesPerBlock = 1024;
     static constexpr int kMaxNodes = 8;
     static constexpr int kMaxParameters = 16;
-    static constexpr uint32_t kParameterRate = 0;    // playback rate of a time-pitch unit
+    static constexpr uint32_t kParameterRate = 0; // playback rate of a time-pitch unit
     static constexpr uint32_t kParameterVolume = 14; // output gain of the output unit
     static constexpr int32_t kScopeGlobal = 0;
     static constexpr int32_t kScopeInput = 1;
@@ -83,8 +83,8 @@ public:
     LMAudioGraph &operator=(const LMAudioGraph &) = delete;
 
     // Hooks run by init(); empty here.
-    virtual void createNode() {}
-    virtual void configNode() {}
+    virtual void createNode() { }
+    virtual void configNode() { }
 
     // Opens the output sink and starts pulling; does nothing when already started. Returns
     // whether a sink is running (the null sink opens whenever a thread can be made).
@@ -135,23 +135,23 @@ protected:
 private:
     struct Node
     {
-        std::atomic<bool> used{false};
-        std::atomic<int32_t> type{0};
-        std::atomic<int32_t> subType{0};
-        std::atomic<int32_t> sampleRate{0};
-        std::array<std::atomic<float>, kMaxParameters> parameters{};
+        std::atomic<bool> used { false };
+        std::atomic<int32_t> type { 0 };
+        std::atomic<int32_t> subType { 0 };
+        std::atomic<int32_t> sampleRate { 0 };
+        std::array<std::atomic<float>, kMaxParameters> parameters {};
     };
     Node *nodeFor(int32_t node);
     const Node *nodeFor(int32_t node) const;
 
     std::array<Node, kMaxNodes> m_nodes;
-    std::atomic<int32_t> m_outputNode{0};          // first "auou" node
-    std::atomic<int32_t> m_callbackNode{0};        // node holding the input callback
-    std::atomic<LMAudioGraph *> m_callbackContext{nullptr};
+    std::atomic<int32_t> m_outputNode { 0 }; // first "auou" node
+    std::atomic<int32_t> m_callbackNode { 0 }; // node holding the input callback
+    std::atomic<LMAudioGraph *> m_callbackContext { nullptr };
 
     mutable std::mutex m_sinkLock; // start/stop; never taken by the render thread
     std::unique_ptr<LMAudioSink> m_sink;
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_useNullSink{false};
-    std::atomic<uint64_t> m_playedFrames{0};
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_useNullSink { false };
+    std::atomic<uint64_t> m_playedFrames { 0 };
 };

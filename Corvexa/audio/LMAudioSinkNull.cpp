@@ -59,9 +59,9 @@ void LMAudioSinkNull::run(int sampleRate, int channels, int framesPerBlock)
         m_render(block.data(), framesPerBlock);
         ++rendered;
         lock.lock();
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(double(rendered) * framesPerBlock
-                                                           / sampleRate));
+        const auto due = start
+            + std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(rendered) * framesPerBlock / sampleRate));
         const auto now = Clock::now();
         if (now - due > blockDuration * kMaxLagBlocks) {
             // Stalled (suspended machine, debugger): go on from now rather than catch up.

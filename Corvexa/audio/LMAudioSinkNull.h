@@ -16,7 +16,10 @@ class LMAudioSinkNull : public LMAudioSink
 {
 public:
     // Knob for tests: when failOpen is true, open fails as a device would.
-    explicit LMAudioSinkNull(bool failOpen = false) : m_failOpen(failOpen) {}
+    explicit LMAudioSinkNull(bool failOpen = false)
+        : m_failOpen(failOpen)
+    {
+    }
     ~LMAudioSinkNull() override;
 
     bool open(int sampleRate, int channels, int framesPerBlock, RenderFunction render) override;

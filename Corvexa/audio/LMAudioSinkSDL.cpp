@@ -68,14 +68,14 @@ bool LMAudioSinkSDL::open(int sampleRate, int channels, int framesPerBlock, Rend
     m_channels = channels;
     m_render = std::move(render);
 
-    SDL_AudioSpec want{};
+    SDL_AudioSpec want {};
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = Uint8(channels);
     want.samples = Uint16(framesPerBlock);
     want.callback = &LMAudioSinkSDL::audioCallback;
     want.userdata = this;
-    SDL_AudioSpec have{};
+    SDL_AudioSpec have {};
     std::lock_guard guard(deviceLock());
     // No allowed changes: SDL converts to whatever the device wants, so the callback always
     // sees the format we asked for.

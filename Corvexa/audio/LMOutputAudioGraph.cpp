@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-LMOutputAudioGraph::LMOutputAudioGraph() : m_dataBuffer(std::make_shared<LMFIFODataBuffer>())
+LMOutputAudioGraph::LMOutputAudioGraph()
+    : m_dataBuffer(std::make_shared<LMFIFODataBuffer>())
 {
     init();
 }
@@ -129,8 +130,8 @@ bool LMOutputAudioGraph::streamReadSample(uint32_t, LMAudioBufferList &ioData, i
     return readSample(ioData.buffers[0].data, ioData.buffers[0].dataByteSize, numberFrames);
 }
 
-bool LMOutputAudioGraph::streamWriteSample(uint32_t, const LMAudioBufferList &ioData,
-                                           int numberFrames)
+bool LMOutputAudioGraph::streamWriteSample(
+    uint32_t, const LMAudioBufferList &ioData, int numberFrames)
 {
     if (ioData.numberBuffers < 1)
         return false;

@@ -37,8 +37,8 @@ public:
         virtual ~Delegate() = default;
         // The graph is about to read; a movie only queues a refill and returns, the mixer
         // player may append at once (writeSample).
-        virtual void decodeMoreAudioDataToAudioOutput() {}
-        virtual void audioOutputForwordSample(double /*frames*/) {}
+        virtual void decodeMoreAudioDataToAudioOutput() { }
+        virtual void audioOutputForwordSample(double /*frames*/) { }
     };
 
     LMOutputAudioGraph();
@@ -76,8 +76,8 @@ public:
     bool writeSample(const void *buffer, uint64_t bufferBytes, int frames);
     // readSample / writeSample on the list's first buffer, its dataByteSize as the length.
     bool streamReadSample(uint32_t bus, LMAudioBufferList &ioData, int numberFrames) override;
-    bool streamWriteSample(uint32_t bus, const LMAudioBufferList &ioData,
-                           int numberFrames) override;
+    bool streamWriteSample(
+        uint32_t bus, const LMAudioBufferList &ioData, int numberFrames) override;
 
     uint64_t bufferFrames() const; // frames queued in the FIFO
     void clearBuffer();
@@ -93,6 +93,6 @@ private:
     int32_t m_speedNode = 0;
     int32_t m_speedNode2 = 0;
     mutable std::mutex m_delegateLock; // the registration lock
-    Delegate *m_delegate = nullptr;     // under m_delegateLock
+    Delegate *m_delegate = nullptr; // under m_delegateLock
     std::shared_ptr<LMFIFODataBuffer> m_dataBuffer;
 };

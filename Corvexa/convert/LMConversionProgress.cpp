@@ -7,8 +7,7 @@
 
 double LMConversionProgress::progress() const
 {
-    return std::min(0.999,
-        double(m_converting_time) / double(std::max<int64_t>(m_total_time, 1)));
+    return std::min(0.999, double(m_converting_time) / double(std::max<int64_t>(m_total_time, 1)));
 }
 
 double LMConversionProgress::convertingTime() const

@@ -1,12 +1,12 @@
 #include "convert/LMMovieComposition.h"
 
+#include "convert/LMMovieCompositionTrack.h"
 #include "core/CorvexaLog.h"
 #include "core/LMFFHolders.h"
-#include "timeline/LMFFMovie.h"
 #include "output/LMFFMovieStream.h"
 #include "output/LMFFMovieStreamOutput.h"
 #include "source/LMMediaSource.h"
-#include "convert/LMMovieCompositionTrack.h"
+#include "timeline/LMFFMovie.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +93,8 @@ bool LMMovieComposition::exportToFile(const QString &path)
             continue;
         AVStream *stream = copy->stream();
         if (!track->languageCode().isEmpty())
-            av_dict_set(&stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
+            av_dict_set(
+                &stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
         track->setMap(stream->index);
         mapped.push_back({ track, source, stream });
         total = std::max(total, track->position() + track->duration());

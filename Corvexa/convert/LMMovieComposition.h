@@ -29,7 +29,8 @@ public:
     LMMovieComposition &operator=(const LMMovieComposition &) = delete;
 
     // A new track on stream 0 of the file at position (seconds), appended; answers it.
-    std::shared_ptr<LMMovieCompositionTrack> insert(const QString &path, double position, double rate);
+    std::shared_ptr<LMMovieCompositionTrack> insert(
+        const QString &path, double position, double rate);
     void insertTrack(std::shared_ptr<LMMovieCompositionTrack> track);
     TrackList tracks() const;
     void setTracks(TrackList tracks);

@@ -1,8 +1,8 @@
 #include "convert/LMMovieCompositionTrack.h"
 
 #include "core/LMFFHolders.h"
-#include "timeline/LMFFMovie.h"
 #include "source/LMMediaSource.h"
+#include "timeline/LMFFMovie.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>

@@ -31,7 +31,8 @@ public:
     // A new track: stream 0, position 0, rate 1.
     static std::shared_ptr<LMMovieCompositionTrack> track();
     // One track per stream of the file (track 0, 1, ...); empty when the file does not open.
-    static std::vector<std::shared_ptr<LMMovieCompositionTrack>> tracksWithPath(const QString &path);
+    static std::vector<std::shared_ptr<LMMovieCompositionTrack>> tracksWithPath(
+        const QString &path);
 
     bool finished() const { return m_finished; }
     void setFinished(bool finished) { m_finished = finished; }

@@ -15,7 +15,10 @@ constexpr int kBlockFrames = 1024;
 
 } // namespace
 
-LMMusicConverter::LMMusicConverter() : m_movieFormat(defaultFormat()) { }
+LMMusicConverter::LMMusicConverter()
+    : m_movieFormat(defaultFormat())
+{
+}
 
 LMFFMovieFileOutputFormat LMMusicConverter::defaultFormat()
 {
@@ -39,9 +42,8 @@ void LMMusicConverter::setMovieFormat(const LMFFMovieFileOutputFormat &format)
     m_movieFormat = format;
 }
 
-bool LMMusicConverter::startConverterMusic(std::shared_ptr<PlayableMovie> movie,
-    float leftTrimTime, float rightTrimTime, float fadeInTime, float fadeOutTime,
-    const QString &exportPath)
+bool LMMusicConverter::startConverterMusic(std::shared_ptr<PlayableMovie> movie, float leftTrimTime,
+    float rightTrimTime, float fadeInTime, float fadeOutTime, const QString &exportPath)
 {
     auto segment = LMSegmentMovie::movieWithFFmovie(std::move(movie));
     if (!segment)
@@ -71,8 +73,7 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
         const std::shared_ptr<PlayableMovie> movie = segment ? segment->ffmovie() : nullptr;
         if (!movie)
             continue;
-        const int64_t frames
-            = int64_t(lm_ff_time_to_double(segment->duration()) * double(rate));
+        const int64_t frames = int64_t(lm_ff_time_to_double(segment->duration()) * double(rate));
         movie->setDisableVideo(true);
         movie->setExportMovie(true);
         movie->setCurrentTime(segment->start());

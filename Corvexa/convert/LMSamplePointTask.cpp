@@ -1,16 +1,17 @@
 #include "convert/LMSamplePointTask.h"
 
 #include "core/CorvexaLog.h"
-#include "timeline/LMFFMovie.h"
 #include "core/LMFFTypes.h"
 #include "source/LMMediaSource.h"
+#include "timeline/LMFFMovie.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
-std::optional<QByteArray> LMSamplePointTask::samplePointsFromPath(const QString &path, const QList<int> &medias)
+std::optional<QByteArray> LMSamplePointTask::samplePointsFromPath(
+    const QString &path, const QList<int> &medias)
 {
     const std::shared_ptr<LMFFMovie> movie = LMFFMovie::create();
     const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(path);
@@ -21,13 +22,14 @@ std::optional<QByteArray> LMSamplePointTask::samplePointsFromPath(const QString 
     return samplePointsFromMovie(movie);
 }
 
-std::optional<QByteArray> LMSamplePointTask::samplePointsFromMovie(const std::shared_ptr<LMFFMovie> &movie)
+std::optional<QByteArray> LMSamplePointTask::samplePointsFromMovie(
+    const std::shared_ptr<LMFFMovie> &movie)
 {
     return samplePointsFromMovie(movie, 0, movie ? movie->duration() : 0);
 }
 
-std::optional<QByteArray> LMSamplePointTask::samplePointsFromMovie(const std::shared_ptr<LMFFMovie> &movie,
-                                                    int64_t start, int64_t duration)
+std::optional<QByteArray> LMSamplePointTask::samplePointsFromMovie(
+    const std::shared_ptr<LMFFMovie> &movie, int64_t start, int64_t duration)
 {
     if (!movie || movie->audios().empty() || duration > maxDuration)
         return std::nullopt;

@@ -35,8 +35,8 @@ public:
     // start and duration in microseconds. Leaves the movie in export mode without video.
     // None without audio, for a duration above maxDuration, for fewer than one point per
     // second, and when cancelled; empty for a duration under one frame.
-    std::optional<QByteArray> samplePointsFromMovie(const std::shared_ptr<LMFFMovie> &movie, int64_t start,
-                                     int64_t duration);
+    std::optional<QByteArray> samplePointsFromMovie(
+        const std::shared_ptr<LMFFMovie> &movie, int64_t start, int64_t duration);
 
     double progress() const { return task_progress.load(); } // 0 to 1
     void cancel() { is_cancelled.store(true); }

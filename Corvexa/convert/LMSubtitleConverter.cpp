@@ -1,13 +1,13 @@
 #include "convert/LMSubtitleConverter.h"
 
-#include "source/LMAssFrame.h"
 #include "core/LMFFHolders.h"
+#include "core/LMFFTypes.h"
+#include "output/LMFFMovieFileOutput.h"
+#include "output/LMPendingOutputFile.h"
+#include "source/LMAssFrame.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
 #include "timeline/LMFFMovie.h"
-#include "output/LMFFMovieFileOutput.h"
-#include "core/LMFFTypes.h"
-#include "output/LMPendingOutputFile.h"
 #include "timeline/LMSegmentMovie.h"
 
 #include <QDir>
@@ -45,8 +45,8 @@ bool LMSubtitleConverter::convertSubtitles(const SegmentList &segments, const QS
         return false;
     LMFFMovieFileOutput writer;
     writer.setPath(file.path());
-    if (!writer.openSubtitle(subtitleCodecForPath(path), decoder->subtitle_header,
-            decoder->subtitle_header_size)
+    if (!writer.openSubtitle(
+            subtitleCodecForPath(path), decoder->subtitle_header, decoder->subtitle_header_size)
         || !writer.startOutput()) {
         writer.stopOutput();
         return false;

@@ -3,8 +3,8 @@
 #include "core/CorvexaLog.h"
 #include "helpers/MovieHelperTask.h"
 
-#include <files/FileManagerExtention.h>
 #include <archive/KeyedUnarchiver.h>
+#include <files/FileManagerExtention.h>
 
 #include <QFile>
 
@@ -30,15 +30,15 @@ Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(const QString &p
     return samplePointsFromPath(path, {});
 }
 
-Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(const QString &path,
-                                                                const QList<int> &medias)
+Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(
+    const QString &path, const QList<int> &medias)
 {
     setProgress(0);
     if (const std::shared_ptr<MovieHelperTask> previous = task())
         previous->terminate();
 
     const QString resultPath = FileManagerExtention::tempFilePath(
-            QStringLiteral("MovieAudioExtract-Dunmorrow"), QStringLiteral("plist"));
+        QStringLiteral("MovieAudioExtract-Dunmorrow"), QStringLiteral("plist"));
     if (resultPath.isEmpty()) {
         qCWarning(lcCorvexa) << "exception: no result file for the waveform helper";
         return {};
@@ -51,7 +51,7 @@ Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(const QString &p
         arguments << numbers.join(QLatin1Char('-'));
     }
     const std::shared_ptr<MovieHelperTask> helper = MovieHelperTask::launch(
-            MovieHelperTask::helperPath(QStringLiteral("Dunmorrow")), arguments, true);
+        MovieHelperTask::helperPath(QStringLiteral("Dunmorrow")), arguments, true);
     if (helper) {
         setTask(helper);
         helper->waitUntilExit([this](const QByteArray &line) {

@@ -3,9 +3,9 @@
 #include "core/CorvexaLog.h"
 
 #include <archive/ClassRegistry.h>
-#include <base/ExtentionPrivate.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <base/ExtentionPrivate.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +15,8 @@
 #include <utility>
 #include <vector>
 
-static const bool registered =
-        Platform::ClassRegistry::add<CodingBase>(QStringLiteral("CodingBase"),
-                                                 QStringLiteral("NSObject"));
+static const bool registered = Platform::ClassRegistry::add<CodingBase>(
+    QStringLiteral("CodingBase"), QStringLiteral("NSObject"));
 
 CodingBase::CodingBase() = default;
 
@@ -37,7 +36,7 @@ std::shared_ptr<CodingBase> CodingBase::copy() const
 
 bool CodingBase::writeToFile(const QString &path, bool atomically) const
 {
-    Q_UNUSED(atomically)  // always atomic
+    Q_UNUSED(atomically) // always atomic
     bool written = false;
     ExtentionPrivate::tryBlock(description(), [&] {
         Platform::KeyedArchiver archiver;

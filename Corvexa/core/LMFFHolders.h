@@ -11,24 +11,30 @@ extern "C" {
 
 #include <memory>
 
-struct LMFFFrameFree {
+struct LMFFFrameFree
+{
     void operator()(AVFrame *frame) const { av_frame_free(&frame); }
 };
-struct LMFFPacketFree {
+struct LMFFPacketFree
+{
     void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
-struct LMFFCodecContextFree {
+struct LMFFCodecContextFree
+{
     void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
 };
 // For a demuxer opened with avformat_open_input.
-struct LMFFInputFree {
+struct LMFFInputFree
+{
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
 };
 // For a context made with avformat_alloc_context and never opened as input.
-struct LMFFFormatContextFree {
+struct LMFFFormatContextFree
+{
     void operator()(AVFormatContext *context) const { avformat_free_context(context); }
 };
-struct LMFFSwsFree {
+struct LMFFSwsFree
+{
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
 
@@ -52,6 +58,6 @@ constexpr int scaler = 1;
 // within a short forward read.
 constexpr int videoDecoder = 4;
 constexpr int encoder = 0; // as many as the encoder likes
-constexpr int scaler = 4;  // slices of one picture conversion
+constexpr int scaler = 4; // slices of one picture conversion
 #endif
 } // namespace LMFFCodecThreads

@@ -30,7 +30,8 @@ struct LMFFAudioFormat
 // A picture format.
 struct LMFFVideoFormat
 {
-    int32_t pix_fmt = 0; // stored pixel-format number (LMPixelFormat.h), mapped at the FFmpeg boundary
+    int32_t pix_fmt
+        = 0; // stored pixel-format number (LMPixelFormat.h), mapped at the FFmpeg boundary
     int32_t width = 0; // pixels
     int32_t height = 0; // pixels
 };

@@ -15,7 +15,10 @@ public:
     class Guard
     {
     public:
-        Guard() : m_lock(LMGlobalLock::mutex()) { }
+        Guard()
+            : m_lock(LMGlobalLock::mutex())
+        {
+        }
         Guard(const Guard &) = delete;
         Guard &operator=(const Guard &) = delete;
 

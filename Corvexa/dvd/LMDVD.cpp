@@ -21,7 +21,8 @@
 
 namespace {
 
-struct IfoCloser {
+struct IfoCloser
+{
     void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
 };
 using IfoHolder = std::unique_ptr<ifo_handle_t, IfoCloser>;
@@ -43,9 +44,14 @@ int64_t microsecondsOf(const dvd_time_t &time)
     const int frames = bcd(time.frame_u & 0x3f);
     int64_t framePart = 0;
     switch (time.frame_u >> 6) {
-    case 1: framePart = int64_t(frames) * 1000000 / 25; break;
-    case 3: framePart = int64_t(frames) * 1001000 / 30; break;
-    default: break;
+    case 1:
+        framePart = int64_t(frames) * 1000000 / 25;
+        break;
+    case 3:
+        framePart = int64_t(frames) * 1001000 / 30;
+        break;
+    default:
+        break;
     }
     return seconds * 1000000 + framePart;
 }
@@ -54,7 +60,7 @@ QString languageName(uint16_t code)
 {
     if (code == 0xffff)
         code = 0;
-    const char text[3] = {char(code >> 8), char(code & 0xff), 0};
+    const char text[3] = { char(code >> 8), char(code & 0xff), 0 };
     // "%c%c" stops at a NUL: an unset code is the empty text.
     return LibMedia::displayStringForLanguage(QString::fromLatin1(text, int(std::strlen(text))));
 }
@@ -89,9 +95,8 @@ std::vector<std::shared_ptr<LMDVDMedia>> vobRanges(const c_adt_t &table)
             continue;
         LMDVDMedia &media = *medias[cell.vob_id - 1];
         const int64_t start = std::min<int64_t>(media.start_sector(), cell.start_sector);
-        const int64_t previousEnd = media.sector_count() == 0
-                ? 0
-                : int64_t(media.start_sector()) + media.sector_count();
+        const int64_t previousEnd
+            = media.sector_count() == 0 ? 0 : int64_t(media.start_sector()) + media.sector_count();
         const int64_t end = std::max<int64_t>(previousEnd, int64_t(cell.last_sector) + 1);
         media.setStart_sector(int32_t(start));
         media.setSector_count(int32_t(end - start));
@@ -117,8 +122,8 @@ std::vector<std::shared_ptr<LMDVDMedia>> titleRuns(const pgc_t &pgc, size_t vobC
             current->setSector_count(int32_t(current->sector_count() + count));
             continue;
         }
-        current = std::make_shared<LMDVDMedia>(int32_t(cell.first_sector), int32_t(count),
-                                               int32_t(vobId));
+        current = std::make_shared<LMDVDMedia>(
+            int32_t(cell.first_sector), int32_t(count), int32_t(vobId));
         runs.push_back(current);
     }
     return runs;
@@ -126,7 +131,11 @@ std::vector<std::shared_ptr<LMDVDMedia>> titleRuns(const pgc_t &pgc, size_t vobC
 
 } // namespace
 
-LMDVD::LMDVD(dvd_reader_s *dvd, const QString &path) : m_dvd(dvd), m_path(path) {}
+LMDVD::LMDVD(dvd_reader_s *dvd, const QString &path)
+    : m_dvd(dvd)
+    , m_path(path)
+{
+}
 
 LMDVD::~LMDVD()
 {
@@ -198,8 +207,8 @@ void LMDVD::readTitleSets()
         }
         auto titleSet = std::make_shared<LMDVDTitleSet>(number);
         const vtsi_mat_t &mat = *ifo->vtsi_mat;
-        titleSet->setVideoAttributes(mat.vts_video_attr.video_format,
-                                     mat.vts_video_attr.display_aspect_ratio);
+        titleSet->setVideoAttributes(
+            mat.vts_video_attr.video_format, mat.vts_video_attr.display_aspect_ratio);
 
         QStringList audio;
         const int audioCount = std::min<int>(mat.nr_of_vts_audio_streams, 8);
@@ -243,7 +252,7 @@ int LMDVD::titleCount() const
     int count = 0;
     for (const auto &titleSet : m_titleSets)
         count += int(std::count_if(titleSet->titles().begin(), titleSet->titles().end(),
-                                   [](const auto &title) { return !title->medias().empty(); }));
+            [](const auto &title) { return !title->medias().empty(); }));
     return count;
 }
 
@@ -290,17 +299,16 @@ std::vector<std::shared_ptr<LMDVDFile>> LMDVD::dvdFiles()
     std::vector<std::shared_ptr<LMDVDFile>> files;
     const auto self = shared_from_this();
     for (const FilePart &part : dvdFileParts())
-        files.push_back(std::make_shared<LMDVDFile>(self, part.domain, part.titleSet, part.part,
-                                                    part.offset, part.size));
+        files.push_back(std::make_shared<LMDVDFile>(
+            self, part.domain, part.titleSet, part.part, part.offset, part.size));
     return files;
 }
 
 std::vector<LMDVD::FilePart> LMDVD::dvdFileParts() const
 {
     std::vector<FilePart> parts;
-    static constexpr dvd_read_domain_t kDomains[] = { DVD_READ_INFO_FILE,
-                                                      DVD_READ_INFO_BACKUP_FILE,
-                                                      DVD_READ_MENU_VOBS, DVD_READ_TITLE_VOBS };
+    static constexpr dvd_read_domain_t kDomains[] = { DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE,
+        DVD_READ_MENU_VOBS, DVD_READ_TITLE_VOBS };
     std::lock_guard lock(m_readerLock);
     for (int titleSet = 0; titleSet <= m_managerTitleSetCount; ++titleSet) {
         for (const dvd_read_domain_t domain : kDomains) {
@@ -312,7 +320,8 @@ std::vector<LMDVD::FilePart> LMDVD::dvdFileParts() const
             const int partCount = std::min<int>(stat.nr_parts, int(std::size(stat.parts_size)));
             int64_t offset = 0;
             for (int part = 0; part < partCount; ++part) {
-                parts.push_back({ titleSet, int(domain), part, offset, int64_t(stat.parts_size[part]) });
+                parts.push_back(
+                    { titleSet, int(domain), part, offset, int64_t(stat.parts_size[part]) });
                 offset += stat.parts_size[part];
             }
         }

@@ -67,12 +67,13 @@ public:
     std::vector<std::shared_ptr<LMDVDFile>> dvdFiles();
 
     // One file part of the disc as libdvdread stats it: what a virtual disc file covers.
-    struct FilePart {
-        int titleSet = 0;    // 0 for the video manager (VIDEO_TS.*)
-        int domain = 0;      // 0 information, 1 backup information, 2 menu VOBs, 3 title VOBs
-        int part = 0;        // from 0; only title VOBs have more than one
-        int64_t offset = 0;  // bytes: the sizes of the earlier parts of the domain
-        int64_t size = 0;    // bytes
+    struct FilePart
+    {
+        int titleSet = 0; // 0 for the video manager (VIDEO_TS.*)
+        int domain = 0; // 0 information, 1 backup information, 2 menu VOBs, 3 title VOBs
+        int part = 0; // from 0; only title VOBs have more than one
+        int64_t offset = 0; // bytes: the sizes of the earlier parts of the domain
+        int64_t size = 0; // bytes
     };
     // Every part of every file, title-set index 0 (manager) to the manager's title-set
     // count, domains in order; the manager has no title VOBs. Missing files are left out.
@@ -85,7 +86,10 @@ public:
     // 8-byte header.
     static uint32_t cellAddressEntries(uint32_t lastByte);
     // Whether a cell's VOB id names one of vobCount VOBs; corrupt tables name 0 or more.
-    static bool validVob(uint32_t vobId, size_t vobCount) { return vobId >= 1 && vobId <= vobCount; }
+    static bool validVob(uint32_t vobId, size_t vobCount)
+    {
+        return vobId >= 1 && vobId <= vobCount;
+    }
 
 private:
     LMDVD(dvd_reader_s *dvd, const QString &path);

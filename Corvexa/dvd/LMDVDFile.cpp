@@ -10,14 +10,14 @@
 #include <mutex>
 #include <vector>
 
-LMDVDFile::LMDVDFile(std::shared_ptr<LMDVD> dvd, int32_t domain, int32_t titleNum,
-                     int32_t filePart, int64_t offset, int64_t fileSize)
-    : m_dvd(std::move(dvd)),
-      m_domain(domain),
-      m_titleNum(titleNum),
-      m_filePart(filePart),
-      m_fileSize(fileSize),
-      m_offset(offset)
+LMDVDFile::LMDVDFile(std::shared_ptr<LMDVD> dvd, int32_t domain, int32_t titleNum, int32_t filePart,
+    int64_t offset, int64_t fileSize)
+    : m_dvd(std::move(dvd))
+    , m_domain(domain)
+    , m_titleNum(titleNum)
+    , m_filePart(filePart)
+    , m_fileSize(fileSize)
+    , m_offset(offset)
 {
 }
 
@@ -109,6 +109,6 @@ QString LMDVDFile::filename() const
 QString LMDVDFile::description() const
 {
     return QString::asprintf("%p ", static_cast<const void *>(this)) + filename()
-            + QString::asprintf(" %lld %lld", static_cast<long long>(filesize()),
-                                static_cast<long long>(m_offset));
+        + QString::asprintf(
+            " %lld %lld", static_cast<long long>(filesize()), static_cast<long long>(m_offset));
 }

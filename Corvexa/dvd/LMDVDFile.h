@@ -19,7 +19,7 @@ public:
     static constexpr int kBlockSize = 2048;
 
     LMDVDFile(std::shared_ptr<LMDVD> dvd, int32_t domain, int32_t titleNum, int32_t filePart,
-              int64_t offset, int64_t fileSize);
+        int64_t offset, int64_t fileSize);
     virtual ~LMDVDFile();
     LMDVDFile(const LMDVDFile &) = delete;
     LMDVDFile &operator=(const LMDVDFile &) = delete;

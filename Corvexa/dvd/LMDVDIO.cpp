@@ -13,13 +13,16 @@
 
 namespace {
 
-struct ReaderCloser {
+struct ReaderCloser
+{
     void operator()(dvd_reader_t *dvd) const { DVDClose(dvd); }
 };
-struct IfoCloser {
+struct IfoCloser
+{
     void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
 };
-struct FileCloser {
+struct FileCloser
+{
     void operator()(dvd_file_t *file) const { DVDCloseFile(file); }
 };
 
@@ -30,16 +33,16 @@ void dumpChains(int titleSet, const pgcit_t &chains)
         if (!pgc)
             continue;
         qCInfo(lcCorvexa, "+++++++title_set %d program:%d cell:%d pgc:%d", titleSet,
-               int(pgc->nr_of_programs), int(pgc->nr_of_cells), i);
+            int(pgc->nr_of_programs), int(pgc->nr_of_cells), i);
         for (int c = 0; pgc->cell_playback && pgc->cell_position && c < pgc->nr_of_cells; ++c) {
             const cell_playback_t &cell = pgc->cell_playback[c];
             const cell_position_t &position = pgc->cell_position[c];
             qCInfo(lcCorvexa, "vob_id:%d cell_nr:%d sector:%d %d time:%02x:%02x",
-                   int(position.vob_id_nr), int(position.cell_nr), int(cell.first_sector),
-                   int(cell.last_sector), cell.playback_time.minute, cell.playback_time.second);
+                int(position.vob_id_nr), int(position.cell_nr), int(cell.first_sector),
+                int(cell.last_sector), cell.playback_time.minute, cell.playback_time.second);
         }
-        qCInfo(lcCorvexa, "time:%02x:%02x:%02x", pgc->playback_time.hour,
-               pgc->playback_time.minute, pgc->playback_time.second);
+        qCInfo(lcCorvexa, "time:%02x:%02x:%02x", pgc->playback_time.hour, pgc->playback_time.minute,
+            pgc->playback_time.second);
     }
 }
 
@@ -65,7 +68,7 @@ void LMDVDIO::test(const QString &path)
     for (int i = 0; titles.title && i < titles.nr_of_srpts; ++i) {
         const title_info_t &title = titles.title[i];
         qCInfo(lcCorvexa, "title_set_nr %d %d %d angle:%d", int(title.title_set_nr),
-               int(title.vts_ttn), int(title.nr_of_ptts), int(title.nr_of_angles));
+            int(title.vts_ttn), int(title.nr_of_ptts), int(title.nr_of_angles));
     }
 
     for (int number = 1; number <= titleSets; ++number) {
@@ -74,25 +77,24 @@ void LMDVDIO::test(const QString &path)
             qCInfo(lcCorvexa, "-----title_set %d error", number);
         } else {
             qCInfo(lcCorvexa, "-----title_set %d size %lld part %d", number,
-                   static_cast<long long>(stat.size / 1048576), stat.nr_parts);
+                static_cast<long long>(stat.size / 1048576), stat.nr_parts);
         }
         std::unique_ptr<ifo_handle_t, IfoCloser> ifo(ifoOpen(dvd.get(), number));
         if (!ifo || !ifo->vts_pgcit || !ifo->vts_c_adt)
             return;
         dumpChains(number, *ifo->vts_pgcit);
         const c_adt_t &addresses = *ifo->vts_c_adt;
-        const uint32_t entries = addresses.cell_adr_table
-                ? LMDVD::cellAddressEntries(addresses.last_byte)
-                : 0;
+        const uint32_t entries
+            = addresses.cell_adr_table ? LMDVD::cellAddressEntries(addresses.last_byte) : 0;
         for (uint32_t i = 0; i < entries; ++i) {
             const cell_adr_t &cell = addresses.cell_adr_table[i];
             qCInfo(lcCorvexa, "vob:%d cell:%d cell:%d %d", int(cell.vob_id), int(cell.cell_id),
-                   int(cell.start_sector), int(cell.last_sector));
+                int(cell.start_sector), int(cell.last_sector));
         }
         std::unique_ptr<dvd_file_t, FileCloser> media(
-                DVDOpenFile(dvd.get(), number, DVD_READ_TITLE_VOBS));
+            DVDOpenFile(dvd.get(), number, DVD_READ_TITLE_VOBS));
         qCInfo(lcCorvexa, "media %p blocks %ld", static_cast<void *>(media.get()),
-               media ? long(DVDFileSize(media.get())) : 0L);
+            media ? long(DVDFileSize(media.get())) : 0L);
     }
 }
 

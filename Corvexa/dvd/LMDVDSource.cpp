@@ -25,9 +25,8 @@ constexpr int64_t kShortestMedia = 100000; // microseconds
 } // namespace
 
 std::shared_ptr<LMDVDSource> LMDVDSource::create(std::shared_ptr<LMDVD> dvd,
-                                                 std::shared_ptr<LMDVDTitleSet> titleSet,
-                                                 std::shared_ptr<LMDVDTitle> title,
-                                                 std::shared_ptr<LMDVDMedia> media)
+    std::shared_ptr<LMDVDTitleSet> titleSet, std::shared_ptr<LMDVDTitle> title,
+    std::shared_ptr<LMDVDMedia> media)
 {
     std::shared_ptr<LMDVDSource> source(new LMDVDSource);
     source->m_dvd = std::move(dvd);
@@ -76,15 +75,15 @@ int32_t LMDVDSource::source_id() const
 QString LMDVDSource::name() const
 {
     return QStringLiteral("%1_%2_%3")
-            .arg(m_dvd ? m_dvd->volume() : QString())
-            .arg(m_titleSet ? m_titleSet->title_set() : 0)
-            .arg(source_id());
+        .arg(m_dvd ? m_dvd->volume() : QString())
+        .arg(m_titleSet ? m_titleSet->title_set() : 0)
+        .arg(source_id());
 }
 
 QString LMDVDSource::sourceKey() const
 {
     return QString::asprintf("dvd-source:%p:%p", static_cast<const void *>(m_dvd.get()),
-                             static_cast<const void *>(this));
+        static_cast<const void *>(this));
 }
 
 QString LMDVDSource::path() const
@@ -202,8 +201,8 @@ int64_t LMDVDSource::readBlock(int first, int64_t count, uint8_t *buffer)
                 continue;
             }
             const int64_t wanted = std::min(count - read, length - skip);
-            const int64_t got = readSectors(run->start_sector() + skip, wanted,
-                                            buffer + read * kBlockSize);
+            const int64_t got
+                = readSectors(run->start_sector() + skip, wanted, buffer + read * kBlockSize);
             if (got < 0) {
                 read = -1;
                 break;

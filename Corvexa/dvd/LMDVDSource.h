@@ -32,9 +32,8 @@ public:
     // A title source (title set, media null), a run of a title (title and media) or a VOB
     // source (title null, media the VOB range).
     static std::shared_ptr<LMDVDSource> create(std::shared_ptr<LMDVD> dvd,
-                                               std::shared_ptr<LMDVDTitleSet> titleSet,
-                                               std::shared_ptr<LMDVDTitle> title,
-                                               std::shared_ptr<LMDVDMedia> media);
+        std::shared_ptr<LMDVDTitleSet> titleSet, std::shared_ptr<LMDVDTitle> title,
+        std::shared_ptr<LMDVDMedia> media);
     ~LMDVDSource() override;
 
     const std::shared_ptr<LMDVD> &dvd() const { return m_dvd; }

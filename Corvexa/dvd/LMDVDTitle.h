@@ -28,7 +28,10 @@ public:
     void setTitle_id(int32_t titleId) { m_titleId = titleId; }
 
     const std::vector<std::shared_ptr<LMDVDMedia>> &medias() const { return m_medias; }
-    void setMedias(std::vector<std::shared_ptr<LMDVDMedia>> medias) { m_medias = std::move(medias); }
+    void setMedias(std::vector<std::shared_ptr<LMDVDMedia>> medias)
+    {
+        m_medias = std::move(medias);
+    }
 
     // Programs of the chain (its chapters when, as usual, one chain is one title).
     int32_t chapter_count() const { return m_chapterCount; }
@@ -44,7 +47,7 @@ public:
     QString description() const;
 
 private:
-    Palette m_palette{};
+    Palette m_palette {};
     int32_t m_titleId = 0;
     int32_t m_chapterCount = 0;
     int64_t m_duration = 0;

@@ -16,7 +16,10 @@
 class LMDVDTitleSet
 {
 public:
-    explicit LMDVDTitleSet(int32_t titleSet = 0) : m_titleSet(titleSet) {}
+    explicit LMDVDTitleSet(int32_t titleSet = 0)
+        : m_titleSet(titleSet)
+    {
+    }
     virtual ~LMDVDTitleSet() = default;
 
     // Title set number, from 1.
@@ -38,10 +41,16 @@ public:
 
     // One per VOB, index = VOB id - 1: the sector range covering all cells of that VOB.
     const std::vector<std::shared_ptr<LMDVDMedia>> &medias() const { return m_medias; }
-    void setMedias(std::vector<std::shared_ptr<LMDVDMedia>> medias) { m_medias = std::move(medias); }
+    void setMedias(std::vector<std::shared_ptr<LMDVDMedia>> medias)
+    {
+        m_medias = std::move(medias);
+    }
     // One per program chain that has cells.
     const std::vector<std::shared_ptr<LMDVDTitle>> &titles() const { return m_titles; }
-    void setTitles(std::vector<std::shared_ptr<LMDVDTitle>> titles) { m_titles = std::move(titles); }
+    void setTitles(std::vector<std::shared_ptr<LMDVDTitle>> titles)
+    {
+        m_titles = std::move(titles);
+    }
 
     // medias at index; null when out of range.
     std::shared_ptr<LMDVDMedia> mediaForVob(unsigned index) const;

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -85,9 +85,8 @@ QString MovieHelperTask::helperPath(const QString &name)
     return helperFolder() + QLatin1Char('/') + name;
 }
 
-std::shared_ptr<MovieHelperTask> MovieHelperTask::launch(const QString &program,
-                                                         const QStringList &arguments,
-                                                         bool captureOutput)
+std::shared_ptr<MovieHelperTask> MovieHelperTask::launch(
+    const QString &program, const QStringList &arguments, bool captureOutput)
 {
     const QByteArray path = QFile::encodeName(program);
     if (!QFileInfo(program).isAbsolute() || ::access(path.constData(), X_OK) != 0) {
@@ -138,7 +137,8 @@ std::shared_ptr<MovieHelperTask> MovieHelperTask::launch(const QString &program,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
+    const int error
+        = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeFd(outPipe[1]);
@@ -168,10 +168,11 @@ std::shared_ptr<MovieHelperTask> MovieHelperTask::launch(const QString &program,
     return task;
 }
 
-std::shared_ptr<MovieHelperTask> MovieHelperTask::launchMovieHelperTask(const QString &command,
-                                                                        const QStringList &arguments)
+std::shared_ptr<MovieHelperTask> MovieHelperTask::launchMovieHelperTask(
+    const QString &command, const QStringList &arguments)
 {
-    return launch(helperPath(QStringLiteral("Kestrane")), QStringList { command } + arguments, true);
+    return launch(
+        helperPath(QStringLiteral("Kestrane")), QStringList { command } + arguments, true);
 }
 
 MovieHelperTask::~MovieHelperTask()
@@ -279,7 +280,8 @@ bool MovieHelperTask::waitLocked(const LineHandler &onOutputLine)
             killAt = Clock::now() + std::chrono::milliseconds(gracePeriodMs);
         int timeout = -1;
         if (killAt && !killed) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*killAt - Clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(*killAt - Clock::now());
             if (left.count() <= 0) {
                 pidfd_send_signal(m_pidfd, SIGKILL, nullptr, 0);
                 killed = true;
@@ -287,8 +289,8 @@ bool MovieHelperTask::waitLocked(const LineHandler &onOutputLine)
                 timeout = int(left.count()) + 1;
             }
         }
-        pollfd fds[4] = { { m_pidfd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 },
-                          { m_outFd, POLLIN, 0 }, { m_errFd, POLLIN, 0 } };
+        pollfd fds[4] = { { m_pidfd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 }, { m_outFd, POLLIN, 0 },
+            { m_errFd, POLLIN, 0 } };
         if (::poll(fds, 4, timeout) < 0 && errno != EINTR)
             break;
         if (fds[1].revents) {
@@ -326,10 +328,10 @@ bool MovieHelperTask::waitLocked(const LineHandler &onOutputLine)
     }
     if (!succeeded && !terminated) {
         const QString how = WIFEXITED(status)
-                ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
-                : QStringLiteral("signal %1").arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        qCWarning(lcCorvexa).noquote() << "helper" << m_program << "failed with" << how
-                                       << QString::fromLocal8Bit(log);
+            ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
+            : QStringLiteral("signal %1").arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        qCWarning(lcCorvexa).noquote()
+            << "helper" << m_program << "failed with" << how << QString::fromLocal8Bit(log);
     }
     return succeeded;
 }

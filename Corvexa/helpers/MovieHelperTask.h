@@ -35,14 +35,13 @@ public:
     using LineHandler = std::function<void(const QByteArray &line)>;
 
     // Starts the program; null when it cannot be started (logged).
-    static std::shared_ptr<MovieHelperTask> launch(const QString &program,
-                                                   const QStringList &arguments,
-                                                   bool captureOutput);
+    static std::shared_ptr<MovieHelperTask> launch(
+        const QString &program, const QStringList &arguments, bool captureOutput);
     // Starts Kestrane beside the executable with the command first and then the arguments,
     // output captured; returns without waiting. Null when Kestrane is missing or does not
     // start.
-    static std::shared_ptr<MovieHelperTask> launchMovieHelperTask(const QString &command,
-                                                                  const QStringList &arguments);
+    static std::shared_ptr<MovieHelperTask> launchMovieHelperTask(
+        const QString &command, const QStringList &arguments);
 
     // The path of the helper program name in the helper folder, whether it exists or not.
     static QString helperPath(const QString &name);

@@ -14,10 +14,10 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <cmath>
-#include <optional>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,7 +72,8 @@ bool sendAll(int fd, const QByteArray &bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n
+            = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -99,7 +100,9 @@ std::optional<QByteArray> readLine(int fd, QByteArray &buffer, int timeoutMs)
             return std::nullopt;
         int wait = -1;
         if (timeoutMs >= 0) {
-            wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            wait
+                = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                          .count());
             if (wait <= 0)
                 return std::nullopt;
         }
@@ -123,7 +126,11 @@ std::optional<QByteArray> readLine(int fd, QByteArray &buffer, int timeoutMs)
 class SocketTaskHelperClient : public TaskHelperClient
 {
 public:
-    SocketTaskHelperClient(int fd, QByteArray pending) : m_fd(fd), m_buffer(std::move(pending)) { }
+    SocketTaskHelperClient(int fd, QByteArray pending)
+        : m_fd(fd)
+        , m_buffer(std::move(pending))
+    {
+    }
     ~SocketTaskHelperClient() override { ::close(m_fd); }
 
     Platform::Value helperTaskName(const QString &name) override
@@ -132,9 +139,8 @@ public:
     }
     Platform::Value className(const QString &className, const QString &selectorName) override
     {
-        return call(QJsonObject { { "call", "className" },
-                                  { "className", className },
-                                  { "selectorName", selectorName } });
+        return call(QJsonObject { { "call", "className" }, { "className", className },
+            { "selectorName", selectorName } });
     }
     void loadFrameworkPath(const QString &path) override
     {
@@ -210,7 +216,7 @@ bool TaskHelperCtrl::isValidNamePrefix(const QString &prefix)
     for (const QChar c : prefix) {
         const char16_t u = c.unicode();
         const bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
-                || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
+            || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
         if (!allowed)
             return false;
     }
@@ -392,7 +398,8 @@ void TaskHelperCtrl::acceptConnection()
     const std::optional<QByteArray> line = readLine(fd, buffer, handshakeTimeoutMs);
     const QJsonDocument request = line ? QJsonDocument::fromJson(*line) : QJsonDocument();
     if (!request.isObject()
-        || request.object().value(QLatin1String("call")).toString() != QLatin1String("connectClient")) {
+        || request.object().value(QLatin1String("call")).toString()
+            != QLatin1String("connectClient")) {
         qCWarning(lcCorvexa) << "refused a helper request other than connectClient";
         sendAll(fd, lineOf(QJsonObject { { "error", "refused" } }));
         ::close(fd);

@@ -64,7 +64,10 @@ public:
 
     QString helper_app_mach_name_prefix() const { return prefixForTaskHelperName(); }
     QString default_helper_name() const { return QStringLiteral("Halvick"); }
-    QString helper_default_mach_name_prefix() const { return QStringLiteral("tolvane-task-helper"); }
+    QString helper_default_mach_name_prefix() const
+    {
+        return QStringLiteral("tolvane-task-helper");
+    }
     // A new template; each call counts one up (process-wide, from 1).
     QString helper_default_mach_name() const;
 

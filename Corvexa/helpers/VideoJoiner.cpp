@@ -5,16 +5,16 @@
 #include "helpers/VideoJoinerItem.h"
 
 #include <archive/ClassRegistry.h>
-#include <files/FileManagerExtention.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <files/FileManagerExtention.h>
 
 #include <QFile>
 
 namespace {
 
-const bool registered = Platform::ClassRegistry::add<VideoJoiner>(QStringLiteral("VideoJoiner"),
-                                                                  QStringLiteral("NSObject"));
+const bool registered = Platform::ClassRegistry::add<VideoJoiner>(
+    QStringLiteral("VideoJoiner"), QStringLiteral("NSObject"));
 
 } // namespace
 
@@ -31,12 +31,12 @@ std::shared_ptr<VideoJoiner> VideoJoiner::joinerWithPath(const QString &path)
         return nullptr;
     }
     QString error;
-    const Platform::Value root = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
-            file.readAll(), { QStringLiteral("VideoJoiner"), QStringLiteral("VideoJoinerItem") },
-            &error);
+    const Platform::Value root = Platform::KeyedUnarchiver::unarchiveTopLevelObject(file.readAll(),
+        { QStringLiteral("VideoJoiner"), QStringLiteral("VideoJoinerItem") }, &error);
     std::shared_ptr<VideoJoiner> joiner = root.toObject<VideoJoiner>();
     if (!joiner)
-        qCWarning(lcCorvexa) << (error.isEmpty() ? QStringLiteral("no joiner in the archive") : error);
+        qCWarning(lcCorvexa) << (error.isEmpty() ? QStringLiteral("no joiner in the archive")
+                                                 : error);
     return joiner;
 }
 
@@ -47,8 +47,8 @@ void VideoJoiner::join(const QString &path, double position, double rate)
 
 QString VideoJoiner::tempFilePath() const
 {
-    const QString path = FileManagerExtention::tempFilePath(QStringLiteral("Video--Joiner--Temp"),
-                                                            QStringLiteral("archive"));
+    const QString path = FileManagerExtention::tempFilePath(
+        QStringLiteral("Video--Joiner--Temp"), QStringLiteral("archive"));
     if (path.isEmpty())
         qCWarning(lcCorvexa) << "no temporary file for the joiner archive";
     return path;
@@ -74,8 +74,8 @@ bool VideoJoiner::exportMovie()
         return false;
     }
     file.close();
-    const std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launchMovieHelperTask(
-            QStringLiteral("joiner"), { archivePath });
+    const std::shared_ptr<MovieHelperTask> task
+        = MovieHelperTask::launchMovieHelperTask(QStringLiteral("joiner"), { archivePath });
     const bool succeeded = task && task->waitUntilExit();
     QFile::remove(archivePath);
     return succeeded;

@@ -7,7 +7,7 @@
 namespace {
 
 const bool registered = Platform::ClassRegistry::add<VideoJoinerItem>(
-        QStringLiteral("VideoJoinerItem"), QStringLiteral("NSObject"));
+    QStringLiteral("VideoJoinerItem"), QStringLiteral("NSObject"));
 
 // A number under key, 0 when absent; any other kind fails the coder.
 double decodeNumber(Platform::KeyedUnarchiver &coder, const QString &key)
@@ -21,7 +21,9 @@ double decodeNumber(Platform::KeyedUnarchiver &coder, const QString &key)
 } // namespace
 
 VideoJoinerItem::VideoJoinerItem(const QString &path, double position, double rate)
-    : m_path(path), m_position(position), m_rate(rate)
+    : m_path(path)
+    , m_position(position)
+    , m_rate(rate)
 {
 }
 

@@ -17,7 +17,7 @@ const QString kInputImage = QStringLiteral("inputImage");
 } // namespace
 
 ArrayFilter::ArrayFilter()
-    : CIFilter(QStringLiteral("ArrayFilter"), {{kInputImage, QVariant()}})
+    : CIFilter(QStringLiteral("ArrayFilter"), { { kInputImage, QVariant() } })
 {
 }
 
@@ -25,8 +25,8 @@ void ArrayFilter::initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        CIFilter::registerFilterName(QStringLiteral("ArrayFilter"),
-                                     [] { return ArrayFilter::filterWithName(); });
+        CIFilter::registerFilterName(
+            QStringLiteral("ArrayFilter"), [] { return ArrayFilter::filterWithName(); });
     });
 }
 
@@ -35,7 +35,10 @@ std::shared_ptr<ArrayFilter> ArrayFilter::filterWithName(const QString &)
     return std::make_shared<ArrayFilter>();
 }
 
-QList<std::shared_ptr<CIFilter>> ArrayFilter::filters() const { return m_filters; }
+QList<std::shared_ptr<CIFilter>> ArrayFilter::filters() const
+{
+    return m_filters;
+}
 
 void ArrayFilter::setFilters(const QList<std::shared_ptr<CIFilter>> &filters)
 {
@@ -46,7 +49,10 @@ void ArrayFilter::setFilters(const QList<std::shared_ptr<CIFilter>> &filters)
     }
 }
 
-CIImage ArrayFilter::inputImage() const { return value(kInputImage).value<CIImage>(); }
+CIImage ArrayFilter::inputImage() const
+{
+    return value(kInputImage).value<CIImage>();
+}
 
 void ArrayFilter::setInputImage(const CIImage &image)
 {

@@ -1,11 +1,11 @@
 // LMBitmapImage's drawing of any picture, data images from QImages and aspect rules.
 #include "image/LMBitmapImage.h"
 
-#include "image/LMDataImage.h"
 #include "core/LMPixelFormat.h"
+#include "image/LMDataImage.h"
 
-#include <graphics/GraphicsContext.h>
 #include <base/RectGeometry.h>
+#include <graphics/GraphicsContext.h>
 
 namespace {
 

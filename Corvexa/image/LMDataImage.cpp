@@ -4,8 +4,8 @@
 #include "core/LMPixelFormat.h"
 
 #include <archive/ClassRegistry.h>
-#include <graphics/GraphicsContext.h>
 #include <archive/KeyValueTable.h>
+#include <graphics/GraphicsContext.h>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -79,7 +79,6 @@ QImage convertedCopy(
     }
     return image;
 }
-
 
 } // namespace
 
@@ -231,7 +230,7 @@ std::shared_ptr<Platform::GraphicsContext> LMDataImage::cgContextRef()
     if (!onWordBoundaries(bytes, m_bytes_per_row))
         return nullptr;
     return Platform::GraphicsContext::owningImage(
-            QImage(bytes, m_width, m_height, m_bytes_per_row, format));
+        QImage(bytes, m_width, m_height, m_bytes_per_row, format));
 }
 
 bool LMDataImage::drawInImage(const std::function<void()> &block)

@@ -1,10 +1,10 @@
 #include "image/LMFFEffectVideoStream.h"
 
 #include "core/CorvexaLog.h"
-#include "image/LMDataImage.h"
 #include "core/LMFFHolders.h"
-#include "image/LMFFImage.h"
 #include "core/LMPixelFormat.h"
+#include "image/LMDataImage.h"
+#include "image/LMFFImage.h"
 
 #include <QFontDatabase>
 #include <QTransform>
@@ -30,9 +30,9 @@ int64_t rowLength(int width)
 } // namespace
 
 LMFFEffectVideoStream::LMFFEffectVideoStream()
-    : m_data_image(std::make_shared<LMDataImage>()),
-      m_scaler(LMFFImage::imageWithFrame(nullptr, false)),
-      m_textRenderer(std::make_unique<LMMovieImage>())
+    : m_data_image(std::make_shared<LMDataImage>())
+    , m_scaler(LMFFImage::imageWithFrame(nullptr, false))
+    , m_textRenderer(std::make_unique<LMMovieImage>())
 {
     m_data_image->setFormat(LM_PIX_FMT_RGBA);
 }
@@ -145,8 +145,8 @@ CIImage LMFFEffectVideoStream::currentEffectImage()
         // The display width of the whole picture over its stored width: one factor for any
         // crop, so a crop keeps the proportions it has on screen.
         const double height = sourceExtent.height();
-        const double width = m_aspectType == 2 ? std::round(height / 9 * 16)
-                                               : std::round(height / 3 * 4);
+        const double width
+            = m_aspectType == 2 ? std::round(height / 9 * 16) : std::round(height / 3 * 4);
         geometry.proportions = QSizeF(width / sourceExtent.width(), 1);
     }
     geometry.hflip = m_hflip;
@@ -163,7 +163,7 @@ CIImage LMFFEffectVideoStream::currentEffectImage()
 
     picture = image(picture, colorFilter());
 
-    static const CIImage black = CIImage::constantColor({0, 0, 0, 1});
+    static const CIImage black = CIImage::constantColor({ 0, 0, 0, 1 });
     picture = sourceOverImage(picture, black.cropped(output));
     if (!m_watermark.isNull())
         picture = sourceOverImage(m_watermark, picture);
@@ -215,12 +215,12 @@ LMFFEffectVideoStream::FilterList LMFFEffectVideoStream::colorFilter() const
                          std::initializer_list<std::pair<const char *, float>> inputs) {
         LMMovieImage::addFilter(filters, name, inputs);
     };
-    add("CIColorControls", {{"inputSaturation", m_saturation * 2},
-                            {"inputBrightness", (m_brightness - 0.5f) * 2},
-                            {"inputContrast", m_contrast * 4}});
-    add("CIHueAdjust", {{"inputAngle", float((m_hue - 0.5) * 6.28)}});
+    add("CIColorControls",
+        { { "inputSaturation", m_saturation * 2 }, { "inputBrightness", (m_brightness - 0.5f) * 2 },
+            { "inputContrast", m_contrast * 4 } });
+    add("CIHueAdjust", { { "inputAngle", float((m_hue - 0.5) * 6.28) } });
     if (std::abs(double(m_sharpness) - 0.5) > kNeutralTolerance)
-        add("CISharpenLuminance", {{"inputSharpness", (m_sharpness - 0.5f) * 2}});
+        add("CISharpenLuminance", { { "inputSharpness", (m_sharpness - 0.5f) * 2 } });
     return filters;
 }
 
@@ -229,8 +229,8 @@ LMFFEffectVideoStream::FilterList LMFFEffectVideoStream::effectFilter() const
     return colorFilter();
 }
 
-CIImage LMFFEffectVideoStream::composition(const QString &filterName, const CIImage &image,
-                                           const CIImage &background)
+CIImage LMFFEffectVideoStream::composition(
+    const QString &filterName, const CIImage &image, const CIImage &background)
 {
     std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterName);
     if (!filter) {

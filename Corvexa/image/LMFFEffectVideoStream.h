@@ -61,8 +61,8 @@ public:
     // The edited picture, extent (0, 0) to outputDataFormat's size; null without a picture.
     Platform::CIImage currentEffectImage();
 
-    static Platform::CIImage image(const Platform::CIImage &image, int32_t zoomType,
-                                   const QRectF &inRect);
+    static Platform::CIImage image(
+        const Platform::CIImage &image, int32_t zoomType, const QRectF &inRect);
     static Platform::CIImage image(const Platform::CIImage &image, const FilterList &filters);
     static Platform::CIImage translateImage(const Platform::CIImage &image, double dx, double dy);
     static Platform::CIImage scaleImage(const Platform::CIImage &image, double sx, double sy);
@@ -79,11 +79,11 @@ public:
     // The named compositing filter of the image over the background; null when the filter
     // is unknown or refuses them.
     static Platform::CIImage composition(const QString &filterName, const Platform::CIImage &image,
-                                         const Platform::CIImage &background);
-    static Platform::CIImage sourceOverImage(const Platform::CIImage &image,
-                                             const Platform::CIImage &background);
-    static Platform::CIImage sourceInImage(const Platform::CIImage &image,
-                                           const Platform::CIImage &background);
+        const Platform::CIImage &background);
+    static Platform::CIImage sourceOverImage(
+        const Platform::CIImage &image, const Platform::CIImage &background);
+    static Platform::CIImage sourceInImage(
+        const Platform::CIImage &image, const Platform::CIImage &background);
 
     SubtitleText subtitleAttributedText() const;
     // The rendered subtitleCurrentString placed in output coordinates, made once per text;
@@ -160,8 +160,8 @@ private:
     std::shared_ptr<QByteArray> m_dataBuffer;
     int64_t m_aspectType = 0;
     QRectF m_cropRect;
-    QSizeF m_outputSize{0, 0};
-    QSizeF m_frameDisplaySize{0, 0};
+    QSizeF m_outputSize { 0, 0 };
+    QSizeF m_frameDisplaySize { 0, 0 };
     bool m_hflip = false;
     bool m_vflip = false;
     float m_rotate = 0;

@@ -2,8 +2,8 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
-#include "image/LMDataImage.h"
 #include "core/LMPixelFormat.h"
+#include "image/LMDataImage.h"
 
 extern "C" {
 #include <libavcodec/packet.h>

@@ -10,9 +10,9 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/buffer.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -22,9 +22,7 @@ namespace {
 
 constexpr int kOutputBufferAlign = 16;
 
-void keepBuffer(void *, uint8_t *)
-{
-}
+void keepBuffer(void *, uint8_t *) { }
 
 // A frame over the same planes whose buffer reference frees nothing: the scaler's frame
 // interface keeps references, and would otherwise copy an unreferenced source or
@@ -68,8 +66,6 @@ SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW
     }
     return context;
 }
-
-
 
 } // namespace
 
@@ -178,9 +174,10 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
         return false;
     LMFFFramePtr source = borrowedFrame(frame);
     LMFFFramePtr destination = borrowedFrame(out);
-    if (!source || !destination || sws_scale_frame(m_sws.get(), destination.get(), source.get()) < 0)
-        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, out->data,
-            out->linesize);
+    if (!source || !destination
+        || sws_scale_frame(m_sws.get(), destination.get(), source.get()) < 0)
+        sws_scale(
+            m_sws.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
     return true;
 }
 

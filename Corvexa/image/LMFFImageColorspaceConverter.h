@@ -1,8 +1,8 @@
 #pragma once
 
-#include "image/LMBitmapImage.h"
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
+#include "image/LMBitmapImage.h"
 
 #include <QImage>
 #include <QtGlobal>

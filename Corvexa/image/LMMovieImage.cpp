@@ -1,9 +1,9 @@
 #include "image/LMMovieImage.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMPixelFormat.h"
 #include "image/LMDataImage.h"
 #include "image/LMFFImage.h"
-#include "core/LMPixelFormat.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -124,12 +124,12 @@ public:
     // rectangle for zoom types outside 1..6.
     static QRectF imageRect(const QRectF &rect, int32_t zoomType, const QRectF &inRect);
     // The image centred, then scaled and moved into imageRect (one resampling).
-    static Platform::CIImage image(const Platform::CIImage &image, int32_t zoomType,
-        const QRectF &inRect);
+    static Platform::CIImage image(
+        const Platform::CIImage &image, int32_t zoomType, const QRectF &inRect);
     // The map that centres a picture of that extent, scales it into imageRect and moves it
     // there; false when the picture collapses (a scale of 0 or not finite).
-    static bool zoomPlacement(const QRectF &extent, int32_t zoomType, const QRectF &inRect,
-        QTransform &out);
+    static bool zoomPlacement(
+        const QRectF &extent, int32_t zoomType, const QRectF &inRect, QTransform &out);
     // The geometric edits of a frame, drawn as one map.
     struct Geometry
     {
@@ -153,8 +153,8 @@ public:
         std::initializer_list<std::pair<const char *, float>> inputs);
     // A rendered subtitle centred across the output, its lower edge raised by position
     // (a fraction of the output height).
-    static Platform::CIImage placedSubtitle(const Platform::CIImage &rendered,
-        const QSizeF &outputSize, float position);
+    static Platform::CIImage placedSubtitle(
+        const Platform::CIImage &rendered, const QSizeF &outputSize, float position);
     // The filters of the colour settings, only for values away from neutral.
     FilterList colorFilter() const;
     // colorFilter, then a fresh copy of the named preset.
@@ -273,14 +273,12 @@ private:
         std::shared_ptr<LMFFImage> converter;
     };
 
-    template<class T>
-    T get(T Settings::*member) const
+    template <class T> T get(T Settings::*member) const
     {
         std::lock_guard guard(m_mutex);
         return m_settings.*member;
     }
-    template<class T>
-    void set(T Settings::*member, const T &value)
+    template <class T> void set(T Settings::*member, const T &value)
     {
         std::lock_guard guard(m_mutex);
         m_settings.*member = value;

@@ -90,8 +90,8 @@ QRectF LMMovieImage::imageRect(const QRectF &rect, int32_t zoomType, const QRect
     }
 }
 
-bool LMMovieImage::zoomPlacement(const QRectF &extent, int32_t zoomType, const QRectF &inRect,
-    QTransform &out)
+bool LMMovieImage::zoomPlacement(
+    const QRectF &extent, int32_t zoomType, const QRectF &inRect, QTransform &out)
 {
     const QPointF centre = extent.center();
     const QRectF centred = extent.translated(-centre);
@@ -100,8 +100,7 @@ bool LMMovieImage::zoomPlacement(const QRectF &extent, int32_t zoomType, const Q
     const float sy = factor(target.height(), centred.height());
     if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
         return false;
-    out = QTransform::fromTranslate(-centre.x(), -centre.y())
-        * QTransform::fromScale(sx, sy)
+    out = QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(sx, sy)
         * QTransform::fromTranslate(
             target.x() + target.width() / 2, target.y() + target.height() / 2);
     return true;
@@ -170,7 +169,8 @@ LMMovieImage::FilterList LMMovieImage::effectFilter(const Settings &s)
 {
     FilterList filters = colorFilter(s);
     if (!s.effectName.isEmpty()) {
-        if (std::shared_ptr<CIFilter> preset = EffectManager::manager().filterWithName(s.effectName))
+        if (std::shared_ptr<CIFilter> preset
+            = EffectManager::manager().filterWithName(s.effectName))
             filters.push_back(std::move(preset));
     }
     return filters;

@@ -63,12 +63,12 @@ QImage shadowLayer(const QImage &text, const LMMovieImage::Shadow &shadow)
 
 } // namespace
 
-CIImage LMMovieImage::placedSubtitle(const CIImage &rendered, const QSizeF &outputSize,
-    float position)
+CIImage LMMovieImage::placedSubtitle(
+    const CIImage &rendered, const QSizeF &outputSize, float position)
 {
     const QRectF extent = rendered.extent();
-    return rendered.translated(outputSize.width() / 2 - (extent.width() / 2 + extent.x()),
-        outputSize.height() * position);
+    return rendered.translated(
+        outputSize.width() / 2 - (extent.width() / 2 + extent.x()), outputSize.height() * position);
 }
 
 CIImage LMMovieImage::currentSubtitleImage()

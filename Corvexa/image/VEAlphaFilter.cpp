@@ -1,6 +1,5 @@
 #include "image/VEAlphaFilter.h"
 
-
 #include <algorithm>
 #include <mutex>
 
@@ -15,7 +14,10 @@ const QString kAlpha = QStringLiteral("alpha");
 
 [[maybe_unused]] const bool registeredAtLoad = (VEAlphaFilter::initialize(), true);
 
-inline uchar scaled(uchar v, float k) { return uchar(std::min(float(v) * k + 0.5f, 255.f)); }
+inline uchar scaled(uchar v, float k)
+{
+    return uchar(std::min(float(v) * k + 0.5f, 255.f));
+}
 
 // One row of n bytes. Blocks of a fixed 16 bytes let -O2's cheap vectoriser take the loop.
 void scaleRow(const uchar *__restrict src, uchar *__restrict dst, qsizetype n, float k)
@@ -32,7 +34,7 @@ void scaleRow(const uchar *__restrict src, uchar *__restrict dst, qsizetype n, f
 } // namespace
 
 VEAlphaFilter::VEAlphaFilter()
-    : CIFilter(QStringLiteral("VEAlphaFilter"), {{kInputImage, QVariant()}, {kAlpha, 1.0}})
+    : CIFilter(QStringLiteral("VEAlphaFilter"), { { kInputImage, QVariant() }, { kAlpha, 1.0 } })
 {
 }
 
@@ -40,8 +42,8 @@ void VEAlphaFilter::initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        CIFilter::registerFilterName(QStringLiteral("VEAlphaFilter"),
-                                     [] { return VEAlphaFilter::filterWithName(); });
+        CIFilter::registerFilterName(
+            QStringLiteral("VEAlphaFilter"), [] { return VEAlphaFilter::filterWithName(); });
     });
 }
 
@@ -56,9 +58,15 @@ float VEAlphaFilter::alpha() const
     return v.isValid() ? float(v.toDouble()) : 1.f;
 }
 
-void VEAlphaFilter::setAlpha(float alpha) { setValue(kAlpha, double(alpha)); }
+void VEAlphaFilter::setAlpha(float alpha)
+{
+    setValue(kAlpha, double(alpha));
+}
 
-CIImage VEAlphaFilter::inputImage() const { return value(kInputImage).value<CIImage>(); }
+CIImage VEAlphaFilter::inputImage() const
+{
+    return value(kInputImage).value<CIImage>();
+}
 
 void VEAlphaFilter::setInputImage(const CIImage &image)
 {
@@ -79,8 +87,8 @@ CIImage VEAlphaFilter::outputImage() const
     // Scaling the buffer and the outside colour alike covers every form of image (pictures,
     // constant colours, infinite ones) without materialising anything.
     const CIColor o = src.outsideColor();
-    const CIColor outside{std::min(o.r * k, 1.0), std::min(o.g * k, 1.0), std::min(o.b * k, 1.0),
-                          std::min(o.a * k, 1.0)};
+    const CIColor outside { std::min(o.r * k, 1.0), std::min(o.g * k, 1.0), std::min(o.b * k, 1.0),
+        std::min(o.a * k, 1.0) };
     const QRect pr = src.pixelRect();
     if (pr.isEmpty())
         return CIImage::fromPixels({}, nullptr, 0, outside, src.extent());

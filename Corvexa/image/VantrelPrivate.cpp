@@ -28,21 +28,22 @@ CIImage scaleCIImageToSize(const CIImage &image, QSizeF size)
 CIImage imageByApplyingAlphaVE(const CIImage &image, float alpha)
 {
     VEAlphaFilter::initialize();
-    const std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(QStringLiteral("VEAlphaFilter"));
+    const std::shared_ptr<CIFilter> filter
+        = CIFilter::filterWithName(QStringLiteral("VEAlphaFilter"));
     if (!filter) {
         qCWarning(lcCorvexa) << "imageByApplyingAlphaVE: the alpha filter is not registered";
         return {};
     }
     filter->setValue(QStringLiteral("alpha"), double(alpha));
-    filter->setValue(QStringLiteral("inputImage"),
-                     image.isNull() ? QVariant() : QVariant::fromValue(image));
+    filter->setValue(
+        QStringLiteral("inputImage"), image.isNull() ? QVariant() : QVariant::fromValue(image));
     return filter->outputImage();
 }
 
 CIColor ciColor(const QColor &color)
 {
     const QColor rgb = color.toRgb();
-    return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+    return { rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF() };
 }
 
 } // namespace VantrelPrivate

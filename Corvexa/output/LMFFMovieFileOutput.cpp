@@ -3,15 +3,15 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
-#include "image/LMDataImage.h"
-#include "source/LMFFAudioResample.h"
-#include "image/LMFFImage.h"
-#include "image/LMFFImageColorspaceConverter.h"
-#include "source/LMFFMedia.h"
-#include "source/LMFFMediaStream.h"
-#include "output/LMFFOutputContext.h"
 #include "core/LMGlobalLock.h"
 #include "core/LMPixelFormat.h"
+#include "image/LMDataImage.h"
+#include "image/LMFFImage.h"
+#include "image/LMFFImageColorspaceConverter.h"
+#include "output/LMFFOutputContext.h"
+#include "source/LMFFAudioResample.h"
+#include "source/LMFFMedia.h"
+#include "source/LMFFMediaStream.h"
 
 #include <graphics/GraphicsContext.h>
 
@@ -143,45 +143,45 @@ bool LMFFMovieFileOutput::openVideo()
     const bool dvd = isMuxer(m_formatContext.get(), "dvd");
     AVFormatContext *container = m_formatContext.get();
     const bool ticks = allowUpdateFrameTicks();
-    m_videoStream = openOutputStream(codecId, m_videoCodec,
-        [&](AVCodecContext *codec, AVStream *stream) {
-            codec->bit_rate = format.video_bitrate;
-            codec->width = format.width;
-            codec->height = format.height;
-            const AVPixelFormat *formats = codec->codec->pix_fmts;
-            codec->pix_fmt = formats ? formats[0] : AV_PIX_FMT_YUV420P;
-            codec->time_base = AVRational { format.frameTime, format.framerate };
-            if (format.framerate > 0 && format.frameTime > 0)
-                codec->framerate = AVRational { format.framerate, format.frameTime };
-            if (format.aspect != 0.0f && format.width > 0) {
-                const float ratio = format.aspect * float(format.height) / float(format.width);
-                const AVRational sar = av_d2q(ratio, 255);
-                codec->sample_aspect_ratio = sar;
-                stream->sample_aspect_ratio = sar;
-            }
-            if (format.frameTime == 1 && format.framerate == 6000 && ticks)
-                codec->ticks_per_frame = 200;
-            codec->gop_size = 12;
-            codec->thread_count = LMFFCodecThreads::encoder;
-            if (codec->codec_id == AV_CODEC_ID_MPEG1VIDEO
-                || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO
-                || codec->codec_id == AV_CODEC_ID_MSMPEG4V3)
-                codec->mb_decision = FF_MB_DECISION_RD;
-            if (codec->codec_id == AV_CODEC_ID_H264 && codec->priv_data) {
-                av_opt_set(codec->priv_data, "preset", "fast", 0);
-                av_opt_set(codec->priv_data, "profile", "main", 0);
-            }
-            if (dvd) {
-                codec->pix_fmt = AV_PIX_FMT_YUV420P;
-                codec->gop_size = format.framerate == 25 ? kDvdGopPal : kDvdGopNtsc;
-                codec->rc_max_rate = codec->bit_rate;
-                codec->rc_min_rate = codec->bit_rate;
-                codec->rc_buffer_size = kDvdBufferSize;
-                container->packet_size = kDvdPacketSize;
-                if (container->priv_data)
-                    av_opt_set(container->priv_data, "muxrate", kDvdMuxRate, 0);
-            }
-        });
+    m_videoStream
+        = openOutputStream(codecId, m_videoCodec, [&](AVCodecContext *codec, AVStream *stream) {
+              codec->bit_rate = format.video_bitrate;
+              codec->width = format.width;
+              codec->height = format.height;
+              const AVPixelFormat *formats = codec->codec->pix_fmts;
+              codec->pix_fmt = formats ? formats[0] : AV_PIX_FMT_YUV420P;
+              codec->time_base = AVRational { format.frameTime, format.framerate };
+              if (format.framerate > 0 && format.frameTime > 0)
+                  codec->framerate = AVRational { format.framerate, format.frameTime };
+              if (format.aspect != 0.0f && format.width > 0) {
+                  const float ratio = format.aspect * float(format.height) / float(format.width);
+                  const AVRational sar = av_d2q(ratio, 255);
+                  codec->sample_aspect_ratio = sar;
+                  stream->sample_aspect_ratio = sar;
+              }
+              if (format.frameTime == 1 && format.framerate == 6000 && ticks)
+                  codec->ticks_per_frame = 200;
+              codec->gop_size = 12;
+              codec->thread_count = LMFFCodecThreads::encoder;
+              if (codec->codec_id == AV_CODEC_ID_MPEG1VIDEO
+                  || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO
+                  || codec->codec_id == AV_CODEC_ID_MSMPEG4V3)
+                  codec->mb_decision = FF_MB_DECISION_RD;
+              if (codec->codec_id == AV_CODEC_ID_H264 && codec->priv_data) {
+                  av_opt_set(codec->priv_data, "preset", "fast", 0);
+                  av_opt_set(codec->priv_data, "profile", "main", 0);
+              }
+              if (dvd) {
+                  codec->pix_fmt = AV_PIX_FMT_YUV420P;
+                  codec->gop_size = format.framerate == 25 ? kDvdGopPal : kDvdGopNtsc;
+                  codec->rc_max_rate = codec->bit_rate;
+                  codec->rc_min_rate = codec->bit_rate;
+                  codec->rc_buffer_size = kDvdBufferSize;
+                  container->packet_size = kDvdPacketSize;
+                  if (container->priv_data)
+                      av_opt_set(container->priv_data, "muxrate", kDvdMuxRate, 0);
+              }
+          });
     return m_videoStream != nullptr;
 }
 
@@ -190,18 +190,17 @@ bool LMFFMovieFileOutput::openAudio()
     if (m_audioStream || !createMovieOutput())
         return false;
     const LMFFMovieFileOutputFormat format = m_movieFormat;
-    const int codecId = format.audio_codec ? format.audio_codec
-                                           : int(m_formatContext->oformat->audio_codec);
-    m_audioStream = openOutputStream(codecId, m_audioCodec,
-        [&](AVCodecContext *codec, AVStream *) {
-            const AVSampleFormat *formats = codec->codec->sample_fmts;
-            codec->sample_fmt = formats ? formats[0] : AV_SAMPLE_FMT_FLTP;
-            codec->bit_rate = format.audio_bitrate;
-            codec->sample_rate = format.sample_rate;
-            codec->time_base = AVRational { 1, format.sample_rate };
-            av_channel_layout_uninit(&codec->ch_layout);
-            av_channel_layout_from_mask(&codec->ch_layout, uint64_t(format.channel_layout));
-        });
+    const int codecId
+        = format.audio_codec ? format.audio_codec : int(m_formatContext->oformat->audio_codec);
+    m_audioStream = openOutputStream(codecId, m_audioCodec, [&](AVCodecContext *codec, AVStream *) {
+        const AVSampleFormat *formats = codec->codec->sample_fmts;
+        codec->sample_fmt = formats ? formats[0] : AV_SAMPLE_FMT_FLTP;
+        codec->bit_rate = format.audio_bitrate;
+        codec->sample_rate = format.sample_rate;
+        codec->time_base = AVRational { 1, format.sample_rate };
+        av_channel_layout_uninit(&codec->ch_layout);
+        av_channel_layout_from_mask(&codec->ch_layout, uint64_t(format.channel_layout));
+    });
     return m_audioStream != nullptr;
 }
 
@@ -209,18 +208,18 @@ bool LMFFMovieFileOutput::openSubtitle(int codecId, const uint8_t *header, int l
 {
     if (m_subtitleStream || !createMovieOutput())
         return false;
-    m_subtitleStream = openOutputStream(codecId, m_subtitleCodec,
-        [&](AVCodecContext *codec, AVStream *stream) {
-            if (header && length > 0) {
-                codec->subtitle_header = static_cast<uint8_t *>(av_mallocz(size_t(length) + 1));
-                if (codec->subtitle_header) {
-                    std::memcpy(codec->subtitle_header, header, size_t(length));
-                    codec->subtitle_header_size = length;
-                }
-            }
-            codec->time_base = AVRational { 1, 1000 };
-            stream->time_base = AVRational { 1, 1000 };
-        });
+    m_subtitleStream
+        = openOutputStream(codecId, m_subtitleCodec, [&](AVCodecContext *codec, AVStream *stream) {
+              if (header && length > 0) {
+                  codec->subtitle_header = static_cast<uint8_t *>(av_mallocz(size_t(length) + 1));
+                  if (codec->subtitle_header) {
+                      std::memcpy(codec->subtitle_header, header, size_t(length));
+                      codec->subtitle_header_size = length;
+                  }
+              }
+              codec->time_base = AVRational { 1, 1000 };
+              stream->time_base = AVRational { 1, 1000 };
+          });
     return m_subtitleStream != nullptr;
 }
 
@@ -322,8 +321,8 @@ bool LMFFMovieFileOutput::writeSilentFrame(int queued)
         const int perSample = av_get_bytes_per_sample(sampleFormat);
         if (av_sample_fmt_is_planar(sampleFormat)) {
             for (int c = 0; c < channels; ++c)
-                std::memcpy(frame->extended_data[c],
-                    buffer.data() + size_t(c) * take * perSample, size_t(take) * perSample);
+                std::memcpy(frame->extended_data[c], buffer.data() + size_t(c) * take * perSample,
+                    size_t(take) * perSample);
         } else {
             std::memcpy(frame->extended_data[0], buffer.data(), size_t(bytes));
         }
@@ -378,8 +377,8 @@ bool LMFFMovieFileOutput::stopOutput()
         if (std::rename(QFile::encodeName(m_temporaryPath).constData(),
                 QFile::encodeName(m_path).constData())
             != 0) {
-            qCWarning(lcCorvexa, "cannot move %s to %s", qPrintable(m_temporaryPath),
-                qPrintable(m_path));
+            qCWarning(
+                lcCorvexa, "cannot move %s to %s", qPrintable(m_temporaryPath), qPrintable(m_path));
             finished = false;
         } else {
             m_temporaryPath.clear();
@@ -409,8 +408,7 @@ LMFFVideoFormat LMFFMovieFileOutput::outputVideoFormat() const
 {
     if (!m_videoCodec)
         return {};
-    return { lm_from_av_pix_fmt(m_videoCodec->pix_fmt), m_videoCodec->width,
-        m_videoCodec->height };
+    return { lm_from_av_pix_fmt(m_videoCodec->pix_fmt), m_videoCodec->width, m_videoCodec->height };
 }
 
 LMFFAudioFormat LMFFMovieFileOutput::outputAudioFormat() const

@@ -15,9 +15,9 @@
 // Threads: driven by one thread at a time. Encoder opening and closing hold LMGlobalLock.
 // Failures are return values (isVideoOpen, isAudioOpen, startOutput), no messages.
 
-#include "image/LMBitmapImage.h"
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
+#include "image/LMBitmapImage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -77,8 +77,8 @@ public:
     bool startOutput();
     // Drains the encoders (queued samples short of one audio frame padded with silence to
     // a frame; encoded audio that ends before the video filled with silence to within half
-    // an audio frame of its end), writes the trailer, closes codecs and file, and renames the file over the
-    // path. False when the file could not be finished; it is then removed. The writer is
+    // an audio frame of its end), writes the trailer, closes codecs and file, and renames the file
+    // over the path. False when the file could not be finished; it is then removed. The writer is
     // not used again.
     bool stopOutput();
 

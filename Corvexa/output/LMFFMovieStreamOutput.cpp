@@ -83,8 +83,8 @@ void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStre
     if (!stream || !m_started)
         return;
     int64_t lastDts = target.write_pts();
-    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base,
-        target.isVideo(), lastDts, m_video_write_started, nullptr);
+    LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(
+        image, stream->time_base, target.isVideo(), lastDts, m_video_write_started, nullptr);
     target.setWrite_pts(lastDts);
     if (packet)
         writePacket(packet.get(), stream);
@@ -110,7 +110,8 @@ bool LMFFMovieStreamOutput::finish(bool keep)
             finished = false;
         if (av_write_trailer(m_formatContext.get()) < 0)
             finished = false;
-        if (!(m_formatContext->oformat->flags & AVFMT_NOFILE) && avio_closep(&m_formatContext->pb) < 0)
+        if (!(m_formatContext->oformat->flags & AVFMT_NOFILE)
+            && avio_closep(&m_formatContext->pb) < 0)
             finished = false;
     }
     // Copied streams have no codec contexts of their own to close.

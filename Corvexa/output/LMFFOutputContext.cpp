@@ -21,8 +21,7 @@ LMFFFormatContextPtr LMFFOutputContext::create(const QString &path)
     if (!format)
         return nullptr;
     AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, name.constData()) < 0
-        || !context)
+    if (avformat_alloc_output_context2(&context, format, nullptr, name.constData()) < 0 || !context)
         return nullptr;
     context->max_delay = kMaxMuxDelay;
     return LMFFFormatContextPtr(context);
@@ -47,8 +46,8 @@ AVStream *LMFFOutputContext::copyStream(AVFormatContext *context, const AVStream
     return stream;
 }
 
-LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRational to,
-    bool video, int64_t &lastDts, bool &videoStarted, int64_t *reorder)
+LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRational to, bool video,
+    int64_t &lastDts, bool &videoStarted, int64_t *reorder)
 {
     const AVPacket *source = image.getPacket();
     if (!source)
@@ -62,8 +61,8 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
     if (packet->dts != AV_NOPTS_VALUE && validBase)
         packet->dts = std::max<int64_t>(0, av_rescale_q(packet->dts, from, to) + offset);
     if (video) {
-        packet->dts = packet->dts == AV_NOPTS_VALUE ? lastDts + 1
-                                                    : std::max(lastDts + 1, packet->dts);
+        packet->dts
+            = packet->dts == AV_NOPTS_VALUE ? lastDts + 1 : std::max(lastDts + 1, packet->dts);
     } else {
         if (packet->dts == AV_NOPTS_VALUE || packet->dts < lastDts)
             return nullptr;
@@ -71,8 +70,8 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
     }
     lastDts = packet->dts;
     if (packet->pts != AV_NOPTS_VALUE && validBase) {
-        packet->pts = std::max(packet->dts,
-            std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
+        packet->pts = std::max(
+            packet->dts, std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
         if (video && reorder)
             *reorder = packet->pts - packet->dts;
     } else if (packet->pts == AV_NOPTS_VALUE && reorder) {

@@ -1,8 +1,8 @@
 #include "output/LMMusicFileOutput.h"
 
-#include "source/LMFFAudioResample.h"
 #include "output/LMFFMovieFileOutput.h"
 #include "output/LMPendingOutputFile.h"
+#include "source/LMFFAudioResample.h"
 
 #include <QDir>
 #include <QFileInfo>

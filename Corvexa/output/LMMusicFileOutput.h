@@ -31,7 +31,8 @@ public:
     static std::shared_ptr<LMMusicFileOutput> output(
         const QString &path, const LMFFMovieFileOutputFormat &format);
     // The default format with that channel count's default layout and that sample rate.
-    static std::shared_ptr<LMMusicFileOutput> output(const QString &path, int channels, int sampleRate);
+    static std::shared_ptr<LMMusicFileOutput> output(
+        const QString &path, int channels, int sampleRate);
 
     std::shared_ptr<LMFFMovieFileOutput> movieOutput() const { return m_movieOutput; }
     QString outputPath() const { return m_path; }

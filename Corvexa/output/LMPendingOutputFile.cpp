@@ -28,7 +28,8 @@ mode_t creationMask()
 
 } // namespace
 
-LMPendingOutputFile::LMPendingOutputFile(const QString &destination) : m_destination(destination)
+LMPendingOutputFile::LMPendingOutputFile(const QString &destination)
+    : m_destination(destination)
 {
     if (destination.isEmpty())
         return;
@@ -54,8 +55,8 @@ bool LMPendingOutputFile::commit()
 {
     if (m_path.isEmpty())
         return false;
-    if (std::rename(QFile::encodeName(m_path).constData(),
-            QFile::encodeName(m_destination).constData())
+    if (std::rename(
+            QFile::encodeName(m_path).constData(), QFile::encodeName(m_destination).constData())
         != 0) {
         qCWarning(lcCorvexa, "cannot move %s to %s", qPrintable(m_path), qPrintable(m_destination));
         discard();

@@ -41,7 +41,7 @@ AVIOContext *LMCustomSource::avio_context()
     if (!buffer)
         return nullptr;
     AVIOContext *context = avio_alloc_context(buffer, size, 0, this, &LMCustomSource::readCallback,
-                                              nullptr, &LMCustomSource::seekCallback);
+        nullptr, &LMCustomSource::seekCallback);
     if (!context) {
         av_free(buffer);
         return nullptr;

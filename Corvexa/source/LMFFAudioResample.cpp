@@ -114,9 +114,11 @@ void LMFFAudioResample::open()
     AVChannelLayout outLayout {};
     SwrContext *context = nullptr;
     AVAudioFifo *fifo = nullptr;
-    if (layoutFromMask(&inLayout, in.channel_layout) && layoutFromMask(&outLayout, out.channel_layout)
-        && swr_alloc_set_opts2(&context, &outLayout, AVSampleFormat(out.sample_fmt), out.sample_rate,
-                               &inLayout, AVSampleFormat(in.sample_fmt), in.sample_rate, 0, nullptr)
+    if (layoutFromMask(&inLayout, in.channel_layout)
+        && layoutFromMask(&outLayout, out.channel_layout)
+        && swr_alloc_set_opts2(&context, &outLayout, AVSampleFormat(out.sample_fmt),
+               out.sample_rate, &inLayout, AVSampleFormat(in.sample_fmt), in.sample_rate, 0,
+               nullptr)
             >= 0
         && swr_init(context) >= 0)
         fifo = av_audio_fifo_alloc(AVSampleFormat(out.sample_fmt), outLayout.nb_channels, 4096);
@@ -179,11 +181,10 @@ void LMFFAudioResample::convertFrame(const AVFrame *in, AVFrame *out)
         const int channels = lm_get_channel_layout_nb_channels(m_outFormat.channel_layout);
         if (capacity > 0
             && av_samples_alloc_array_and_samples(&converted, nullptr, channels, capacity,
-                                                  AVSampleFormat(m_outFormat.sample_fmt), 0)
+                   AVSampleFormat(m_outFormat.sample_fmt), 0)
                 >= 0) {
             const int count = swr_convert(m_context, converted, capacity,
-                                          const_cast<const uint8_t **>(in->extended_data),
-                                          in->nb_samples);
+                const_cast<const uint8_t **>(in->extended_data), in->nb_samples);
             if (count > 0)
                 av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), count);
         }
@@ -219,8 +220,9 @@ void LMFFAudioResample::writeSample(const void *samples, int frame)
     input->format = format.sample_fmt;
     input->sample_rate = format.sample_rate;
     if (av_channel_layout_from_mask(&input->ch_layout, uint64_t(format.channel_layout)) >= 0
-        && av_samples_fill_arrays(input->data, input->linesize, static_cast<const uint8_t *>(samples),
-                                  channels, frame, AVSampleFormat(format.sample_fmt), 1)
+        && av_samples_fill_arrays(input->data, input->linesize,
+               static_cast<const uint8_t *>(samples), channels, frame,
+               AVSampleFormat(format.sample_fmt), 1)
             >= 0) {
         input->extended_data = input->data;
         writeFrame(input);
@@ -242,7 +244,7 @@ int LMFFAudioResample::readSample(void *samples, int frame)
     output->nb_samples = frame;
     output->format = format.sample_fmt;
     if (av_samples_fill_arrays(output->data, output->linesize, static_cast<uint8_t *>(samples),
-                               channels, frame, AVSampleFormat(format.sample_fmt), 1)
+            channels, frame, AVSampleFormat(format.sample_fmt), 1)
         >= 0) {
         output->extended_data = output->data;
         convertFrame(nullptr, output);

@@ -1,8 +1,8 @@
 #include "source/LMFFMedia.h"
 #include "core/LMFFHolders.h"
 
-#include "source/LMAssFrame.h"
 #include "image/LMFFImage.h"
+#include "source/LMAssFrame.h"
 #include "source/LMFFMediaStream.h"
 #include "source/LMMediaSource.h"
 
@@ -38,7 +38,10 @@ std::shared_ptr<LMFFMedia> LMFFMedia::create()
     return std::shared_ptr<LMFFMedia>(new LMFFMedia);
 }
 
-LMFFMedia::LMFFMedia() : m_last_pts(0) { }
+LMFFMedia::LMFFMedia()
+    : m_last_pts(0)
+{
+}
 
 LMFFMedia::~LMFFMedia()
 {
@@ -279,7 +282,8 @@ int64_t LMFFMedia::durationInStreams() const
     for (const auto &stream : m_streams) {
         if (!stream->enable() || !(stream->isAudio() || stream->isVideo()))
             continue;
-        longest = std::max(longest, av_rescale_q(stream->duration(), stream->timebase(), kMicroseconds));
+        longest = std::max(
+            longest, av_rescale_q(stream->duration(), stream->timebase(), kMicroseconds));
     }
     return longest;
 }
@@ -302,7 +306,8 @@ void LMFFMedia::seek(int64_t time)
     const int64_t target = time + start_time(); // the file's own time
     const QString format = m_source->formatName();
     // RealMedia lands after the requested time; ask a little earlier.
-    const int64_t demuxerTarget = format == QLatin1String("rm") ? target - 100000 : std::max<int64_t>(target, 0);
+    const int64_t demuxerTarget
+        = format == QLatin1String("rm") ? target - 100000 : std::max<int64_t>(target, 0);
 
     for (const auto &stream : m_streams)
         if (stream->isOpen())
@@ -326,7 +331,8 @@ void LMFFMedia::seek(int64_t time)
             const int64_t last = m_last_pts;
             if (last == AV_NOPTS_VALUE || last <= target)
                 break;
-            av_seek_frame(context, -1, std::max<int64_t>(target - int64_t(i) * 2500000, 0), AVSEEK_FLAG_BACKWARD);
+            av_seek_frame(context, -1, std::max<int64_t>(target - int64_t(i) * 2500000, 0),
+                AVSEEK_FLAG_BACKWARD);
             if (!forwardNextPacket())
                 break;
         }
@@ -394,7 +400,8 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
         return drained > 0;
     }
     const int index = packet->stream_index;
-    const auto stream = index >= 0 && size_t(index) < m_streams.size() ? m_streams[size_t(index)] : nullptr;
+    const auto stream
+        = index >= 0 && size_t(index) < m_streams.size() ? m_streams[size_t(index)] : nullptr;
     if (cacheVideo && stream && stream->isVideo() && isEnableForwardPacket(stream)) {
         if (const auto pushedOut = cacheVideoPacket(packet.get(), false))
             forwardPacket(pushedOut->getPacket());
@@ -411,7 +418,8 @@ bool LMFFMedia::forwardStream(const std::shared_ptr<LMFFMediaStream> &stream)
     auto limitFrom = [this, &stream](int64_t last) {
         int64_t limit = last;
         if (stream->isAudio() && !m_copy_audio_stream) {
-            const int64_t sync = av_rescale_q(stream->audio_sync_frame(), stream->audioOutputTimebase(), kMicroseconds);
+            const int64_t sync = av_rescale_q(
+                stream->audio_sync_frame(), stream->audioOutputTimebase(), kMicroseconds);
             if (limit == AV_NOPTS_VALUE || sync < limit)
                 limit = sync;
         }
@@ -460,7 +468,8 @@ void LMFFMedia::clearCacheVideoPackets()
     m_cached_packets.clear();
 }
 
-std::shared_ptr<LMFFImage> LMFFMedia::readNextPacketInStream(const std::shared_ptr<LMFFMediaStream> &stream)
+std::shared_ptr<LMFFImage> LMFFMedia::readNextPacketInStream(
+    const std::shared_ptr<LMFFMediaStream> &stream)
 {
     if (!stream)
         return nullptr;
@@ -496,14 +505,16 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
     bool forwarded = true;
     for (int i = 0; forwarded && i < kMaxForwards; ++i) {
         const AVFrame *frame = stream->frame();
-        if (frame->data[0] && frame->pts != AV_NOPTS_VALUE && frame->pts + frame->pkt_duration >= target)
+        if (frame->data[0] && frame->pts != AV_NOPTS_VALUE
+            && frame->pts + frame->pkt_duration >= target)
             break;
         forwarded = forwardStream(stream);
     }
     return stream->frame();
 }
 
-void LMFFMedia::thumbnailAtTime(int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block)
+void LMFFMedia::thumbnailAtTime(
+    int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block)
 {
     const auto stream = videoStream();
     if (!stream)
@@ -521,7 +532,8 @@ namespace {
 // Whether the subtitle frame (pts and duration in the stream's time base) is shown at target.
 bool subtitleCovers(const AVFrame *frame, int64_t target)
 {
-    return frame->pts != AV_NOPTS_VALUE && frame->pts <= target && target - frame->pts < frame->pkt_duration;
+    return frame->pts != AV_NOPTS_VALUE && frame->pts <= target
+        && target - frame->pts < frame->pkt_duration;
 }
 
 } // namespace
@@ -610,7 +622,8 @@ bool LMFFMedia::readSample(float *samples, int frame)
     return true;
 }
 
-bool LMFFMedia::readAudioStream(const std::shared_ptr<LMFFMediaStream> &stream, float *samples, int frame)
+bool LMFFMedia::readAudioStream(
+    const std::shared_ptr<LMFFMediaStream> &stream, float *samples, int frame)
 {
     if (!stream)
         return true;

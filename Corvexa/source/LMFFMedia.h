@@ -17,8 +17,8 @@
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,7 +31,6 @@ class LMAssFrame;
 class LMFFImage;
 class LMFFMediaStream;
 class LMMediaSource;
-
 
 class LMFFMedia : public std::enable_shared_from_this<LMFFMedia>
 {
@@ -91,7 +90,10 @@ public:
     void setDisableVideo(bool disable) { m_disableVideo = disable; }
 
     // The video packet cache, oldest first; each entry owns its copy of the packet.
-    const std::vector<std::shared_ptr<LMFFImage>> &cached_packets() const { return m_cached_packets; }
+    const std::vector<std::shared_ptr<LMFFImage>> &cached_packets() const
+    {
+        return m_cached_packets;
+    }
 
     // The source's demuxer context; null while closed.
     AVFormatContext *formatContext() const;
@@ -160,7 +162,8 @@ public:
 
     // Next raw packet of a stream in stream-copy mode (time offset start_time, display
     // time movie_position), or null.
-    std::shared_ptr<LMFFImage> readNextPacketInStream(const std::shared_ptr<LMFFMediaStream> &stream);
+    std::shared_ptr<LMFFImage> readNextPacketInStream(
+        const std::shared_ptr<LMFFMediaStream> &stream);
     std::shared_ptr<LMFFImage> readNextVideoPacket();
     std::shared_ptr<LMFFImage> readNextAudioPacket();
 
@@ -169,7 +172,8 @@ public:
     AVFrame *videoFrameAtTime(int64_t time);
     // Seeks to time, gives the video stream's current frame there to block (not called
     // without video), then seeks to currentTime.
-    void thumbnailAtTime(int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block);
+    void thumbnailAtTime(
+        int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block);
 
     // Dialogue text of the text subtitle shown at time; empty (nil) when none.
     QString subtitleStringAtTime(int64_t time);

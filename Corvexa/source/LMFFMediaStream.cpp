@@ -2,13 +2,13 @@
 
 #include "core/LMFFHolders.h"
 
-#include "source/LMAssFrame.h"
-#include "source/LMFFAudioResample.h"
-#include "image/LMFFImage.h"
-#include "source/LMFFMedia.h"
 #include "core/LMGlobalLock.h"
 #include "core/LMPixelFormat.h"
 #include "core/LibMedia.h"
+#include "image/LMFFImage.h"
+#include "source/LMAssFrame.h"
+#include "source/LMFFAudioResample.h"
+#include "source/LMFFMedia.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,8 +58,8 @@ void LMFFMediaStream::FrameFree::operator()(AVFrame *frame) const
     av_frame_free(&frame);
 }
 
-std::shared_ptr<LMFFMediaStream> LMFFMediaStream::create(const std::weak_ptr<LMFFMedia> &media,
-                                                         AVStream *stream)
+std::shared_ptr<LMFFMediaStream> LMFFMediaStream::create(
+    const std::weak_ptr<LMFFMedia> &media, AVStream *stream)
 {
     return std::shared_ptr<LMFFMediaStream>(new LMFFMediaStream(media, stream));
 }
@@ -110,11 +110,11 @@ void LMFFMediaStream::resetCodecContext()
         // The decoder reads the text up to its NUL; FFmpeg wants its padding zeroed too.
         constexpr int kExtradataSize = 256;
         av_freep(&m_codecContext->extradata);
-        m_codecContext->extradata = static_cast<uint8_t *>(
-            av_mallocz(kExtradataSize + AV_INPUT_BUFFER_PADDING_SIZE));
+        m_codecContext->extradata
+            = static_cast<uint8_t *>(av_mallocz(kExtradataSize + AV_INPUT_BUFFER_PADDING_SIZE));
         if (m_codecContext->extradata) {
             std::memcpy(m_codecContext->extradata, m_paletteText.constData(),
-                        std::min<qsizetype>(m_paletteText.size(), kExtradataSize - 1));
+                std::min<qsizetype>(m_paletteText.size(), kExtradataSize - 1));
             m_codecContext->extradata_size = kExtradataSize;
         } else {
             m_codecContext->extradata_size = 0;
@@ -282,7 +282,8 @@ bool LMFFMediaStream::decodePacket(AVPacket *packet, AVFrame *frame)
         return false;
     }
     if (isVideo() && media && media->copy_video_stream()) {
-        const bool keep = !media->forward_only_key() || (packet && (packet->flags & AV_PKT_FLAG_KEY));
+        const bool keep
+            = !media->forward_only_key() || (packet && (packet->flags & AV_PKT_FLAG_KEY));
         if (keep)
             consumeAsRawPacket(packet, true);
         else if (packet)
@@ -342,9 +343,8 @@ bool LMFFMediaStream::decodeSubtitle(AVPacket *packet, AVFrame *frame)
 
     const std::shared_ptr<LMFFMedia> media = m_media.lock();
     const int videoHeight = media ? mediaVideoHeight(*media) : 0;
-    const int64_t eventPts = record.pts != AV_NOPTS_VALUE
-        ? record.pts
-        : av_rescale_q(recordPts, base, AV_TIME_BASE_Q);
+    const int64_t eventPts
+        = record.pts != AV_NOPTS_VALUE ? record.pts : av_rescale_q(recordPts, base, AV_TIME_BASE_Q);
     for (unsigned i = 0; i < record.num_rects; ++i) {
         const AVSubtitleRect *rect = record.rects[i];
         if (!rect)
@@ -370,8 +370,9 @@ void LMFFMediaStream::finishFrame(AVFrame *frame) const
 {
     if (isAudio()) {
         const int64_t mask = effectiveLayoutMask(frame->ch_layout);
-        if (mask != 0 && !(frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
-                           && int64_t(frame->ch_layout.u.mask) == mask)) {
+        if (mask != 0
+            && !(frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
+                && int64_t(frame->ch_layout.u.mask) == mask)) {
             av_channel_layout_uninit(&frame->ch_layout);
             av_channel_layout_from_mask(&frame->ch_layout, uint64_t(mask));
         }
@@ -390,7 +391,8 @@ bool LMFFMediaStream::acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &sa
         const AVFrame *previous = m_current_frame.get();
         if (frame->pts == AV_NOPTS_VALUE && previous && previous->pts != AV_NOPTS_VALUE) {
             int64_t step = previous->pkt_duration;
-            if (step <= 0 && m_stream && m_stream->avg_frame_rate.num > 0 && m_stream->avg_frame_rate.den > 0)
+            if (step <= 0 && m_stream && m_stream->avg_frame_rate.num > 0
+                && m_stream->avg_frame_rate.den > 0)
                 step = av_rescale_q(1, av_inv_q(m_stream->avg_frame_rate), timebase());
             frame->pts = previous->pts + std::max<int64_t>(step, 0);
         }
@@ -410,7 +412,8 @@ bool LMFFMediaStream::acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &sa
     const AVRational frames = framebase();
     const int64_t duration = av_rescale_q(frame->nb_samples, frames, base);
     int64_t pts = frame->pts;
-    if (samplesBefore > 0 && firstPts != AV_NOPTS_VALUE && (pts == AV_NOPTS_VALUE || pts == firstPts)) {
+    if (samplesBefore > 0 && firstPts != AV_NOPTS_VALUE
+        && (pts == AV_NOPTS_VALUE || pts == firstPts)) {
         // Later frames of one packet carry the packet's time (or none): they follow the
         // earlier ones.
         pts = firstPts + av_rescale_q(samplesBefore, frames, base);
@@ -442,7 +445,8 @@ int LMFFMediaStream::drainDecoder()
     if (!isOpen() || m_drained || (!isAudio() && !isVideo()))
         return 0;
     const std::shared_ptr<LMFFMedia> media = m_media.lock();
-    if (media && ((isAudio() && media->copy_audio_stream()) || (isVideo() && media->copy_video_stream())))
+    if (media
+        && ((isAudio() && media->copy_audio_stream()) || (isVideo() && media->copy_video_stream())))
         return 0;
     m_drained = true;
     if (avcodec_send_packet(m_codecContext.get(), nullptr) < 0)
@@ -527,14 +531,15 @@ LMFFAudioFormat LMFFMediaStream::audioFormat() const
     if (!isAudio())
         return { -1, 0, 0 };
     return { m_codecContext->sample_fmt, effectiveLayoutMask(m_codecContext->ch_layout),
-             m_codecContext->sample_rate };
+        m_codecContext->sample_rate };
 }
 
 LMFFVideoFormat LMFFMediaStream::videoFormat() const
 {
     if (!isVideo())
         return { -1, 0, 0 };
-    return { lm_from_av_pix_fmt(m_codecContext->pix_fmt), m_codecContext->width, m_codecContext->height };
+    return { lm_from_av_pix_fmt(m_codecContext->pix_fmt), m_codecContext->width,
+        m_codecContext->height };
 }
 
 int LMFFMediaStream::channels() const
@@ -599,7 +604,8 @@ QString LMFFMediaStream::getMetadataValueForKey(const QString &key) const
 {
     if (!m_stream)
         return {};
-    const AVDictionaryEntry *entry = av_dict_get(m_stream->metadata, key.toUtf8().constData(), nullptr, 0);
+    const AVDictionaryEntry *entry
+        = av_dict_get(m_stream->metadata, key.toUtf8().constData(), nullptr, 0);
     return entry && entry->value ? QString::fromUtf8(entry->value) : QString();
 }
 
@@ -677,7 +683,8 @@ AVRational LMFFMediaStream::audioOutputTimebase() const
     return { 1, std::max(converter->outputFormat().sample_rate, 1) };
 }
 
-Platform::CIImage LMFFMediaStream::imageFromSubtitleRect(const AVSubtitleRect &rect, int videoHeight)
+Platform::CIImage LMFFMediaStream::imageFromSubtitleRect(
+    const AVSubtitleRect &rect, int videoHeight)
 {
     if (rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1] || rect.linesize[0] < rect.w)
         return {};

@@ -45,8 +45,8 @@ class LMFFMediaStream
 {
 public:
     // A closed stream object over stream (not owned) of media.
-    static std::shared_ptr<LMFFMediaStream> create(const std::weak_ptr<LMFFMedia> &media,
-                                                   AVStream *stream);
+    static std::shared_ptr<LMFFMediaStream> create(
+        const std::weak_ptr<LMFFMedia> &media, AVStream *stream);
     // close(), then the codec context is freed.
     ~LMFFMediaStream();
     LMFFMediaStream(const LMFFMediaStream &) = delete;

@@ -2,9 +2,9 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMGlobalLock.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
-#include "core/LMGlobalLock.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -180,8 +180,10 @@ Platform::ValueList LMMediaSource::find_chapters() const
         Platform::ValueMap entry;
         entry[QStringLiteral("index")] = int32_t(i);
         entry[QStringLiteral("id")] = int32_t(chapter->id);
-        entry[QStringLiteral("start")] = int64_t(av_rescale_q(chapter->start, chapter->time_base, kMicroseconds));
-        entry[QStringLiteral("stop")] = int64_t(av_rescale_q(chapter->end, chapter->time_base, kMicroseconds));
+        entry[QStringLiteral("start")]
+            = int64_t(av_rescale_q(chapter->start, chapter->time_base, kMicroseconds));
+        entry[QStringLiteral("stop")]
+            = int64_t(av_rescale_q(chapter->end, chapter->time_base, kMicroseconds));
         const QString title = getMetadataValueForKey(QStringLiteral("title"), chapter->metadata);
         if (!title.isNull())
             entry[QStringLiteral("title")] = title;
@@ -313,7 +315,7 @@ void LMMediaSource::logFormatContext(const AVFormatContext *context)
         logMedadata(stream->metadata);
         const uint32_t tag = stream->codecpar->codec_tag;
         const char code[5] = { char(tag & 0xff), char((tag >> 8) & 0xff), char((tag >> 16) & 0xff),
-                               char((tag >> 24) & 0xff), 0 };
+            char((tag >> 24) & 0xff), 0 };
         qCInfo(lcCorvexa, "%4s", code);
     }
 }
@@ -335,7 +337,7 @@ void LMMediaSource::print_source_stream_info()
         const AVChapter *chapter = context->chapters[i];
         qCInfo(lcCorvexa, "chapter:%d %d", int(i), int(chapter->id));
         qCInfo(lcCorvexa, "start:%f %f", chapter->start * av_q2d(chapter->time_base),
-               chapter->end * av_q2d(chapter->time_base));
+            chapter->end * av_q2d(chapter->time_base));
         logMedadata(chapter->metadata);
     }
 }

@@ -110,8 +110,7 @@ public:
 
 protected:
     LMMediaSource();
-    template<class T>
-    static std::shared_ptr<T> makeWithPath(const QString &path)
+    template <class T> static std::shared_ptr<T> makeWithPath(const QString &path)
     {
         std::shared_ptr<T> source(new T);
         source->setFullpath(path);

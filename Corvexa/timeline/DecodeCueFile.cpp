@@ -79,8 +79,8 @@ int64_t fftimeFromCueTime(const QString &time)
     const int64_t seconds = leadingInteger(parts.at(1));
     const int64_t frames = leadingInteger(parts.at(2));
     // Cue frames are 1/75 s; the frame term is fractional until the sum is truncated.
-    return int64_t(std::trunc(double(minutes * 60 * 1000000 + seconds * 1000000)
-                              + double(frames) * 1000000 / 75.0));
+    return int64_t(std::trunc(
+        double(minutes * 60 * 1000000 + seconds * 1000000) + double(frames) * 1000000 / 75.0));
 }
 
 std::vector<Platform::ValueMap> decodeCueString(const QString &text)

@@ -1,11 +1,11 @@
 #include "timeline/LMFFMovie.h"
 
+#include "audio/LMOutputAudioGraph.h"
 #include "core/CorvexaLog.h"
 #include "image/LMFFImage.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
 #include "source/LMMediaSource.h"
-#include "audio/LMOutputAudioGraph.h"
 #include "source/LMSubtitleSource.h"
 
 #include <archive/KeyValueTable.h>
@@ -14,8 +14,8 @@
 extern "C" {
 #include <libavcodec/packet.h>
 #include <libavutil/avutil.h>
-#include <libavutil/mathematics.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 }
 
 #include <cmath>
@@ -29,8 +29,7 @@ constexpr int kChannels = 2;
 
 // True for a weak pointer that was never tied to an owner (an object not held by a
 // shared pointer), as opposed to one whose owner has gone.
-template<class T>
-bool neverOwned(const std::weak_ptr<T> &weak)
+template <class T> bool neverOwned(const std::weak_ptr<T> &weak)
 {
     const std::weak_ptr<T> empty;
     return !weak.owner_before(empty) && !empty.owner_before(weak);
@@ -44,8 +43,14 @@ bool neverOwned(const std::weak_ptr<T> &weak)
 class LMFFMovie::AudioDelegate : public LMOutputAudioGraph::Delegate
 {
 public:
-    explicit AudioDelegate(LMFFMovie *movie) : m_movie(movie) { }
-    void decodeMoreAudioDataToAudioOutput() override { m_movie->decodeMoreAudioDataToAudioOutput(); }
+    explicit AudioDelegate(LMFFMovie *movie)
+        : m_movie(movie)
+    {
+    }
+    void decodeMoreAudioDataToAudioOutput() override
+    {
+        m_movie->decodeMoreAudioDataToAudioOutput();
+    }
 
 private:
     LMFFMovie *m_movie;
@@ -57,8 +62,8 @@ std::shared_ptr<LMFFMovie> LMFFMovie::create()
 }
 
 LMFFMovie::LMFFMovie()
-    : m_decodeQueue(std::make_unique<Platform::SerialQueue>(QStringLiteral("movie-decode"))),
-      m_cached_movie_image(std::make_shared<LMMovieImage>())
+    : m_decodeQueue(std::make_unique<Platform::SerialQueue>(QStringLiteral("movie-decode")))
+    , m_cached_movie_image(std::make_shared<LMMovieImage>())
 {
     initialize();
 }
@@ -698,7 +703,8 @@ void LMFFMovie::updateAudioPacketTime(const std::shared_ptr<LMFFImage> &packet)
         stamp = 0;
     }
     const AVRational base = packet->time_base();
-    const int64_t local = base.num > 0 && base.den > 0 ? av_rescale_q(stamp, base, AV_TIME_BASE_Q) : stamp;
+    const int64_t local
+        = base.num > 0 && base.den > 0 ? av_rescale_q(stamp, base, AV_TIME_BASE_Q) : stamp;
     const int64_t time = local + packet->get_pkt_offset_time();
     update_current_time_to(std::max(time, now));
 }
@@ -749,7 +755,7 @@ void LMFFMovie::decodeFrame(int64_t time, const FrameAction &action)
         frame->setMediaSubtitleImage(embedded);
         const std::shared_ptr<LMFFMedia> text = subtitle();
         frame->setSubtitleCurrentString(
-                text ? text->subtitleStringAtTime(at - text->movie_position()) : QString());
+            text ? text->subtitleStringAtTime(at - text->movie_position()) : QString());
         if (decoded) {
             if (m_export_movie)
                 frame->cache_frame_image_for_export(LMFFImage::imageWithFrame(decoded));
@@ -763,10 +769,9 @@ void LMFFMovie::decodeFrame(int64_t time, const FrameAction &action)
 
 void LMFFMovie::decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone)
 {
-    decodeImage(guarded([time, action = std::move(action)](LMFFMovie &movie) {
-                    movie.decodeFrame(time, action);
-                }),
-            waitUntilDone);
+    decodeImage(guarded([time, action = std::move(action)](
+                            LMFFMovie &movie) { movie.decodeFrame(time, action); }),
+        waitUntilDone);
 }
 
 void LMFFMovie::decodeImageAtTime(int64_t time, FrameAction action)
@@ -784,13 +789,13 @@ void LMFFMovie::decodeCurrentImageWithAction(FrameAction action)
 void LMFFMovie::decodeImagePacketWithAction(PacketAction action)
 {
     decodeImage(guarded([action = std::move(action)](LMFFMovie &movie) {
-                    movie.updateCurrentMedias(false);
-                    const std::shared_ptr<LMFFMedia> video = movie.currentVideoMedia();
-                    std::shared_ptr<LMFFImage> packet = video ? video->readNextVideoPacket() : nullptr;
-                    if (action)
-                        action(std::move(packet));
-                }),
-            true);
+        movie.updateCurrentMedias(false);
+        const std::shared_ptr<LMFFMedia> video = movie.currentVideoMedia();
+        std::shared_ptr<LMFFImage> packet = video ? video->readNextVideoPacket() : nullptr;
+        if (action)
+            action(std::move(packet));
+    }),
+        true);
 }
 
 QImage LMFFMovie::thumbnailAtTime(int64_t time, const QSizeF &size)
@@ -801,18 +806,16 @@ QImage LMFFMovie::thumbnailAtTime(int64_t time, const QSizeF &size)
         return {};
     std::shared_ptr<LMMovieImage> snapshot;
     decodeImage(guarded([&](LMFFMovie &movie) {
-                    const int64_t start = video->movie_position();
-                    video->thumbnailAtTime(time - start, movie.currentTime() - start,
-                            [&](AVFrame *decoded) {
-                                const std::shared_ptr<LMMovieImage> frame = movie.cached_movie_image();
-                                if (!frame || !decoded)
-                                    return;
-                                snapshot = frame->referencedMovieImage();
-                                snapshot->cache_frame_image_to_new_rgb_data(
-                                        LMFFImage::imageWithFrame(decoded));
-                            });
-                }),
-            true);
+        const int64_t start = video->movie_position();
+        video->thumbnailAtTime(time - start, movie.currentTime() - start, [&](AVFrame *decoded) {
+            const std::shared_ptr<LMMovieImage> frame = movie.cached_movie_image();
+            if (!frame || !decoded)
+                return;
+            snapshot = frame->referencedMovieImage();
+            snapshot->cache_frame_image_to_new_rgb_data(LMFFImage::imageWithFrame(decoded));
+        });
+    }),
+        true);
     if (!snapshot)
         return {};
     // A thumbnail shows the picture alone.

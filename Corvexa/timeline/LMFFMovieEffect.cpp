@@ -14,15 +14,13 @@ std::shared_ptr<LMMovieImage> LMFFMovie::getvVideoEffectStream() const
 namespace {
 
 // The frame object's value, or the type's zero without one.
-template<class T, class Getter>
-T passGet(const LMFFMovie &movie, Getter getter)
+template <class T, class Getter> T passGet(const LMFFMovie &movie, Getter getter)
 {
     const std::shared_ptr<LMMovieImage> frame = movie.getvVideoEffectStream();
     return frame ? std::invoke(getter, *frame) : T {};
 }
 
-template<class Setter, class V>
-void passSet(const LMFFMovie &movie, Setter setter, const V &value)
+template <class Setter, class V> void passSet(const LMFFMovie &movie, Setter setter, const V &value)
 {
     if (const std::shared_ptr<LMMovieImage> frame = movie.getvVideoEffectStream())
         std::invoke(setter, *frame, value);
@@ -269,8 +267,8 @@ void LMFFMovie::addEffectKeys(Platform::KeyValueTable &table)
     table.property<M>("cropRect", &M::cropRect, &M::setCropRect)
         .property<M>("cropRectString", &M::cropRectString, &M::setCropRectString)
         .property<M>("outputVideoSize", &M::outputVideoSize, &M::setOutputVideoSize)
-        .property<M>("outputVideoSizeString", &M::outputVideoSizeString,
-            &M::setOutputVideoSizeString)
+        .property<M>(
+            "outputVideoSizeString", &M::outputVideoSizeString, &M::setOutputVideoSizeString)
         .property<M>("displaySize", &M::displaySize, &M::setDisplaySize)
         .property<M>("zoomType", &M::zoomType, &M::setZoomType)
         .property<M>("hflip", &M::hflip, &M::setHflip)

@@ -26,14 +26,15 @@ int nextStamp()
 } // namespace
 
 LMMoviePlayer::LMMoviePlayer()
-    : m_player_id(nextStamp()), m_timer(std::make_unique<QTimer>()),
-      m_self(std::make_shared<LMMoviePlayer *>(this))
+    : m_player_id(nextStamp())
+    , m_timer(std::make_unique<QTimer>())
+    , m_self(std::make_shared<LMMoviePlayer *>(this))
 {
     m_timer->setInterval(kTickMilliseconds);
     // Virtual dispatch is safe here: the timer first fires from the event loop, after the
     // most derived constructor has run.
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
-                     [this] { timerUpdateImageMethod(m_timer.get()); });
+        [this] { timerUpdateImageMethod(m_timer.get()); });
     m_timer->start();
 }
 
@@ -172,11 +173,11 @@ void LMMoviePlayer::imageDidFlushInPlayerInDecodeQueue(LMMoviePlayer *player)
     // The player is destroyed on the main thread, so checking the token there is enough.
     std::weak_ptr<LMMoviePlayer *> self = m_self;
     Platform::MainThread::perform(
-            [self, player] {
-                if (const auto alive = self.lock())
-                    (*alive)->imageDidFlushInPlayer(player);
-            },
-            false);
+        [self, player] {
+            if (const auto alive = self.lock())
+                (*alive)->imageDidFlushInPlayer(player);
+        },
+        false);
 }
 
 void LMMoviePlayer::imageDidFlushInPlayer(LMMoviePlayer *player)

@@ -2,8 +2,8 @@
 
 #include "core/CorvexaLog.h"
 #include "source/LMFFMedia.h"
-#include "timeline/LMFFMovie.h"
 #include "source/LMMediaSource.h"
+#include "timeline/LMFFMovie.h"
 
 #include <archive/KeyValueTable.h>
 
@@ -19,10 +19,10 @@ const Platform::KeyValueTable &LMSegmentMovie::keyValueTable() const
     static const Platform::KeyValueTable table = [this] {
         Platform::KeyValueTable t(&Platform::Object::keyValueTable());
         t.property<S>("start", &S::start, &S::setStart)
-                .property<S>("stop", &S::stop, &S::setStop)
-                .property<S>("fadeIn", &S::fadeIn, &S::setFadeIn)
-                .property<S>("fadeOut", &S::fadeOut, &S::setFadeOut)
-                .property<S>("player_id", &S::player_id, &S::setPlayer_id);
+            .property<S>("stop", &S::stop, &S::setStop)
+            .property<S>("fadeIn", &S::fadeIn, &S::setFadeIn)
+            .property<S>("fadeOut", &S::fadeOut, &S::setFadeOut)
+            .property<S>("player_id", &S::player_id, &S::setPlayer_id);
         return t;
     }();
     return table;
@@ -34,7 +34,8 @@ std::shared_ptr<LMMediaSource> LMSegmentMovie::sourceWithPath(const QString &pat
     return LMMediaSource::mediaWithPath(path);
 }
 
-std::shared_ptr<LMFFMovie> LMSegmentMovie::movieForSource(const std::shared_ptr<LMMediaSource> &source)
+std::shared_ptr<LMFFMovie> LMSegmentMovie::movieForSource(
+    const std::shared_ptr<LMMediaSource> &source)
 {
     if (!source)
         return {};
@@ -147,7 +148,8 @@ LMSegmentMovie::FadeList LMSegmentMovie::getEffectedFades() const
 
     FadeList fades;
     if (fadeIn > 0)
-        fades.emplace_back(start, int64_t(std::trunc(double(start) + double(fadeIn) * x)), 0.0, 1.0);
+        fades.emplace_back(
+            start, int64_t(std::trunc(double(start) + double(fadeIn) * x)), 0.0, 1.0);
     if (fadeOut > 0)
         fades.emplace_back(int64_t(std::trunc(double(stop) - double(fadeOut) * x)), stop, 1.0, 0.0);
     const FadeList further = audioFades();

@@ -38,15 +38,14 @@ public:
     LMSegmentMovie &operator=(const LMSegmentMovie &) = delete;
 
     // The movie of a file (see movieWithSource); null when it gives none.
-    template<class T = LMSegmentMovie>
-    static std::shared_ptr<T> movieWithPath(const QString &path)
+    template <class T = LMSegmentMovie> static std::shared_ptr<T> movieWithPath(const QString &path)
     {
         return movieWithSource<T>(sourceWithPath(path));
     }
     // Null for a ".vob" path (logs "ignore vob"), for protected content (logs "ignore drm")
     // and when the source gives neither audio nor video; a DVD source's segment gets its
     // DVD output size (updateDVDVideoSize).
-    template<class T = LMSegmentMovie>
+    template <class T = LMSegmentMovie>
     static std::shared_ptr<T> movieWithSource(const std::shared_ptr<LMMediaSource> &source)
     {
         auto segment = movieWithFFmovie<T>(movieForSource(source));
@@ -56,13 +55,13 @@ public:
     }
     // A new movie opened on the medias, its rotation taken from the file (a quarter turn
     // swaps the output size); null when it has neither audio nor video.
-    template<class T = LMSegmentMovie>
+    template <class T = LMSegmentMovie>
     static std::shared_ptr<T> movieWithMedias(const MediaList &medias)
     {
         return movieWithFFmovie<T>(movieForMedias(medias));
     }
     // A segment over the whole movie; null for a null movie.
-    template<class T = LMSegmentMovie>
+    template <class T = LMSegmentMovie>
     static std::shared_ptr<T> movieWithFFmovie(std::shared_ptr<PlayableMovie> movie)
     {
         if (!movie)

@@ -10,8 +10,10 @@ class LMSegmentMovieFade
 public:
     LMSegmentMovieFade() = default;
     LMSegmentMovieFade(int64_t fadeStart, int64_t fadeStop, double volumeStart, double volumeStop)
-        : m_fadeStart(fadeStart), m_fadeStop(fadeStop), m_volumeStart(volumeStart),
-          m_volumeStop(volumeStop)
+        : m_fadeStart(fadeStart)
+        , m_fadeStop(fadeStop)
+        , m_volumeStart(volumeStart)
+        , m_volumeStop(volumeStop)
     {
     }
 

@@ -14,7 +14,8 @@ namespace {
 
 using ClassInfo = ClassRegistry::ClassInfo;
 
-struct Registry {
+struct Registry
+{
     std::mutex lock;
     // Entries are never removed, so pointers into the map stay valid.
     std::unordered_map<QString, ClassInfo *> byName;
@@ -23,7 +24,7 @@ struct Registry {
 
 Registry &registry()
 {
-    static Registry *r = new Registry;  // lives to the end of the process
+    static Registry *r = new Registry; // lives to the end of the process
     return *r;
 }
 

@@ -19,18 +19,18 @@ class Object;
 class ClassRegistry
 {
 public:
-    struct ClassInfo {
+    struct ClassInfo
+    {
         QString name;
-        QString superName;  // "NSObject" for a root class
+        QString superName; // "NSObject" for a root class
         std::type_index type = typeid(void);
         std::function<ObjectPtr()> create;
     };
 
-    template<class T>
-    static bool add(const QString &name, const QString &superName)
+    template <class T> static bool add(const QString &name, const QString &superName)
     {
-        return addClass(ClassInfo { name, superName, typeid(T),
-                                    [] { return ObjectPtr(std::make_shared<T>()); } });
+        return addClass(ClassInfo {
+            name, superName, typeid(T), [] { return ObjectPtr(std::make_shared<T>()); } });
     }
     static bool addClass(ClassInfo info);
 

@@ -25,7 +25,7 @@ void KeyListCoding::decoder(KeyedUnarchiver &coder, const QString &key)
         return;
     if (!setValueForKey(key, value))
         coder.fail(QStringLiteral("%1 cannot take a %2 for \"%3\"")
-                           .arg(className(), QLatin1String(Value::typeName(value.type())), key));
+                       .arg(className(), QLatin1String(Value::typeName(value.type())), key));
 }
 
 void KeyListCoding::copyTo(Object &other, const QString &key) const

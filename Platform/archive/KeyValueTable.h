@@ -26,7 +26,8 @@ namespace Platform {
 class KeyValueTable
 {
 public:
-    struct Accessor {
+    struct Accessor
+    {
         QString key;
         std::function<Value(const Object &)> get;
         // Converts the value to the property's type; sets it only when apply is true.
@@ -34,9 +35,12 @@ public:
         std::function<bool(Object &, const Value &, bool apply)> set;
     };
 
-    explicit KeyValueTable(const KeyValueTable *base = nullptr) : m_base(base) { }
+    explicit KeyValueTable(const KeyValueTable *base = nullptr)
+        : m_base(base)
+    {
+    }
 
-    template<class C, class Getter, class Setter>
+    template <class C, class Getter, class Setter>
     KeyValueTable &property(const QString &key, Getter getter, Setter setter)
     {
         using T = std::decay_t<std::invoke_result_t<Getter, const C &>>;
@@ -57,12 +61,11 @@ public:
         return *this;
     }
 
-    template<class C, class T>
-    KeyValueTable &field(const QString &key, T C::*member)
+    template <class C, class T> KeyValueTable &field(const QString &key, T C::*member)
     {
         return property<C>(
-                key, [member](const C &o) -> const T & { return o.*member; },
-                [member](C &o, T v) { o.*member = std::move(v); });
+            key, [member](const C &o) -> const T & { return o.*member; },
+            [member](C &o, T v) { o.*member = std::move(v); });
     }
 
     // Own keys shadow the base's. Null when neither has the key.

@@ -26,7 +26,9 @@ plist_t stringNode(const QString &s)
 
 } // namespace
 
-KeyedArchiver::KeyedArchiver() : m_top(plist_new_dict()), m_current(m_top)
+KeyedArchiver::KeyedArchiver()
+    : m_top(plist_new_dict())
+    , m_current(m_top)
 {
     m_objects.push_back(plist_new_string("$null"));
 }
@@ -134,9 +136,8 @@ uint64_t KeyedArchiver::encodeValue(const Value &value)
         const double seconds = referenceDate().msecsTo(value.toDate()) / 1000.0;
         plist_dict_set_item(plist_t(dict), "NS.time", plist_new_real(seconds));
         plist_dict_set_item(plist_t(dict), "$class",
-                            plist_new_uid(classReference(QStringLiteral("NSDate"),
-                                                         { QStringLiteral("NSDate"),
-                                                           QStringLiteral("NSObject") })));
+            plist_new_uid(classReference(QStringLiteral("NSDate"),
+                { QStringLiteral("NSDate"), QStringLiteral("NSObject") })));
         return uid;
     }
     case Value::Type::List: {
@@ -147,9 +148,8 @@ uint64_t KeyedArchiver::encodeValue(const Value &value)
             plist_array_append_item(refs, plist_new_uid(encodeValue(item)));
         plist_dict_set_item(plist_t(dict), "NS.objects", refs);
         plist_dict_set_item(plist_t(dict), "$class",
-                            plist_new_uid(classReference(QStringLiteral("NSArray"),
-                                                         { QStringLiteral("NSArray"),
-                                                           QStringLiteral("NSObject") })));
+            plist_new_uid(classReference(QStringLiteral("NSArray"),
+                { QStringLiteral("NSArray"), QStringLiteral("NSObject") })));
         return uid;
     }
     case Value::Type::Map: {
@@ -164,9 +164,8 @@ uint64_t KeyedArchiver::encodeValue(const Value &value)
         plist_dict_set_item(plist_t(dict), "NS.keys", keys);
         plist_dict_set_item(plist_t(dict), "NS.objects", objects);
         plist_dict_set_item(plist_t(dict), "$class",
-                            plist_new_uid(classReference(QStringLiteral("NSDictionary"),
-                                                         { QStringLiteral("NSDictionary"),
-                                                           QStringLiteral("NSObject") })));
+            plist_new_uid(classReference(QStringLiteral("NSDictionary"),
+                { QStringLiteral("NSDictionary"), QStringLiteral("NSObject") })));
         return uid;
     }
     case Value::Type::Object: {
@@ -174,11 +173,11 @@ uint64_t KeyedArchiver::encodeValue(const Value &value)
         auto found = m_objectUids.find(object.get());
         if (found != m_objectUids.end())
             return found->second;
-        const ClassRegistry::ClassInfo *info =
-                ClassRegistry::find(std::type_index(typeid(*object)));
+        const ClassRegistry::ClassInfo *info
+            = ClassRegistry::find(std::type_index(typeid(*object)));
         if (!info) {
             fail(QStringLiteral("class %1 is not registered")
-                         .arg(QString::fromLatin1(typeid(*object).name())));
+                     .arg(QString::fromLatin1(typeid(*object).name())));
             return 0;
         }
         void *dict;
@@ -190,8 +189,7 @@ uint64_t KeyedArchiver::encodeValue(const Value &value)
         object->encodeWithCoder(*this);
         m_current = outer;
         plist_dict_set_item(plist_t(dict), "$class",
-                            plist_new_uid(classReference(info->name,
-                                                         ClassRegistry::classChain(info->name))));
+            plist_new_uid(classReference(info->name, ClassRegistry::classChain(info->name))));
         return uid;
     }
     }

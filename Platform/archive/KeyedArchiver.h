@@ -51,9 +51,9 @@ private:
     void setInCurrent(const QString &key, void *node);
     void fail(const QString &why);
 
-    void *m_top;                     // plist dictionary
-    void *m_current;                 // dictionary receiving keys now
-    std::vector<void *> m_objects;   // plist nodes of "$objects", owned until finished
+    void *m_top; // plist dictionary
+    void *m_current; // dictionary receiving keys now
+    std::vector<void *> m_objects; // plist nodes of "$objects", owned until finished
     std::unordered_map<const void *, uint64_t> m_objectUids;
     QHash<QString, uint64_t> m_stringUids;
     QHash<QString, uint64_t> m_classUids;

@@ -103,9 +103,14 @@ Value plainValueOf(plist_t n, int depth, bool *ok)
     }
 }
 
-struct DepthGuard {
+struct DepthGuard
+{
     int &depth;
-    explicit DepthGuard(int &d) : depth(d) { ++depth; }
+    explicit DepthGuard(int &d)
+        : depth(d)
+    {
+        ++depth;
+    }
     ~DepthGuard() { --depth; }
 };
 
@@ -114,12 +119,18 @@ enum class Collection { None, List, Map, Date, String, Data };
 Collection collectionKind(const QString &name)
 {
     static const std::pair<const char *, Collection> kinds[] = {
-        { "NSArray", Collection::List },        { "NSMutableArray", Collection::List },
-        { "NSSet", Collection::List },          { "NSMutableSet", Collection::List },
-        { "NSOrderedSet", Collection::List },   { "NSMutableOrderedSet", Collection::List },
-        { "NSDictionary", Collection::Map },    { "NSMutableDictionary", Collection::Map },
-        { "NSDate", Collection::Date },         { "NSString", Collection::String },
-        { "NSMutableString", Collection::String }, { "NSData", Collection::Data },
+        { "NSArray", Collection::List },
+        { "NSMutableArray", Collection::List },
+        { "NSSet", Collection::List },
+        { "NSMutableSet", Collection::List },
+        { "NSOrderedSet", Collection::List },
+        { "NSMutableOrderedSet", Collection::List },
+        { "NSDictionary", Collection::Map },
+        { "NSMutableDictionary", Collection::Map },
+        { "NSDate", Collection::Date },
+        { "NSString", Collection::String },
+        { "NSMutableString", Collection::String },
+        { "NSData", Collection::Data },
         { "NSMutableData", Collection::Data },
     };
     for (const auto &[n, kind] : kinds) {
@@ -433,8 +444,8 @@ Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data, QString *
     return unarchiveTopLevelObject(data, QStringList(), error);
 }
 
-Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data,
-                                               const QStringList &allowedClasses, QString *error)
+Value KeyedUnarchiver::unarchiveTopLevelObject(
+    const QByteArray &data, const QStringList &allowedClasses, QString *error)
 {
     KeyedUnarchiver unarchiver(data);
     unarchiver.setAllowedClasses(allowedClasses);

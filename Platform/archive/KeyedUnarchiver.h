@@ -48,8 +48,8 @@ public:
 
     // The value under "root" of "$top"; null (and *error set) on failure.
     static Value unarchiveTopLevelObject(const QByteArray &data, QString *error = nullptr);
-    static Value unarchiveTopLevelObject(const QByteArray &data, const QStringList &allowedClasses,
-                                         QString *error = nullptr);
+    static Value unarchiveTopLevelObject(
+        const QByteArray &data, const QStringList &allowedClasses, QString *error = nullptr);
 
     // A plain property list (XML or binary) of dictionaries, arrays, strings, numbers,
     // booleans and data as values; null when the bytes are no such list.
@@ -64,10 +64,10 @@ private:
     Value decodeScalar(void *node);
     void *currentItem(const QString &key) const;
 
-    void *m_root = nullptr;                  // owned plist
-    void *m_current = nullptr;               // dictionary of the object being decoded
-    std::vector<void *> m_objects;           // "$objects" entries, borrowed from m_root
-    std::unordered_map<uint64_t, Value> m_done;     // objects and finished collections
+    void *m_root = nullptr; // owned plist
+    void *m_current = nullptr; // dictionary of the object being decoded
+    std::vector<void *> m_objects; // "$objects" entries, borrowed from m_root
+    std::unordered_map<uint64_t, Value> m_done; // objects and finished collections
     std::vector<bool> m_inProgress;
     int m_depth = 0;
     QStringList m_allowedClasses;

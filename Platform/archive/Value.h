@@ -30,28 +30,74 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) { }
-    Value(bool v) : m_data(v) { }
-    Value(int v) : m_data(int64_t(v)) { }
-    Value(unsigned v) : m_data(int64_t(v)) { }
-    Value(long v) : m_data(int64_t(v)) { }
-    Value(long long v) : m_data(int64_t(v)) { }
-    Value(unsigned long v) : m_data(int64_t(v)) { }
-    Value(unsigned long long v) : m_data(int64_t(v)) { }
-    Value(float v) : m_data(double(v)) { }
-    Value(double v) : m_data(v) { }
-    Value(const QString &v) : m_data(v) { }
-    Value(const char *v) : m_data(QString::fromUtf8(v)) { }
-    Value(const QByteArray &v) : m_data(v) { }
-    Value(const QDateTime &v) : m_data(v) { }
-    Value(ValueList v) : m_data(std::move(v)) { }
-    Value(ValueMap v) : m_data(std::move(v)) { }
+    Value(bool v)
+        : m_data(v)
+    {
+    }
+    Value(int v)
+        : m_data(int64_t(v))
+    {
+    }
+    Value(unsigned v)
+        : m_data(int64_t(v))
+    {
+    }
+    Value(long v)
+        : m_data(int64_t(v))
+    {
+    }
+    Value(long long v)
+        : m_data(int64_t(v))
+    {
+    }
+    Value(unsigned long v)
+        : m_data(int64_t(v))
+    {
+    }
+    Value(unsigned long long v)
+        : m_data(int64_t(v))
+    {
+    }
+    Value(float v)
+        : m_data(double(v))
+    {
+    }
+    Value(double v)
+        : m_data(v)
+    {
+    }
+    Value(const QString &v)
+        : m_data(v)
+    {
+    }
+    Value(const char *v)
+        : m_data(QString::fromUtf8(v))
+    {
+    }
+    Value(const QByteArray &v)
+        : m_data(v)
+    {
+    }
+    Value(const QDateTime &v)
+        : m_data(v)
+    {
+    }
+    Value(ValueList v)
+        : m_data(std::move(v))
+    {
+    }
+    Value(ValueMap v)
+        : m_data(std::move(v))
+    {
+    }
     Value(ObjectPtr v)
     {
         if (v)
             m_data = std::move(v);
     }
-    template<class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
-    Value(std::shared_ptr<T> v) : Value(ObjectPtr(std::move(v)))
+    template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
+    Value(std::shared_ptr<T> v)
+        : Value(ObjectPtr(std::move(v)))
     {
     }
 
@@ -72,8 +118,7 @@ public:
     const ValueList &toList() const;
     const ValueMap &toMap() const;
     ObjectPtr toObject() const;
-    template<class T>
-    std::shared_ptr<T> toObject() const
+    template <class T> std::shared_ptr<T> toObject() const
     {
         return std::dynamic_pointer_cast<T>(toObject());
     }
@@ -86,8 +131,8 @@ public:
 
 private:
     std::variant<std::monostate, bool, int64_t, double, QString, QByteArray, QDateTime, ValueList,
-                 ValueMap, ObjectPtr>
-            m_data;
+        ValueMap, ObjectPtr>
+        m_data;
 };
 
 } // namespace Platform

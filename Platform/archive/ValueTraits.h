@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/Object.h"
-#include "base/RectGeometry.h"
 #include "archive/Value.h"
+#include "base/RectGeometry.h"
 
 #include <QList>
 #include <QMap>
@@ -20,11 +20,10 @@ namespace Platform {
 // How a property type is boxed into a Value and unboxed from one. fromValue answers
 // false, leaving the target alone, when the value has the wrong kind: that is how a
 // value read from an outside file is type-checked against its property.
-template<class T, class Enable = void>
-struct ValueTraits;
+template <class T, class Enable = void> struct ValueTraits;
 
-template<>
-struct ValueTraits<Value> {
+template <> struct ValueTraits<Value>
+{
     static Value toValue(const Value &v) { return v; }
     static bool fromValue(const Value &v, Value &out)
     {
@@ -34,8 +33,9 @@ struct ValueTraits<Value> {
 };
 
 // Numbers, bools and enums: any boxed number converts; null counts as 0.
-template<class T>
-struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> {
+template <class T>
+struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>>
+{
     static Value toValue(T v)
     {
         if constexpr (std::is_same_v<T, bool>)
@@ -61,8 +61,8 @@ struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v
     }
 };
 
-template<>
-struct ValueTraits<QString> {
+template <> struct ValueTraits<QString>
+{
     static Value toValue(const QString &v) { return v.isNull() ? Value() : Value(v); }
     static bool fromValue(const Value &v, QString &out)
     {
@@ -77,8 +77,8 @@ struct ValueTraits<QString> {
     }
 };
 
-template<>
-struct ValueTraits<QByteArray> {
+template <> struct ValueTraits<QByteArray>
+{
     static Value toValue(const QByteArray &v) { return v.isNull() ? Value() : Value(v); }
     static bool fromValue(const Value &v, QByteArray &out)
     {
@@ -93,8 +93,8 @@ struct ValueTraits<QByteArray> {
     }
 };
 
-template<>
-struct ValueTraits<QDateTime> {
+template <> struct ValueTraits<QDateTime>
+{
     static Value toValue(const QDateTime &v) { return v.isValid() ? Value(v) : Value(); }
     static bool fromValue(const Value &v, QDateTime &out)
     {
@@ -110,8 +110,8 @@ struct ValueTraits<QDateTime> {
 };
 
 // Geometry travels in its archive string form, "{{0, 0}, {720, 480}}" and "{720, 480}".
-template<>
-struct ValueTraits<QRectF> {
+template <> struct ValueTraits<QRectF>
+{
     static Value toValue(const QRectF &v) { return RectGeometry::stringFromRect(v); }
     static bool fromValue(const Value &v, QRectF &out)
     {
@@ -122,8 +122,8 @@ struct ValueTraits<QRectF> {
     }
 };
 
-template<>
-struct ValueTraits<QSizeF> {
+template <> struct ValueTraits<QSizeF>
+{
     static Value toValue(const QSizeF &v) { return RectGeometry::stringFromSize(v); }
     static bool fromValue(const Value &v, QSizeF &out)
     {
@@ -134,8 +134,8 @@ struct ValueTraits<QSizeF> {
     }
 };
 
-template<>
-struct ValueTraits<QPointF> {
+template <> struct ValueTraits<QPointF>
+{
     static Value toValue(const QPointF &v) { return RectGeometry::stringFromPoint(v); }
     static bool fromValue(const Value &v, QPointF &out)
     {
@@ -147,8 +147,9 @@ struct ValueTraits<QPointF> {
 };
 
 // Shared objects: the decoded object must be of the property's class.
-template<class T>
-struct ValueTraits<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+template <class T>
+struct ValueTraits<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T>>>
+{
     static Value toValue(const std::shared_ptr<T> &v) { return Value(ObjectPtr(v)); }
     static bool fromValue(const Value &v, std::shared_ptr<T> &out)
     {
@@ -165,8 +166,9 @@ struct ValueTraits<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object
 };
 
 // Unretained back-links.
-template<class T>
-struct ValueTraits<std::weak_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+template <class T>
+struct ValueTraits<std::weak_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T>>>
+{
     static Value toValue(const std::weak_ptr<T> &v) { return Value(ObjectPtr(v.lock())); }
     static bool fromValue(const Value &v, std::weak_ptr<T> &out)
     {
@@ -180,8 +182,7 @@ struct ValueTraits<std::weak_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, 
 
 namespace detail {
 
-template<class List>
-Value listToValue(const List &list)
+template <class List> Value listToValue(const List &list)
 {
     ValueList out;
     out.reserve(size_t(list.size()));
@@ -190,8 +191,7 @@ Value listToValue(const List &list)
     return Value(std::move(out));
 }
 
-template<class List>
-bool listFromValue(const Value &v, List &out)
+template <class List> bool listFromValue(const Value &v, List &out)
 {
     using Item = typename List::value_type;
     if (v.isNull()) {
@@ -213,8 +213,8 @@ bool listFromValue(const Value &v, List &out)
 
 } // namespace detail
 
-template<class T>
-struct ValueTraits<std::vector<T>> {
+template <class T> struct ValueTraits<std::vector<T>>
+{
     static Value toValue(const std::vector<T> &v) { return detail::listToValue(v); }
     static bool fromValue(const Value &v, std::vector<T> &out)
     {
@@ -222,14 +222,14 @@ struct ValueTraits<std::vector<T>> {
     }
 };
 
-template<class T>
-struct ValueTraits<QList<T>> {
+template <class T> struct ValueTraits<QList<T>>
+{
     static Value toValue(const QList<T> &v) { return detail::listToValue(v); }
     static bool fromValue(const Value &v, QList<T> &out) { return detail::listFromValue(v, out); }
 };
 
-template<class T>
-struct ValueTraits<QMap<QString, T>> {
+template <class T> struct ValueTraits<QMap<QString, T>>
+{
     static Value toValue(const QMap<QString, T> &v)
     {
         ValueMap out;
@@ -257,8 +257,8 @@ struct ValueTraits<QMap<QString, T>> {
     }
 };
 
-template<>
-struct ValueTraits<ValueList> {
+template <> struct ValueTraits<ValueList>
+{
     static Value toValue(const ValueList &v) { return Value(v); }
     static bool fromValue(const Value &v, ValueList &out)
     {
@@ -269,8 +269,8 @@ struct ValueTraits<ValueList> {
     }
 };
 
-template<>
-struct ValueTraits<ValueMap> {
+template <> struct ValueTraits<ValueMap>
+{
     static Value toValue(const ValueMap &v) { return Value(v); }
     static bool fromValue(const Value &v, ValueMap &out)
     {

@@ -1,7 +1,7 @@
 #include "graphics/CIFilter.h"
 
-#include "graphics/ImageKernels.h"
 #include "base/PlatformLog.h"
+#include "graphics/ImageKernels.h"
 
 #include <QHash>
 #include <QMutex>
@@ -10,7 +10,8 @@ namespace Platform {
 
 namespace {
 
-struct Registry {
+struct Registry
+{
     QMutex mutex;
     QHash<QString, std::function<std::shared_ptr<CIFilter>()>> constructors;
 };
@@ -21,8 +22,8 @@ Registry &registry()
     static Registry *r = [] {
         auto *reg = new Registry;
         namespace IK = ImageKernels;
-        for (const auto &list : {IK::colorFilterDefinitions(), IK::blurFilterDefinitions(),
-                                 IK::stylizeFilterDefinitions(), IK::compositeFilterDefinitions()}) {
+        for (const auto &list : { IK::colorFilterDefinitions(), IK::blurFilterDefinitions(),
+                 IK::stylizeFilterDefinitions(), IK::compositeFilterDefinitions() }) {
             for (const IK::FilterDefinition &def : list) {
                 reg->constructors.insert(def.name, [def] {
                     return std::make_shared<CIFilter>(def.name, def.defaults, def.apply);
@@ -56,7 +57,9 @@ QVariant normalized(const QVariant &value)
 } // namespace
 
 CIFilter::CIFilter(const QString &name, const QVariantMap &defaults, Kernel kernel)
-    : m_name(name), m_defaults(defaults), m_kernel(std::move(kernel))
+    : m_name(name)
+    , m_defaults(defaults)
+    , m_kernel(std::move(kernel))
 {
     setDefaults();
 }
@@ -78,8 +81,8 @@ std::shared_ptr<CIFilter> CIFilter::filterWithName(const QString &name)
     return constructor();
 }
 
-void CIFilter::registerFilterName(const QString &name,
-                                  std::function<std::shared_ptr<CIFilter>()> constructor)
+void CIFilter::registerFilterName(
+    const QString &name, std::function<std::shared_ptr<CIFilter>()> constructor)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
@@ -98,7 +101,10 @@ QStringList CIFilter::filterNames()
     return names;
 }
 
-QString CIFilter::name() const { return m_name; }
+QString CIFilter::name() const
+{
+    return m_name;
+}
 
 void CIFilter::setValue(const QString &key, const QVariant &value)
 {
@@ -108,7 +114,10 @@ void CIFilter::setValue(const QString &key, const QVariant &value)
         m_values.remove(key);
 }
 
-QVariant CIFilter::value(const QString &key) const { return m_values.value(key); }
+QVariant CIFilter::value(const QString &key) const
+{
+    return m_values.value(key);
+}
 
 void CIFilter::setDefaults()
 {
@@ -119,9 +128,15 @@ void CIFilter::setDefaults()
     }
 }
 
-QStringList CIFilter::inputKeys() const { return m_defaults.keys(); }
+QStringList CIFilter::inputKeys() const
+{
+    return m_defaults.keys();
+}
 
-QVariantMap CIFilter::inputs() const { return m_values; }
+QVariantMap CIFilter::inputs() const
+{
+    return m_values;
+}
 
 CIImage CIFilter::outputImage() const
 {

@@ -16,7 +16,8 @@ namespace Platform {
 // Inputs are set by key; numbers are kept as double, colours as CIColor, positions as
 // CIVector and images as CIImage inside the QVariant. A filter is not itself thread-safe:
 // each thread configures its own copy (see copy()). The registry is thread-safe.
-class CIFilter {
+class CIFilter
+{
 public:
     // Makes the output from the current inputs; kernels of built-in filters are such
     // functions.
@@ -30,8 +31,8 @@ public:
     // A new filter with default inputs; null for an unknown name.
     static std::shared_ptr<CIFilter> filterWithName(const QString &name);
     // Adds or replaces a name; the constructor runs on every filterWithName of it.
-    static void registerFilterName(const QString &name,
-                                   std::function<std::shared_ptr<CIFilter>()> constructor);
+    static void registerFilterName(
+        const QString &name, std::function<std::shared_ptr<CIFilter>()> constructor);
     static QStringList filterNames();
 
     QString name() const;

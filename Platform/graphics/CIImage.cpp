@@ -1,23 +1,24 @@
 #include "graphics/CIImage.h"
 
-#include "graphics/ImageKernels.h"
 #include "base/PlatformLog.h"
+#include "graphics/ImageKernels.h"
 
 #include <cmath>
-#include <vector>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace Platform {
 
 namespace IK = ImageKernels;
 
-struct CIImage::Data {
-    QRect rect;                           // where the buffer lies; empty when none
+struct CIImage::Data
+{
+    QRect rect; // where the buffer lies; empty when none
     std::shared_ptr<const uchar[]> owner; // keeps the buffer alive
-    const uchar *origin = nullptr;        // pixel (rect.left(), rect.top()), lowest row
-    qsizetype stride = 0;                 // bytes from one row to the next higher one
-    CIColor outside{0, 0, 0, 0};          // premultiplied
+    const uchar *origin = nullptr; // pixel (rect.left(), rect.top()), lowest row
+    qsizetype stride = 0; // bytes from one row to the next higher one
+    CIColor outside { 0, 0, 0, 0 }; // premultiplied
     QRectF extent;
 };
 
@@ -36,7 +37,10 @@ bool isTransparent(const CIColor &c)
 
 CIImage::CIImage() = default;
 
-CIImage::CIImage(std::shared_ptr<const Data> data) : d(std::move(data)) {}
+CIImage::CIImage(std::shared_ptr<const Data> data)
+    : d(std::move(data))
+{
+}
 
 QRectF CIImage::infiniteRect()
 {
@@ -45,8 +49,7 @@ QRectF CIImage::infiniteRect()
 }
 
 CIImage CIImage::fromPixels(const QRect &pixelRect, std::shared_ptr<const uchar[]> pixels,
-                            qsizetype bytesPerRow, const CIColor &outsidePremultiplied,
-                            const QRectF &extent)
+    qsizetype bytesPerRow, const CIColor &outsidePremultiplied, const QRectF &extent)
 {
     auto data = std::make_shared<Data>();
     if (pixels && !pixelRect.isEmpty()) {
@@ -65,7 +68,8 @@ CIImage CIImage::fromQImage(const QImage &image)
     if (image.isNull())
         return {};
     // The converted QImage is kept as the buffer itself, read bottom row first.
-    auto held = std::make_shared<QImage>(image.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+    auto held
+        = std::make_shared<QImage>(image.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
     const int h = held->height();
     auto data = std::make_shared<Data>();
     data->rect = QRect(0, 0, held->width(), h);
@@ -76,8 +80,8 @@ CIImage CIImage::fromQImage(const QImage &image)
     return CIImage(std::move(data));
 }
 
-CIImage CIImage::fromRGBA(const uchar *bytes, int width, int height, int bytesPerRow,
-                          bool premultiplied)
+CIImage CIImage::fromRGBA(
+    const uchar *bytes, int width, int height, int bytesPerRow, bool premultiplied)
 {
     if (!bytes || width <= 0 || height <= 0 || bytesPerRow < width * 4)
         return {};
@@ -101,37 +105,52 @@ CIImage CIImage::fromRGBA(const uchar *bytes, int width, int height, int bytesPe
             }
         }
     });
-    return fromPixels(rect, pixels, bpr, {0, 0, 0, 0}, QRectF(rect));
+    return fromPixels(rect, pixels, bpr, { 0, 0, 0, 0 }, QRectF(rect));
 }
 
 CIImage CIImage::constantColor(const CIColor &c)
 {
     const double a = std::clamp(c.a, 0.0, 1.0);
-    const CIColor premultiplied{std::clamp(c.r, 0.0, 1.0) * a, std::clamp(c.g, 0.0, 1.0) * a,
-                                std::clamp(c.b, 0.0, 1.0) * a, a};
+    const CIColor premultiplied { std::clamp(c.r, 0.0, 1.0) * a, std::clamp(c.g, 0.0, 1.0) * a,
+        std::clamp(c.b, 0.0, 1.0) * a, a };
     return fromPixels({}, nullptr, 0, premultiplied, infiniteRect());
 }
 
 CIImage CIImage::emptyImage()
 {
-    static const CIImage empty = fromPixels({}, nullptr, 0, {0, 0, 0, 0}, infiniteRect());
+    static const CIImage empty = fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, infiniteRect());
     return empty;
 }
 
-bool CIImage::isNull() const { return !d; }
+bool CIImage::isNull() const
+{
+    return !d;
+}
 
-QRectF CIImage::extent() const { return d ? d->extent : QRectF(); }
+QRectF CIImage::extent() const
+{
+    return d ? d->extent : QRectF();
+}
 
-bool CIImage::isInfinite() const { return d && IK::isInfiniteRect(d->extent); }
+bool CIImage::isInfinite() const
+{
+    return d && IK::isInfiniteRect(d->extent);
+}
 
-QRect CIImage::pixelRect() const { return d ? d->rect : QRect(); }
+QRect CIImage::pixelRect() const
+{
+    return d ? d->rect : QRect();
+}
 
 const uchar *CIImage::row(int y) const
 {
     return d->origin + (y - d->rect.y()) * d->stride;
 }
 
-CIColor CIImage::outsideColor() const { return d ? d->outside : CIColor{0, 0, 0, 0}; }
+CIColor CIImage::outsideColor() const
+{
+    return d ? d->outside : CIColor { 0, 0, 0, 0 };
+}
 
 CIImage CIImage::materialized() const
 {
@@ -139,7 +158,7 @@ CIImage CIImage::materialized() const
         return *this;
     const QRect target = IK::pixelRectOf(d->extent);
     if (target.isEmpty())
-        return fromPixels({}, nullptr, 0, {0, 0, 0, 0}, d->extent);
+        return fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, d->extent);
     auto pixels = IK::allocatePixels(target);
     const qsizetype bpr = qsizetype(target.width()) * 4;
     IK::parallelFor(target.height(), 32, [&](int begin, int end) {
@@ -149,7 +168,7 @@ CIImage CIImage::materialized() const
             IK::storeRow(line.data(), target.width(), pixels.get() + y * bpr);
         }
     });
-    return fromPixels(target, pixels, bpr, {0, 0, 0, 0}, d->extent);
+    return fromPixels(target, pixels, bpr, { 0, 0, 0, 0 }, d->extent);
 }
 
 CIImage CIImage::cropped(const QRectF &rect) const
@@ -204,7 +223,7 @@ CIImage CIImage::transformed(const QTransform &t) const
     }
     if (!t.isInvertible() || !t.isAffine()) {
         qCWarning(lcPlatform) << "CIImage: transform is not an invertible affine map";
-        return fromPixels({}, nullptr, 0, {0, 0, 0, 0}, QRectF());
+        return fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, QRectF());
     }
     const CIImage src = materialized();
     const QRectF extent = infinite ? d->extent : t.mapRect(d->extent);
@@ -224,8 +243,8 @@ CIImage CIImage::transformed(const QTransform &t) const
 
     const QTransform inv = t.inverted();
     const CIColor oc = src.outsideColor();
-    const float outside[4] = {float(oc.r * 255), float(oc.g * 255), float(oc.b * 255),
-                              float(oc.a * 255)};
+    const float outside[4]
+        = { float(oc.r * 255), float(oc.g * 255), float(oc.b * 255), float(oc.a * 255) };
     auto pixels = IK::allocatePixels(target);
     const qsizetype bpr = qsizetype(target.width()) * 4;
     const int fw = from.width(), fh = from.height();
@@ -239,8 +258,8 @@ CIImage CIImage::transformed(const QTransform &t) const
         const int ix = int(std::clamp(fx, -2.0, double(fw) + 1));
         const int iy = int(std::clamp(fy, -2.0, double(fh) + 1));
         const float wx = float(cx - fx), wy = float(cy - fy);
-        const float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-        float acc[4] = {0, 0, 0, 0};
+        const float w[4] = { (1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy };
+        float acc[4] = { 0, 0, 0, 0 };
         for (int k = 0; k < 4; ++k) {
             const int x = ix + (k & 1), y = iy + (k >> 1);
             const bool inside = x >= 0 && y >= 0 && x < fw && y < fh;
@@ -333,8 +352,7 @@ QImage CIImage::render(const QRectF &rect, QSize outputSize) const
     return out;
 }
 
-void CIImage::render(const QRectF &rect, uchar *rgba, int width, int height,
-                     int bytesPerRow) const
+void CIImage::render(const QRectF &rect, uchar *rgba, int width, int height, int bytesPerRow) const
 {
     if (!rgba || width <= 0 || height <= 0)
         return;
@@ -352,8 +370,8 @@ void CIImage::render(const QRectF &rect, uchar *rgba, int width, int height,
     const QRectF ex = img.extent();
     const QRect buf = img.pixelRect();
     const CIColor oc = img.outsideColor();
-    const uchar outside[4] = {uchar(oc.r * 255 + 0.5), uchar(oc.g * 255 + 0.5),
-                              uchar(oc.b * 255 + 0.5), uchar(oc.a * 255 + 0.5)};
+    const uchar outside[4] = { uchar(oc.r * 255 + 0.5), uchar(oc.g * 255 + 0.5),
+        uchar(oc.b * 255 + 0.5), uchar(oc.a * 255 + 0.5) };
     const QRect inExtent = IK::clipToExtent(QRect(0, 0, width, height), ex);
     IK::parallelFor(height, 64, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
@@ -375,8 +393,8 @@ void CIImage::render(const QRectF &rect, uchar *rgba, int width, int height,
                     std::memcpy(o + 4 * x, outside, 4);
             }
             if (b1 > b0)
-                std::memcpy(o + 4 * b0, img.row(y) + qsizetype(b0 - buf.left()) * 4,
-                            size_t(b1 - b0) * 4);
+                std::memcpy(
+                    o + 4 * b0, img.row(y) + qsizetype(b0 - buf.left()) * 4, size_t(b1 - b0) * 4);
         }
     });
 }

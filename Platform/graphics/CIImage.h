@@ -22,7 +22,8 @@ namespace Platform {
 // colour) and an extent that clips both. A pixel belongs to the image when its centre lies
 // inside the extent. Operations are evaluated when called (no lazy graph): each returns a
 // new image, sharing the buffer where the pixels do not change (crops, integer moves).
-class CIImage {
+class CIImage
+{
 public:
     CIImage(); // the null image
 
@@ -30,8 +31,8 @@ public:
     // QImage's top row becomes the highest y.
     static CIImage fromQImage(const QImage &image);
     // Copies width x height pixels of RGBA bytes, top row first.
-    static CIImage fromRGBA(const uchar *bytes, int width, int height, int bytesPerRow,
-                            bool premultiplied);
+    static CIImage fromRGBA(
+        const uchar *bytes, int width, int height, int bytesPerRow, bool premultiplied);
     // Infinite images: one colour (straight components) everywhere, and transparent.
     static CIImage constantColor(const CIColor &color);
     static CIImage emptyImage();
@@ -69,8 +70,7 @@ public:
     // An image of the given parts. The buffer holds pixelRect.height() rows of
     // bytesPerRow bytes, lowest y first; it is shared, never written again.
     static CIImage fromPixels(const QRect &pixelRect, std::shared_ptr<const uchar[]> pixels,
-                              qsizetype bytesPerRow, const CIColor &outsidePremultiplied,
-                              const QRectF &extent);
+        qsizetype bytesPerRow, const CIColor &outsidePremultiplied, const QRectF &extent);
     // The same image with the outside colour made transparent where the extent is finite
     // (the buffer then covers the extent's pixels); kernels that read past the buffer
     // want this form.

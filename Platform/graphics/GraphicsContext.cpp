@@ -12,14 +12,22 @@ thread_local GraphicsContext *tCurrent = nullptr;
 
 } // namespace
 
-GraphicsContext::GraphicsContext(QImage *target) : m_target(target) { }
+GraphicsContext::GraphicsContext(QImage *target)
+    : m_target(target)
+{
+}
 
 std::shared_ptr<GraphicsContext> GraphicsContext::owningImage(const QImage &image)
 {
     if (image.isNull())
         return nullptr;
-    struct Holder {
-        explicit Holder(const QImage &target) : image(target), context(&image) { }
+    struct Holder
+    {
+        explicit Holder(const QImage &target)
+            : image(target)
+            , context(&image)
+        {
+        }
         QImage image;
         GraphicsContext context;
     };
@@ -71,13 +79,13 @@ QRectF GraphicsContext::flippedRect(const QRectF &rect, qreal height)
 }
 
 void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, const QRectF &source,
-                                qreal opacity, QPainter::CompositionMode mode)
+    qreal opacity, QPainter::CompositionMode mode)
 {
     QPainter *p = painter();
     if (!p || picture.isNull() || target.isEmpty())
         return;
-    const QRectF from = source.isEmpty() ? QRectF(picture.rect())
-                                         : flippedRect(source, picture.height());
+    const QRectF from
+        = source.isEmpty() ? QRectF(picture.rect()) : flippedRect(source, picture.height());
     p->save();
     p->setOpacity(p->opacity() * opacity);
     p->setCompositionMode(mode);
@@ -89,7 +97,7 @@ void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, con
 }
 
 void GraphicsContext::drawImage(const CIImage &picture, const QRectF &target, const QRectF &source,
-                                qreal opacity, QPainter::CompositionMode mode)
+    qreal opacity, QPainter::CompositionMode mode)
 {
     QPainter *p = painter();
     if (!p || picture.isNull() || target.isEmpty())
@@ -100,7 +108,7 @@ void GraphicsContext::drawImage(const CIImage &picture, const QRectF &target, co
     // Render at the size the target covers on the device, so nothing is scaled twice.
     const QRectF device = p->transform().mapRect(target);
     const QSize pixels(std::max(1, int(std::lround(device.width()))),
-                       std::max(1, int(std::lround(device.height()))));
+        std::max(1, int(std::lround(device.height()))));
     drawImage(picture.render(from, pixels), target, {}, opacity, mode);
 }
 
@@ -110,7 +118,9 @@ GraphicsContext *GraphicsContext::current()
 }
 
 GraphicsContext::Scope::Scope(GraphicsContext &context)
-    : m_previous(tCurrent), m_context(context), m_saved(false)
+    : m_previous(tCurrent)
+    , m_context(context)
+    , m_saved(false)
 {
     if (QPainter *p = context.painter()) {
         p->save();

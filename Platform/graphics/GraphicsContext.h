@@ -42,13 +42,11 @@ public:
     // Draws the source part of a picture (y-up coordinates of the picture; the whole
     // picture when empty) into the target rectangle, stretched to fill it, upright.
     void drawImage(const QImage &picture, const QRectF &target, const QRectF &source = {},
-                   qreal opacity = 1.0,
-                   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+        qreal opacity = 1.0, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
     // The same for an image-processing image; its source defaults to its extent (which
     // must then be finite). The picture is rendered at the target's size in device pixels.
     void drawImage(const CIImage &picture, const QRectF &target, const QRectF &source = {},
-                   qreal opacity = 1.0,
-                   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+        qreal opacity = 1.0, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
 
     // Maps a y-up rectangle of a picture of that height to the QImage rectangle (y down).
     static QRectF flippedRect(const QRectF &rect, qreal height);

@@ -27,9 +27,10 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
     // Workers take chunks from a counter; a worker that starts after the last chunk has
     // been taken returns without touching fn, so the caller may return as soon as every
     // chunk is done.
-    struct State {
-        std::atomic<int> next{0};
-        std::atomic<int> done{0};
+    struct State
+    {
+        std::atomic<int> next { 0 };
+        std::atomic<int> done { 0 };
         std::mutex mutex;
         std::condition_variable finished;
     };
@@ -89,7 +90,7 @@ std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)
 void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
 {
     const CIColor oc = image.outsideColor();
-    const float outside[4] = {float(oc.r), float(oc.g), float(oc.b), float(oc.a)};
+    const float outside[4] = { float(oc.r), float(oc.g), float(oc.b), float(oc.a) };
     const QRect pr = image.pixelRect();
     int b0 = x0 + n, b1 = x0 + n;
     if (y >= pr.top() && y <= pr.bottom()) {
@@ -158,13 +159,13 @@ CIImage composite(const CIImage &source, const CIImage &background, CompositeOp 
         }
     };
     const CIColor so = s.outsideColor(), bo = b.outsideColor();
-    const float sOut[4] = {float(so.r), float(so.g), float(so.b), float(so.a)};
-    const float bOut[4] = {float(bo.r), float(bo.g), float(bo.b), float(bo.a)};
+    const float sOut[4] = { float(so.r), float(so.g), float(so.b), float(so.a) };
+    const float bOut[4] = { float(bo.r), float(bo.g), float(bo.b), float(bo.a) };
     float out[4];
     combine(sOut, bOut, out, 1);
-    const CIColor outside{out[0], out[1], out[2], out[3]};
+    const CIColor outside { out[0], out[1], out[2], out[3] };
     if (extent.isEmpty())
-        return CIImage::fromPixels({}, nullptr, 0, {0, 0, 0, 0}, QRectF());
+        return CIImage::fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, QRectF());
 
     QRect region = s.pixelRect();
     if (op == CompositeOp::SourceOver || so.a > 0)
@@ -200,9 +201,9 @@ std::array<int, 3> boxRadii(double sigma)
     if (wl % 2 == 0)
         --wl;
     const int wu = wl + 2;
-    const int m = int(std::lround((12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n)
-                                  / (-4.0 * wl - 4)));
-    std::array<int, 3> radii{};
+    const int m = int(
+        std::lround((12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4)));
+    std::array<int, 3> radii {};
     for (int i = 0; i < n; ++i)
         radii[size_t(i)] = std::max(0, ((i < m ? wl : wu) - 1) / 2);
     return radii;
@@ -228,8 +229,8 @@ void boxRow(const float *s, float *d, int n, int r)
 }
 
 // Box filter down the columns [k0, k1) (in floats) of a buffer of h rows of stride floats.
-void boxColumns(const float *s, float *d, qsizetype stride, int h, int k0, int k1, int r,
-                float *acc)
+void boxColumns(
+    const float *s, float *d, qsizetype stride, int h, int k0, int k1, int r, float *acc)
 {
     const float inv = 1.f / float(2 * r + 1);
     const int n = k1 - k0;
@@ -285,7 +286,7 @@ std::vector<float> gaussianWeights(double sigma, int reach)
 void convolveRow(const float *s, float *d, int n, const std::vector<float> &w, int reach)
 {
     for (int x = 0; x < n; ++x) {
-        float acc[4] = {0, 0, 0, 0};
+        float acc[4] = { 0, 0, 0, 0 };
         for (int k = -reach; k <= reach; ++k) {
             const float *p = s + 4 * std::clamp(x + k, 0, n - 1);
             const float wk = w[size_t(k + reach)];
@@ -306,8 +307,8 @@ CIImage gaussianBlur(const CIImage &input, double sigma)
     sigma = std::min(sigma, 1000.0);
     const auto radii = boxRadii(std::min(sigma, 1000.0));
     const CIImage src = input.materialized();
-    const QRectF extent = src.isInfinite() ? src.extent()
-                                           : src.extent().adjusted(-reach, -reach, reach, reach);
+    const QRectF extent
+        = src.isInfinite() ? src.extent() : src.extent().adjusted(-reach, -reach, reach, reach);
     const QRect pr = src.pixelRect();
     if (pr.isEmpty())
         return CIImage::fromPixels({}, nullptr, 0, src.outsideColor(), extent);
@@ -344,27 +345,27 @@ CIImage gaussianBlur(const CIImage &input, double sigma)
             }
         });
     } else {
-    parallelFor(h, 8, [&](int begin, int end) {
-        std::vector<float> tmp(static_cast<size_t>(stride));
-        for (int y = begin; y < end; ++y) {
-            float *line = a + y * stride;
-            fetchRow(src, work.x(), work.y() + y, w, line);
-            boxRow(line, tmp.data(), w, radii[0]);
-            boxRow(tmp.data(), line, w, radii[1]);
-            boxRow(line, b + y * stride, w, radii[2]);
-        }
-    });
-    constexpr int strip = 64 * 4;
-    const int strips = int((stride + strip - 1) / strip);
-    parallelFor(strips, 1, [&](int begin, int end) {
-        std::vector<float> acc(strip);
-        for (int i = begin; i < end; ++i) {
-            const int k0 = i * strip, k1 = int(std::min<qsizetype>(stride, k0 + strip));
-            boxColumns(b, a, stride, h, k0, k1, radii[0], acc.data());
-            boxColumns(a, b, stride, h, k0, k1, radii[1], acc.data());
-            boxColumns(b, a, stride, h, k0, k1, radii[2], acc.data());
-        }
-    });
+        parallelFor(h, 8, [&](int begin, int end) {
+            std::vector<float> tmp(static_cast<size_t>(stride));
+            for (int y = begin; y < end; ++y) {
+                float *line = a + y * stride;
+                fetchRow(src, work.x(), work.y() + y, w, line);
+                boxRow(line, tmp.data(), w, radii[0]);
+                boxRow(tmp.data(), line, w, radii[1]);
+                boxRow(line, b + y * stride, w, radii[2]);
+            }
+        });
+        constexpr int strip = 64 * 4;
+        const int strips = int((stride + strip - 1) / strip);
+        parallelFor(strips, 1, [&](int begin, int end) {
+            std::vector<float> acc(strip);
+            for (int i = begin; i < end; ++i) {
+                const int k0 = i * strip, k1 = int(std::min<qsizetype>(stride, k0 + strip));
+                boxColumns(b, a, stride, h, k0, k1, radii[0], acc.data());
+                boxColumns(a, b, stride, h, k0, k1, radii[1], acc.data());
+                boxColumns(b, a, stride, h, k0, k1, radii[2], acc.data());
+            }
+        });
     }
     auto pixels = allocatePixels(work);
     parallelFor(h, 32, [&](int begin, int end) {
@@ -397,7 +398,7 @@ CIColor color(const QVariantMap &inputs, const QString &key, const CIColor &fall
         return v.value<CIColor>();
     if (v.metaType() == QMetaType::fromType<QColor>()) {
         const QColor c = v.value<QColor>();
-        return {c.redF(), c.greenF(), c.blueF(), c.alphaF()};
+        return { c.redF(), c.greenF(), c.blueF(), c.alphaF() };
     }
     return fallback;
 }

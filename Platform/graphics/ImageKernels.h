@@ -46,8 +46,7 @@ inline float luminance(float r, float g, float b)
 // and premultiplies the result again; alpha is kept. The outside colour goes through
 // f(0, 0, ...) too, so position-dependent filters leave infinite images' surroundings
 // uniform.
-template <class F>
-CIImage mapColor(const CIImage &input, F f)
+template <class F> CIImage mapColor(const CIImage &input, F f)
 {
     if (input.isNull())
         return {};
@@ -58,8 +57,8 @@ CIImage mapColor(const CIImage &input, F f)
         float r = float(outside.r / outside.a), g = float(outside.g / outside.a),
               b = float(outside.b / outside.a);
         f(0.f, 0.f, r, g, b);
-        outside = {std::clamp(r, 0.f, 1.f) * outside.a, std::clamp(g, 0.f, 1.f) * outside.a,
-                   std::clamp(b, 0.f, 1.f) * outside.a, outside.a};
+        outside = { std::clamp(r, 0.f, 1.f) * outside.a, std::clamp(g, 0.f, 1.f) * outside.a,
+            std::clamp(b, 0.f, 1.f) * outside.a, outside.a };
     }
     if (pr.isEmpty())
         return CIImage::fromPixels(pr, nullptr, 0, outside, src.extent());
@@ -97,7 +96,8 @@ int blurReach(double sigma);
 // A built-in filter: its name, its inputs with their defaults (an invalid QVariant for a
 // required input without default, such as an image) and the function that makes the
 // output from the current inputs.
-struct FilterDefinition {
+struct FilterDefinition
+{
     QString name;
     QVariantMap defaults;
     std::function<CIImage(const QVariantMap &inputs)> apply;

@@ -12,13 +12,18 @@ namespace Platform {
 // Threads: every member may be called from any thread. get returns a copy, so what it
 // returns stays valid whatever happens to the property afterwards. The function given to
 // modify runs under the lock: it must not call back into the same Guarded.
-template<class T>
-class Guarded
+template <class T> class Guarded
 {
 public:
     Guarded() = default;
-    Guarded(T value) : m_value(std::move(value)) {}
-    Guarded(const Guarded &other) : m_value(other.get()) {}
+    Guarded(T value)
+        : m_value(std::move(value))
+    {
+    }
+    Guarded(const Guarded &other)
+        : m_value(other.get())
+    {
+    }
     Guarded &operator=(const Guarded &other)
     {
         if (this != &other)
@@ -42,8 +47,7 @@ public:
     }
 
     // Reads and changes the value in one step; returns what f returns.
-    template<class F>
-    auto modify(F &&f)
+    template <class F> auto modify(F &&f)
     {
         std::lock_guard lock(m_mutex);
         return std::forward<F>(f)(m_value);
@@ -51,7 +55,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    T m_value{};
+    T m_value {};
 };
 
-}  // namespace Platform
+} // namespace Platform

@@ -13,7 +13,8 @@
 
 namespace Platform {
 
-struct WorkerPool::State {
+struct WorkerPool::State
+{
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
@@ -23,11 +24,13 @@ struct WorkerPool::State {
 
 WorkerPool &WorkerPool::shared()
 {
-    static WorkerPool *pool = new WorkerPool(int(std::max(1u, std::thread::hardware_concurrency())) - 1);
+    static WorkerPool *pool
+        = new WorkerPool(int(std::max(1u, std::thread::hardware_concurrency())) - 1);
     return *pool;
 }
 
-WorkerPool::WorkerPool(int threads) : m_state(std::make_shared<State>())
+WorkerPool::WorkerPool(int threads)
+    : m_state(std::make_shared<State>())
 {
     for (int i = 0; i < threads; ++i) {
         m_state->threads.emplace_back([state = m_state] {

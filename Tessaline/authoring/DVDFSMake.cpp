@@ -92,7 +92,7 @@ bool DVDFSMake::dvdHelper(const std::shared_ptr<DVDLibrary> &dvd, const QString 
     DVDProgramRunner::Launch launch;
     launch.program = DVDProgramRunner::pathForProgram({ QStringLiteral("dvdauthor") });
     launch.arguments = { QStringLiteral("-x"), QLatin1String(authorFile), QStringLiteral("-o"),
-                         QLatin1String(discFolder) };
+        QLatin1String(discFolder) };
     launch.workingDirectory = work;
     launch.environment = DVDProgramRunner::toolEnvironment(dvd->format());
     const DVDProgramRunner::Result result = m_task.run(launch);

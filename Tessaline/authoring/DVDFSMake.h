@@ -41,8 +41,14 @@ public:
     QString output() const;
     bool isRunning() const { return m_task.isRunning(); }
 
-    static int64_t fileSizeForFile(const QString &path) { return DVDProgramRunner::fileSizeForFile(path); }
-    static int64_t fileSizeForItem(const QString &folder) { return DVDProgramRunner::fileSizeForItem(folder); }
+    static int64_t fileSizeForFile(const QString &path)
+    {
+        return DVDProgramRunner::fileSizeForFile(path);
+    }
+    static int64_t fileSizeForItem(const QString &folder)
+    {
+        return DVDProgramRunner::fileSizeForItem(folder);
+    }
 
     bool dvdHelper(const std::shared_ptr<DVDLibrary> &dvd, const QString &work);
 
@@ -52,7 +58,7 @@ private:
     DVDProgramRunner m_task;
     std::function<bool()> m_action;
     std::atomic<int64_t> m_totalSize = 0;
-    mutable std::mutex m_mutex;  // output, failure reason
+    mutable std::mutex m_mutex; // output, failure reason
     QString m_output;
     QString m_failureReason;
 };

@@ -89,10 +89,10 @@ bool DVDImageMake::volumeHelper(const QString &name, const QString &work)
 
     DVDProgramRunner::Launch launch;
     // genisoimage is mkisofs under its Debian name; xorriso's mkisofs mode will not do.
-    launch.program = DVDProgramRunner::pathForProgram({ QStringLiteral("mkisofs"),
-                                                        QStringLiteral("genisoimage") });
+    launch.program = DVDProgramRunner::pathForProgram(
+        { QStringLiteral("mkisofs"), QStringLiteral("genisoimage") });
     launch.arguments = { QStringLiteral("-dvd-video"), QStringLiteral("-V"), name,
-                         QStringLiteral("-o"), QLatin1String(imageFile), input };
+        QStringLiteral("-o"), QLatin1String(imageFile), input };
     launch.workingDirectory = work;
     const DVDProgramRunner::Result result = m_task.run(launch);
 

@@ -42,8 +42,14 @@ public:
     void setInputPath(const QString &path);
     bool isRunning() const { return m_task.isRunning(); }
 
-    static int64_t fileSizeForFile(const QString &path) { return DVDProgramRunner::fileSizeForFile(path); }
-    static int64_t fileSizeForItem(const QString &folder) { return DVDProgramRunner::fileSizeForItem(folder); }
+    static int64_t fileSizeForFile(const QString &path)
+    {
+        return DVDProgramRunner::fileSizeForFile(path);
+    }
+    static int64_t fileSizeForItem(const QString &folder)
+    {
+        return DVDProgramRunner::fileSizeForItem(folder);
+    }
 
     bool volumeHelper(const QString &name, const QString &work);
 
@@ -53,7 +59,7 @@ private:
     DVDProgramRunner m_task;
     std::function<bool()> m_action;
     std::atomic<int64_t> m_totalSize = 0;
-    mutable std::mutex m_mutex;  // output, input path, failure reason
+    mutable std::mutex m_mutex; // output, input path, failure reason
     QString m_output;
     QString m_inputPath;
     QString m_failureReason;

@@ -1,11 +1,11 @@
 #include "authoring/DVDMenuImageGenerator.h"
 
+#include "authoring/DVDMenuMake.h"
+#include "authoring/DVDProgramRunner.h"
 #include "disc/DLBitmapImage.h"
 #include "disc/DVDLibrary.h"
 #include "disc/DVDMenuElement.h"
-#include "authoring/DVDMenuMake.h"
 #include "disc/DVDMenuPage.h"
-#include "authoring/DVDProgramRunner.h"
 #include "disc/TessalineLog.h"
 
 #include <graphics/GraphicsContext.h>
@@ -54,7 +54,8 @@ QSizeF DVDMenuImageGenerator::getDVDVideoFormatSize() const
 
 QImage DVDMenuImageGenerator::generatorImageForName(const QString &name)
 {
-    const std::shared_ptr<DLBitmapImage> canvas = DLBitmapImage::imageWithSize(getDVDVideoFormatSize());
+    const std::shared_ptr<DLBitmapImage> canvas
+        = DLBitmapImage::imageWithSize(getDVDVideoFormatSize());
     if (!canvas)
         return {};
     canvas->lockFocus();
@@ -90,8 +91,8 @@ bool DVDMenuImageGenerator::generatorImageForName(const QString &name, const QSt
     return true;
 }
 
-QPainterPath DVDMenuImageGenerator::hightlightMaskForMenu(const Platform::ObjectPtr &menu,
-                                                          const std::shared_ptr<DVDLibrary> &dvd) const
+QPainterPath DVDMenuImageGenerator::hightlightMaskForMenu(
+    const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd) const
 {
     Q_UNUSED(dvd)
     QPainterPath mask;
@@ -106,7 +107,7 @@ QPainterPath DVDMenuImageGenerator::hightlightMaskForMenu(const Platform::Object
         if (!element || !element->isValid() || !element->highlightModeEmptyInDVD())
             continue;
         const QRectF hole = DVDMenuMake::scaleRect(element->frame(), page->menuSize(), frameSize)
-                                    .adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
+                                .adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
         if (hole.width() > 0 && hole.height() > 0)
             mask.addRect(hole);
     }

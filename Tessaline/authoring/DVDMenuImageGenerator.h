@@ -27,8 +27,8 @@ public:
     // Draws the picture name of the generator's page into
     // Platform::GraphicsContext::current() (y-up, frame pixels, fully transparent). A
     // std::exception it throws is dropped; the picture keeps what was drawn before it.
-    using Painter = std::function<void(DVDMenuImageGenerator &generator, const QSizeF &size,
-                                       const QString &name)>;
+    using Painter = std::function<void(
+        DVDMenuImageGenerator &generator, const QSizeF &size, const QString &name)>;
     // Installs the painter for every later painting, from any thread; an empty one restores
     // the plain painting.
     static void setPainter(Painter painter);
@@ -54,8 +54,8 @@ public:
     // One rectangle per valid element whose highlight is a ring: its frame mapped into the
     // frame and shrunk by 10 pixels on every side, y-up. The sizes come from the generator's
     // own dvd; the description argument is not used.
-    QPainterPath hightlightMaskForMenu(const Platform::ObjectPtr &menu,
-                                       const std::shared_ptr<DVDLibrary> &dvd) const;
+    QPainterPath hightlightMaskForMenu(
+        const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd) const;
 
 private:
     Platform::ObjectPtr m_menu;

@@ -1,8 +1,8 @@
 #include "authoring/DVDMenuMake.h"
 
+#include "authoring/DVDMenuImageGenerator.h"
 #include "disc/DVDLibrary.h"
 #include "disc/DVDMenuElement.h"
-#include "authoring/DVDMenuImageGenerator.h"
 #include "disc/DVDMenuPage.h"
 #include "disc/TessalineLog.h"
 
@@ -24,7 +24,7 @@ double secondsSinceReferenceDate()
 {
     constexpr int64_t referenceUnixSeconds = 978307200;
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::system_clock::now().time_since_epoch());
+        std::chrono::system_clock::now().time_since_epoch());
     return double(now.count() - referenceUnixSeconds * 1000000) / 1e6;
 }
 
@@ -58,7 +58,8 @@ qsizetype targetedElementCount(const DVDMenuPage &page)
 {
     qsizetype count = 0;
     for (const Platform::ObjectPtr &item : page.items()) {
-        if (const DVDMenuElement *element = DVDLibrary::asMenuElement(item); element && element->jump())
+        if (const DVDMenuElement *element = DVDLibrary::asMenuElement(item);
+            element && element->jump())
             ++count;
     }
     return count;
@@ -67,7 +68,7 @@ qsizetype targetedElementCount(const DVDMenuPage &page)
 } // namespace
 
 void DVDMenuMake::makeMenu(const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd,
-                           const QString &path, const QString &video, const QString &work)
+    const QString &path, const QString &video, const QString &work)
 {
     m_action = [this, menu, dvd, path, video, work] {
         return makeMenuHelper(menu, dvd, path, video, work);
@@ -158,15 +159,15 @@ QRectF DVDMenuMake::scaleRect(const QRectF &rect, const QSizeF &menuSize, const 
         return {};
 
     return QRectF(evenTruncated(left), evenTruncated(bottom), evenTruncated(right - left),
-                  evenTruncated(top - bottom));
+        evenTruncated(top - bottom));
 }
 
 QString DVDMenuMake::xmlConfigForMenu(const Platform::ObjectPtr &menu, const DVDLibrary &dvd)
 {
     const qsizetype i = dvd.indexOfMenu(menu);
     QString text = QStringLiteral(
-            "<subpictures><stream><spu start=\"00:00:00.00\" highlight=\"menu_highlight.png\" "
-            "select=\"menu_select.png\" image=\"menu_image.png\" force=\"yes\" >\n");
+        "<subpictures><stream><spu start=\"00:00:00.00\" highlight=\"menu_highlight.png\" "
+        "select=\"menu_select.png\" image=\"menu_image.png\" force=\"yes\" >\n");
     if (const DVDMenuPage *page = DVDLibrary::asMenuPage(menu)) {
         const QSizeF frameSize = getDVDVideoFormatSize(dvd);
         const double height = frameSize.height();
@@ -177,18 +178,19 @@ QString DVDMenuMake::xmlConfigForMenu(const Platform::ObjectPtr &menu, const DVD
                 continue;
             // Canvas rectangles are y-up, spumux counts rows from the top.
             const QRectF r = scaleRect(element->frame(), page->menuSize(), frameSize);
-            text += QString::asprintf("<button name=\"%s\" x0=\"%.0f\" y0=\"%.0f\" x1=\"%.0f\" y1=\"%.0f\" />\n",
-                                      qPrintable(DVDLibrary::buttonName(i, j)), r.x(),
-                                      height - (r.y() + r.height()), r.x() + r.width(),
-                                      height - r.y());
+            text += QString::asprintf(
+                "<button name=\"%s\" x0=\"%.0f\" y0=\"%.0f\" x1=\"%.0f\" y1=\"%.0f\" />\n",
+                qPrintable(DVDLibrary::buttonName(i, j)), r.x(), height - (r.y() + r.height()),
+                r.x() + r.width(), height - r.y());
         }
     }
     text += QStringLiteral("</spu></stream></subpictures>");
     return text;
 }
 
-bool DVDMenuMake::makeMenuHelper(const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd,
-                                 const QString &path, const QString &video, const QString &work)
+bool DVDMenuMake::makeMenuHelper(const Platform::ObjectPtr &menu,
+    const std::shared_ptr<DVDLibrary> &dvd, const QString &path, const QString &video,
+    const QString &work)
 {
     setInput(video);
     setOutput(path);
@@ -202,19 +204,19 @@ bool DVDMenuMake::makeMenuHelper(const Platform::ObjectPtr &menu, const std::sha
     if (!dvd || !page || dvd->indexOfMenu(menu) < 0)
         return fail(QStringLiteral("the page is not a menu of the description"));
     // dvdauthor and spumux take at most 36 buttons a menu; more would fail later, unclearly.
-    if (const qsizetype count = targetedElementCount(*page); count > DVDLibrary::maxButtonsPerMenu) {
+    if (const qsizetype count = targetedElementCount(*page);
+        count > DVDLibrary::maxButtonsPerMenu) {
         return fail(QStringLiteral("menu %1 has %2 buttons; a DVD menu holds at most %3")
-                            .arg(dvd->indexOfMenu(menu) + 1)
-                            .arg(count)
-                            .arg(DVDLibrary::maxButtonsPerMenu));
+                        .arg(dvd->indexOfMenu(menu) + 1)
+                        .arg(count)
+                        .arg(DVDLibrary::maxButtonsPerMenu));
     }
     if (!DVDProgramRunner::isRealFolder(work))
         return fail(QStringLiteral("no work folder ") + work);
 
     const QString xmlPath = work + QString::asprintf("/menu%f.xml", secondsSinceReferenceDate());
     const QStringList picturePaths = { work + QStringLiteral("/menu_highlight.png"),
-                                       work + QStringLiteral("/menu_select.png"),
-                                       work + QStringLiteral("/menu_image.png") };
+        work + QStringLiteral("/menu_select.png"), work + QStringLiteral("/menu_image.png") };
     const auto removeInputs = [&] {
         DVDProgramRunner::removeItemAtPath(xmlPath);
         for (const QString &picture : picturePaths)

@@ -33,7 +33,7 @@ public:
     // Prepares the run for page menu of dvd: video is the encoded menu stream, path the
     // stream to write, work the work folder.
     void makeMenu(const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd,
-                  const QString &path, const QString &video, const QString &work);
+        const QString &path, const QString &video, const QString &work);
     // Runs the prepared step on the calling thread. True when spumux added the buttons;
     // on failure (refused page, cancel, missing program or input, a non-zero exit, an
     // "ERR:" line or "0 subtitles added" in its log) the output stream is removed.
@@ -49,7 +49,10 @@ public:
     // Whether spumux is running.
     bool isRunning() const { return m_task.isRunning(); }
 
-    static int64_t fileSizeForFile(const QString &path) { return DVDProgramRunner::fileSizeForFile(path); }
+    static int64_t fileSizeForFile(const QString &path)
+    {
+        return DVDProgramRunner::fileSizeForFile(path);
+    }
     // The spumux description of the page: one button per element with a target, named as in
     // the dvdauthor description, its rectangle in frame pixels with the origin at the top.
     static QString xmlConfigForMenu(const Platform::ObjectPtr &menu, const DVDLibrary &dvd);
@@ -60,7 +63,7 @@ public:
     static QRectF scaleRect(const QRectF &rect, const QSizeF &menuSize, const QSizeF &fitSize);
 
     bool makeMenuHelper(const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd,
-                        const QString &path, const QString &video, const QString &work);
+        const QString &path, const QString &video, const QString &work);
 
 private:
     void setOutput(const QString &output);
@@ -69,7 +72,7 @@ private:
 
     DVDProgramRunner m_task;
     std::function<bool()> m_action;
-    mutable std::mutex m_mutex;  // output, input, failure reason
+    mutable std::mutex m_mutex; // output, input, failure reason
     QString m_output;
     QString m_input;
     QString m_failureReason;

@@ -29,7 +29,10 @@ constexpr qsizetype failureLogTail = 4000;
 class LogCollector
 {
 public:
-    explicit LogCollector(const std::function<void(const QByteArray &)> &filter) : m_filter(filter) { }
+    explicit LogCollector(const std::function<void(const QByteArray &)> &filter)
+        : m_filter(filter)
+    {
+    }
 
     void append(const QByteArray &bytes)
     {
@@ -99,11 +102,11 @@ DVDProgramRunner::Result DVDProgramRunner::run(const Launch &launch)
     if (!launch.standardOutputFile.isEmpty()) {
         process.setStandardOutputFile(launch.standardOutputFile, QIODevice::Truncate);
         QObject::connect(&process, &QProcess::readyReadStandardError, &loop,
-                         [&] { log.append(process.readAllStandardError()); });
+            [&] { log.append(process.readAllStandardError()); });
     } else {
         process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop,
-                         [&] { log.append(process.readAllStandardOutput()); });
+            [&] { log.append(process.readAllStandardOutput()); });
     }
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
 
@@ -150,9 +153,9 @@ DVDProgramRunner::Result DVDProgramRunner::run(const Launch &launch)
         qCDebug(lcTessaline).noquote() << name << "finished:" << QString::fromLocal8Bit(result.log);
     } else {
         qCWarning(lcTessaline).noquote()
-                << name << (result.cancelled ? "cancelled" : "failed") << "exit code"
-                << result.exitCode << (result.normalExit ? "" : "(killed)") << ":"
-                << QString::fromLocal8Bit(result.log.right(failureLogTail));
+            << name << (result.cancelled ? "cancelled" : "failed") << "exit code" << result.exitCode
+            << (result.normalExit ? "" : "(killed)") << ":"
+            << QString::fromLocal8Bit(result.log.right(failureLogTail));
     }
     return result;
 }
@@ -193,8 +196,8 @@ QString DVDProgramRunner::pathForProgram(const QStringList &names)
         }
         // The programs may ship beside the application's executable.
         if (QCoreApplication::instance()) {
-            const QString beside = QStandardPaths::findExecutable(
-                    name, { QCoreApplication::applicationDirPath() });
+            const QString beside
+                = QStandardPaths::findExecutable(name, { QCoreApplication::applicationDirPath() });
             if (!beside.isEmpty())
                 return beside;
         }
@@ -215,7 +218,7 @@ QProcessEnvironment DVDProgramRunner::toolEnvironment(DVDVideoFormat format)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("VIDEO_FORMAT"),
-                       format == DVDVideoFormatPAL ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+        format == DVDVideoFormatPAL ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
     for (const QString &key : { QStringLiteral("PATH"), QStringLiteral("LANG") }) {
         if (own.contains(key))
@@ -238,7 +241,7 @@ int64_t DVDProgramRunner::fileSizeForItem(const QString &folder)
         return 0;
     int64_t total = 0;
     const QFileInfoList entries = QDir(folder).entryInfoList(
-            QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (!entry.isDir() || entry.isSymLink())
             total += fileSizeForFile(entry.filePath());
@@ -252,7 +255,8 @@ void DVDProgramRunner::removeItemAtPath(const QString &path)
         return;
     // remove_all removes a link itself and does not follow links inside the tree.
     std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    std::filesystem::remove_all(
+        std::filesystem::path(QFile::encodeName(path).toStdString()), error);
     if (error)
         qCWarning(lcTessaline) << "cannot remove" << path << ":" << error.message().c_str();
 }
@@ -272,8 +276,8 @@ bool DVDProgramRunner::createEmptyFile(const QString &path)
             return false;
         unlink(native.constData());
     }
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    const int fd
+        = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -30,24 +30,26 @@ public:
     static constexpr qsizetype logCapBytes = 64 * 1024;
     static constexpr int gracePeriodMs = 3000;
 
-    struct Launch {
-        QString program;  // absolute path; empty means the program was not found
+    struct Launch
+    {
+        QString program; // absolute path; empty means the program was not found
         QStringList arguments;
         QString workingDirectory;
         // Exactly this environment; none means the application's own is inherited.
         std::optional<QProcessEnvironment> environment;
-        QString standardInputFile;   // empty: no input
-        QString standardOutputFile;  // empty: standard output joins the log
+        QString standardInputFile; // empty: no input
+        QString standardOutputFile; // empty: standard output joins the log
         // Called on the running thread with each line of the log channel (no line break).
         std::function<void(const QByteArray &line)> lineFilter;
     };
 
-    struct Result {
+    struct Result
+    {
         bool started = false;
-        bool cancelled = false;  // cancel() was called before or during the run
-        bool normalExit = false;  // exited rather than killed by a signal
+        bool cancelled = false; // cancel() was called before or during the run
+        bool normalExit = false; // exited rather than killed by a signal
         int exitCode = -1;
-        QByteArray log;  // at most logCapBytes, the tail dropped beyond
+        QByteArray log; // at most logCapBytes, the tail dropped beyond
         bool succeeded() const { return started && !cancelled && normalExit && exitCode == 0; }
     };
 
@@ -90,6 +92,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     bool m_cancelled = false;
-    QObject *m_context = nullptr;  // lives on the running thread while the program runs
-    std::function<void()> m_stop;  // runs in m_context's thread
+    QObject *m_context = nullptr; // lives on the running thread while the program runs
+    std::function<void()> m_stop; // runs in m_context's thread
 };

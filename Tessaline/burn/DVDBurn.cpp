@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <threads/MainThread.h>
 #include "disc/TessalineLog.h"
+#include <threads/MainThread.h>
 
 const QString DVDBurn::StatusStateKey = QStringLiteral("state");
 const QString DVDBurn::StatusPercentCompleteKey = QStringLiteral("percentComplete");
@@ -21,7 +21,7 @@ const QString DVDBurn::StatusStateFailed = QStringLiteral("failed");
 namespace {
 
 constexpr int kSectorBytes = 2048;
-constexpr double kCloseSeconds = 300;           // closing a disc is reckoned at 5 minutes
+constexpr double kCloseSeconds = 300; // closing a disc is reckoned at 5 minutes
 constexpr double kWriteBytesPerSecond = 1350000; // 1x DVD
 constexpr double kMinimumWriteSeconds = 30;
 
@@ -57,19 +57,18 @@ DVDBurn::DVDBurn()
     : m_pollTimer(std::make_unique<QTimer>())
 {
     m_pollTimer->setInterval(250);
-    QObject::connect(m_pollTimer.get(), &QTimer::timeout, m_pollTimer.get(),
-                     [this] { pollBurn(); });
+    QObject::connect(
+        m_pollTimer.get(), &QTimer::timeout, m_pollTimer.get(), [this] { pollBurn(); });
 }
 
 DVDBurn::~DVDBurn()
 {
     m_pollTimer->stop();
     std::lock_guard lock(m_driveMutex);
-    m_burn.store(nullptr);   // a burn still running is cancelled by the drive's release
+    m_burn.store(nullptr); // a burn still running is cancelled by the drive's release
 }
 
-template<class Fn>
-auto DVDBurn::withDrive(Fn fn) const
+template <class Fn> auto DVDBurn::withDrive(Fn fn) const
 {
     std::lock_guard lock(m_driveMutex);
     return fn(m_burn.load().get());
@@ -102,41 +101,41 @@ bool DVDBurn::isValid() const
 void DVDBurn::prepareForBurn()
 {
     Platform::MainThread::perform(
-            [this] {
-                m_pollTimer->stop();
-                m_writeProgress = 0;
-                m_verifyingProgress = 0;
-                m_closingSeen = false;
-                m_writeDiscStartTime = 0;
-                m_burnFileSize = 0;
-                m_status.store(nullptr);
-                setDevice(device());
-                m_state = StateIdle;
-            },
-            true);
+        [this] {
+            m_pollTimer->stop();
+            m_writeProgress = 0;
+            m_verifyingProgress = 0;
+            m_closingSeen = false;
+            m_writeDiscStartTime = 0;
+            m_burnFileSize = 0;
+            m_status.store(nullptr);
+            setDevice(device());
+            m_state = StateIdle;
+        },
+        true);
 }
 
 bool DVDBurn::burnISOPath(const QString &path)
 {
     bool started = false;
     Platform::MainThread::perform(
-            [&] {
-                started = withDrive([&](DVDBurnDrive *drive) {
-                    if (!drive)
-                        return false;
-                    qCInfo(lcTessaline) << "burn.properties" << drive->address()
-                                        << "verify" << m_allowVerify.load();
-                    const int64_t size = fileSizeForFile(path);
-                    if (size <= 0 || !drive->startWrite(path, m_allowVerify)) {
-                        return false;
-                    }
-                    m_burnFileSize = size;
-                    return true;
-                });
-                if (started)
-                    m_pollTimer->start();
-            },
-            true);
+        [&] {
+            started = withDrive([&](DVDBurnDrive *drive) {
+                if (!drive)
+                    return false;
+                qCInfo(lcTessaline)
+                    << "burn.properties" << drive->address() << "verify" << m_allowVerify.load();
+                const int64_t size = fileSizeForFile(path);
+                if (size <= 0 || !drive->startWrite(path, m_allowVerify)) {
+                    return false;
+                }
+                m_burnFileSize = size;
+                return true;
+            });
+            if (started)
+                m_pollTimer->start();
+        },
+        true);
     return started;
 }
 
@@ -167,9 +166,8 @@ int64_t DVDBurn::mediaUsedSpace() const
 
 int64_t DVDBurn::mediaOverWritableSpace() const
 {
-    return withDrive([](DVDBurnDrive *d) {
-        return d ? d->media().overWritableSectors * kSectorBytes : 0;
-    });
+    return withDrive(
+        [](DVDBurnDrive *d) { return d ? d->media().overWritableSectors * kSectorBytes : 0; });
 }
 
 int64_t DVDBurn::mediaWritableSpace() const
@@ -218,7 +216,7 @@ void DVDBurn::burnStatusChangedNotification(const DVDBurnDrive *object, const QV
         return;
     m_status.store(std::make_shared<const QVariantMap>(info));
     if (m_state != StateIdle)
-        return;   // the final state holds until prepareForBurn
+        return; // the final state holds until prepareForBurn
     const QString state = info.value(StatusStateKey).toString();
     if (state == StatusStateDone)
         m_state = StateDone;
@@ -249,21 +247,21 @@ double DVDBurn::progress()
     }
     const bool closing = m_closingSeen;
     return progressFor(closing, closing ? now() - m_writeDiscStartTime : 0, m_writeProgress,
-                       m_verifyingProgress, m_allowVerify, m_burnFileSize);
+        m_verifyingProgress, m_allowVerify, m_burnFileSize);
 }
 
 double DVDBurn::progressFor(bool closingSeen, double elapsedSinceClosing, double writeProgress,
-                            double verifyingProgress, bool allowVerify, int64_t burnFileSize)
+    double verifyingProgress, bool allowVerify, int64_t burnFileSize)
 {
     // Before the disc closes the ramp holds a token second of its share.
     double ramp = closingSeen ? elapsedSinceClosing / kCloseSeconds : 1 / kCloseSeconds;
     ramp = std::clamp(ramp, 0.0, 1.0);
     if (verifyingProgress > 0.01)
         ramp = 1;
-    const double write =
-            allowVerify ? 0.5 * writeProgress + 0.5 * verifyingProgress : writeProgress;
-    const double writeSeconds =
-            std::max(kMinimumWriteSeconds, double(burnFileSize) / kWriteBytesPerSecond);
+    const double write
+        = allowVerify ? 0.5 * writeProgress + 0.5 * verifyingProgress : writeProgress;
+    const double writeSeconds
+        = std::max(kMinimumWriteSeconds, double(burnFileSize) / kWriteBytesPerSecond);
     const double closeWeight = kCloseSeconds / (writeSeconds + kCloseSeconds);
     return ramp * closeWeight + (1 - closeWeight) * write;
 }
@@ -282,6 +280,6 @@ double DVDBurn::now() const
 
 void DVDBurn::setPollInterval(int milliseconds)
 {
-    Platform::MainThread::perform([this, milliseconds] { m_pollTimer->setInterval(milliseconds); },
-                                  true);
+    Platform::MainThread::perform(
+        [this, milliseconds] { m_pollTimer->setInterval(milliseconds); }, true);
 }

@@ -28,8 +28,8 @@ public:
     enum State { StateIdle = 0, StateDone = 1, StateFailed = 2 };
 
     // Keys and state values of the status dictionary.
-    static const QString StatusStateKey;              // QString, one of the values below
-    static const QString StatusPercentCompleteKey;    // double, 0 to 1; -1 when unknown
+    static const QString StatusStateKey; // QString, one of the values below
+    static const QString StatusPercentCompleteKey; // double, 0 to 1; -1 when unknown
     static const QString StatusStatePreparing;
     static const QString StatusStateTrackWrite;
     static const QString StatusStateVerifying;
@@ -56,7 +56,7 @@ public:
     bool burnISOPath(const QString &path);
     void cancel();
 
-    static int64_t fileSizeForFile(const QString &path);   // bytes, 0 when missing
+    static int64_t fileSizeForFile(const QString &path); // bytes, 0 when missing
     // Kept for callers; there is no older system with other media rules here.
     static bool isOSMountainLionOrBefore() { return false; }
 
@@ -78,9 +78,8 @@ public:
 
     // The progress figure from the recorded phases. elapsedSinceClosing is in seconds and
     // only counts when closingSeen.
-    static double progressFor(bool closingSeen, double elapsedSinceClosing,
-                              double writeProgress, double verifyingProgress, bool allowVerify,
-                              int64_t burnFileSize);
+    static double progressFor(bool closingSeen, double elapsedSinceClosing, double writeProgress,
+        double verifyingProgress, bool allowVerify, int64_t burnFileSize);
 
     // Handles one status of the recorder. Statuses of any object but burn() are ignored.
     void burnStatusChangedNotification(const DVDBurnDrive *object, const QVariantMap &info);
@@ -89,12 +88,12 @@ public:
     double writeProgress() const { return m_writeProgress; }
     double verifyingProgress() const { return m_verifyingProgress; }
     bool closingSeen() const { return m_closingSeen; }
-    double writeDiscStartTime() const { return m_writeDiscStartTime; }   // clock() seconds
+    double writeDiscStartTime() const { return m_writeDiscStartTime; } // clock() seconds
     int64_t burnFileSize() const { return m_burnFileSize; }
     QVariantMap status() const;
     int state() const { return m_state; }
 
-    std::weak_ptr<void> delegate() const { return m_delegate; }   // kept, never called
+    std::weak_ptr<void> delegate() const { return m_delegate; } // kept, never called
     void setDelegate(std::weak_ptr<void> delegate) { m_delegate = std::move(delegate); }
     bool allowVerify() const { return m_allowVerify; }
     void setAllowVerify(bool allow) { m_allowVerify = allow; }
@@ -108,7 +107,7 @@ public:
 private:
     void pollBurn();
     double now() const;
-    template<class Fn> auto withDrive(Fn fn) const;
+    template <class Fn> auto withDrive(Fn fn) const;
 
     std::atomic<std::shared_ptr<DVDBurnDrive>> m_burn;
     std::atomic<std::shared_ptr<const QVariantMap>> m_status;
@@ -120,7 +119,7 @@ private:
     std::atomic<int> m_state = StateIdle;
     std::atomic<bool> m_allowVerify = false;
     std::weak_ptr<void> m_delegate;
-    mutable std::mutex m_driveMutex;   // one backend call at a time
+    mutable std::mutex m_driveMutex; // one backend call at a time
     mutable std::mutex m_clockMutex;
     Clock m_clock;
     std::unique_ptr<QTimer> m_pollTimer;

@@ -17,10 +17,11 @@ class DVDBurnDrive
 {
 public:
     // Media state as the recorder reports it. Sizes are 2048-byte sectors.
-    struct Media {
+    struct Media
+    {
         bool present = false;
         bool blank = false;
-        bool overwritable = false;   // random-access rewritable (DVD+RW, DVD-RAM, a file)
+        bool overwritable = false; // random-access rewritable (DVD+RW, DVD-RAM, a file)
         int64_t freeSectors = 0;
         int64_t usedSectors = 0;
         int64_t overWritableSectors = 0;
@@ -28,9 +29,10 @@ public:
 
     enum class Phase { Idle, Preparing, TrackWrite, Verifying, SessionClose, Done, Failed };
 
-    struct Status {
+    struct Status
+    {
         Phase phase = Phase::Idle;
-        double percentComplete = -1;   // 0 to 1 within the phase; -1 when unknown
+        double percentComplete = -1; // 0 to 1 within the phase; -1 when unknown
     };
 
     virtual ~DVDBurnDrive() = default;

@@ -17,7 +17,7 @@
 
 #include <libburn/libburn.h>
 
-using namespace burn;   // libburn.h puts its C API into this namespace under C++
+using namespace burn; // libburn.h puts its C API into this namespace under C++
 
 #include "disc/TessalineLog.h"
 
@@ -51,7 +51,7 @@ bool ensureLibburn()
         }
         // Keep libburn off the terminal; its messages are collected and logged by us.
         burn_msgs_set_severities(const_cast<char *>("ALL"), const_cast<char *>("NEVER"),
-                                 const_cast<char *>("libburn: "));
+            const_cast<char *>("libburn: "));
     });
     return ready;
 }
@@ -71,10 +71,10 @@ void logLibburnMessages(const QString &context)
 bool isOverwritableProfile(int profile)
 {
     switch (profile) {
-    case 0x12:   // DVD-RAM
-    case 0x13:   // DVD-RW restricted overwrite
-    case 0x1a:   // DVD+RW
-    case 0x43:   // BD-RE
+    case 0x12: // DVD-RAM
+    case 0x13: // DVD-RW restricted overwrite
+    case 0x1a: // DVD+RW
+    case 0x43: // BD-RE
     case 0xffff: // stdio file, random access
         return true;
     default:
@@ -83,7 +83,8 @@ bool isOverwritableProfile(int profile)
 }
 
 // The image file as a libburn source that fails its next read once cancelled.
-struct CancellableFile {
+struct CancellableFile
+{
     int fd = -1;
     off_t size = 0;
     std::shared_ptr<std::atomic<bool>> cancelled;
@@ -128,8 +129,8 @@ void cancellableFree(burn_source *source)
 }
 
 // nullptr when the file cannot be opened. libburn frees the struct itself with free().
-burn_source *cancellableFileSource(const QString &path, off_t size,
-                                   std::shared_ptr<std::atomic<bool>> cancelled)
+burn_source *cancellableFileSource(
+    const QString &path, off_t size, std::shared_ptr<std::atomic<bool>> cancelled)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -144,7 +145,7 @@ burn_source *cancellableFileSource(const QString &path, off_t size,
     source->get_size = cancellableSize;
     source->set_size = cancellableSetSize;
     source->free_data = cancellableFree;
-    source->data = new CancellableFile {fd, size, std::move(cancelled)};
+    source->data = new CancellableFile { fd, size, std::move(cancelled) };
     return source;
 }
 
@@ -152,7 +153,9 @@ class DVDBurnDriveLibburn final : public DVDBurnDrive
 {
 public:
     DVDBurnDriveLibburn(QString address, burn_drive_info *infos)
-        : m_address(std::move(address)), m_infos(infos), m_drive(infos[0].drive)
+        : m_address(std::move(address))
+        , m_infos(infos)
+        , m_drive(infos[0].drive)
     {
     }
 
@@ -164,7 +167,7 @@ public:
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             bool idle = false;
             while (!(idle = burn_drive_get_status(m_drive, nullptr) == BURN_DRIVE_IDLE)
-                   && std::chrono::steady_clock::now() < limit)
+                && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (idle) {
                 finishWrite();
@@ -174,7 +177,7 @@ public:
                 m_disc = nullptr;
                 m_opts = nullptr;
                 m_writing = false;
-                return;   // the drive stays grabbed too: releasing a busy drive is not allowed
+                return; // the drive stays grabbed too: releasing a busy drive is not allowed
             }
         }
         std::lock_guard lock(driveTableMutex());
@@ -216,7 +219,7 @@ public:
             if (m_writing)
                 return false;
         }
-        Q_UNUSED(verify)   // libburn has no verify pass
+        Q_UNUSED(verify) // libburn has no verify pass
         const QFileInfo info(isoPath);
         if (!info.isFile() || info.size() <= 0) {
             qCWarning(lcTessaline) << "no image to burn at" << isoPath;
@@ -270,7 +273,7 @@ public:
         case BURN_DRIVE_IDLE:
             // A cancelled burn has failed even when the last block made it to the disc.
             m_result = burn_drive_wrote_well(m_drive) && !*m_cancelRequested ? Phase::Done
-                                                                              : Phase::Failed;
+                                                                             : Phase::Failed;
             if (m_result == Phase::Failed)
                 logLibburnMessages(m_address);
             finishWrite();
@@ -322,8 +325,8 @@ private:
     burn_write_opts *m_opts = nullptr;
     bool m_writing = false;
     bool m_closingSeen = false;
-    std::shared_ptr<std::atomic<bool>> m_cancelRequested =
-            std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_cancelRequested
+        = std::make_shared<std::atomic<bool>>(false);
     Phase m_result = Phase::Idle;
 };
 
@@ -383,8 +386,7 @@ QStringList DVDBurnDrive::scanDVDWriters()
 QStringList DVDBurnDrive::kernelDVDWriters()
 {
     QFile info(QStringLiteral("/proc/sys/dev/cdrom/info"));
-    return info.open(QIODevice::ReadOnly) ? dvdWritersFromCdromInfo(info.readAll())
-                                          : QStringList();
+    return info.open(QIODevice::ReadOnly) ? dvdWritersFromCdromInfo(info.readAll()) : QStringList();
 }
 
 QStringList DVDBurnDrive::dvdWritersFromCdromInfo(const QByteArray &info)

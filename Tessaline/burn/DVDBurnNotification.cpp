@@ -10,15 +10,16 @@
 #include "burn/DVDBurnDrive.h"
 #include <threads/MainThread.h>
 
-struct DVDBurnNotification::Shared {
-    std::atomic<bool> scanning = false;   // a scan thread is running
-    bool alive = true;                    // main thread only
+struct DVDBurnNotification::Shared
+{
+    std::atomic<bool> scanning = false; // a scan thread is running
+    bool alive = true; // main thread only
 };
 
 DVDBurnNotification::DVDBurnNotification(Probe probe, int intervalMs)
-    : m_probe(probe ? std::move(probe) : Probe(&DVDBurnNotification::scanDrives)),
-      m_shared(std::make_shared<Shared>()),
-      m_timer(std::make_unique<QTimer>())
+    : m_probe(probe ? std::move(probe) : Probe(&DVDBurnNotification::scanDrives))
+    , m_shared(std::make_shared<Shared>())
+    , m_timer(std::make_unique<QTimer>())
 {
     m_timer->setInterval(intervalMs);
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { startScan(); });
@@ -40,12 +41,12 @@ void DVDBurnNotification::startScan()
         const Snapshot snapshot = probe();
         // The watcher is only touched on the main thread, after checking that it still lives.
         Platform::MainThread::perform(
-                [shared, snapshot, this] {
-                    shared->scanning = false;
-                    if (shared->alive)
-                        scanned(snapshot);
-                },
-                false);
+            [shared, snapshot, this] {
+                shared->scanning = false;
+                if (shared->alive)
+                    scanned(snapshot);
+            },
+            false);
     }).detach();
 }
 

@@ -14,8 +14,8 @@ class DVDBurnNotificationDelegate
 {
 public:
     virtual ~DVDBurnNotificationDelegate() = default;
-    virtual void deviceStatusDidChanged() {}
-    virtual void devicesDidChanged() {}
+    virtual void deviceStatusDidChanged() { }
+    virtual void devicesDidChanged() { }
 };
 
 // Watches the recorders and tells the delegate when one comes or goes or its disc changes.

@@ -2,8 +2,13 @@
 
 #include <graphics/GraphicsContext.h>
 
-struct DLBitmapImage::Focus {
-    explicit Focus(QImage *image) : context(image), scope(context) { }
+struct DLBitmapImage::Focus
+{
+    explicit Focus(QImage *image)
+        : context(image)
+        , scope(context)
+    {
+    }
     Platform::GraphicsContext context;
     Platform::GraphicsContext::Scope scope;
 };
@@ -22,7 +27,10 @@ std::shared_ptr<DLBitmapImage> DLBitmapImage::imageWithSize(const QSizeF &size)
     return std::make_shared<DLBitmapImage>(std::move(bitmap));
 }
 
-DLBitmapImage::DLBitmapImage(QImage bitmap) : m_bitmap_image(std::move(bitmap)) { }
+DLBitmapImage::DLBitmapImage(QImage bitmap)
+    : m_bitmap_image(std::move(bitmap))
+{
+}
 
 DLBitmapImage::~DLBitmapImage() = default;
 

@@ -7,8 +7,8 @@ Platform::ObjectPtr DLFunc::array(const QList<Platform::ObjectPtr> &list, qsizet
     return ViewExtention::safeObjectAtIndex(list, index);
 }
 
-Platform::ObjectPtr DLFunc::array(const QList<Platform::ObjectPtr> &list,
-                                  const Platform::ObjectPtr &object, qsizetype offset)
+Platform::ObjectPtr DLFunc::array(
+    const QList<Platform::ObjectPtr> &list, const Platform::ObjectPtr &object, qsizetype offset)
 {
     return ViewExtention::object(list, object, offset);
 }

@@ -13,5 +13,5 @@ public:
     // The element offset places after object (before it for a negative offset); null when
     // object is not in the list or the place is outside it.
     static Platform::ObjectPtr array(const QList<Platform::ObjectPtr> &list,
-                                     const Platform::ObjectPtr &object, qsizetype offset);
+        const Platform::ObjectPtr &object, qsizetype offset);
 };

@@ -17,14 +17,14 @@
 #include <cmath>
 
 static const bool registered = Platform::ClassRegistry::add<DVDLibrary>(
-        QStringLiteral("DVDLibrary"), QStringLiteral("NSObject"));
+    QStringLiteral("DVDLibrary"), QStringLiteral("NSObject"));
 
 namespace {
 
 bool containsIdentity(const QList<Platform::ObjectPtr> &list, const Platform::Object *object)
 {
     return std::any_of(list.cbegin(), list.cend(),
-                       [object](const Platform::ObjectPtr &o) { return o.get() == object; });
+        [object](const Platform::ObjectPtr &o) { return o.get() == object; });
 }
 
 qsizetype indexOfIdentity(const QList<Platform::ObjectPtr> &list, const Platform::Object *object)
@@ -96,48 +96,56 @@ void DVDLibrary::setTitles(const QList<Platform::ObjectPtr> &titles)
 const Platform::KeyValueTable &DVDLibrary::keyValueTable() const
 {
     using L = DVDLibrary;
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&Platform::Object::keyValueTable())
-                    .property<L>(QStringLiteral("currentMenu"), &L::currentMenu, &L::setCurrentMenu)
-                    .property<L>(QStringLiteral("menus"), &L::menus, &L::setMenus)
-                    .property<L>(QStringLiteral("titles"), &L::titles, &L::setTitles)
-                    .property<L>(QStringLiteral("noMenu"), &L::noMenu, &L::setNoMenu)
-                    .property<L>(QStringLiteral("aspectType"), &L::aspectType, &L::setAspectType)
-                    .property<L>(QStringLiteral("format"), &L::format, &L::setFormat)
-                    .property<L>(QStringLiteral("dvdBitrate"), &L::dvdBitrate, &L::setDvdBitrate)
-                    .property<L>(QStringLiteral("playFirstTitle"), &L::playFirstTitle,
-                                 &L::setPlayFirstTitle)
-                    .property<L>(QStringLiteral("playTitleSequence"), &L::playTitleSequence,
-                                 &L::setPlayTitleSequence)
-                    .property<L>(QStringLiteral("menuLoop"), &L::menuLoop, &L::setMenuLoop)
-                    .property<L>(QStringLiteral("loopVideo"), &L::loopVideo, &L::setLoopVideo)
-                    .property<L>(QStringLiteral("customDataStorage"), &L::customDataStorage,
-                                 &L::setCustomDataStorage)
-                    .property<L>(QStringLiteral("autoPlayVideos"), &L::autoPlayVideos,
-                                 &L::setAutoPlayVideos)
-                    .property<L>(QStringLiteral("loopAutoPlayVideos"), &L::loopAutoPlayVideos,
-                                 &L::setLoopAutoPlayVideos)
-                    .property<L>(QStringLiteral("menuAutoJumpVideo"), &L::menuAutoJumpVideo,
-                                 &L::setMenuAutoJumpVideo)
-                    .property<L>(QStringLiteral("loopSingleVideo"), &L::loopSingleVideo,
-                                 &L::setLoopSingleVideo)
-                    .property<L>(QStringLiteral("use_more_titles"), &L::use_more_titles,
-                                 &L::setUse_more_titles)
-                    .property<L>(QStringLiteral("autoMenus"), &L::autoMenus, &L::setAutoMenus);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&Platform::Object::keyValueTable())
+              .property<L>(QStringLiteral("currentMenu"), &L::currentMenu, &L::setCurrentMenu)
+              .property<L>(QStringLiteral("menus"), &L::menus, &L::setMenus)
+              .property<L>(QStringLiteral("titles"), &L::titles, &L::setTitles)
+              .property<L>(QStringLiteral("noMenu"), &L::noMenu, &L::setNoMenu)
+              .property<L>(QStringLiteral("aspectType"), &L::aspectType, &L::setAspectType)
+              .property<L>(QStringLiteral("format"), &L::format, &L::setFormat)
+              .property<L>(QStringLiteral("dvdBitrate"), &L::dvdBitrate, &L::setDvdBitrate)
+              .property<L>(
+                  QStringLiteral("playFirstTitle"), &L::playFirstTitle, &L::setPlayFirstTitle)
+              .property<L>(QStringLiteral("playTitleSequence"), &L::playTitleSequence,
+                  &L::setPlayTitleSequence)
+              .property<L>(QStringLiteral("menuLoop"), &L::menuLoop, &L::setMenuLoop)
+              .property<L>(QStringLiteral("loopVideo"), &L::loopVideo, &L::setLoopVideo)
+              .property<L>(QStringLiteral("customDataStorage"), &L::customDataStorage,
+                  &L::setCustomDataStorage)
+              .property<L>(
+                  QStringLiteral("autoPlayVideos"), &L::autoPlayVideos, &L::setAutoPlayVideos)
+              .property<L>(QStringLiteral("loopAutoPlayVideos"), &L::loopAutoPlayVideos,
+                  &L::setLoopAutoPlayVideos)
+              .property<L>(QStringLiteral("menuAutoJumpVideo"), &L::menuAutoJumpVideo,
+                  &L::setMenuAutoJumpVideo)
+              .property<L>(
+                  QStringLiteral("loopSingleVideo"), &L::loopSingleVideo, &L::setLoopSingleVideo)
+              .property<L>(
+                  QStringLiteral("use_more_titles"), &L::use_more_titles, &L::setUse_more_titles)
+              .property<L>(QStringLiteral("autoMenus"), &L::autoMenus, &L::setAutoMenus);
     return table;
 }
 
 QStringList DVDLibrary::allCoderKeys() const
 {
     static const QStringList keys = {
-        QStringLiteral("currentMenu"),       QStringLiteral("menus"),
-        QStringLiteral("titles"),            QStringLiteral("noMenu"),
-        QStringLiteral("aspectType"),        QStringLiteral("format"),
-        QStringLiteral("dvdBitrate"),        QStringLiteral("playFirstTitle"),
-        QStringLiteral("playTitleSequence"), QStringLiteral("menuLoop"),
-        QStringLiteral("loopVideo"),         QStringLiteral("customDataStorage"),
-        QStringLiteral("autoPlayVideos"),    QStringLiteral("loopAutoPlayVideos"),
-        QStringLiteral("menuAutoJumpVideo"), QStringLiteral("loopSingleVideo"),
+        QStringLiteral("currentMenu"),
+        QStringLiteral("menus"),
+        QStringLiteral("titles"),
+        QStringLiteral("noMenu"),
+        QStringLiteral("aspectType"),
+        QStringLiteral("format"),
+        QStringLiteral("dvdBitrate"),
+        QStringLiteral("playFirstTitle"),
+        QStringLiteral("playTitleSequence"),
+        QStringLiteral("menuLoop"),
+        QStringLiteral("loopVideo"),
+        QStringLiteral("customDataStorage"),
+        QStringLiteral("autoPlayVideos"),
+        QStringLiteral("loopAutoPlayVideos"),
+        QStringLiteral("menuAutoJumpVideo"),
+        QStringLiteral("loopSingleVideo"),
         QStringLiteral("use_more_titles"),
     };
     return keys;
@@ -159,7 +167,7 @@ QSizeF DVDLibrary::menuSizeForMenu(const Platform::ObjectPtr &menu)
     if (auto *library = dynamic_cast<DVDLibrary *>(menu.get()))
         return menuSizeForAspectType(library->aspectType());
     return menuSizeForAspectType(
-            DVDAspectType(menu->valueForKey(QStringLiteral("aspectType")).toInt64()));
+        DVDAspectType(menu->valueForKey(QStringLiteral("aspectType")).toInt64()));
 }
 
 QSizeF DVDLibrary::dvdVideoSize() const
@@ -181,8 +189,8 @@ QString DVDLibrary::dvdCellTimeString(double seconds)
         m = INT_MAX;
     else if (ms > 0)
         m = int(ms);
-    return QString::asprintf("%02d:%02d:%02d.%02d", m / 3600000, (m / 60000) % 60,
-                             (m / 1000) % 60, (m % 1000) / 10);
+    return QString::asprintf(
+        "%02d:%02d:%02d.%02d", m / 3600000, (m / 60000) % 60, (m / 1000) % 60, (m % 1000) / 10);
 }
 
 // --- menu graph ---
@@ -242,8 +250,8 @@ Platform::ObjectPtr DVDLibrary::menuForItem(const Platform::ObjectPtr &element) 
     return {};
 }
 
-void DVDLibrary::updateMenuElement(const Platform::ObjectPtr &element,
-                                   const Platform::ObjectPtr &jump)
+void DVDLibrary::updateMenuElement(
+    const Platform::ObjectPtr &element, const Platform::ObjectPtr &jump)
 {
     if (auto *e = asMenuElement(element))
         e->setJump(jump);

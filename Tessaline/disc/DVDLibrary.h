@@ -54,7 +54,7 @@ public:
     void setAspectType(DVDAspectType v) { m_aspectType = v; }
     DVDVideoFormat format() const { return m_format; }
     void setFormat(DVDVideoFormat v) { m_format = v; }
-    int64_t dvdBitrate() const { return m_dvdBitrate; }  // kbit/s
+    int64_t dvdBitrate() const { return m_dvdBitrate; } // kbit/s
     void setDvdBitrate(int64_t v) { m_dvdBitrate = v; }
     bool playFirstTitle() const { return m_playFirstTitle; }
     void setPlayFirstTitle(bool v) { m_playFirstTitle = v; }
@@ -153,8 +153,8 @@ public:
     QList<qsizetype> authoredChapterIndexes(const Platform::ObjectPtr &title) const;
     // 1-based chapter number on the disc: the kept chapter at or before the chapter's
     // start; 0 when the chapter is not in the title.
-    qsizetype authoredChapterNumber(const Platform::ObjectPtr &title,
-                                    const Platform::ObjectPtr &chapter) const;
+    qsizetype authoredChapterNumber(
+        const Platform::ObjectPtr &title, const Platform::ObjectPtr &chapter) const;
 
     // --- authoring description (DVDLibraryAuthoring.cpp) ---
     static constexpr int maxButtonsPerMenu = 36;
@@ -181,7 +181,7 @@ public:
 private:
     void updateDVDMenuJump(const Platform::ObjectPtr &element, int depth);
 
-    mutable std::mutex m_mutex;  // object properties
+    mutable std::mutex m_mutex; // object properties
     Platform::ValueMap m_customDataStorage;
     Platform::ObjectPtr m_currentMenu;
     QList<Platform::ObjectPtr> m_menus;

@@ -65,12 +65,12 @@ bool DVDLibrary::validateForAuthoring(QString *errorMessage) const
                 ++targeted;
         }
         if (targeted > maxButtonsPerMenu) {
-            const QString message =
-                    QStringLiteral("Menu page %1 has %2 elements that lead somewhere; a DVD menu "
-                                   "can hold at most %3 buttons. Move some to another page.")
-                            .arg(i + 1)
-                            .arg(targeted)
-                            .arg(maxButtonsPerMenu);
+            const QString message
+                = QStringLiteral("Menu page %1 has %2 elements that lead somewhere; a DVD menu "
+                                 "can hold at most %3 buttons. Move some to another page.")
+                      .arg(i + 1)
+                      .arg(targeted)
+                      .arg(maxButtonsPerMenu);
             qCWarning(lcTessaline).noquote() << message;
             if (errorMessage)
                 *errorMessage = message;
@@ -88,10 +88,11 @@ QString DVDLibrary::authorContent() const
     const QString resolution = QStringLiteral("720x") + height;
     const QString aspect = aspectName(m_aspectType);
 
-    const QString warningTest = QStringLiteral("if (g5 != 93) ") + actionForDVDElement(getWarningTitle());
+    const QString warningTest
+        = QStringLiteral("if (g5 != 93) ") + actionForDVDElement(getWarningTitle());
     const QString warningEnd = QStringLiteral("g5=93; ")
-            + (m_playFirstTitle ? QStringLiteral("jump title 1;")
-                                : QStringLiteral("call menu entry root;"));
+        + (m_playFirstTitle ? QStringLiteral("jump title 1;")
+                            : QStringLiteral("call menu entry root;"));
 
     QString out;
     QXmlStreamWriter xml(&out);
@@ -101,10 +102,10 @@ QString DVDLibrary::authorContent() const
 
     xml.writeStartElement(QStringLiteral("vmgm"));
     writeTextElement(xml, QStringLiteral("fpc"),
-                     QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; ")
-                             + (m_playFirstTitle ? QStringLiteral("g4=1;jump title 1;")
-                                                 : QStringLiteral("jump titleset 1 menu entry root;")));
-    xml.writeEndElement();  // vmgm
+        QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; ")
+            + (m_playFirstTitle ? QStringLiteral("g4=1;jump title 1;")
+                                : QStringLiteral("jump titleset 1 menu entry root;")));
+    xml.writeEndElement(); // vmgm
 
     xml.writeStartElement(QStringLiteral("titleset"));
 
@@ -120,7 +121,8 @@ QString DVDLibrary::authorContent() const
 
     for (qsizetype i = 0; i < pages.size(); ++i) {
         auto *page = asMenuPage(pages[i]);
-        const QList<Platform::ObjectPtr> items = page ? page->items() : QList<Platform::ObjectPtr>();
+        const QList<Platform::ObjectPtr> items
+            = page ? page->items() : QList<Platform::ObjectPtr>();
         qsizetype targeted = 0;
         for (const auto &item : items) {
             auto *e = asMenuElement(item);
@@ -129,24 +131,24 @@ QString DVDLibrary::authorContent() const
         }
         xml.writeStartElement(QStringLiteral("pgc"));
         writeTextElement(xml, QStringLiteral("pre"),
-                         QStringLiteral("g1=%1;g3=0;g4=0;g3=button;g3=g3/1024; if ( g3 lt 1 || g3 "
-                                        "gt %2 ) g3=1;g3=g3*1024;button=g3; ")
-                                 .arg(i + 1)
-                                 .arg(targeted));
+            QStringLiteral("g1=%1;g3=0;g4=0;g3=button;g3=g3/1024; if ( g3 lt 1 || g3 "
+                           "gt %2 ) g3=1;g3=g3*1024;button=g3; ")
+                .arg(i + 1)
+                .arg(targeted));
         xml.writeEmptyElement(QStringLiteral("vob"));
         xml.writeAttribute(QStringLiteral("file"), QStringLiteral("menu%1.dvd").arg(i));
         for (qsizetype j = 0; j < items.size(); ++j) {
             auto *e = asMenuElement(items[j]);
             if (!e || !e->jump())
-                continue;  // still counts in the numbering of later buttons
+                continue; // still counts in the numbering of later buttons
             xml.writeStartElement(QStringLiteral("button"));
             xml.writeAttribute(QStringLiteral("name"), buttonName(i, j));
-            xml.writeCharacters(QStringLiteral(" g4=0;") + actionForJumpButton(items[j])
-                                + QStringLiteral(" "));
+            xml.writeCharacters(
+                QStringLiteral(" g4=0;") + actionForJumpButton(items[j]) + QStringLiteral(" "));
             xml.writeEndElement();
         }
         writeTextElement(xml, QStringLiteral("post"), actionForMenuPostItem(pages[i]));
-        xml.writeEndElement();  // pgc
+        xml.writeEndElement(); // pgc
     }
 
     QString root = QStringLiteral(" if (g2 == 0) g1=0; g2=0; ") + warningTest;
@@ -160,8 +162,8 @@ QString DVDLibrary::authorContent() const
     xml.writeStartElement(QStringLiteral("pgc"));
     xml.writeAttribute(QStringLiteral("entry"), QStringLiteral("root"));
     writeTextElement(xml, QStringLiteral("pre"), root);
-    xml.writeEndElement();  // root pgc
-    xml.writeEndElement();  // menus
+    xml.writeEndElement(); // root pgc
+    xml.writeEndElement(); // menus
 
     // Titles.
     xml.writeStartElement(QStringLiteral("titles"));
@@ -178,7 +180,7 @@ QString DVDLibrary::authorContent() const
         xml.writeStartElement(QStringLiteral("pgc"));
         if (!warning)
             writeTextElement(xml, QStringLiteral("pre"),
-                             QStringLiteral(" ") + warningTest + QStringLiteral(" "));
+                QStringLiteral(" ") + warningTest + QStringLiteral(" "));
 
         xml.writeEmptyElement(QStringLiteral("vob"));
         xml.writeAttribute(QStringLiteral("file"), QStringLiteral("title%1.dvd").arg(i));
@@ -205,16 +207,16 @@ QString DVDLibrary::authorContent() const
             post = QStringLiteral("g4=0;") + actionForTitlePostJump(jumpForActionItem(title));
         } else {
             post = QStringLiteral("if ( g4 gt 0 ){%1}else{%2}")
-                           .arg(actionForTitlePostJump(jumpForAutoPlayVideoPostItem(title)),
-                                actionForTitlePostJump(jumpForActionItem(title)));
+                       .arg(actionForTitlePostJump(jumpForAutoPlayVideoPostItem(title)),
+                           actionForTitlePostJump(jumpForActionItem(title)));
         }
         writeTextElement(xml, QStringLiteral("post"), post);
-        xml.writeEndElement();  // pgc
+        xml.writeEndElement(); // pgc
     }
-    xml.writeEndElement();  // titles
+    xml.writeEndElement(); // titles
 
-    xml.writeEndElement();  // titleset
-    xml.writeEndElement();  // dvdauthor
+    xml.writeEndElement(); // titleset
+    xml.writeEndElement(); // dvdauthor
     xml.writeEndDocument();
     return out;
 }

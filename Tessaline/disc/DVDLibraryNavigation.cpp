@@ -63,7 +63,8 @@ Platform::ObjectPtr DVDLibrary::jumpForActionItem(const Platform::ObjectPtr &x) 
         auto *page = asMenuPage(x);
         if (m_menuAutoJumpVideo) {
             const auto items = page->items();
-            return items.isEmpty() ? Platform::ObjectPtr() : getJumpObjForMenuElement(items.first());
+            return items.isEmpty() ? Platform::ObjectPtr()
+                                   : getJumpObjForMenuElement(items.first());
         }
         if (m_menuLoop)
             return x;
@@ -163,7 +164,8 @@ QString DVDLibrary::actionForMenuPostItem(const Platform::ObjectPtr &page) const
 QString DVDLibrary::actionForTitlePostJump(const Platform::ObjectPtr &target) const
 {
     if (!target)
-        return m_noMenu ? QStringLiteral("g1=1;g2=1;") : QStringLiteral("g2=1;call menu entry root;");
+        return m_noMenu ? QStringLiteral("g1=1;g2=1;")
+                        : QStringLiteral("g2=1;call menu entry root;");
     return actionForDVDElement(target);
 }
 
@@ -208,7 +210,7 @@ QList<qsizetype> DVDLibrary::authoredChapterIndexes(const Platform::ObjectPtr &t
         if (!c)
             continue;
         if (kept.isEmpty()) {
-            kept.append(i);  // the first chapter starts the title
+            kept.append(i); // the first chapter starts the title
         } else if (ms(start) - lastKept >= gop && ms(start) < ms(end)) {
             kept.append(i);
             lastKept = ms(start);
@@ -218,8 +220,8 @@ QList<qsizetype> DVDLibrary::authoredChapterIndexes(const Platform::ObjectPtr &t
     return kept;
 }
 
-qsizetype DVDLibrary::authoredChapterNumber(const Platform::ObjectPtr &title,
-                                            const Platform::ObjectPtr &chapter) const
+qsizetype DVDLibrary::authoredChapterNumber(
+    const Platform::ObjectPtr &title, const Platform::ObjectPtr &chapter) const
 {
     auto *video = asTitleVideo(title);
     if (!video || !chapter)

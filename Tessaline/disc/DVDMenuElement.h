@@ -2,8 +2,8 @@
 
 #include "disc/DVDTypes.h"
 
-#include <graphics/CIImage.h>
 #include <archive/Value.h>
+#include <graphics/CIImage.h>
 
 #include <QRectF>
 
@@ -14,10 +14,10 @@ class DVDMenuElement
 public:
     virtual ~DVDMenuElement() = default;
 
-    virtual double rotation() const = 0;  // degrees
+    virtual double rotation() const = 0; // degrees
     // Stacking order; -100 or below puts a template element behind the background.
     virtual int level() const = 0;
-    virtual bool isValid() const = 0;  // the element is shown
+    virtual bool isValid() const = 0; // the element is shown
     // Its highlight leaves the inside empty (a ring).
     virtual bool highlightModeEmptyInDVD() const = 0;
     virtual bool isStaticItem() const = 0;

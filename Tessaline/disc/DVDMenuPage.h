@@ -2,8 +2,8 @@
 
 #include "disc/DVDTypes.h"
 
-#include <graphics/CIImage.h>
 #include <archive/Value.h>
+#include <graphics/CIImage.h>
 
 #include <QList>
 #include <QSizeF>

@@ -20,8 +20,9 @@ public:
     virtual Platform::ObjectPtr vcmovies() const = 0;
     virtual bool useVideoFrame() const = 0;
     // Draws the frame for the element at the time (microseconds) into the context.
-    virtual void fillImageAtTime(const Platform::ObjectPtr &item, DVDTime time,
-                                 Platform::GraphicsContext &context) = 0;
+    virtual void fillImageAtTime(
+        const Platform::ObjectPtr &item, DVDTime time, Platform::GraphicsContext &context)
+        = 0;
     virtual void setExportMovie(bool exportMovie) = 0;
     virtual void setCurrentTime(DVDTime time) = 0;
     virtual void flushOperation() = 0;

@@ -15,5 +15,5 @@ public:
     virtual bool isWarningVideo() const = 0;
     // DVDChapterVideo objects in play order.
     virtual QList<Platform::ObjectPtr> chapters() const = 0;
-    virtual double duration() const = 0;  // seconds
+    virtual double duration() const = 0; // seconds
 };

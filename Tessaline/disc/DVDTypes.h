@@ -20,16 +20,17 @@ enum DVDVideoFormat : int64_t {
 
 // What the navigation rules take an object for; the first test that holds wins, in this order.
 enum class DVDNavigationKind {
-    Nothing,      // null
-    MenuPage,     // adopts DVDMenuPage
-    MenuElement,  // adopts DVDMenuElement
-    Chapter,      // adopts DVDChapterVideo
-    Title,        // adopts DVDTitleResource or DVDTitleVideo
-    Other,        // anything else: no kind
+    Nothing, // null
+    MenuPage, // adopts DVDMenuPage
+    MenuElement, // adopts DVDMenuElement
+    Chapter, // adopts DVDChapterVideo
+    Title, // adopts DVDTitleResource or DVDTitleVideo
+    Other, // anything else: no kind
 };
 
 // Drop shadow drawn under a menu element (canvas units, y-up offset).
-struct DVDShadow {
+struct DVDShadow
+{
     bool enabled = false;
     QPointF offset;
     double blurRadius = 0;

@@ -6,7 +6,7 @@
 #include <archive/KeyValueTable.h>
 
 static const bool registered = Platform::ClassRegistry::add<DVDLibraryButtonResource>(
-        QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryResourceCoder"));
+    QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryResourceCoder"));
 
 QImage DVDLibraryButtonResource::image() const
 {
@@ -14,7 +14,7 @@ QImage DVDLibraryButtonResource::image() const
 }
 
 bool DVDLibraryButtonResource::isEqualToResource(
-        const std::shared_ptr<DVDLibraryButtonResource> &other) const
+    const std::shared_ptr<DVDLibraryButtonResource> &other) const
 {
     if (!other || !Platform::ClassRegistry::isKindOf(other->className(), className()))
         return false;
@@ -23,11 +23,10 @@ bool DVDLibraryButtonResource::isEqualToResource(
 
 const Platform::KeyValueTable &DVDLibraryButtonResource::keyValueTable() const
 {
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
-                    .property<DVDLibraryButtonResource>(QStringLiteral("path"),
-                                                        &DVDLibraryButtonResource::path,
-                                                        &DVDLibraryButtonResource::setPath);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
+              .property<DVDLibraryButtonResource>(QStringLiteral("path"),
+                  &DVDLibraryButtonResource::path, &DVDLibraryButtonResource::setPath);
     return table;
 }
 

@@ -6,7 +6,7 @@
 #include <archive/KeyValueTable.h>
 
 static const bool registered = Platform::ClassRegistry::add<DVDLibraryFrameResource>(
-        QStringLiteral("DVDLibraryFrameResource"), QStringLiteral("DVDLibraryResourceCoder"));
+    QStringLiteral("DVDLibraryFrameResource"), QStringLiteral("DVDLibraryResourceCoder"));
 
 QImage DVDLibraryFrameResource::cachedImage(Platform::Guarded<Picture> &picture)
 {
@@ -35,7 +35,7 @@ QImage DVDLibraryFrameResource::maskImage() const
 }
 
 bool DVDLibraryFrameResource::isEqualToResource(
-        const std::shared_ptr<DVDLibraryFrameResource> &other) const
+    const std::shared_ptr<DVDLibraryFrameResource> &other) const
 {
     if (!other || other->className() != className())
         return false;
@@ -44,14 +44,12 @@ bool DVDLibraryFrameResource::isEqualToResource(
 
 const Platform::KeyValueTable &DVDLibraryFrameResource::keyValueTable() const
 {
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
-                    .property<DVDLibraryFrameResource>(QStringLiteral("frame"),
-                                                       &DVDLibraryFrameResource::frame,
-                                                       &DVDLibraryFrameResource::setFrame)
-                    .property<DVDLibraryFrameResource>(QStringLiteral("mask"),
-                                                       &DVDLibraryFrameResource::mask,
-                                                       &DVDLibraryFrameResource::setMask);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
+              .property<DVDLibraryFrameResource>(QStringLiteral("frame"),
+                  &DVDLibraryFrameResource::frame, &DVDLibraryFrameResource::setFrame)
+              .property<DVDLibraryFrameResource>(QStringLiteral("mask"),
+                  &DVDLibraryFrameResource::mask, &DVDLibraryFrameResource::setMask);
     return table;
 }
 

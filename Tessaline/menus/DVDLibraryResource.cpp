@@ -1,15 +1,15 @@
 #include "menus/DVDLibraryResource.h"
 
+#include "disc/TessalineLog.h"
 #include "menus/DVDLibraryButtonResource.h"
 #include "menus/DVDLibraryFrameResource.h"
 #include "menus/DVDMenu.h"
 #include "menus/DVDMenuBackgroundResource.h"
 #include "menus/DVDMenuItem.h"
-#include "disc/TessalineLog.h"
 
-#include <files/FileManagerExtention.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <files/FileManagerExtention.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -62,7 +62,7 @@ plist_t nodeFromValue(const Platform::Value &value)
         return dict;
     }
     default:
-        return nullptr;  // nulls, dates and objects have no place in a template list
+        return nullptr; // nulls, dates and objects have no place in a template list
     }
 }
 
@@ -81,7 +81,7 @@ bool writeAtomically(const QByteArray &bytes, const QString &path)
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 } // namespace
@@ -162,8 +162,8 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
     }
 
     Buttons buttons;
-    for (const QString &file : folderEntries(plugin.filePath(QStringLiteral("buttons")),
-                                             QDir::Files)) {
+    for (const QString &file :
+        folderEntries(plugin.filePath(QStringLiteral("buttons")), QDir::Files)) {
         auto button = std::make_shared<DVDLibraryButtonResource>();
         button->setPath(QStringLiteral("buttons/") + file);
         button->setName(QFileInfo(file).completeBaseName());
@@ -177,8 +177,8 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
     // The name is all before the suffix, so names may hold "-" themselves.
     const QString frameSuffix = QStringLiteral("-frame.png");
     Frames frames;
-    for (const QString &file : folderEntries(plugin.filePath(QStringLiteral("frames")),
-                                             QDir::Files)) {
+    for (const QString &file :
+        folderEntries(plugin.filePath(QStringLiteral("frames")), QDir::Files)) {
         if (!file.endsWith(frameSuffix) || file.size() == frameSuffix.size())
             continue;
         const QString name = file.chopped(frameSuffix.size());
@@ -194,8 +194,8 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
     }
 
     Backgrounds backgrounds;
-    for (const QString &file : folderEntries(plugin.filePath(QStringLiteral("backgrounds")),
-                                             QDir::Files)) {
+    for (const QString &file :
+        folderEntries(plugin.filePath(QStringLiteral("backgrounds")), QDir::Files)) {
         auto background = std::make_shared<DVDMenuBackgroundResource>();
         background->setIsResource(true);
         background->setName(QFileInfo(file).completeBaseName());
@@ -215,8 +215,8 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
     m_menus = menus;
 }
 
-std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(const Platform::ValueMap &dict,
-                                                          const QString &fileName) const
+std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(
+    const Platform::ValueMap &dict, const QString &fileName) const
 {
     const auto get = [](const Platform::ValueMap &map, const char *key) {
         const auto it = map.find(QString::fromLatin1(key));
@@ -263,9 +263,8 @@ void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
 
     Buttons buttons;
     for (const QString &d : folderEntries(plugin.filePath(QStringLiteral("Button")), entries)) {
-        const std::pair<const char *, const char *> kinds[] = {
-            { "preBtn", "pre" }, { "nextBtn", "next" }, { "playBtn", "play" }
-        };
+        const std::pair<const char *, const char *> kinds[]
+            = { { "preBtn", "pre" }, { "nextBtn", "next" }, { "playBtn", "play" } };
         for (const auto &[file, suffix] : kinds) {
             auto button = std::make_shared<DVDLibraryButtonResource>();
             button->setPath(QStringLiteral("Button/%1/%2.png").arg(d, QLatin1String(file)));
@@ -303,16 +302,16 @@ void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
 
             auto base = std::make_shared<DVDMenu>();
             base->setBackgroundResource(background);
-            base->setThumbnailPath(QDir(category.filePath(m)).filePath(QStringLiteral("Thumbnail.png")));
+            base->setThumbnailPath(
+                QDir(category.filePath(m)).filePath(QStringLiteral("Thumbnail.png")));
             base->setCategory(c);
             base->setName(m);
             base->setDuration(15);
 
             const Platform::ValueMap plist = readPropertyList(
-                    QDir(category.filePath(m)).filePath(QStringLiteral("Template.plist")));
-            const std::pair<const char *, QSizeF> layouts[] = {
-                { "FrameRate169", QSizeF(854, 480) }, { "FrameRate43", QSizeF(640, 480) }
-            };
+                QDir(category.filePath(m)).filePath(QStringLiteral("Template.plist")));
+            const std::pair<const char *, QSizeF> layouts[]
+                = { { "FrameRate169", QSizeF(854, 480) }, { "FrameRate43", QSizeF(640, 480) } };
             for (const auto &[key, size] : layouts) {
                 const auto it = plist.find(QString::fromLatin1(key));
                 const Platform::ValueMap *layout = nullptr;
@@ -328,9 +327,8 @@ void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
     m_menus = menus;
 }
 
-std::shared_ptr<DVDMenu> DVDLibraryResource::menu(const std::shared_ptr<DVDMenu> &base,
-                                                  const Platform::ValueMap *dict,
-                                                  const QSizeF &size) const
+std::shared_ptr<DVDMenu> DVDLibraryResource::menu(
+    const std::shared_ptr<DVDMenu> &base, const Platform::ValueMap *dict, const QSizeF &size) const
 {
     if (!dict || !base)
         return {};
@@ -346,12 +344,12 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menu(const std::shared_ptr<DVDMenu>
             const auto rectIt = info.find(QStringLiteral("FrameRect"));
             const auto nameIt = info.find(QStringLiteral("FrameName"));
             const QRectF unit = RectGeometry::rectFromString(
-                    rectIt == info.end() ? QString() : rectIt->second.toString());
+                rectIt == info.end() ? QString() : rectIt->second.toString());
             auto item = std::make_shared<DVDMenuItem>();
             item->setFrame(QRectF(unit.x() * size.width(), unit.y() * size.height(),
-                                  unit.width() * size.width(), unit.height() * size.height()));
-            item->setFrameResource(frameResourceForPath(
-                    nameIt == info.end() ? QString() : nameIt->second.toString()));
+                unit.width() * size.width(), unit.height() * size.height()));
+            item->setFrameResource(
+                frameResourceForPath(nameIt == info.end() ? QString() : nameIt->second.toString()));
             items.append(item);
         }
     }
@@ -367,18 +365,16 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menu(const std::shared_ptr<DVDMenu>
 }
 
 std::shared_ptr<DVDMenuItem> DVDLibraryResource::dict(const Platform::ValueMap &entry,
-                                                      const QString &pointKey,
-                                                      const QString &nameKey,
-                                                      const QSizeF &size) const
+    const QString &pointKey, const QString &nameKey, const QSizeF &size) const
 {
     const auto pointIt = entry.find(pointKey);
     const auto nameIt = entry.find(nameKey);
     const QPointF unit = RectGeometry::pointFromString(
-            pointIt == entry.end() ? QString() : pointIt->second.toString());
+        pointIt == entry.end() ? QString() : pointIt->second.toString());
     auto item = std::make_shared<DVDMenuItem>();
     item->setFrame(QRectF(unit.x() * size.width(), unit.y() * size.height(), 80, 50));
     item->setButtonResource(
-            buttonResourceForPath(nameIt == entry.end() ? QString() : nameIt->second.toString()));
+        buttonResourceForPath(nameIt == entry.end() ? QString() : nameIt->second.toString()));
     return item;
 }
 
@@ -402,19 +398,19 @@ QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
 }
 
 std::shared_ptr<DVDLibraryFrameResource> DVDLibraryResource::frameResourceForPath(
-        const QString &path) const
+    const QString &path) const
 {
     return findResource(path, frames());
 }
 
 std::shared_ptr<DVDLibraryButtonResource> DVDLibraryResource::buttonResourceForPath(
-        const QString &path) const
+    const QString &path) const
 {
     return findResource(path, buttons());
 }
 
 std::shared_ptr<DVDMenuBackgroundResource> DVDLibraryResource::backgroundResourceForPath(
-        const QString &path) const
+    const QString &path) const
 {
     return findResource(path, backgrounds());
 }
@@ -466,20 +462,22 @@ bool DVDLibraryResource::saveImage(const QImage &image, const QString &destinati
     return !png.isEmpty() && writeAtomically(png, destination);
 }
 
-bool DVDLibraryResource::saveImagePath(const QString &relativePath,
-                                       const QString &destination) const
+bool DVDLibraryResource::saveImagePath(
+    const QString &relativePath, const QString &destination) const
 {
     return saveImage(imageWithName(relativePath), destination);
 }
 
-Platform::ValueMap DVDLibraryResource::templateMenuToDict(const std::shared_ptr<DVDMenu> &menu) const
+Platform::ValueMap DVDLibraryResource::templateMenuToDict(
+    const std::shared_ptr<DVDMenu> &menu) const
 {
     Platform::ValueMap dict;
     if (!menu)
         return dict;
     dict[QStringLiteral("menuSize")] = menu->menuSizeObject();
     dict[QStringLiteral("backgroundImageRect")] = menu->backgroundImageRectObject();
-    if (const auto background = menu->backgroundResource(); background && !background->name().isEmpty())
+    if (const auto background = menu->backgroundResource();
+        background && !background->name().isEmpty())
         dict[QStringLiteral("bgName")] = background->name();
     Platform::ValueList items;
     for (const auto &object : menu->items()) {
@@ -515,7 +513,7 @@ QString DVDLibraryResource::saveMenuResourceTemplate() const
     };
     const auto target = [](const QString &dir, const QString &name, const QString &suffix) {
         return dir.isEmpty() || !isPlainFileName(name + suffix) ? QString()
-                                                                 : QDir(dir).filePath(name + suffix);
+                                                                : QDir(dir).filePath(name + suffix);
     };
     bool complete = true;
     const auto note = [&](bool written, const QString &what) {
@@ -545,8 +543,7 @@ QString DVDLibraryResource::saveMenuResourceTemplate() const
     const QString menuDir = folder("menus");
     for (const auto &menu : menus()) {
         const QString to = target(menuDir, menu->identifier(), QStringLiteral(".plist"));
-        note(!to.isEmpty() && writePropertyList(templateMenuToDict(menu), to),
-             menu->identifier());
+        note(!to.isEmpty() && writePropertyList(templateMenuToDict(menu), to), menu->identifier());
     }
     // No file browser to show it in: the caller gets the folder.
     qCInfo(lcTessaline) << "menu templates exported to" << root
@@ -560,8 +557,8 @@ Platform::Value DVDLibraryResource::menuTextItemInfo(const std::shared_ptr<DVDMe
     return {};
 }
 
-void DVDLibraryResource::loadMenuTextItem(const std::shared_ptr<DVDMenuItem> &item,
-                                          const Platform::Value &info) const
+void DVDLibraryResource::loadMenuTextItem(
+    const std::shared_ptr<DVDMenuItem> &item, const Platform::Value &info) const
 {
     Q_UNUSED(item)
     Q_UNUSED(info)

@@ -65,7 +65,7 @@ public:
 
     // The last resource whose path ends with the string or whose name equals it; null for
     // an empty string.
-    template<class List>
+    template <class List>
     static typename List::value_type findResource(const QString &string, const List &list)
     {
         typename List::value_type found;
@@ -78,8 +78,7 @@ public:
     }
     std::shared_ptr<DVDLibraryFrameResource> frameResourceForPath(const QString &path) const;
     std::shared_ptr<DVDLibraryButtonResource> buttonResourceForPath(const QString &path) const;
-    std::shared_ptr<DVDMenuBackgroundResource> backgroundResourceForPath(
-            const QString &path) const;
+    std::shared_ptr<DVDMenuBackgroundResource> backgroundResourceForPath(const QString &path) const;
     // The last template menu of that identifier, or null.
     std::shared_ptr<DVDMenu> dvdMenuForIdentifier(const QString &identifier) const;
     // A template menu picked at random; null when there is none.
@@ -90,16 +89,16 @@ public:
     QString saveMenuResourceTemplate() const;
     Platform::ValueMap templateMenuToDict(const std::shared_ptr<DVDMenu> &menu) const;
     std::shared_ptr<DVDMenu> menu(const std::shared_ptr<DVDMenu> &base,
-                                  const Platform::ValueMap *dict, const QSizeF &size) const;
+        const Platform::ValueMap *dict, const QSizeF &size) const;
     std::shared_ptr<DVDMenuItem> dict(const Platform::ValueMap &entry, const QString &pointKey,
-                                      const QString &nameKey, const QSizeF &size) const;
+        const QString &nameKey, const QSizeF &size) const;
     // Removes what is at the path and makes an empty folder there with missing parents.
     static bool createDir(const QString &path);
     bool saveImagePath(const QString &relativePath, const QString &destination) const;
     static bool saveImage(const QImage &image, const QString &destination);
     Platform::Value menuTextItemInfo(const std::shared_ptr<DVDMenuItem> &item) const;
-    void loadMenuTextItem(const std::shared_ptr<DVDMenuItem> &item,
-                          const Platform::Value &info) const;
+    void loadMenuTextItem(
+        const std::shared_ptr<DVDMenuItem> &item, const Platform::Value &info) const;
     double scalePoint(float a, float b) const;
 
     // PNG bytes of a picture; empty for a null picture.
@@ -109,8 +108,8 @@ public:
     static bool writePropertyList(const Platform::ValueMap &dict, const QString &path);
 
 private:
-    std::shared_ptr<DVDMenu> menuFromDict(const Platform::ValueMap &dict,
-                                          const QString &fileName) const;
+    std::shared_ptr<DVDMenu> menuFromDict(
+        const Platform::ValueMap &dict, const QString &fileName) const;
 
     mutable std::mutex m_mutex;
     QString m_pluginPath;

@@ -4,7 +4,7 @@
 #include <archive/KeyValueTable.h>
 
 static const bool registered = Platform::ClassRegistry::add<DVDLibraryResourceCoder>(
-        QStringLiteral("DVDLibraryResourceCoder"), QStringLiteral("NSObject"));
+    QStringLiteral("DVDLibraryResourceCoder"), QStringLiteral("NSObject"));
 
 DVDLibraryResourceCoder::DVDLibraryResourceCoder() = default;
 
@@ -12,10 +12,9 @@ DVDLibraryResourceCoder::~DVDLibraryResourceCoder() = default;
 
 const Platform::KeyValueTable &DVDLibraryResourceCoder::keyValueTable() const
 {
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
-                    .property<DVDLibraryResourceCoder>(QStringLiteral("name"),
-                                                       &DVDLibraryResourceCoder::name,
-                                                       &DVDLibraryResourceCoder::setName);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
+              .property<DVDLibraryResourceCoder>(QStringLiteral("name"),
+                  &DVDLibraryResourceCoder::name, &DVDLibraryResourceCoder::setName);
     return table;
 }

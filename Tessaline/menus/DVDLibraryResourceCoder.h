@@ -1,7 +1,7 @@
 #pragma once
 
-#include <threads/Guarded.h>
 #include <archive/KeyListCoding.h>
+#include <threads/Guarded.h>
 
 #include <QString>
 

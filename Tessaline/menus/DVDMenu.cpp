@@ -3,22 +3,22 @@
 #include "disc/DLBitmapImage.h"
 #include "disc/DLCustomDrawer.h"
 #include "disc/DVDLibrary.h"
+#include "disc/TessalineLog.h"
 #include "menus/DVDLibraryButtonResource.h"
 #include "menus/DVDMenuBackgroundResource.h"
 #include "menus/DVDMenuItem.h"
-#include "disc/TessalineLog.h"
 
-#include <graphics/CIFilter.h>
 #include <archive/ClassRegistry.h>
-#include <graphics/GraphicsContext.h>
 #include <archive/KeyValueTable.h>
 #include <base/RectGeometry.h>
+#include <graphics/CIFilter.h>
+#include <graphics/GraphicsContext.h>
 
 #include <algorithm>
 #include <cmath>
 
-static const bool registered =
-        Platform::ClassRegistry::add<DVDMenu>(QStringLiteral("DVDMenu"), QStringLiteral("NSObject"));
+static const bool registered
+    = Platform::ClassRegistry::add<DVDMenu>(QStringLiteral("DVDMenu"), QStringLiteral("NSObject"));
 
 DVDMenu::DVDMenu() = default;
 
@@ -146,7 +146,7 @@ QRectF DVDMenu::scaleRectFull(const QRectF &a, const QRectF &b)
 
 // The picture's silhouette in the shadow colour, blurred, under the picture.
 static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
-                       const Platform::CIImage &picture, const QRectF &target)
+    const Platform::CIImage &picture, const QRectF &target)
 {
     if (!shadow.enabled || !shadow.color.isValid())
         return;
@@ -155,8 +155,8 @@ static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shad
     if (!tint)
         return;
     tint->setValue(QStringLiteral("inputImage"),
-                   QVariant::fromValue(Platform::CIImage::constantColor(
-                           { c.redF(), c.greenF(), c.blueF(), c.alphaF() })));
+        QVariant::fromValue(
+            Platform::CIImage::constantColor({ c.redF(), c.greenF(), c.blueF(), c.alphaF() })));
     tint->setValue(QStringLiteral("inputBackgroundImage"), QVariant::fromValue(picture));
     Platform::CIImage silhouette = tint->outputImage().cropped(picture.extent());
     if (shadow.blurRadius > 0) {
@@ -178,12 +178,12 @@ void DVDMenu::drawItem(const Platform::ObjectPtr &element, const Platform::CIIma
         return;
     const QRectF frame = e->frame();
     const QRectF extent = picture.extent();
-    const QRectF target = scaleRectIn(QRectF(QPointF(0, 0), extent.size()),
-                                      frame.adjusted(2, 2, -2, -2));
+    const QRectF target
+        = scaleRectIn(QRectF(QPointF(0, 0), extent.size()), frame.adjusted(2, 2, -2, -2));
     painter->save();
     const QPointF centre = RectGeometry::centerForRect(frame);
     painter->translate(centre);
-    painter->rotate(e->rotation());  // y-up: positive turns counter-clockwise
+    painter->rotate(e->rotation()); // y-up: positive turns counter-clockwise
     painter->translate(-centre);
     drawShadow(*context, e->shadow(), picture, target);
     if (extent.width() > 1 && extent.height() > 1)
@@ -255,45 +255,36 @@ std::shared_ptr<DVDMenu> DVDMenu::copy() const
 const Platform::KeyValueTable &DVDMenu::keyValueTable() const
 {
     using M = DVDMenu;
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
-                    .property<M>(QStringLiteral("menuSizeObject"), &M::menuSizeObject,
-                                 &M::setMenuSizeObject)
-                    .property<M>(QStringLiteral("duration"), &M::duration, &M::setDuration)
-                    .property<M>(QStringLiteral("items"), &M::items, &M::setItems)
-                    .property<M>(QStringLiteral("music"), &M::music, &M::setMusic)
-                    .property<M>(QStringLiteral("parent"), &M::parent, &M::setParent)
-                    .property<M>(QStringLiteral("backgroundResource"), &M::backgroundResource,
-                                 &M::setBackgroundResource)
-                    .property<M>(QStringLiteral("thumbnailPath"), &M::thumbnailPath,
-                                 &M::setThumbnailPath)
-                    .property<M>(QStringLiteral("backgroundImageRectObject"),
-                                 &M::backgroundImageRectObject, &M::setBackgroundImageRectObject)
-                    .property<M>(QStringLiteral("menu_drawer"), &M::menu_drawer,
-                                 &M::setMenu_drawer)
-                    .property<M>(QStringLiteral("use_menu_drawer"), &M::use_menu_drawer,
-                                 &M::setUse_menu_drawer)
-                    .property<M>(QStringLiteral("category"), &M::category, &M::setCategory)
-                    .property<M>(QStringLiteral("name"), &M::name, &M::setName)
-                    .property<M>(QStringLiteral("backgroundImageDrawMode"),
-                                 &M::backgroundImageDrawMode, &M::setBackgroundImageDrawMode)
-                    .property<M>(QStringLiteral("menuID"), &M::menuID, &M::setMenuID);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
+              .property<M>(
+                  QStringLiteral("menuSizeObject"), &M::menuSizeObject, &M::setMenuSizeObject)
+              .property<M>(QStringLiteral("duration"), &M::duration, &M::setDuration)
+              .property<M>(QStringLiteral("items"), &M::items, &M::setItems)
+              .property<M>(QStringLiteral("music"), &M::music, &M::setMusic)
+              .property<M>(QStringLiteral("parent"), &M::parent, &M::setParent)
+              .property<M>(QStringLiteral("backgroundResource"), &M::backgroundResource,
+                  &M::setBackgroundResource)
+              .property<M>(QStringLiteral("thumbnailPath"), &M::thumbnailPath, &M::setThumbnailPath)
+              .property<M>(QStringLiteral("backgroundImageRectObject"),
+                  &M::backgroundImageRectObject, &M::setBackgroundImageRectObject)
+              .property<M>(QStringLiteral("menu_drawer"), &M::menu_drawer, &M::setMenu_drawer)
+              .property<M>(
+                  QStringLiteral("use_menu_drawer"), &M::use_menu_drawer, &M::setUse_menu_drawer)
+              .property<M>(QStringLiteral("category"), &M::category, &M::setCategory)
+              .property<M>(QStringLiteral("name"), &M::name, &M::setName)
+              .property<M>(QStringLiteral("backgroundImageDrawMode"), &M::backgroundImageDrawMode,
+                  &M::setBackgroundImageDrawMode)
+              .property<M>(QStringLiteral("menuID"), &M::menuID, &M::setMenuID);
     return table;
 }
 
 QStringList DVDMenu::allCoderKeys() const
 {
-    return { QStringLiteral("menuSizeObject"),
-             QStringLiteral("duration"),
-             QStringLiteral("items"),
-             QStringLiteral("music"),
-             QStringLiteral("parent"),
-             QStringLiteral("backgroundResource"),
-             QStringLiteral("thumbnailPath"),
-             QStringLiteral("backgroundImageRectObject"),
-             QStringLiteral("menu_drawer"),
-             QStringLiteral("use_menu_drawer"),
-             QStringLiteral("category"),
-             QStringLiteral("name"),
-             QStringLiteral("backgroundImageDrawMode") };
+    return { QStringLiteral("menuSizeObject"), QStringLiteral("duration"), QStringLiteral("items"),
+        QStringLiteral("music"), QStringLiteral("parent"), QStringLiteral("backgroundResource"),
+        QStringLiteral("thumbnailPath"), QStringLiteral("backgroundImageRectObject"),
+        QStringLiteral("menu_drawer"), QStringLiteral("use_menu_drawer"),
+        QStringLiteral("category"), QStringLiteral("name"),
+        QStringLiteral("backgroundImageDrawMode") };
 }

@@ -2,8 +2,8 @@
 
 #include "disc/DVDMenuPage.h"
 
-#include <threads/Guarded.h>
 #include <archive/KeyListCoding.h>
+#include <threads/Guarded.h>
 
 #include <QImage>
 #include <QRectF>
@@ -31,7 +31,7 @@ public:
     void setMenuID(int64_t menuID) { m_menuID.set(menuID); }
     Platform::ObjectPtr parent() const override { return m_parent.get().lock(); }
     void setParent(const Platform::ObjectPtr &element) { m_parent.set(element); }
-    double duration() const override { return m_duration.get(); }  // seconds
+    double duration() const override { return m_duration.get(); } // seconds
     void setDuration(double seconds) { m_duration.set(seconds); }
     QSizeF menuSize() const override { return m_menuSize.get(); }
     void setMenuSize(const QSizeF &size) { m_menuSize.set(size); }

@@ -1,16 +1,16 @@
 #include "menus/DVDMenuBackgroundResource.h"
 
-#include "menus/DVDLibraryResource.h"
 #include "disc/TessalineLog.h"
+#include "menus/DVDLibraryResource.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 
 static const bool registered = Platform::ClassRegistry::add<DVDMenuBackgroundResource>(
-        QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("DVDLibraryResourceCoder"));
+    QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("DVDLibraryResourceCoder"));
 
 std::shared_ptr<DVDMenuBackgroundResource> DVDMenuBackgroundResource::resourceWithPath(
-        const QString &path)
+    const QString &path)
 {
     const QByteArray png = DVDLibraryResource::pngData(QImage(path));
     if (png.isEmpty())
@@ -36,22 +36,20 @@ QImage DVDMenuBackgroundResource::backgroundImage() const
 
 const Platform::KeyValueTable &DVDMenuBackgroundResource::keyValueTable() const
 {
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
-                    .property<DVDMenuBackgroundResource>(QStringLiteral("path"),
-                                                         &DVDMenuBackgroundResource::path,
-                                                         &DVDMenuBackgroundResource::setPath)
-                    .property<DVDMenuBackgroundResource>(QStringLiteral("image"),
-                                                         &DVDMenuBackgroundResource::imageData,
-                                                         &DVDMenuBackgroundResource::setImageData)
-                    .property<DVDMenuBackgroundResource>(
-                            QStringLiteral("isResource"), &DVDMenuBackgroundResource::isResource,
-                            &DVDMenuBackgroundResource::setIsResource);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&DVDLibraryResourceCoder::keyValueTable())
+              .property<DVDMenuBackgroundResource>(QStringLiteral("path"),
+                  &DVDMenuBackgroundResource::path, &DVDMenuBackgroundResource::setPath)
+              .property<DVDMenuBackgroundResource>(QStringLiteral("image"),
+                  &DVDMenuBackgroundResource::imageData, &DVDMenuBackgroundResource::setImageData)
+              .property<DVDMenuBackgroundResource>(QStringLiteral("isResource"),
+                  &DVDMenuBackgroundResource::isResource,
+                  &DVDMenuBackgroundResource::setIsResource);
     return table;
 }
 
 QStringList DVDMenuBackgroundResource::allCoderKeys() const
 {
     return { QStringLiteral("name"), QStringLiteral("path"), QStringLiteral("image"),
-             QStringLiteral("isResource") };
+        QStringLiteral("isResource") };
 }

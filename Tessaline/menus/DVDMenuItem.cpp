@@ -1,25 +1,25 @@
 #include "menus/DVDMenuItem.h"
 
 #include "disc/DLBitmapImage.h"
+#include "disc/DVDTitleResource.h"
+#include "disc/TessalineLog.h"
 #include "menus/DVDLibraryButtonResource.h"
 #include "menus/DVDLibraryFrameResource.h"
 #include "menus/DVDLibraryResource.h"
 #include "menus/DVDMenuTextResource.h"
-#include "disc/DVDTitleResource.h"
-#include "disc/TessalineLog.h"
 
 #include <archive/ClassRegistry.h>
-#include <graphics/GraphicsContext.h>
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <graphics/GraphicsContext.h>
 
 #include <QPainterPath>
 
 #include <algorithm>
 
 static const bool registered = Platform::ClassRegistry::add<DVDMenuItem>(
-        QStringLiteral("DVDMenuItem"), QStringLiteral("NSObject"));
+    QStringLiteral("DVDMenuItem"), QStringLiteral("NSObject"));
 
 DVDMenuItem::DVDMenuItem() = default;
 
@@ -113,8 +113,8 @@ QRectF DVDMenuItem::scaleRectIn(const QRectF &a, const QRectF &b)
     return RectGeometry::scaleRectIn(a, b);
 }
 
-void DVDMenuItem::drawImage(const Platform::CIImage &picture,
-                            Platform::GraphicsContext &context) const
+void DVDMenuItem::drawImage(
+    const Platform::CIImage &picture, Platform::GraphicsContext &context) const
 {
     if (picture.isNull() || picture.isInfinite())
         return;
@@ -193,8 +193,8 @@ Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
             fillImageAtTime(time, *context);
             painter->restore();
             if (withFrame) {
-                context->drawImage(frameRes->maskImage(), r, {}, 1.0,
-                                   QPainter::CompositionMode_DestinationOut);
+                context->drawImage(
+                    frameRes->maskImage(), r, {}, 1.0, QPainter::CompositionMode_DestinationOut);
                 context->drawImage(framePicture, r);
             }
         }
@@ -222,39 +222,34 @@ std::shared_ptr<DVDMenuItem> DVDMenuItem::copy() const
 const Platform::KeyValueTable &DVDMenuItem::keyValueTable() const
 {
     using I = DVDMenuItem;
-    static const Platform::KeyValueTable table =
-            Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
-                    .property<I>(QStringLiteral("frameObject"), &I::frameObject,
-                                 &I::setFrameObject)
-                    .property<I>(QStringLiteral("jump"), &I::jump,
-                                 [](I &o, const Platform::ObjectPtr &v) { o.setJump(v); })
-                    .property<I>(QStringLiteral("disabled"), &I::disabled, &I::setDisabled)
-                    .property<I>(QStringLiteral("rotation"), &I::rotation, &I::setRotation)
-                    .property<I>(QStringLiteral("level"), &I::level, &I::setLevel)
-                    .property<I>(QStringLiteral("is_text_item"), &I::is_text_item,
-                                 &I::setIs_text_item)
-                    .property<I>(QStringLiteral("frameResource"), &I::frameResource,
-                                 &I::setFrameResource)
-                    .property<I>(QStringLiteral("buttonResource"), &I::buttonResource,
-                                 &I::setButtonResource)
-                    .property<I>(QStringLiteral("textSource"), &I::textSource,
-                                 &I::setTextSource)
-                    .property<I>(QStringLiteral("useFrame"), &I::useFrame, &I::setUseFrame)
-                    .property<I>(QStringLiteral("useStaticImage"), &I::useStaticImage,
-                                 &I::setUseStaticImage)
-                    .property<I>(QStringLiteral("menuStaticImage"), &I::menuStaticImageData,
-                                 &I::setMenuStaticImageData);
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&Platform::KeyListCoding::keyValueTable())
+              .property<I>(QStringLiteral("frameObject"), &I::frameObject, &I::setFrameObject)
+              .property<I>(QStringLiteral("jump"), &I::jump,
+                  [](I &o, const Platform::ObjectPtr &v) { o.setJump(v); })
+              .property<I>(QStringLiteral("disabled"), &I::disabled, &I::setDisabled)
+              .property<I>(QStringLiteral("rotation"), &I::rotation, &I::setRotation)
+              .property<I>(QStringLiteral("level"), &I::level, &I::setLevel)
+              .property<I>(QStringLiteral("is_text_item"), &I::is_text_item, &I::setIs_text_item)
+              .property<I>(QStringLiteral("frameResource"), &I::frameResource, &I::setFrameResource)
+              .property<I>(
+                  QStringLiteral("buttonResource"), &I::buttonResource, &I::setButtonResource)
+              .property<I>(QStringLiteral("textSource"), &I::textSource, &I::setTextSource)
+              .property<I>(QStringLiteral("useFrame"), &I::useFrame, &I::setUseFrame)
+              .property<I>(
+                  QStringLiteral("useStaticImage"), &I::useStaticImage, &I::setUseStaticImage)
+              .property<I>(QStringLiteral("menuStaticImage"), &I::menuStaticImageData,
+                  &I::setMenuStaticImageData);
     return table;
 }
 
 QStringList DVDMenuItem::allCoderKeys() const
 {
-    return { QStringLiteral("frameObject"),   QStringLiteral("jump"),
-             QStringLiteral("disabled"),      QStringLiteral("rotation"),
-             QStringLiteral("level"),         QStringLiteral("is_text_item"),
-             QStringLiteral("frameResource"), QStringLiteral("buttonResource"),
-             QStringLiteral("textSource"),    QStringLiteral("useFrame"),
-             QStringLiteral("useStaticImage"), QStringLiteral("menuStaticImage") };
+    return { QStringLiteral("frameObject"), QStringLiteral("jump"), QStringLiteral("disabled"),
+        QStringLiteral("rotation"), QStringLiteral("level"), QStringLiteral("is_text_item"),
+        QStringLiteral("frameResource"), QStringLiteral("buttonResource"),
+        QStringLiteral("textSource"), QStringLiteral("useFrame"), QStringLiteral("useStaticImage"),
+        QStringLiteral("menuStaticImage") };
 }
 
 void DVDMenuItem::initWithCoder(Platform::KeyedUnarchiver &coder)

@@ -2,8 +2,8 @@
 
 #include "disc/DVDMenuElement.h"
 
-#include <threads/Guarded.h>
 #include <archive/KeyListCoding.h>
+#include <threads/Guarded.h>
 
 #include <QImage>
 
@@ -38,7 +38,7 @@ public:
     void setFrame(const QRectF &frame) { m_frame.set(frame); }
     QString frameObject() const;
     void setFrameObject(const QString &frame);
-    double rotation() const override { return m_rotation.get(); }  // degrees
+    double rotation() const override { return m_rotation.get(); } // degrees
     void setRotation(double degrees) { m_rotation.set(degrees); }
     Platform::ObjectPtr jump() const override { return m_jumpObj.get().lock(); }
     bool setJump(const Platform::ObjectPtr &target) override
@@ -80,7 +80,7 @@ public:
     void setShadow(const DVDShadow &shadow) { m_shadow.set(shadow); }
 
     // --- kinds ---
-    bool itemBehind() const;  // level below -99
+    bool itemBehind() const; // level below -99
     bool isAction() const { return true; }
     bool isValid() const override;
     bool highlightModeEmptyInDVD() const override;

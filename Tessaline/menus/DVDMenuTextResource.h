@@ -1,7 +1,7 @@
 #pragma once
 
-#include <graphics/CIImage.h>
 #include <archive/Value.h>
+#include <graphics/CIImage.h>
 
 // The text renderer of a text element of a template menu. The adopting class also derives
 // from Platform::Object so that elements can hold and archive it.

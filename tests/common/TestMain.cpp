@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -28,13 +28,12 @@ void isolateUserFolders()
         std::abort();
     scratchPath() = QString::fromLocal8Bit(made);
     const QByteArray root = scratchPath().toLocal8Bit();
-    const struct {
+    const struct
+    {
         const char *name;
         const char *sub;
-    } vars[] = { { "HOME", "/home" },
-                 { "XDG_CACHE_HOME", "/home/.cache" },
-                 { "XDG_DATA_HOME", "/home/.local/share" },
-                 { "XDG_CONFIG_HOME", "/home/.config" } };
+    } vars[] = { { "HOME", "/home" }, { "XDG_CACHE_HOME", "/home/.cache" },
+        { "XDG_DATA_HOME", "/home/.local/share" }, { "XDG_CONFIG_HOME", "/home/.config" } };
     for (const auto &v : vars) {
         QByteArray dir = root + v.sub;
         QDir().mkpath(QString::fromLocal8Bit(dir));
@@ -69,8 +68,8 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-ProgramResult runProgram(const QString &program, const QStringList &arguments,
-                         const QByteArray &input, int timeoutMs)
+ProgramResult runProgram(
+    const QString &program, const QStringList &arguments, const QByteArray &input, int timeoutMs)
 {
     ProgramResult result;
     QProcess process;
@@ -118,7 +117,8 @@ namespace TestSupport {
 
 namespace {
 
-struct CaptureState {
+struct CaptureState
+{
     std::mutex lock;
     QStringList lines;
     QByteArray category;
@@ -155,7 +155,8 @@ LogCapture::LogCapture(const char *category, int onlyType)
         s.onlyType = onlyType;
     }
     if (category)
-        QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QLatin1String(category)));
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("%1.debug=true").arg(QLatin1String(category)));
     s.previous = qInstallMessageHandler(&record);
 }
 
@@ -190,11 +191,12 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
     // Made under a name of this process, then renamed, so concurrent test processes never
     // see a half-written fixture; the extension stays last so ffmpeg picks the container.
     const QFileInfo info(name);
-    const QString partial = dir + QStringLiteral("/.partial-%1-%2.%3")
-                                          .arg(QCoreApplication::applicationPid())
-                                          .arg(info.completeBaseName(), info.suffix());
+    const QString partial = dir
+        + QStringLiteral("/.partial-%1-%2.%3")
+              .arg(QCoreApplication::applicationPid())
+              .arg(info.completeBaseName(), info.suffix());
     QStringList arguments { QStringLiteral("-y"), QStringLiteral("-nostdin"),
-                            QStringLiteral("-loglevel"), QStringLiteral("error") };
+        QStringLiteral("-loglevel"), QStringLiteral("error") };
     arguments << ffmpegArguments << partial;
     const ProgramResult made = runProgram(QStringLiteral("ffmpeg"), arguments, {}, 120000);
     if (made.exitCode != 0 || !QFileInfo::exists(partial)) {
@@ -203,7 +205,7 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
         return {};
     }
     if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);  // another process made it first
+        QFile::remove(partial); // another process made it first
         if (!QFileInfo::exists(path))
             return {};
     }
@@ -221,8 +223,8 @@ QImage patternImage(int w, int h)
     QImage img(w, h, QImage::Format_RGBA8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256,
-                                           (x * y + 7) % 256));
+            img.setPixelColor(
+                x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, (x * y + 7) % 256));
     return img;
 }
 

@@ -28,15 +28,16 @@ QString freshFolder(const QString &name);
 // The names of the files in a folder, hidden ones included, sorted.
 QStringList filesIn(const QString &folder);
 
-struct ProgramResult {
-    int exitCode = -1;     // -1 when the program could not be started or timed out
-    QByteArray output;     // standard output
-    QByteArray errors;     // standard error
+struct ProgramResult
+{
+    int exitCode = -1; // -1 when the program could not be started or timed out
+    QByteArray output; // standard output
+    QByteArray errors; // standard error
 };
 
 // Runs a program (found on PATH) with an argument list, no shell; waits at most timeoutMs.
 ProgramResult runProgram(const QString &program, const QStringList &arguments,
-                         const QByteArray &input = {}, int timeoutMs = 60000);
+    const QByteArray &input = {}, int timeoutMs = 60000);
 
 // Writes bytes to a file, creating missing folders; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
@@ -77,14 +78,15 @@ namespace TestSupport {
 
 // Runs work on a thread of its own and answers its result, or nothing when it did not end
 // in time; the thread is then left behind so that the test reports instead of hanging.
-template<class Work>
+template <class Work>
 auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decltype(work())>
 {
     using Result = decltype(work());
     auto promise = std::make_shared<std::promise<Result>>();
     auto future = promise->get_future();
-    std::thread([promise, work = std::move(work)]() mutable { promise->set_value(work()); })
-            .detach();
+    std::thread([promise, work = std::move(work)]() mutable {
+        promise->set_value(work());
+    }).detach();
     if (future.wait_for(limit) != std::future_status::ready)
         return std::nullopt;
     return future.get();

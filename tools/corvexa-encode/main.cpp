@@ -6,13 +6,13 @@
 
 #include <image/LMFFImage.h>
 #include <image/LMFFImageColorspaceConverter.h>
-#include <source/LMFFMedia.h>
-#include <timeline/LMFFMovie.h>
-#include <output/LMFFMovieFileOutput.h>
-#include <source/LMMediaSource.h>
 #include <image/LMMovieImage.h>
 #include <image/PlayableFrame.h>
+#include <output/LMFFMovieFileOutput.h>
+#include <source/LMFFMedia.h>
+#include <source/LMMediaSource.h>
 #include <threads/SerialQueue.h>
+#include <timeline/LMFFMovie.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,8 +35,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-        "usage: corvexa-encode IN OUT [--ntsc|--pal] [--4:3|--16:9] [--bitrate KBITS]\n");
+    std::fprintf(
+        stderr, "usage: corvexa-encode IN OUT [--ntsc|--pal] [--4:3|--16:9] [--bitrate KBITS]\n");
     return 2;
 }
 

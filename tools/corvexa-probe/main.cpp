@@ -42,15 +42,17 @@ QJsonObject streamObject(unsigned index, const LMFFMediaStream &stream)
     object[QStringLiteral("decoder")] = stream.codecName();
     object[QStringLiteral("enabled")] = stream.enable();
     object[QStringLiteral("language")] = stream.language();
-    object[QStringLiteral("language_tag")] = stream.getMetadataValueForKey(QStringLiteral("language"));
-    object[QStringLiteral("duration_us")] =
-        qint64(av_rescale_q(stream.duration(), stream.timebase(), AVRational { 1, AV_TIME_BASE }));
+    object[QStringLiteral("language_tag")]
+        = stream.getMetadataValueForKey(QStringLiteral("language"));
+    object[QStringLiteral("duration_us")] = qint64(
+        av_rescale_q(stream.duration(), stream.timebase(), AVRational { 1, AV_TIME_BASE }));
     if (stream.isVideo()) {
         const LMFFVideoFormat format = stream.videoFormat();
         object[QStringLiteral("frame_rate")] = double(stream.framerate());
         object[QStringLiteral("width")] = format.width;
         object[QStringLiteral("height")] = format.height;
-        object[QStringLiteral("attached_picture")] = (av->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        object[QStringLiteral("attached_picture")]
+            = (av->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     } else if (stream.isAudio()) {
         const LMFFAudioFormat format = stream.audioFormat();
         object[QStringLiteral("sample_rate")] = format.sample_rate;

@@ -9,10 +9,11 @@
 // Exit code 1 with a message on stderr when a file cannot be written or the comparison fails;
 // 2 for a bad command line.
 
+#include <QConicalGradient>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -20,7 +21,6 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
-#include <QConicalGradient>
 #include <QStringList>
 #include <QXmlStreamWriter>
 
@@ -36,9 +36,13 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 
 // Our own generator: std distributions differ between standard libraries.
-class Random {
+class Random
+{
 public:
-    explicit Random(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit Random(uint64_t seed)
+        : m_state(seed * 0x9E3779B97F4A7C15ull + 1)
+    {
+    }
     double next() // [0, 1)
     {
         m_state ^= m_state >> 12;
@@ -52,7 +56,8 @@ private:
     uint64_t m_state;
 };
 
-struct Rgb {
+struct Rgb
+{
     double r, g, b;
 };
 
@@ -145,7 +150,7 @@ QImage blurred(const QImage &source, int radius)
 
 // A soft shadow of a shape, drawn onto the painter's device.
 void drawShadow(QPainter &painter, const QSize &size, const QPainterPath &shape, QPointF offset,
-                int radius, int alpha)
+    int radius, int alpha)
 {
     QImage shadow = transparentImage(size.width(), size.height());
     {
@@ -171,8 +176,8 @@ QPainterPath glyphPath(Glyph glyph, double scale)
     if (glyph == Glyph::Play) {
         points << QPointF(36, 14) << QPointF(36, 126) << QPointF(138, 70);
     } else {
-        const QPointF arrow[] = { { 14, 70 }, { 74, 12 }, { 74, 46 }, { 146, 46 },
-                                  { 146, 94 }, { 74, 94 }, { 74, 128 } };
+        const QPointF arrow[] = { { 14, 70 }, { 74, 12 }, { 74, 46 }, { 146, 46 }, { 146, 94 },
+            { 74, 94 }, { 74, 128 } };
         for (QPointF p : arrow)
             points << (glyph == Glyph::Next ? QPointF(ButtonWidth - p.x(), p.y()) : p);
     }
@@ -196,8 +201,8 @@ QPainterPath grown(const QPainterPath &shape, double width)
     return stroker.createStroke(shape).united(shape).simplified();
 }
 
-QLinearGradient verticalGradient(double top, double bottom,
-                                 std::initializer_list<std::pair<double, QColor>> stops)
+QLinearGradient verticalGradient(
+    double top, double bottom, std::initializer_list<std::pair<double, QColor>> stops)
 {
     QLinearGradient gradient(0, top, 0, bottom);
     for (const auto &stop : stops)
@@ -205,14 +210,15 @@ QLinearGradient verticalGradient(double top, double bottom,
     return gradient;
 }
 
-struct ButtonStyle {
+struct ButtonStyle
+{
     QString number;
     std::function<void(QPainter &, Glyph)> draw;
 };
 
 // A filled glyph with an outline and a shadow, readable on dark and light backgrounds.
 void drawOutlinedGlyph(QPainter &painter, Glyph glyph, double scale, double outline,
-                       const QColor &outlineColor, const QBrush &fill, int glossAlpha)
+    const QColor &outlineColor, const QBrush &fill, int glossAlpha)
 {
     const QPainterPath body = grown(glyphPath(glyph, scale), 12);
     const QPainterPath edge = grown(body, 2 * outline);
@@ -224,11 +230,11 @@ void drawOutlinedGlyph(QPainter &painter, Glyph glyph, double scale, double outl
         const QRectF box = body.boundingRect();
         QPainterPath upper;
         upper.addEllipse(QRectF(box.left() - box.width() * 0.3, box.top() - box.height() * 0.9,
-                                box.width() * 1.6, box.height() * 1.4));
+            box.width() * 1.6, box.height() * 1.4));
         painter.fillPath(body.intersected(upper),
-                         verticalGradient(box.top(), box.center().y(),
-                                          { { 0, QColor(255, 255, 255, glossAlpha) },
-                                            { 1, QColor(255, 255, 255, glossAlpha / 4) } }));
+            verticalGradient(box.top(), box.center().y(),
+                { { 0, QColor(255, 255, 255, glossAlpha) },
+                    { 1, QColor(255, 255, 255, glossAlpha / 4) } }));
     }
 }
 
@@ -236,75 +242,70 @@ std::vector<ButtonStyle> buttonStyles()
 {
     std::vector<ButtonStyle> styles;
     // 01: white with a dark rim; fits any theme.
-    styles.push_back({ "01", [](QPainter &p, Glyph g) {
-        drawOutlinedGlyph(p, g, 0.84, 3.5, QColor(20, 24, 30, 220),
-                          verticalGradient(10, 130, { { 0, color(0xffffff) },
-                                                      { 1, color(0xc9ced6) } }),
-                          0);
-    } });
+    styles.push_back(
+        { "01", [](QPainter &p, Glyph g) {
+             drawOutlinedGlyph(p, g, 0.84, 3.5, QColor(20, 24, 30, 220),
+                 verticalGradient(10, 130, { { 0, color(0xffffff) }, { 1, color(0xc9ced6) } }), 0);
+         } });
     // 02: gold with a dark bronze rim.
     styles.push_back({ "02", [](QPainter &p, Glyph g) {
-        drawOutlinedGlyph(p, g, 0.84, 3.5, color(0x4a3410, 235),
-                          verticalGradient(14, 126, { { 0, color(0xfff1c1) },
-                                                      { 0.45, color(0xe0b954) },
-                                                      { 0.55, color(0xc9982e) },
-                                                      { 1, color(0x8c6418) } }),
-                          70);
-    } });
+                          drawOutlinedGlyph(p, g, 0.84, 3.5, color(0x4a3410, 235),
+                              verticalGradient(14, 126,
+                                  { { 0, color(0xfff1c1) }, { 0.45, color(0xe0b954) },
+                                      { 0.55, color(0xc9982e) }, { 1, color(0x8c6418) } }),
+                              70);
+                      } });
     // 03: a red disc with a white ring and a white glyph.
-    styles.push_back({ "03", [](QPainter &p, Glyph g) {
-        const QPointF centre(ButtonWidth / 2.0, ButtonHeight / 2.0);
-        QPainterPath disc;
-        disc.addEllipse(centre, 64, 64);
-        drawShadow(p, QSize(ButtonWidth, ButtonHeight), disc, QPointF(2, 3), 3, 150);
-        QRadialGradient red(centre - QPointF(14, 22), 90);
-        red.setColorAt(0, color(0xe8474a));
-        red.setColorAt(0.6, color(0xb5161c));
-        red.setColorAt(1, color(0x70080c));
-        p.fillPath(disc, QColor(60, 4, 6));
-        QPainterPath inner;
-        inner.addEllipse(centre, 62, 62);
-        p.fillPath(inner, red);
-        p.setPen(QPen(color(0xfdf6ea), 5));
-        p.drawEllipse(centre, 56, 56);
-        p.setPen(Qt::NoPen);
-        QPainterPath glyph = grown(glyphPath(g, 0.46), 8);
-        if (g == Glyph::Play)
-            glyph.translate(3, 0);
-        p.fillPath(glyph, color(0xfdf6ea));
-        QPainterPath sheen;
-        sheen.addEllipse(QRectF(centre.x() - 44, centre.y() - 58, 88, 50));
-        p.fillPath(sheen.intersected(inner),
-                   verticalGradient(centre.y() - 58, centre.y() - 8,
-                                    { { 0, QColor(255, 255, 255, 90) },
-                                      { 1, QColor(255, 255, 255, 0) } }));
-    } });
+    styles.push_back(
+        { "03", [](QPainter &p, Glyph g) {
+             const QPointF centre(ButtonWidth / 2.0, ButtonHeight / 2.0);
+             QPainterPath disc;
+             disc.addEllipse(centre, 64, 64);
+             drawShadow(p, QSize(ButtonWidth, ButtonHeight), disc, QPointF(2, 3), 3, 150);
+             QRadialGradient red(centre - QPointF(14, 22), 90);
+             red.setColorAt(0, color(0xe8474a));
+             red.setColorAt(0.6, color(0xb5161c));
+             red.setColorAt(1, color(0x70080c));
+             p.fillPath(disc, QColor(60, 4, 6));
+             QPainterPath inner;
+             inner.addEllipse(centre, 62, 62);
+             p.fillPath(inner, red);
+             p.setPen(QPen(color(0xfdf6ea), 5));
+             p.drawEllipse(centre, 56, 56);
+             p.setPen(Qt::NoPen);
+             QPainterPath glyph = grown(glyphPath(g, 0.46), 8);
+             if (g == Glyph::Play)
+                 glyph.translate(3, 0);
+             p.fillPath(glyph, color(0xfdf6ea));
+             QPainterPath sheen;
+             sheen.addEllipse(QRectF(centre.x() - 44, centre.y() - 58, 88, 50));
+             p.fillPath(sheen.intersected(inner),
+                 verticalGradient(centre.y() - 58, centre.y() - 8,
+                     { { 0, QColor(255, 255, 255, 90) }, { 1, QColor(255, 255, 255, 0) } }));
+         } });
     // 04: chunky orange and yellow with a thick white rim.
-    styles.push_back({ "04", [](QPainter &p, Glyph g) {
-        drawOutlinedGlyph(p, g, 0.80, 6, color(0xffffff),
-                          verticalGradient(14, 126, { { 0, color(0xffd93b) },
-                                                      { 1, color(0xff7a1a) } }),
-                          90);
-        // A thin dark line round the white rim keeps it visible on white paper.
-        const QPainterPath edge = grown(grown(glyphPath(g, 0.80), 12), 12);
-        p.setPen(QPen(QColor(60, 40, 20, 110), 1.5));
-        p.drawPath(edge);
-    } });
+    styles.push_back(
+        { "04", [](QPainter &p, Glyph g) {
+             drawOutlinedGlyph(p, g, 0.80, 6, color(0xffffff),
+                 verticalGradient(14, 126, { { 0, color(0xffd93b) }, { 1, color(0xff7a1a) } }), 90);
+             // A thin dark line round the white rim keeps it visible on white paper.
+             const QPainterPath edge = grown(grown(glyphPath(g, 0.80), 12), 12);
+             p.setPen(QPen(QColor(60, 40, 20, 110), 1.5));
+             p.drawPath(edge);
+         } });
     // 05: charcoal with a white rim, for light backgrounds.
-    styles.push_back({ "05", [](QPainter &p, Glyph g) {
-        drawOutlinedGlyph(p, g, 0.84, 3.5, QColor(255, 255, 255, 235),
-                          verticalGradient(14, 126, { { 0, color(0x55606e) },
-                                                      { 1, color(0x262b33) } }),
-                          45);
-    } });
+    styles.push_back(
+        { "05", [](QPainter &p, Glyph g) {
+             drawOutlinedGlyph(p, g, 0.84, 3.5, QColor(255, 255, 255, 235),
+                 verticalGradient(14, 126, { { 0, color(0x55606e) }, { 1, color(0x262b33) } }), 45);
+         } });
     return styles;
 }
 
 void makeButtons(const QString &folder)
 {
-    const std::pair<Glyph, const char *> glyphs[] = { { Glyph::Previous, "pre" },
-                                                      { Glyph::Play, "play" },
-                                                      { Glyph::Next, "next" } };
+    const std::pair<Glyph, const char *> glyphs[]
+        = { { Glyph::Previous, "pre" }, { Glyph::Play, "play" }, { Glyph::Next, "next" } };
     for (const ButtonStyle &style : buttonStyles()) {
         for (const auto &[glyph, suffix] : glyphs) {
             QImage image = transparentImage(ButtonWidth, ButtonHeight);
@@ -324,7 +325,8 @@ void makeButtons(const QString &folder)
 constexpr int FrameWidth = 480;
 constexpr int FrameHeight = 360;
 
-struct FramePictures {
+struct FramePictures
+{
     QImage frame;
     QPainterPath opening;
     int maskFeather = 0; // blur of the mask edge, 0 for a sharp cut
@@ -343,8 +345,8 @@ QRectF frameRect(double inset)
 }
 
 // A rounded rectangle whose edge waves in and out along its length.
-QPainterPath wavyOutline(const QRectF &rect, double radius, double offset, double amplitude,
-                         int waves)
+QPainterPath wavyOutline(
+    const QRectF &rect, double radius, double offset, double amplitude, int waves)
 {
     const QPainterPath base = roundedRect(rect, radius);
     const QPointF centre = rect.center();
@@ -456,8 +458,9 @@ FramePictures snapshotFrame()
     QPainterPath border = sheet;
     border.addRect(window);
     border.setFillRule(Qt::OddEvenFill);
-    p.fillPath(border, verticalGradient(paper.top(), paper.bottom(),
-                                        { { 0, color(0xfffefb) }, { 1, color(0xf1eee6) } }));
+    p.fillPath(border,
+        verticalGradient(
+            paper.top(), paper.bottom(), { { 0, color(0xfffefb) }, { 1, color(0xf1eee6) } }));
     clearOpening(p, pictures.opening);
     p.setPen(QPen(QColor(0, 0, 0, 60), 1.5));
     p.setBrush(Qt::NoBrush);
@@ -475,8 +478,8 @@ FramePictures ornateGoldFrame()
     // The opening: a rectangle with a quarter circle bitten out of each corner.
     QPainterPath opening;
     opening.addRect(window);
-    const QPointF corners[] = { window.topLeft(), window.topRight(), window.bottomLeft(),
-                                window.bottomRight() };
+    const QPointF corners[]
+        = { window.topLeft(), window.topRight(), window.bottomLeft(), window.bottomRight() };
     for (QPointF corner : corners) {
         QPainterPath circle;
         circle.addEllipse(corner, bite, bite);
@@ -499,8 +502,8 @@ FramePictures ornateGoldFrame()
     p.drawRect(frameRect(29));
     // A small rosette in each corner.
     for (QPointF corner : corners) {
-        const QPointF at = corner + (corner - window.center()) / std::hypot(
-                                        window.width() / 2, window.height() / 2) * 4;
+        const QPointF at = corner
+            + (corner - window.center()) / std::hypot(window.width() / 2, window.height() / 2) * 4;
         p.setPen(QPen(color(0x5a3e0c, 200), 1.2));
         for (int petal = 0; petal < 4; ++petal) {
             p.save();
@@ -532,8 +535,8 @@ FramePictures scallopedFrame()
     const QPainterPath band = ring(outer, inner);
     drawShadow(p, pictures.frame.size(), band, QPointF(2, 4), 4, 140);
     QConicalGradient rainbow(base.center(), 90);
-    const uint32_t hues[] = { 0xff5a5f, 0xffb23e, 0xffe14d, 0x5fd068, 0x3fa9f5, 0xa66cff,
-                              0xff5a5f };
+    const uint32_t hues[]
+        = { 0xff5a5f, 0xffb23e, 0xffe14d, 0x5fd068, 0x3fa9f5, 0xa66cff, 0xff5a5f };
     for (int i = 0; i < 7; ++i)
         rainbow.setColorAt(i / 6.0, color(hues[i]));
     p.fillPath(band, rainbow);
@@ -572,8 +575,12 @@ FramePictures cardFrame()
 void makeFrames(const QString &folder)
 {
     const std::pair<const char *, FramePictures (*)()> frames[] = {
-        { "01", thinRoundedFrame }, { "02", pearlOvalFrame }, { "03", snapshotFrame },
-        { "04", ornateGoldFrame },  { "05", scallopedFrame }, { "06", cardFrame },
+        { "01", thinRoundedFrame },
+        { "02", pearlOvalFrame },
+        { "03", snapshotFrame },
+        { "04", ornateGoldFrame },
+        { "05", scallopedFrame },
+        { "06", cardFrame },
     };
     for (const auto &[name, make] : frames) {
         const FramePictures pictures = make();
@@ -693,7 +700,8 @@ QImage holidayBackground()
         const double base = h - 120 + random.range(-10, 30);
         QPainterPath tree;
         for (int tier = 0; tier < 3; ++tier) {
-            const double top = base - size * (1.0 - tier * 0.28), half = size * (0.34 - tier * 0.06);
+            const double top = base - size * (1.0 - tier * 0.28),
+                         half = size * (0.34 - tier * 0.06);
             const double bottom = base - size * (0.35 - tier * 0.28) + 10;
             tree.moveTo(x, top - size * 0.12);
             tree.lineTo(x + half, bottom);
@@ -847,8 +855,8 @@ QImage kidsBackground()
         path.addEllipse(at + QPointF(-70, -10) * s, 60 * s, 44 * s);
         path.addEllipse(at + QPointF(0, -36) * s, 70 * s, 60 * s);
         path.addEllipse(at + QPointF(70, -8) * s, 60 * s, 46 * s);
-        path.addRoundedRect(QRectF(at + QPointF(-120, -10) * s, QSizeF(240 * s, 54 * s)),
-                            27 * s, 27 * s);
+        path.addRoundedRect(
+            QRectF(at + QPointF(-120, -10) * s, QSizeF(240 * s, 54 * s)), 27 * s, 27 * s);
         path.setFillRule(Qt::WindingFill);
         p.fillPath(path.simplified(), QColor(255, 255, 255, 235));
     };
@@ -859,15 +867,14 @@ QImage kidsBackground()
     auto hill = [&](double base, double height, double phase, double waves, uint32_t top,
                     uint32_t bottom) {
         p.fillPath(hillPath(base, height, phase, waves),
-                   verticalGradient(base - height, h, { { 0, color(top) },
-                                                        { 1, color(bottom) } }));
+            verticalGradient(base - height, h, { { 0, color(top) }, { 1, color(bottom) } }));
     };
     hill(h - 120, 110, 0.4, 1.1, 0x8fdc5a, 0x4fb33a);
     hill(h - 40, 80, 2.2, 1.6, 0x6fcc45, 0x2f9a2a);
     // Confetti: stars, dots and squiggles in bright colours.
     Random random(23);
-    const uint32_t colours[] = { 0xff5a5f, 0xffb23e, 0xffe14d, 0xa66cff, 0xff7ac6, 0x3fa9f5,
-                                 0x2fd0b5 };
+    const uint32_t colours[]
+        = { 0xff5a5f, 0xffb23e, 0xffe14d, 0xa66cff, 0xff7ac6, 0x3fa9f5, 0x2fd0b5 };
     for (int i = 0; i < 90; ++i) {
         const QPointF at(random.range(0, w), random.range(0, h - 140));
         const QColor c = color(colours[int(random.range(0, 7))], 230);
@@ -882,8 +889,8 @@ QImage kidsBackground()
         } else {
             QPainterPath squiggle;
             squiggle.moveTo(at);
-            squiggle.cubicTo(at + QPointF(size, -size), at + QPointF(size, size),
-                             at + QPointF(2 * size, 0));
+            squiggle.cubicTo(
+                at + QPointF(size, -size), at + QPointF(size, size), at + QPointF(2 * size, 0));
             p.save();
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(c, 6, Qt::SolidLine, Qt::RoundCap));
@@ -971,7 +978,7 @@ void makeBackgrounds(const QString &folder)
     for (int i = 0; i < 6; ++i) {
         const QString name = QString("AColor_%1").arg(i + 1, 2, 10, QChar('0'));
         save(shaded(softGradient(hex(plain[i].first), hex(plain[i].second), 0.22, 0.3)),
-             folder + "/" + name + ".png");
+            folder + "/" + name + ".png");
     }
     save(holidayBackground(), folder + "/Holiday.png");
     save(weddingBackground(), folder + "/Wedding.png");
@@ -983,13 +990,15 @@ void makeBackgrounds(const QString &folder)
 // ---------------------------------------------------------------------------------------
 // Menu layouts. Rectangles are on the menu canvas with the origin at the bottom left.
 
-struct Slot {
+struct Slot
+{
     int x, y, width, height;
     double rotation;
     QString frameName;
 };
 
-struct MenuLayout {
+struct MenuLayout
+{
     QString name;
     int aspect; // 0: 640 x 480, 1: 854 x 480
     QString buttonStyle;
@@ -1003,34 +1012,31 @@ std::vector<MenuLayout> menuLayouts()
 {
     return {
         { "Holiday", 0, "03",
-          { { 120, 262, 180, 135, -4, "03" }, { 340, 262, 180, 135, 3, "03" },
-            { 120, 108, 180, 135, 2, "03" }, { 340, 108, 180, 135, -3, "03" } } },
+            { { 120, 262, 180, 135, -4, "03" }, { 340, 262, 180, 135, 3, "03" },
+                { 120, 108, 180, 135, 2, "03" }, { 340, 108, 180, 135, -3, "03" } } },
         { "Holiday", 1, "03",
-          { { 36, 168, 176, 132, -5, "03" }, { 238, 186, 176, 132, 3, "03" },
-            { 440, 186, 176, 132, -3, "03" }, { 642, 168, 176, 132, 5, "03" } } },
-        { "Wedding", 0, "02",
-          { { 64, 140, 240, 180, 0, "02" }, { 336, 140, 240, 180, 0, "02" } } },
+            { { 36, 168, 176, 132, -5, "03" }, { 238, 186, 176, 132, 3, "03" },
+                { 440, 186, 176, 132, -3, "03" }, { 642, 168, 176, 132, 5, "03" } } },
+        { "Wedding", 0, "02", { { 64, 140, 240, 180, 0, "02" }, { 336, 140, 240, 180, 0, "02" } } },
         { "Wedding", 1, "02",
-          { { 75, 150, 200, 150, 0, "02" }, { 299, 124, 256, 192, 0, "04" },
-            { 579, 150, 200, 150, 0, "02" } } },
+            { { 75, 150, 200, 150, 0, "02" }, { 299, 124, 256, 192, 0, "04" },
+                { 579, 150, 200, 150, 0, "02" } } },
         { "Kids", 0, "04",
-          { { 40, 256, 168, 126, -6, "05" }, { 236, 256, 168, 126, 4, "05" },
-            { 432, 256, 168, 126, -3, "05" }, { 40, 108, 168, 126, 5, "05" },
-            { 236, 108, 168, 126, -4, "05" }, { 432, 108, 168, 126, 6, "05" } } },
+            { { 40, 256, 168, 126, -6, "05" }, { 236, 256, 168, 126, 4, "05" },
+                { 432, 256, 168, 126, -3, "05" }, { 40, 108, 168, 126, 5, "05" },
+                { 236, 108, 168, 126, -4, "05" }, { 432, 108, 168, 126, 6, "05" } } },
         { "Kids", 1, "04",
-          { { 103, 262, 184, 138, -6, "05" }, { 335, 262, 184, 138, 4, "05" },
-            { 567, 262, 184, 138, -3, "05" }, { 103, 104, 184, 138, 5, "05" },
-            { 335, 104, 184, 138, -4, "05" }, { 567, 104, 184, 138, 6, "05" } } },
+            { { 103, 262, 184, 138, -6, "05" }, { 335, 262, 184, 138, 4, "05" },
+                { 567, 262, 184, 138, -3, "05" }, { 103, 104, 184, 138, 5, "05" },
+                { 335, 104, 184, 138, -4, "05" }, { 567, 104, 184, 138, 6, "05" } } },
         { "Dark", 0, "01",
-          { { 116, 264, 184, 138, 0, "01" }, { 340, 264, 184, 138, 0, "01" },
-            { 116, 106, 184, 138, 0, "01" }, { 340, 106, 184, 138, 0, "01" } } },
+            { { 116, 264, 184, 138, 0, "01" }, { 340, 264, 184, 138, 0, "01" },
+                { 116, 106, 184, 138, 0, "01" }, { 340, 106, 184, 138, 0, "01" } } },
         { "Dark", 1, "01",
-          { { 47, 156, 232, 174, 0, "01" }, { 311, 156, 232, 174, 0, "01" },
-            { 575, 156, 232, 174, 0, "01" } } },
-        { "Light", 0, "05",
-          { { 40, 130, 260, 195, 0, "06" }, { 340, 130, 260, 195, 0, "06" } } },
-        { "Light", 1, "05",
-          { { 97, 118, 300, 225, 0, "06" }, { 457, 118, 300, 225, 0, "06" } } },
+            { { 47, 156, 232, 174, 0, "01" }, { 311, 156, 232, 174, 0, "01" },
+                { 575, 156, 232, 174, 0, "01" } } },
+        { "Light", 0, "05", { { 40, 130, 260, 195, 0, "06" }, { 340, 130, 260, 195, 0, "06" } } },
+        { "Light", 1, "05", { { 97, 118, 300, 225, 0, "06" }, { 457, 118, 300, 225, 0, "06" } } },
     };
 }
 
@@ -1039,7 +1045,8 @@ QSize canvasSize(int aspect)
     return aspect == 0 ? QSize(640, 480) : QSize(854, 480);
 }
 
-struct MenuItem {
+struct MenuItem
+{
     QRect frame; // y up
     double rotation;
     int level;
@@ -1051,13 +1058,13 @@ std::vector<MenuItem> menuItems(const MenuLayout &layout)
     std::vector<MenuItem> items;
     for (const Slot &slot : layout.places)
         items.push_back({ QRect(slot.x, slot.y, slot.width, slot.height), slot.rotation, 1,
-                          slot.frameName, {} });
+            slot.frameName, {} });
     const int gap = 24;
     const int width = canvasSize(layout.aspect).width();
     int x = (width - (3 * ButtonItemWidth + 2 * gap)) / 2;
     for (const char *suffix : { "pre", "play", "next" }) {
         items.push_back({ QRect(x, 16, ButtonItemWidth, ButtonItemHeight), 0, 2, {},
-                          layout.buttonStyle + "-" + suffix });
+            layout.buttonStyle + "-" + suffix });
         x += ButtonItemWidth + gap;
     }
     return items;
@@ -1070,7 +1077,10 @@ QString sizeString(QSize size)
 
 QString rectString(const QRect &rect)
 {
-    return QString("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width())
+    return QString("{{%1, %2}, {%3, %4}}")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
         .arg(rect.height());
 }
 
@@ -1140,8 +1150,8 @@ QImage placeholder(QSize size)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     renderHints(p);
-    p.fillRect(image.rect(), verticalGradient(0, size.height(), { { 0, color(0x9aa0a8) },
-                                                                  { 1, color(0x6c727a) } }));
+    p.fillRect(image.rect(),
+        verticalGradient(0, size.height(), { { 0, color(0x9aa0a8) }, { 1, color(0x6c727a) } }));
     // A simple mountain and sun, so a thumbnail reads as a picture.
     QPainterPath hills;
     hills.moveTo(0, size.height());
@@ -1153,7 +1163,7 @@ QImage placeholder(QSize size)
     p.setPen(Qt::NoPen);
     p.setBrush(color(0xc4c8cd));
     p.drawEllipse(QPointF(size.width() * 0.78, size.height() * 0.25), size.height() * 0.1,
-                  size.height() * 0.1);
+        size.height() * 0.1);
     return image;
 }
 
@@ -1166,11 +1176,12 @@ QImage previewMenu(const MenuLayout &layout, const QString &plugin)
     renderHints(p);
     const QImage background(plugin + "/backgrounds/" + layout.name + ".png");
     // Fill: the background covers the canvas, centred, cut at the long sides.
-    const QSizeF cover = QSizeF(background.size()).scaled(QSizeF(canvas),
-                                                          Qt::KeepAspectRatioByExpanding);
+    const QSizeF cover
+        = QSizeF(background.size()).scaled(QSizeF(canvas), Qt::KeepAspectRatioByExpanding);
     p.drawImage(QRectF(QPointF((canvas.width() - cover.width()) / 2,
-                               (canvas.height() - cover.height()) / 2), cover),
-                background);
+                           (canvas.height() - cover.height()) / 2),
+                    cover),
+        background);
     for (const MenuItem &item : menuItems(layout)) {
         QImage picture;
         if (!item.buttonName.isEmpty()) {
@@ -1191,7 +1202,7 @@ QImage previewMenu(const MenuLayout &layout, const QString &plugin)
         // The canvas is y-up; the picture is drawn y-down, so flip the rectangle and turn the
         // other way.
         const QRectF frame(item.frame.x(), canvas.height() - item.frame.y() - item.frame.height(),
-                           item.frame.width(), item.frame.height());
+            item.frame.width(), item.frame.height());
         p.save();
         p.translate(frame.center());
         p.rotate(-item.rotation);
@@ -1278,8 +1289,10 @@ bool sameSet(const QString &made, const QString &kept)
         }
     }
     if (!same)
-        std::fprintf(stderr, "%s does not match make-menu-templates; regenerate it with: "
-                             "make-menu-templates %s\n", qPrintable(kept), qPrintable(kept));
+        std::fprintf(stderr,
+            "%s does not match make-menu-templates; regenerate it with: "
+            "make-menu-templates %s\n",
+            qPrintable(kept), qPrintable(kept));
     return same;
 }
 
@@ -1318,8 +1331,8 @@ int main(int argc, char **argv)
     makeFrames(plugin + "/frames");
     makeBackgrounds(plugin + "/backgrounds");
     for (const MenuLayout &layout : menuLayouts())
-        writeMenu(layout, QString("%1/menus/%2-%3.plist").arg(plugin, layout.name)
-                              .arg(layout.aspect));
+        writeMenu(
+            layout, QString("%1/menus/%2-%3.plist").arg(plugin, layout.name).arg(layout.aspect));
     QImage black(BackgroundWidth, BackgroundHeight, QImage::Format_RGB32);
     black.fill(Qt::black);
     save(black, output + "/Black.png");
@@ -1329,7 +1342,7 @@ int main(int argc, char **argv)
             return 1;
         for (const MenuLayout &layout : menuLayouts())
             save(previewMenu(layout, plugin),
-                 QString("%1/%2-%3.png").arg(preview, layout.name).arg(layout.aspect));
+                QString("%1/%2-%3.png").arg(preview, layout.name).arg(layout.aspect));
     }
     if (!failed && !compare.isEmpty() && !sameSet(output, compare))
         return 1;

@@ -1,8 +1,8 @@
 #include <audio/AudioDataPlayerSource.h>
 #include <audio/LMAudioDataPlayer.h>
 
-#include "support/SdlDiskCapture.h"
 #include "TestSupport.h"
+#include "support/SdlDiskCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,15 @@ namespace {
 class ConstantSource : public AudioDataPlayerSource
 {
 public:
-    explicit ConstantSource(float left, float right) : m_left(left), m_right(right) {}
-    explicit ConstantSource(float value) : ConstantSource(value, value) {}
+    explicit ConstantSource(float left, float right)
+        : m_left(left)
+        , m_right(right)
+    {
+    }
+    explicit ConstantSource(float value)
+        : ConstantSource(value, value)
+    {
+    }
 
     void audioPlayer(LMAudioDataPlayer *player, float *samples, int frames) override
     {
@@ -35,8 +42,8 @@ public:
 
     const float m_left;
     const float m_right;
-    std::atomic<LMAudioDataPlayer *> m_player{nullptr};
-    std::atomic<int> m_calls{0};
+    std::atomic<LMAudioDataPlayer *> m_player { nullptr };
+    std::atomic<int> m_calls { 0 };
 };
 
 // Adds to what the buffer holds, so a test can see whether it was handed a zeroed buffer.
@@ -117,11 +124,12 @@ TEST(LMAudioDataPlayer, MixesTheSourcesBySumWithoutGainOrClipping)
         float right;
     };
     const Case cases[] = {
-        {"none stays silent", {}, 0.0f, 0.0f},
-        {"one passes unchanged", {{0.6f, -0.3f}}, 0.6f, -0.3f},
-        {"two constants add up", {{0.6f, 0.6f}, {0.6f, 0.6f}}, 1.2f, 1.2f},
-        {"three, per channel", {{0.5f, -0.5f}, {0.25f, 0.75f}, {1.0f, -1.0f}}, 1.75f, -0.75f},
-        {"opposites cancel", {{0.8f, 0.8f}, {-0.8f, -0.8f}}, 0.0f, 0.0f},
+        { "none stays silent", {}, 0.0f, 0.0f },
+        { "one passes unchanged", { { 0.6f, -0.3f } }, 0.6f, -0.3f },
+        { "two constants add up", { { 0.6f, 0.6f }, { 0.6f, 0.6f } }, 1.2f, 1.2f },
+        { "three, per channel", { { 0.5f, -0.5f }, { 0.25f, 0.75f }, { 1.0f, -1.0f } }, 1.75f,
+            -0.75f },
+        { "opposites cancel", { { 0.8f, 0.8f }, { -0.8f, -0.8f } }, 0.0f, 0.0f },
     };
     for (const Case &c : cases) {
         LMAudioDataPlayer player;
@@ -165,7 +173,7 @@ TEST(LMAudioDataPlayer, ReadSampleRefusesABadBuffer)
     LMAudioDataPlayer player;
     auto source = std::make_shared<ConstantSource>(0.5f);
     player.attachAudioSource(source);
-    float sample[2] = {0, 0};
+    float sample[2] = { 0, 0 };
     EXPECT_FALSE(player.readSample(nullptr, 10));
     EXPECT_FALSE(player.readSample(sample, -1));
     EXPECT_EQ(source->m_calls.load(), 0);
@@ -274,7 +282,7 @@ TEST(LMAudioDataPlayer, ChangesFromOtherThreadsWhilePlayingLoseNothing)
     ASSERT_EQ(player.audioSources()->size(), kept.size());
     for (const auto &source : kept)
         EXPECT_NE(std::find(player.audioSources()->begin(), player.audioSources()->end(), source),
-                  player.audioSources()->end());
+            player.audioSources()->end());
 }
 
 TEST(LMAudioDataPlayer, DestroyingAPlayingMixerStopsCallingItsSources)

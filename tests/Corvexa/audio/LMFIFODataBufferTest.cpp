@@ -105,7 +105,7 @@ TEST(LMFIFODataBuffer, ConcurrentWriterAndReaderKeepOrder)
 TEST(LMFIFODataBuffer, ConcurrentClearOnlyDropsWholeRecords)
 {
     LMFIFODataBuffer fifo;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread writer([&] {
         uint64_t next = 1;
         std::vector<uint64_t> block(64);

@@ -3,11 +3,10 @@
 #include <audio/LMFIFODataBuffer.h>
 #include <audio/LMOutputAudioGraph.h>
 
-#include "support/SdlDiskCapture.h"
 #include "TestSupport.h"
+#include "support/SdlDiskCapture.h"
 
 #include <gtest/gtest.h>
-
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +36,10 @@ std::vector<float> tone(int frames, float amplitude = 0.5f)
 class RefillingDelegate : public LMOutputAudioGraph::Delegate
 {
 public:
-    explicit RefillingDelegate(LMOutputAudioGraph &graph) : m_graph(graph) {}
+    explicit RefillingDelegate(LMOutputAudioGraph &graph)
+        : m_graph(graph)
+    {
+    }
 
     void decodeMoreAudioDataToAudioOutput() override
     {
@@ -59,11 +61,11 @@ public:
     }
 
     LMOutputAudioGraph &m_graph;
-    std::atomic<uint64_t> m_decoded{0};
-    std::atomic<int> m_calls{0};
-    std::atomic<bool> m_slow{false};
-    std::atomic<bool> m_afterRevoke{false};
-    std::atomic<bool> m_callAfterRevoke{false};
+    std::atomic<uint64_t> m_decoded { 0 };
+    std::atomic<int> m_calls { 0 };
+    std::atomic<bool> m_slow { false };
+    std::atomic<bool> m_afterRevoke { false };
+    std::atomic<bool> m_callAfterRevoke { false };
 };
 
 } // namespace
@@ -85,10 +87,19 @@ TEST(LMOutputAudioGraph, BuildsTheChainAtUnityRateAndGain)
 
 TEST(LMOutputAudioGraph, RateIsSplitOverTheTwoUnits)
 {
-    struct Case { float rate; float first; float second; };
+    struct Case
+    {
+        float rate;
+        float first;
+        float second;
+    };
     const Case cases[] = {
-        {0.001f, 0.1f, 0.1f}, {0.25f, 0.25f, 1.0f}, {2.0f, 2.0f, 1.0f},
-        {4.5f, 2.1213203f, 2.1213203f}, {8.0f, 2.8284271f, 2.8284271f}, {0.2f, 0.4472136f, 0.4472136f},
+        { 0.001f, 0.1f, 0.1f },
+        { 0.25f, 0.25f, 1.0f },
+        { 2.0f, 2.0f, 1.0f },
+        { 4.5f, 2.1213203f, 2.1213203f },
+        { 8.0f, 2.8284271f, 2.8284271f },
+        { 0.2f, 0.4472136f, 0.4472136f },
     };
     LMOutputAudioGraph graph;
     for (const Case &c : cases) {
@@ -119,7 +130,7 @@ TEST(LMOutputAudioGraph, UnderrunPlaysSilenceAndDiscardsThePartialData)
 TEST(LMOutputAudioGraph, VolumeScalesTheRenderedSamples)
 {
     const auto samples = tone(1024);
-    for (float gain : {1.0f, 0.5f, 0.0f}) {
+    for (float gain : { 1.0f, 0.5f, 0.0f }) {
         LMOutputAudioGraph graph;
         graph.setVolume(gain);
         EXPECT_FLOAT_EQ(graph.volume(), gain);
@@ -173,7 +184,8 @@ TEST(LMOutputAudioGraph, NullSinkClockAdvancesInRealTime)
     const double clock0 = delegate.clockSeconds();
     const uint64_t played0 = graph.playedFrames();
     std::this_thread::sleep_for(500ms);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double advanced = delegate.clockSeconds() - clock0;
     const double played = double(graph.playedFrames() - played0) / 44100.0;
     graph.stop();
@@ -257,7 +269,7 @@ TEST(LMAudioSinkNull, PacesBlocksAndHonoursTheFailureKnob)
     EXPECT_FALSE(failing.open(44100, 2, 1024, [](float *, int) {}));
 
     LMAudioSinkNull sink;
-    std::atomic<int> blocks{0};
+    std::atomic<int> blocks { 0 };
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(sink.open(44100, 2, 441, [&](float *samples, int frames) {
         std::memset(samples, 0, size_t(frames) * 2 * sizeof(float));
@@ -265,7 +277,8 @@ TEST(LMAudioSinkNull, PacesBlocksAndHonoursTheFailureKnob)
     }));
     std::this_thread::sleep_for(500ms);
     sink.close();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // 441 frames are 10 ms: about 100 blocks a second, not a spin.
     EXPECT_NEAR(blocks.load(), wall * 100.0, 8.0);
     const int after = blocks.load();
@@ -315,7 +328,7 @@ TEST(LMOutputAudioGraphDisk, ATonePlayedReachesTheFile)
     constexpr qsizetype kBlockBytes = 1024 * 2 * qsizetype(sizeof(float));
     qsizetype offset = 0;
     while (offset + kBlockBytes <= bytes.size()
-           && bytes.mid(offset, kBlockBytes).count('\0') == kBlockBytes)
+        && bytes.mid(offset, kBlockBytes).count('\0') == kBlockBytes)
         offset += kBlockBytes;
     ASSERT_LE(offset + kBlockBytes, bytes.size());
     std::vector<float> first(1024 * 2);
@@ -328,8 +341,8 @@ TEST(LMOutputAudioGraphDisk, ATonePlayedReachesTheFile)
 TEST(LMOutputAudioGraphDisk, SilenceReachesTheFileAsZeros)
 {
     bool skipped = false;
-    const QByteArray bytes = playToDiskFile("silence.raw", std::vector<float>(8192 * 2, 0.0f),
-                                            &skipped);
+    const QByteArray bytes
+        = playToDiskFile("silence.raw", std::vector<float>(8192 * 2, 0.0f), &skipped);
     if (skipped)
         GTEST_SKIP() << "SDL already runs another driver in this process";
     ASSERT_GE(bytes.size(), 8192 * 8);

@@ -1,8 +1,8 @@
 #include <convert/LMMovieComposition.h>
 
-#include <convert/LMMovieCompositionTrack.h>
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
+#include <convert/LMMovieCompositionTrack.h>
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
@@ -97,7 +97,8 @@ TEST(LMMovieComposition, overlappingTracksOfEveryKindWithLanguages)
     EXPECT_EQ(tracks[2]->codecID(), int(AV_CODEC_ID_SUBRIP));
     EXPECT_EQ(tracks[2]->track_index(), 2);
     EXPECT_NEAR(tracks[0]->duration(), 3.0, 0.05);
-    EXPECT_TRUE(LMMovieCompositionTrack::tracksWithPath(outputFolder("none") + "/missing.mkv").empty());
+    EXPECT_TRUE(
+        LMMovieCompositionTrack::tracksWithPath(outputFolder("none") + "/missing.mkv").empty());
 
     LMMovieComposition composition;
     tracks[1]->setPosition(1.5);

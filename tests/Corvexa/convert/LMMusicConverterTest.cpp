@@ -1,11 +1,11 @@
 #include <convert/LMMusicConverter.h>
 
-#include <timeline/LMFFMovie.h>
-#include <output/LMMusicFileOutput.h>
-#include <timeline/LMSegmentMovie.h>
-#include "support/MediaFixtures.h"
-#include <timeline/PlayableMovie.h>
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
+#include <output/LMMusicFileOutput.h>
+#include <timeline/LMFFMovie.h>
+#include <timeline/LMSegmentMovie.h>
+#include <timeline/PlayableMovie.h>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ public:
     }
 };
 
-std::shared_ptr<LMSegmentMovie> segmentOf(std::shared_ptr<PlayableMovie> movie, double start, double stop)
+std::shared_ptr<LMSegmentMovie> segmentOf(
+    std::shared_ptr<PlayableMovie> movie, double start, double stop)
 {
     auto segment = LMSegmentMovie::movieWithFFmovie(std::move(movie));
     segment->setStart(int64_t(start * 1e6));
@@ -71,8 +72,8 @@ std::shared_ptr<LMSegmentMovie> segmentOf(std::shared_ptr<PlayableMovie> movie, 
 // The left channel of a sound file, decoded by the ffmpeg program.
 std::vector<float> leftChannel(const QString &path)
 {
-    const ProgramResult result = runProgram("ffmpeg",
-        { "-v", "error", "-i", path, "-f", "f32le", "-ac", "2", "-" });
+    const ProgramResult result
+        = runProgram("ffmpeg", { "-v", "error", "-i", path, "-f", "f32le", "-ac", "2", "-" });
     std::vector<float> left;
     const auto *floats = reinterpret_cast<const float *>(result.output.constData());
     for (qsizetype i = 0; i + 1 < result.output.size() / qsizetype(sizeof(float)); i += 2)
@@ -264,8 +265,8 @@ TEST(LMMusicFileOutput, writesTheChannelsAndRateAskedFor)
     EXPECT_EQ(input.sample_rate, 44100);
     EXPECT_EQ(input.channel_layout, 3);
     std::vector<float> samples(44100 * 2, 0.25f);
-    output->writeAudioData(QByteArray(reinterpret_cast<const char *>(samples.data()),
-        qsizetype(samples.size() * sizeof(float))));
+    output->writeAudioData(QByteArray(
+        reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * sizeof(float))));
     EXPECT_FALSE(QFileInfo::exists(path)); // only once it is finished
     EXPECT_TRUE(output->close());
     EXPECT_FALSE(output->close());

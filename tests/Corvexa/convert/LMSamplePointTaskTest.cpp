@@ -1,10 +1,10 @@
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
 
-#include <source/LMFFMedia.h>
-#include <timeline/LMFFMovie.h>
-#include <source/LMMediaSource.h>
 #include <convert/LMSamplePointTask.h>
+#include <source/LMFFMedia.h>
+#include <source/LMMediaSource.h>
+#include <timeline/LMFFMovie.h>
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,21 @@ QStringList lavfiArguments(const QString &graph, const QString &codecOptions)
 // each at 1/8 x 0.707 = 0.088.
 QString sineTenSeconds()
 {
-    return TestSupport::mediaFixture(
-            "sine-44k-10s.wav",
-            lavfiArguments("sine=frequency=440:sample_rate=44100:duration=10", "-ac 2 -c:a pcm_s16le"));
+    return TestSupport::mediaFixture("sine-44k-10s.wav",
+        lavfiArguments("sine=frequency=440:sample_rate=44100:duration=10", "-ac 2 -c:a pcm_s16le"));
 }
 
 QString silenceTenSeconds()
 {
-    return TestSupport::mediaFixture(
-            "silence-44k-10s.wav",
-            lavfiArguments("anullsrc=channel_layout=stereo:sample_rate=44100:duration=10",
-                           "-c:a pcm_s16le"));
+    return TestSupport::mediaFixture("silence-44k-10s.wav",
+        lavfiArguments(
+            "anullsrc=channel_layout=stereo:sample_rate=44100:duration=10", "-c:a pcm_s16le"));
 }
 
 QString videoWithoutSound()
 {
-    return TestSupport::mediaFixture(
-            "video-no-sound.mp4",
-            lavfiArguments("testsrc=size=160x120:rate=25:duration=2", "-an -c:v mpeg4"));
+    return TestSupport::mediaFixture("video-no-sound.mp4",
+        lavfiArguments("testsrc=size=160x120:rate=25:duration=2", "-an -c:v mpeg4"));
 }
 
 std::vector<float> floatsOf(const QByteArray &bytes)
@@ -62,7 +59,11 @@ std::shared_ptr<LMFFMovie> movieOf(const QString &path)
 class CancellingMovie : public LMFFMovie
 {
 public:
-    CancellingMovie(LMSamplePointTask &task, int cancelAtBlock) : m_task(task), m_at(cancelAtBlock) { }
+    CancellingMovie(LMSamplePointTask &task, int cancelAtBlock)
+        : m_task(task)
+        , m_at(cancelAtBlock)
+    {
+    }
     bool readSample(float *samples, size_t length, int nb_stream, int frame) override
     {
         const bool read = LMFFMovie::readSample(samples, length, nb_stream, frame);
@@ -139,7 +140,8 @@ TEST(LMSamplePointTask, silenceGivesOnlyZeroPeaksAndNoSoundGivesNothing)
         ASSERT_EQ(value, 0.0f);
 
     EXPECT_FALSE(LMSamplePointTask().samplePointsFromPath(video, {}));
-    EXPECT_FALSE(LMSamplePointTask().samplePointsFromPath(TestSupport::scratchDir() + "/missing.wav", {}));
+    EXPECT_FALSE(
+        LMSamplePointTask().samplePointsFromPath(TestSupport::scratchDir() + "/missing.wav", {}));
     EXPECT_FALSE(LMSamplePointTask().samplePointsFromMovie(nullptr));
 }
 
@@ -156,13 +158,14 @@ TEST(LMSamplePointTask, durationBoundsAndStart)
     const Case cases[] = {
         { 0, LMSamplePointTask::maxDuration + kSecond, std::nullopt }, // over ten hours
         { 5 * kSecond, kSecond, 102 }, // 44 blocks reach 102 windows
-        { 0, 10, 0 },     // under one frame: nothing read, an empty result
+        { 0, 10, 0 }, // under one frame: nothing read, an empty result
         { 0, -kSecond, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.duration);
         const std::shared_ptr<LMFFMovie> movie = movieOf(path);
-        const std::optional<QByteArray> points = LMSamplePointTask().samplePointsFromMovie(movie, c.start, c.duration);
+        const std::optional<QByteArray> points
+            = LMSamplePointTask().samplePointsFromMovie(movie, c.start, c.duration);
         ASSERT_EQ(points.has_value(), c.expected.has_value());
         if (points) {
             EXPECT_EQ(floatsOf(*points).size(), *c.expected);
@@ -194,7 +197,8 @@ TEST(LMSamplePointTask, chosenAudioStreamsAreRead)
     const QString path = MediaFixtures::twoAudioStreams();
     ASSERT_FALSE(path.isEmpty());
     auto loudest = [&](const QList<int> &streams) {
-        const std::optional<QByteArray> points = LMSamplePointTask().samplePointsFromPath(path, streams);
+        const std::optional<QByteArray> points
+            = LMSamplePointTask().samplePointsFromPath(path, streams);
         EXPECT_TRUE(points);
         const std::vector<float> values = points ? floatsOf(*points) : std::vector<float>();
         EXPECT_EQ(values.size(), 202u); // 2 s, read in 87 blocks

@@ -1,12 +1,12 @@
 #include <convert/LMSubtitleConverter.h>
 
-#include <source/LMFFMedia.h>
-#include <timeline/LMFFMovie.h>
-#include <source/LMMediaSource.h>
-#include <timeline/LMSegmentMovie.h>
-#include <source/LMSubtitleSource.h>
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
+#include <source/LMFFMedia.h>
+#include <source/LMMediaSource.h>
+#include <source/LMSubtitleSource.h>
+#include <timeline/LMFFMovie.h>
+#include <timeline/LMSegmentMovie.h>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ QString outputFolder(const QString &name)
 
 // A segment of the video fixture with the three-event subtitle file as its movie's last
 // media, from 1.0 s to 3.5 s: the first event lies before it, the third after it.
-template<class Segment = LMSegmentMovie>
-std::shared_ptr<Segment> subtitledSegment()
+template <class Segment = LMSegmentMovie> std::shared_ptr<Segment> subtitledSegment()
 {
     const QString video = MediaFixtures::mp4VideoAudio();
     const QString srt = MediaFixtures::srtThreeEvents();
@@ -130,13 +129,14 @@ TEST_P(LMSubtitleConverterKind, writesTheSegmentsEventsFromItsStart)
 
     // Only "Second line" (2.0-3.0 s) lies in the segment; it is written at 1.0-2.0 s.
     const QJsonObject probed = MediaFixtures::ffprobe(path, { "-show_packets" });
-    EXPECT_EQ(MediaFixtures::streamOfType(probed, "subtitle")["codec_name"].toString(),
-        GetParam().codec);
+    EXPECT_EQ(
+        MediaFixtures::streamOfType(probed, "subtitle")["codec_name"].toString(), GetParam().codec);
     const Written written = subtitlePackets(probed);
     EXPECT_EQ(written.count, 1);
     EXPECT_NEAR(written.start, 1.0, 0.001);
     EXPECT_NEAR(written.length, 1.0, 0.001);
-    const ProgramResult text = runProgram("ffmpeg", { "-v", "error", "-i", path, "-f", "srt", "-" });
+    const ProgramResult text
+        = runProgram("ffmpeg", { "-v", "error", "-i", path, "-f", "srt", "-" });
     EXPECT_EQ(text.output, QByteArray("1\n00:00:01,000 --> 00:00:02,000\nSecond line\n\n"));
 }
 

@@ -1,8 +1,8 @@
-#include "support/FakeHelpers.h"
 #include "TestSupport.h"
+#include "support/FakeHelpers.h"
 
-#include <files/FileManagerExtention.h>
 #include <convert/MovieAudioTaskExtractWave.h>
+#include <files/FileManagerExtention.h>
 #include <helpers/MovieHelperTask.h>
 
 #include <QFileInfo>
@@ -50,8 +50,8 @@ TEST(MovieAudioTaskExtractWave, helperGetsThePathsAndStreamsAndItsResultIsRead)
         MovieAudioTaskExtractWave task;
         EXPECT_TRUE(task.isFinished());
         const Platform::Value sample = c.streams.isEmpty()
-                ? task.samplePointsFromPath("/media/some movie.mkv")
-                : task.samplePointsFromPath("/media/some movie.mkv", c.streams);
+            ? task.samplePointsFromPath("/media/some movie.mkv")
+            : task.samplePointsFromPath("/media/some movie.mkv", c.streams);
         EXPECT_EQ(sample, Platform::Value(Platform::ValueList { 0.5, 2, "x" }));
         EXPECT_DOUBLE_EQ(task.progress(), 0.75);
         EXPECT_TRUE(task.isFinished());
@@ -87,8 +87,10 @@ TEST(MovieAudioTaskExtractWave, failuresGiveNothing)
         { "fails", "#!/bin/sh\nexit 1\n" },
         { "writes nothing", "#!/bin/sh\nexit 0\n" },
         { "writes garbage", "#!/bin/sh\necho garbage > \"$2\"\n" },
-        { "writes a list", "#!/bin/sh\nprintf '<plist><array><string>a</string></array></plist>' > \"$2\"\n" },
-        { "has no sample", "#!/bin/sh\nprintf '<plist><dict><key>x</key><true/></dict></plist>' > \"$2\"\n" },
+        { "writes a list",
+            "#!/bin/sh\nprintf '<plist><array><string>a</string></array></plist>' > \"$2\"\n" },
+        { "has no sample",
+            "#!/bin/sh\nprintf '<plist><dict><key>x</key><true/></dict></plist>' > \"$2\"\n" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

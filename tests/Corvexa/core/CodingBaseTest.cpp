@@ -26,14 +26,14 @@ public:
     }
     const Platform::KeyValueTable &keyValueTable() const override
     {
-        static const Platform::KeyValueTable table =
-                Platform::KeyValueTable(&CodingBase::keyValueTable())
-                        .field<CVNote>("title", &CVNote::title)
-                        .field<CVNote>("count", &CVNote::count)
-                        .field<CVNote>("ratio", &CVNote::ratio)
-                        .field<CVNote>("items", &CVNote::items)
-                        .field<CVNote>("link", &CVNote::link)
-                        .field<CVNote>("parent", &CVNote::parent);
+        static const Platform::KeyValueTable table
+            = Platform::KeyValueTable(&CodingBase::keyValueTable())
+                  .field<CVNote>("title", &CVNote::title)
+                  .field<CVNote>("count", &CVNote::count)
+                  .field<CVNote>("ratio", &CVNote::ratio)
+                  .field<CVNote>("items", &CVNote::items)
+                  .field<CVNote>("link", &CVNote::link)
+                  .field<CVNote>("parent", &CVNote::parent);
         return table;
     }
 
@@ -45,8 +45,8 @@ public:
     std::weak_ptr<CVNote> parent;
 };
 
-const bool noteRegistered = Platform::ClassRegistry::add<CVNote>(QStringLiteral("CVNote"),
-                                                                 QStringLiteral("CodingBase"));
+const bool noteRegistered
+    = Platform::ClassRegistry::add<CVNote>(QStringLiteral("CVNote"), QStringLiteral("CodingBase"));
 
 QString scratch(const QString &name)
 {
@@ -159,7 +159,7 @@ TEST(CodingBase, ArchiveOpensInPlistlibAndPlistutil)
 TEST(CodingBase, SaveAndLoadKeepSharingAndCycles)
 {
     const QString path = scratch("roundtrip/deeper/folders/note.archive");
-    ASSERT_TRUE(sampleTree()->writeToFile(path, true));  // creates the missing folders
+    ASSERT_TRUE(sampleTree()->writeToFile(path, true)); // creates the missing folders
 
     CVNote back;
     ASSERT_TRUE(back.loadWithContentsOfFile(path));
@@ -184,11 +184,11 @@ TEST(CodingBase, CycleThroughArchivedObjectsComesBackAsOneObject)
     b->title = "b";
     a->link = b;
     b->parent = a;
-    b->link = a;  // a strong cycle: a → b → a
+    b->link = a; // a strong cycle: a → b → a
     holder->link = a;
     const QString path = scratch("cycle.archive");
     ASSERT_TRUE(holder->writeToFile(path, true));
-    a->link.reset();  // break the cycle we made so the test does not leak
+    a->link.reset(); // break the cycle we made so the test does not leak
 
     CVNote back;
     ASSERT_TRUE(back.loadWithContentsOfFile(path));
@@ -220,7 +220,7 @@ TEST(CodingBase, CopyIsShallow)
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, original);
     EXPECT_EQ(copy->title, "root");
-    EXPECT_EQ(copy->link, original->link);  // object values are shared
+    EXPECT_EQ(copy->link, original->link); // object values are shared
     copy->link->title = "renamed";
     EXPECT_EQ(original->link->title, "renamed");
 }
@@ -232,10 +232,9 @@ TEST(CodingBase, BadFilesFailAndLeaveTheReceiverUnchanged)
     const auto made = TestSupport::runProgram("python3", { "-c", kCraft, dir });
     ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
 
-    const char *cases[] = { "unknown-class",      "wrong-type",     "wrong-element",
-                            "uid-out-of-range",   "class-out-of-range", "not-an-archive",
-                            "self-containing",    "too-deep",       "truncated",
-                            "text",               "missing-file" };
+    const char *cases[] = { "unknown-class", "wrong-type", "wrong-element", "uid-out-of-range",
+        "class-out-of-range", "not-an-archive", "self-containing", "too-deep", "truncated", "text",
+        "missing-file" };
     for (const char *name : cases) {
         SCOPED_TRACE(name);
         CVNote n;
@@ -258,7 +257,7 @@ TEST(CodingBase, WriteReportsFailureAndKeepsTheOldFile)
     ASSERT_TRUE(sampleTree()->writeToFile(path, true));
     const QByteArray before = TestSupport::readFile(path);
     ::chmod(QFile::encodeName(dir).constData(), 0500);
-    if (::geteuid() != 0) {  // root writes anywhere
+    if (::geteuid() != 0) { // root writes anywhere
         CVNote other;
         EXPECT_FALSE(other.writeToFile(path, true));
         EXPECT_EQ(TestSupport::readFile(path), before);

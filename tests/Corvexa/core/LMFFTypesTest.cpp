@@ -1,9 +1,9 @@
-#include <core/LMFFTypes.h>
 #include <core/CorvexaLog.h>
+#include <core/LMFFTypes.h>
 
+#include "TestSupport.h"
 #include <QLoggingCategory>
 #include <QStringList>
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include <core/LibMedia.h>
 #include <core/LMHelper.h>
 #include <core/LMObjectContainer.h>
+#include <core/LibMedia.h>
 
+#include "TestSupport.h"
 #include <QLoggingCategory>
 #include <QStringList>
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>

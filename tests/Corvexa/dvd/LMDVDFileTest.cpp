@@ -1,9 +1,9 @@
-#include <dvd/LMDVDFile.h>
 #include <dvd/LMDVD.h>
+#include <dvd/LMDVDFile.h>
 #include <dvd/LMDVDIO.h>
 
-#include "support/DVDFixtures.h"
 #include "TestSupport.h"
+#include "support/DVDFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>

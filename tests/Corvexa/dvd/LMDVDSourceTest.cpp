@@ -1,8 +1,8 @@
-#include <dvd/LMDVDSource.h>
 #include <dvd/LMDVD.h>
 #include <dvd/LMDVDFile.h>
 #include <dvd/LMDVDIO.h>
 #include <dvd/LMDVDMedia.h>
+#include <dvd/LMDVDSource.h>
 #include <dvd/LMDVDTitle.h>
 #include <dvd/LMDVDTitleSet.h>
 #include <source/LMFFMedia.h>
@@ -10,8 +10,8 @@
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMSegmentMovie.h>
 
-#include "support/DVDFixtures.h"
 #include "TestSupport.h"
+#include "support/DVDFixtures.h"
 
 extern "C" {
 #include <libavformat/avio.h>

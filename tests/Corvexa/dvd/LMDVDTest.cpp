@@ -1,11 +1,11 @@
+#include <core/LibMedia.h>
 #include <dvd/LMDVD.h>
 #include <dvd/LMDVDMedia.h>
 #include <dvd/LMDVDTitle.h>
 #include <dvd/LMDVDTitleSet.h>
-#include <core/LibMedia.h>
 
-#include "support/DVDFixtures.h"
 #include "TestSupport.h"
+#include "support/DVDFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,8 @@ using DVDFixtures::DiscKind;
 
 const DiscKind kDiscKinds[] = { DVDFixtures::kNtsc43, DVDFixtures::kPal169 };
 
-struct LsdvdTitle {
+struct LsdvdTitle
+{
     int chapters = 0;
     int64_t milliseconds = 0;
 };
@@ -34,14 +35,15 @@ std::map<int, LsdvdTitle> lsdvdTitles(const QString &path)
     std::map<int, LsdvdTitle> titles;
     const auto result = TestSupport::runProgram(QStringLiteral("lsdvd"), { path });
     static const QRegularExpression line(
-            QStringLiteral(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+))"));
+        QStringLiteral(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+))"));
     auto it = line.globalMatch(QString::fromUtf8(result.output));
     while (it.hasNext()) {
         const auto m = it.next();
-        titles[m.captured(1).toInt()] = {
-            m.captured(6).toInt(),
+        titles[m.captured(1).toInt()] = { m.captured(6).toInt(),
             ((m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong()) * 60
-             + m.captured(4).toLongLong()) * 1000 + m.captured(5).toLongLong() };
+                + m.captured(4).toLongLong())
+                    * 1000
+                + m.captured(5).toLongLong() };
     }
     return titles;
 }
@@ -49,7 +51,7 @@ std::map<int, LsdvdTitle> lsdvdTitles(const QString &path)
 quint32 bigEndian32(const QByteArray &bytes, int offset)
 {
     return quint32(uchar(bytes[offset])) << 24 | quint32(uchar(bytes[offset + 1])) << 16
-            | quint32(uchar(bytes[offset + 2])) << 8 | quint32(uchar(bytes[offset + 3]));
+        | quint32(uchar(bytes[offset + 2])) << 8 | quint32(uchar(bytes[offset + 3]));
 }
 
 void putBigEndian16(QByteArray &bytes, int offset, quint16 value)
@@ -85,11 +87,12 @@ protected:
         EXPECT_EQ(titleSet->title_set(), 1);
         EXPECT_EQ(titleSet->dvdFormat(), QString::fromLatin1(kind.format));
         EXPECT_EQ(titleSet->display_aspect_ratio(), QString::fromLatin1(kind.aspect));
-        EXPECT_EQ(titleSet->audioLanguages(), QStringList{ QString::fromLatin1(kind.languageName) });
-        EXPECT_EQ(titleSet->subtitleLanguages(), QStringList{ QStringLiteral("German") });
+        EXPECT_EQ(
+            titleSet->audioLanguages(), QStringList { QString::fromLatin1(kind.languageName) });
+        EXPECT_EQ(titleSet->subtitleLanguages(), QStringList { QStringLiteral("German") });
         EXPECT_EQ(titleSet->description(),
-                  QStringLiteral("format:%1 aspect_ratio:%2 audios:(%3) subtitle:(German)")
-                          .arg(kind.format, kind.aspect, kind.languageName));
+            QStringLiteral("format:%1 aspect_ratio:%2 audios:(%3) subtitle:(German)")
+                .arg(kind.format, kind.aspect, kind.languageName));
 
         // Three VOBs: title 1's, and title 2's two.
         ASSERT_EQ(titleSet->medias().size(), 3u);
@@ -112,7 +115,7 @@ protected:
             EXPECT_EQ(title->chapter_count(), expectedChapters[t]);
             EXPECT_EQ(title->chapter_count(), lsdvd.at(t + 1).chapters);
             EXPECT_NEAR(double(title->duration()) / 1000, double(lsdvd.at(t + 1).milliseconds),
-                        2 * frameMs);
+                2 * frameMs);
             EXPECT_NEAR(double(title->duration()) / 1000000, 2.0 * (t + 1), 0.2);
             ASSERT_EQ(title->medias().size(), expectedRuns[t]);
             // Each run is exactly the sector range of its VOB here: one title per VOB.
@@ -126,23 +129,23 @@ protected:
             for (const auto &run : title->medias())
                 sum += uint32_t(run->sector_count());
             EXPECT_EQ(title->sector_count(), sum);
-            EXPECT_EQ(title->description(),
-                      QStringLiteral("title:%1 count:%2").arg(t + 1).arg(sum));
+            EXPECT_EQ(
+                title->description(), QStringLiteral("title:%1 count:%2").arg(t + 1).arg(sum));
         }
         // Title 2 continues right after title 1 on disc, in order.
         EXPECT_EQ(titleSet->mediaForVob(0)->start_sector(), 0);
-        EXPECT_EQ(titleSet->mediaForVob(1)->start_sector(),
-                  titleSet->mediaForVob(0)->sector_count());
+        EXPECT_EQ(
+            titleSet->mediaForVob(1)->start_sector(), titleSet->mediaForVob(0)->sector_count());
         // The file parts are the folder's files, manager first, domains in order.
         const QString folder = m_disc + QStringLiteral("/VIDEO_TS/");
         QStringList names;
         for (const auto &part : dvd->dvdFileParts()) {
             static const char *const suffixes[] = { ".IFO", ".BUP", ".VOB", ".VOB" };
             const QString base = part.titleSet == 0
-                    ? QStringLiteral("VIDEO_TS")
-                    : QStringLiteral("VTS_%1_%2")
-                              .arg(part.titleSet, 2, 10, QLatin1Char('0'))
-                              .arg(part.domain == 3 ? part.part + 1 : 0);
+                ? QStringLiteral("VIDEO_TS")
+                : QStringLiteral("VTS_%1_%2")
+                      .arg(part.titleSet, 2, 10, QLatin1Char('0'))
+                      .arg(part.domain == 3 ? part.part + 1 : 0);
             const QString name = base + QLatin1String(suffixes[part.domain]);
             names << name;
             EXPECT_EQ(part.size, QFileInfo(folder + name).size()) << qPrintable(name);
@@ -152,7 +155,7 @@ protected:
         }
         QStringList expected;
         for (const char *name : { "VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO",
-                                  "VTS_01_0.BUP", "VTS_01_0.VOB", "VTS_01_1.VOB" })
+                 "VTS_01_0.BUP", "VTS_01_0.VOB", "VTS_01_1.VOB" })
             if (QFileInfo::exists(folder + QLatin1String(name)))
                 expected << QLatin1String(name);
         EXPECT_EQ(names, expected);
@@ -192,9 +195,8 @@ TEST_P(LMDVDDisc, VideoTsFolderTakesTheParentsNameAsVolume)
 
 TEST_P(LMDVDDisc, IsoImageReadsTheSameWithItsUdfName)
 {
-    const QString iso = DVDFixtures::isoImage(
-            m_disc, TestSupport::scratchDir() + QStringLiteral("/disc.iso"),
-            QStringLiteral("VELMORA_TEST"));
+    const QString iso = DVDFixtures::isoImage(m_disc,
+        TestSupport::scratchDir() + QStringLiteral("/disc.iso"), QStringLiteral("VELMORA_TEST"));
     ASSERT_FALSE(iso.isEmpty());
     const auto dvd = LMDVD::open(iso);
     expectDisc(dvd, iso);
@@ -219,7 +221,7 @@ TEST_P(LMDVDDisc, RegionIsTheManagersRegionByte)
     ASSERT_TRUE(dvd);
     EXPECT_EQ(dvd->region(), 0xfe);
     EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("title_sets 1 Region 0x01")))
-            << qPrintable(log.lines().join('\n'));
+        << qPrintable(log.lines().join('\n'));
 }
 
 // A corrupt information file must not crash the reader: cells naming VOB 0 or a VOB past
@@ -227,7 +229,8 @@ TEST_P(LMDVDDisc, RegionIsTheManagersRegionByte)
 TEST_P(LMDVDDisc, CorruptCellVobIdsAreSkipped)
 {
     enum class Damage { AddressVobZero, AddressVobPastCount, PositionVobZero, ShortAddressTable };
-    const struct {
+    const struct
+    {
         const char *name;
         Damage damage;
     } cases[] = {
@@ -247,7 +250,7 @@ TEST_P(LMDVDDisc, CorruptCellVobIdsAreSkipped)
             QByteArray ifo = TestSupport::readFile(path);
             ASSERT_GT(ifo.size(), 0x100);
             const int cellAddress = int(bigEndian32(ifo, 0xE0)) * 2048; // VTS_C_ADT sector
-            const int chainTable = int(bigEndian32(ifo, 0xCC)) * 2048;  // VTS_PGCIT sector
+            const int chainTable = int(bigEndian32(ifo, 0xCC)) * 2048; // VTS_PGCIT sector
             ASSERT_LT(cellAddress + 8 + 24, ifo.size());
             switch (c.damage) {
             case Damage::AddressVobZero:
@@ -258,15 +261,18 @@ TEST_P(LMDVDDisc, CorruptCellVobIdsAreSkipped)
                 break;
             case Damage::PositionVobZero: {
                 const int chain = chainTable + int(bigEndian32(ifo, chainTable + 8 + 4));
-                const int positions = chain + (uchar(ifo[chain + 0xEA]) << 8 | uchar(ifo[chain + 0xEB]));
+                const int positions
+                    = chain + (uchar(ifo[chain + 0xEA]) << 8 | uchar(ifo[chain + 0xEB]));
                 putBigEndian16(ifo, positions, 0);
                 putBigEndian16(ifo, positions + 4, 0x00ff);
                 break;
             }
             case Damage::ShortAddressTable:
                 // last_byte covering the header and half an entry
-                ifo[cellAddress + 4] = 0; ifo[cellAddress + 5] = 0;
-                ifo[cellAddress + 6] = 0; ifo[cellAddress + 7] = 13;
+                ifo[cellAddress + 4] = 0;
+                ifo[cellAddress + 5] = 0;
+                ifo[cellAddress + 6] = 0;
+                ifo[cellAddress + 7] = 13;
                 break;
             }
             ASSERT_TRUE(TestSupport::writeFile(path, ifo));
@@ -309,7 +315,7 @@ TEST_P(LMDVDDisc, CorruptCellVobIdsAreSkipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LMDVDDisc, ::testing::ValuesIn(kDiscKinds),
-                         [](const auto &info) { return std::string(info.param.format); });
+    [](const auto &info) { return std::string(info.param.format); });
 
 TEST(LMDVD, MissingPathsAndFoldersWithoutVideoTsAreRefused)
 {
@@ -343,15 +349,16 @@ TEST(LMDVD, ImageWithoutUdfNameIsNamedAfterTheFile)
 TEST(LMDVDMedia, SubMediaIsTheOverlap)
 {
     const LMDVDMedia run(100, 50, 2);
-    const struct {
+    const struct
+    {
         int32_t start, count;
         bool overlaps;
         int32_t wantStart, wantCount;
     } cases[] = {
         { 120, 100, true, 120, 30 },
         { 200, 10, false, 0, 0 },
-        { 150, 10, false, 0, 0 },  // starts right at the end
-        { 90, 10, false, 0, 0 },   // ends right at the start
+        { 150, 10, false, 0, 0 }, // starts right at the end
+        { 90, 10, false, 0, 0 }, // ends right at the start
         { 90, 20, true, 100, 10 },
         { 0, 1000, true, 100, 50 },
         { 110, 5, true, 110, 5 },
@@ -371,12 +378,16 @@ TEST(LMDVDMedia, SubMediaIsTheOverlap)
 
 TEST(LMDVDTitleSet, VideoAttributesNameOnlyKnownValues)
 {
-    const struct {
+    const struct
+    {
         unsigned format, aspect;
         const char *wantFormat, *wantAspect;
     } cases[] = {
-        { 1, 3, "pal", "16:9" }, { 0, 0, "ntsc", "4:3" }, { 0, 2, "ntsc", "" },
-        { 2, 1, "", "" }, { 3, 3, "", "16:9" },
+        { 1, 3, "pal", "16:9" },
+        { 0, 0, "ntsc", "4:3" },
+        { 0, 2, "ntsc", "" },
+        { 2, 1, "", "" },
+        { 3, 3, "", "16:9" },
     };
     for (const auto &c : cases) {
         LMDVDTitleSet titleSet(1);

@@ -1,5 +1,5 @@
-#include "support/FakeHelpers.h"
 #include "TestSupport.h"
+#include "support/FakeHelpers.h"
 
 #include <helpers/MovieHelperTask.h>
 
@@ -15,19 +15,21 @@
 TEST(MovieHelperTask, kestraneGetsTheCommandFirstAndItsOutputIsRead)
 {
     FakeHelpers helpers;
-    helpers.write("Kestrane", "#!/bin/sh\n"
-                              "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/Kestrane.args\"\n"
-                              "echo first\n"
-                              "printf 'last without break'\n"
-                              "echo oops >&2\n");
-    const std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launchMovieHelperTask(
-            "joiner", { "/some path/a.archive", "-x" });
+    helpers.write("Kestrane",
+        "#!/bin/sh\n"
+        "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/Kestrane.args\"\n"
+        "echo first\n"
+        "printf 'last without break'\n"
+        "echo oops >&2\n");
+    const std::shared_ptr<MovieHelperTask> task
+        = MovieHelperTask::launchMovieHelperTask("joiner", { "/some path/a.archive", "-x" });
     ASSERT_TRUE(task);
     EXPECT_EQ(task->program(), helpers.folder() + "/Kestrane");
     QList<QByteArray> lines;
     EXPECT_TRUE(task->waitUntilExit([&](const QByteArray &line) { lines << line; }));
     EXPECT_EQ(lines, (QList<QByteArray> { "first", "last without break" }));
-    EXPECT_EQ(helpers.lines("Kestrane.args"), (QStringList { "joiner", "/some path/a.archive", "-x" }));
+    EXPECT_EQ(
+        helpers.lines("Kestrane.args"), (QStringList { "joiner", "/some path/a.archive", "-x" }));
     EXPECT_EQ(task->exitCode(), 0);
     EXPECT_FALSE(task->isRunning());
 }
@@ -87,7 +89,7 @@ TEST(MovieHelperTask, terminateStopsTheProgramAndKillsOneThatIgnoresIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<MovieHelperTask> task
-                = MovieHelperTask::launch(helpers.write(c.name, c.script), {}, true);
+            = MovieHelperTask::launch(helpers.write(c.name, c.script), {}, true);
         ASSERT_TRUE(task);
         EXPECT_TRUE(task->isRunning());
         std::thread stopper([task] {
@@ -108,8 +110,8 @@ TEST(MovieHelperTask, droppingARunningProgramEndsIt)
     FakeHelpers helpers;
     const QString marker = helpers.folder() + "/still-running";
     std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launch(
-            helpers.write("Sleeper", "#!/bin/sh\nsleep 2\ntouch \"$(dirname \"$0\")/still-running\"\n"),
-            {}, false);
+        helpers.write("Sleeper", "#!/bin/sh\nsleep 2\ntouch \"$(dirname \"$0\")/still-running\"\n"),
+        {}, false);
     ASSERT_TRUE(task);
     const pid_t pid = task->processIdentifier();
     task.reset();

@@ -1,5 +1,5 @@
-#include "support/FakeHelpers.h"
 #include "TestSupport.h"
+#include "support/FakeHelpers.h"
 
 #include <files/FileManagerExtention.h>
 #include <helpers/MovieHelperTask.h>
@@ -70,7 +70,10 @@ public:
     }
     ~Peer() { ::close(m_fd); }
     bool connected() const { return m_connected; }
-    void send(const QByteArray &line) { (void)!::write(m_fd, line.constData(), size_t(line.size())); }
+    void send(const QByteArray &line)
+    {
+        (void)!::write(m_fd, line.constData(), size_t(line.size()));
+    }
     // Everything until the controller closes the connection.
     QByteArray readToEnd()
     {
@@ -129,11 +132,12 @@ TEST_F(TaskHelperCtrlTest, serviceNamesFollowTheCounterAndThePrefix)
 {
     TaskHelperCtrl controller;
     const QString first = controller.helper_default_mach_name();
-    EXPECT_TRUE(QRegularExpression("^tolvane-task-helper-\\d+-:pid-:name$").match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(QRegularExpression("^tolvane-task-helper-\\d+-:pid-:name$").match(first).hasMatch())
+        << first.toStdString();
     const QString second = controller.helper_default_mach_name();
     EXPECT_EQ(counterOf(second), counterOf(first) + 1);
     EXPECT_EQ(TaskHelperCtrl::serviceNameForTemplate("tolvane-task-helper-1-:pid-:name"),
-              QString("tolvane-task-helper-1-%1-_OpenStep").arg(::getpid()));
+        QString("tolvane-task-helper-1-%1-_OpenStep").arg(::getpid()));
 
     EXPECT_EQ(TaskHelperCtrl::prefixForTaskHelperNameKey(), "tolvane-task-name");
     qputenv("tolvane-task-name", "abc");
@@ -141,7 +145,7 @@ TEST_F(TaskHelperCtrlTest, serviceNamesFollowTheCounterAndThePrefix)
     const QString prefixed = controller.helper_default_mach_name();
     EXPECT_EQ(prefixed, QString("abc.mach-%1-:pid").arg(counterOf(second) + 1));
     EXPECT_EQ(TaskHelperCtrl::serviceNameForTemplate("abc.mach-1-:pid"),
-              QString("abc.mach-1-%1").arg(::getpid()));
+        QString("abc.mach-1-%1").arg(::getpid()));
 }
 
 TEST_F(TaskHelperCtrlTest, aPrefixOtherThanLettersDigitsDotUnderscoreAndDashIsRefused)
@@ -152,17 +156,25 @@ TEST_F(TaskHelperCtrlTest, aPrefixOtherThanLettersDigitsDotUnderscoreAndDashIsRe
         bool accepted;
     };
     const Case cases[] = {
-        { "abc", true },           { "A.b_c-9", true },     { QByteArray(64, 'x'), true },
-        { QByteArray(65, 'x'), false }, { "a/b", false },   { "../up", false },
-        { "a b", false },          { "a;rm -rf", false },   { "caf\xc3\xa9", false },
-        { "$(id)", false },        { "a:pid", false },
+        { "abc", true },
+        { "A.b_c-9", true },
+        { QByteArray(64, 'x'), true },
+        { QByteArray(65, 'x'), false },
+        { "a/b", false },
+        { "../up", false },
+        { "a b", false },
+        { "a;rm -rf", false },
+        { "caf\xc3\xa9", false },
+        { "$(id)", false },
+        { "a:pid", false },
     };
     TaskHelperCtrl controller;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.prefix.toStdString());
         EXPECT_EQ(TaskHelperCtrl::isValidNamePrefix(QString::fromUtf8(c.prefix)), c.accepted);
         qputenv("tolvane-task-name", c.prefix);
-        EXPECT_EQ(TaskHelperCtrl::prefixForTaskHelperName(), c.accepted ? QString::fromUtf8(c.prefix) : QString());
+        EXPECT_EQ(TaskHelperCtrl::prefixForTaskHelperName(),
+            c.accepted ? QString::fromUtf8(c.prefix) : QString());
         const QString name = controller.helper_default_mach_name();
         EXPECT_EQ(name.startsWith("tolvane-task-helper-"), !c.accepted) << name.toStdString();
     }
@@ -176,7 +188,8 @@ TEST_F(TaskHelperCtrlTest, theServiceSocketLiesInAPrivateFolder)
     const QString socket = controller->socketPath();
     ASSERT_FALSE(socket.isEmpty());
     EXPECT_EQ(socket, m_runtime + "/Velmora/" + controller->serviceName());
-    EXPECT_EQ(controller->serviceName(), TaskHelperCtrl::serviceNameForTemplate(controller->mach_name()));
+    EXPECT_EQ(
+        controller->serviceName(), TaskHelperCtrl::serviceNameForTemplate(controller->mach_name()));
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(m_runtime + "/Velmora").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -185,9 +198,9 @@ TEST_F(TaskHelperCtrlTest, theServiceSocketLiesInAPrivateFolder)
 
     // Without a private runtime folder the private temporary area serves.
     ::chmod(QFile::encodeName(m_runtime).constData(), 0755);
-    EXPECT_EQ(TaskHelperCtrl::serviceFolder(), FileManagerExtention::tempFileDirectory("TaskHelper"));
+    EXPECT_EQ(
+        TaskHelperCtrl::serviceFolder(), FileManagerExtention::tempFileDirectory("TaskHelper"));
     ::chmod(QFile::encodeName(m_runtime).constData(), 0700);
-
 }
 
 TEST_F(TaskHelperCtrlTest, theTemporaryAreaServesOnlyWhenTheFoldersAboveItAreSafe)
@@ -265,12 +278,12 @@ TEST_F(TaskHelperCtrlTest, theHelperStartsWithTheTemplateConnectsBackAndRunsTask
     const std::shared_ptr<MovieHelperTask> task = controller->task();
     ASSERT_TRUE(eventually([&] { return controller->isConnected(); }));
     EXPECT_EQ(helpers.lines("Halvick.args"),
-              (QStringList { controller->mach_name(), "helper.app.run", "helper.app.background" }));
+        (QStringList { controller->mach_name(), "helper.app.run", "helper.app.background" }));
     EXPECT_TRUE(controller->mach_name().endsWith("-:pid-:name"));
     EXPECT_FALSE(controller->isDisConnected());
 
     EXPECT_EQ(controller->helperTaskName("encode"),
-              Platform::Value(Platform::ValueMap { { "done", "encode" }, { "n", 1 } }));
+        Platform::Value(Platform::ValueMap { { "done", "encode" }, { "n", 1 } }));
     EXPECT_EQ(controller->helperTaskName("Probe", "run"), Platform::Value("Probe.run"));
     {
         TestSupport::LogCapture log;
@@ -282,7 +295,8 @@ TEST_F(TaskHelperCtrlTest, theHelperStartsWithTheTemplateConnectsBackAndRunsTask
     const QStringList frameworks = helpers.lines("Halvick.frameworks");
     ASSERT_EQ(frameworks.size(), 2);
     EXPECT_EQ(frameworks[0], "/opt/lib/libThing.so");
-    EXPECT_TRUE(QFileInfo(frameworks[1]).fileName().startsWith("libCorvexa.so")) << frameworks[1].toStdString();
+    EXPECT_TRUE(QFileInfo(frameworks[1]).fileName().startsWith("libCorvexa.so"))
+        << frameworks[1].toStdString();
 
     // A second start does nothing while the first runs.
     controller->runHelperName("Halvick", false, false);
@@ -332,8 +346,8 @@ TEST_F(TaskHelperCtrlTest, helpersStartOnlyFromTheHelperFolder)
         const char *logged;
     };
     const Case cases[] = {
-        { "Halvick", "app not exist" },            // missing in the helper folder
-        { "..", "app not exist" },                 // the parent is no program
+        { "Halvick", "app not exist" }, // missing in the helper folder
+        { "..", "app not exist" }, // the parent is no program
         { outside, "refused to start" },
         { helpers.folder() + "/../elsewhere/Halvick", "refused to start" },
         { helpers.folder() + "/sub/Halvick", "refused to start" },
@@ -345,7 +359,8 @@ TEST_F(TaskHelperCtrlTest, helpersStartOnlyFromTheHelperFolder)
         TestSupport::LogCapture log;
         controller->runHelperName(c.name, false, false);
         EXPECT_FALSE(controller->isStarted());
-        EXPECT_TRUE(log.lines().join('\n').contains(c.logged)) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.lines().join('\n').contains(c.logged))
+            << log.lines().join('\n').toStdString();
     }
 }
 
@@ -355,10 +370,13 @@ TEST_F(TaskHelperCtrlTest, theSocketServesConnectClientAloneAndChecksThePeer)
     helpers.write("Halvick", "#!/bin/sh\nexit 0\n");
     const std::shared_ptr<TaskHelperCtrl> controller = TaskHelperCtrl::helper();
     const QByteArray refused[] = {
-        R"({"call": "runHelperName", "name": "/bin/sh"})" "\n",
-        R"({"call": "terminate"})" "\n",
+        R"({"call": "runHelperName", "name": "/bin/sh"})"
+        "\n",
+        R"({"call": "terminate"})"
+        "\n",
         "connectClient\n",
-        R"(["connectClient"])" "\n",
+        R"(["connectClient"])"
+        "\n",
         "\n",
     };
     for (const QByteArray &request : refused) {
@@ -367,7 +385,9 @@ TEST_F(TaskHelperCtrlTest, theSocketServesConnectClientAloneAndChecksThePeer)
         Peer peer(controller->socketPath());
         ASSERT_TRUE(peer.connected());
         peer.send(request);
-        EXPECT_EQ(peer.readToEnd(), QByteArray(R"({"error":"refused"})" "\n"));
+        EXPECT_EQ(peer.readToEnd(),
+            QByteArray(R"({"error":"refused"})"
+                       "\n"));
         EXPECT_TRUE(log.lines().join('\n').contains("refused a helper request"));
         EXPECT_FALSE(controller->isConnected());
         EXPECT_FALSE(controller->isStarted());
@@ -375,7 +395,8 @@ TEST_F(TaskHelperCtrlTest, theSocketServesConnectClientAloneAndChecksThePeer)
 
     // A peer of this user that registers becomes the client.
     Peer helper(controller->socketPath());
-    helper.send(R"({"call": "connectClient"})" "\n");
+    helper.send(R"({"call": "connectClient"})"
+                "\n");
     EXPECT_EQ(helper.readLine(), R"({"connected":true})");
     EXPECT_TRUE(eventually([&] { return controller->isConnected(); }));
 

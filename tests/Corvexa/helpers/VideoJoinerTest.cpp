@@ -1,11 +1,11 @@
-#include "support/FakeHelpers.h"
 #include "TestSupport.h"
+#include "support/FakeHelpers.h"
 
-#include <files/FileManagerExtention.h>
 #include <archive/KeyedArchiver.h>
-#include <image/LMDataImage.h>
+#include <files/FileManagerExtention.h>
 #include <helpers/VideoJoiner.h>
 #include <helpers/VideoJoinerItem.h>
+#include <image/LMDataImage.h>
 
 #include <QFileInfo>
 
@@ -57,8 +57,10 @@ objects = ["$null", {"$class": U(2), "path": U(3), "tracks": U(4)},
 archive = {"$archiver": "NSKeyedArchiver", "$version": 100000, "$top": {"root": U(1)},
            "$objects": objects}
 open(sys.argv[1], "wb").write(plistlib.dumps(archive, fmt=plistlib.FMT_BINARY))
-)").arg(path, tracks);
-    const TestSupport::ProgramResult made = TestSupport::runProgram("python3", { "-c", script, file });
+)")
+                               .arg(path, tracks);
+    const TestSupport::ProgramResult made
+        = TestSupport::runProgram("python3", { "-c", script, file });
     EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
     return file;
 }
@@ -74,8 +76,8 @@ TEST(VideoJoiner, joinAppendsTracksInCallOrderAndTheArchiveKeepsThem)
     expectTwoPieces(VideoJoiner::joinerWithPath(writeArchive("joiner.archive", archive)));
 
     // An empty joiner comes back empty.
-    const auto empty = VideoJoiner::joinerWithPath(
-            writeArchive("empty.archive", Platform::KeyedArchiver::archivedData(std::make_shared<VideoJoiner>())));
+    const auto empty = VideoJoiner::joinerWithPath(writeArchive(
+        "empty.archive", Platform::KeyedArchiver::archivedData(std::make_shared<VideoJoiner>())));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->path().isEmpty());
     EXPECT_TRUE(empty->tracks().empty());
@@ -94,29 +96,30 @@ TEST(VideoJoiner, onlyAJoinerWithItsOwnKeysAndTypesIsRead)
         { "missing file", TestSupport::scratchDir() + "/none.archive", "cannot read" },
         { "not an archive", writeArchive("text.archive", "hello"), "not a property list" },
         { "a dictionary",
-          writeArchive("map.archive", Platform::KeyedArchiver::archivedData(
-                                              Platform::ValueMap { { "path", "/x" } })),
-          "no joiner" },
+            writeArchive("map.archive",
+                Platform::KeyedArchiver::archivedData(Platform::ValueMap { { "path", "/x" } })),
+            "no joiner" },
         { "another registered class",
-          writeArchive("other.archive", Platform::KeyedArchiver::archivedData(picture)),
-          "class LMDataImage is not expected here" },
+            writeArchive("other.archive", Platform::KeyedArchiver::archivedData(picture)),
+            "class LMDataImage is not expected here" },
         { "path is a number", craftedJoiner("number.archive", "42", "\"$null\""),
-          "path is not a string" },
+            "path is not a string" },
         { "tracks is a string", craftedJoiner("string.archive", "\"/x\"", "\"tracks\""),
-          "tracks is not a list" },
+            "tracks is not a list" },
         { "a track is a string",
-          craftedJoiner("item.archive", "\"/x\"", "{\"$class\": U(5), \"NS.objects\": [U(3)]}"),
-          "a track is not a VideoJoinerItem" },
+            craftedJoiner("item.archive", "\"/x\"", "{\"$class\": U(5), \"NS.objects\": [U(3)]}"),
+            "a track is not a VideoJoinerItem" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TestSupport::LogCapture log;
         EXPECT_FALSE(VideoJoiner::joinerWithPath(c.path));
-        EXPECT_TRUE(log.lines().join('\n').contains(c.logged)) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.lines().join('\n').contains(c.logged))
+            << log.lines().join('\n').toStdString();
     }
     // The crafted layout itself is readable when the types are right.
     const auto good = VideoJoiner::joinerWithPath(
-            craftedJoiner("good.archive", "\"/x\"", "{\"$class\": U(5), \"NS.objects\": []}"));
+        craftedJoiner("good.archive", "\"/x\"", "{\"$class\": U(5), \"NS.objects\": []}"));
     ASSERT_TRUE(good);
     EXPECT_EQ(good->path(), "/x");
 }
@@ -149,7 +152,8 @@ TEST(VideoJoiner, exportMovieReportsAMissingOrFailingKestrane)
 {
     FakeHelpers helpers;
     EXPECT_FALSE(twoPieceJoiner()->exportMovie());
-    helpers.write("Kestrane", "#!/bin/sh\nprintf '%s\\n' \"$2\" > \"$(dirname \"$0\")/Kestrane.args\"\nexit 2\n");
+    helpers.write("Kestrane",
+        "#!/bin/sh\nprintf '%s\\n' \"$2\" > \"$(dirname \"$0\")/Kestrane.args\"\nexit 2\n");
     EXPECT_FALSE(twoPieceJoiner()->exportMovie());
     const QStringList arguments = helpers.lines("Kestrane.args");
     ASSERT_EQ(arguments.size(), 1);

@@ -30,8 +30,9 @@ QImage testPicture(int w = 64, int h = 48)
     QImage img(w, h, QImage::Format_RGBA8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256,
-                                           (x * y + 7) % 256, 40 + (x * 29 + y * 3) % 216));
+            img.setPixelColor(x, y,
+                QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, (x * y + 7) % 256,
+                    40 + (x * 29 + y * 3) % 216));
     return img;
 }
 
@@ -65,22 +66,35 @@ bool rectContains(const QRectF &outer, const QRectF &inner)
 }
 
 // The preset names in the order they are offered, with the filter each is made of.
-const struct {
+const struct
+{
     const char *name;
     const char *filter;
 } kPresets[] = {
-    {"1935", "CIColorControls"},       {"1955", "CIColorControls"},
-    {"1960", "CIColorControls"},       {"1970", "CIColorControls"},
-    {"Color Invert", "CIColorInvert"}, {"Exposure", "CIExposureAdjust"},
-    {"Blur", "CIGaussianBlur"},        {"Sharpen", "CISharpenLuminance"},
-    {"Vibrance", "CIColorControls"},   {"Big Softie", "CIColorControls"},
-    {"SpotLight", "CISpotLight"},      {"Line Screen", "CILineScreen"},
-    {"Black White", "CIColorMonochrome"}, {"Blackout B&W", "ArrayFilter"},
-    {"Color Control", "CIHueAdjust"},  {"Monochrome", "CIColorMonochrome"},
-    {"Glow", "ArrayFilter"},           {"Gloom", "CIGloom"},
-    {"Bloom", "CIBloom"},              {"Pixellate", "CIHexagonalPixellate"},
-    {"Bright", "CIColorControls"},     {"Copper", "CIColorMonochrome"},
-    {"Classical", "CISepiaTone"},      {"New Effection", "CIColorMonochrome"},
+    { "1935", "CIColorControls" },
+    { "1955", "CIColorControls" },
+    { "1960", "CIColorControls" },
+    { "1970", "CIColorControls" },
+    { "Color Invert", "CIColorInvert" },
+    { "Exposure", "CIExposureAdjust" },
+    { "Blur", "CIGaussianBlur" },
+    { "Sharpen", "CISharpenLuminance" },
+    { "Vibrance", "CIColorControls" },
+    { "Big Softie", "CIColorControls" },
+    { "SpotLight", "CISpotLight" },
+    { "Line Screen", "CILineScreen" },
+    { "Black White", "CIColorMonochrome" },
+    { "Blackout B&W", "ArrayFilter" },
+    { "Color Control", "CIHueAdjust" },
+    { "Monochrome", "CIColorMonochrome" },
+    { "Glow", "ArrayFilter" },
+    { "Gloom", "CIGloom" },
+    { "Bloom", "CIBloom" },
+    { "Pixellate", "CIHexagonalPixellate" },
+    { "Bright", "CIColorControls" },
+    { "Copper", "CIColorMonochrome" },
+    { "Classical", "CISepiaTone" },
+    { "New Effection", "CIColorMonochrome" },
 };
 
 } // namespace
@@ -110,53 +124,54 @@ TEST(EffectManager, presetsCarryTheirInputs)
 {
     auto f = [](double v) { return QVariant(double(float(v))); };
     auto colour = [](double r, double g, double b) {
-        return QVariant::fromValue(CIColor{r, g, b, 1});
+        return QVariant::fromValue(CIColor { r, g, b, 1 });
     };
     // member -1 is the preset filter itself, otherwise the member of its chain.
-    const struct {
+    const struct
+    {
         const char *preset;
         int member;
         const char *filter;
         const char *key;
         QVariant expected;
     } cases[] = {
-        {"1935", -1, "CIColorControls", "inputSaturation", f(0)},
-        {"1935", -1, "CIColorControls", "inputBrightness", f(0.00949)},
-        {"1935", -1, "CIColorControls", "inputContrast", f(1.353)},
-        {"1970", -1, "CIColorControls", "inputSaturation", f(0.8281)},
-        {"Vibrance", -1, "CIColorControls", "inputBrightness", f(-0.02)},
-        {"Bright", -1, "CIColorControls", "inputContrast", f(1.78)},
-        {"Exposure", -1, "CIExposureAdjust", "inputEV", f(3.0)},
-        {"Blur", -1, "CIGaussianBlur", "inputRadius", f(10.0)},
-        {"Sharpen", -1, "CISharpenLuminance", "inputSharpness", f(10.0)},
+        { "1935", -1, "CIColorControls", "inputSaturation", f(0) },
+        { "1935", -1, "CIColorControls", "inputBrightness", f(0.00949) },
+        { "1935", -1, "CIColorControls", "inputContrast", f(1.353) },
+        { "1970", -1, "CIColorControls", "inputSaturation", f(0.8281) },
+        { "Vibrance", -1, "CIColorControls", "inputBrightness", f(-0.02) },
+        { "Bright", -1, "CIColorControls", "inputContrast", f(1.78) },
+        { "Exposure", -1, "CIExposureAdjust", "inputEV", f(3.0) },
+        { "Blur", -1, "CIGaussianBlur", "inputRadius", f(10.0) },
+        { "Sharpen", -1, "CISharpenLuminance", "inputSharpness", f(10.0) },
         // Inputs the table does not name keep the filter's defaults.
-        {"Sharpen", -1, "CISharpenLuminance", "inputRadius", QVariant(1.69)},
-        {"SpotLight", -1, "CISpotLight", "inputLightPosition",
-         QVariant::fromValue(CIVector::make(400, 400, 1000))},
-        {"SpotLight", -1, "CISpotLight", "inputLightPointsAt",
-         QVariant::fromValue(CIVector::make(200, 200, 0))},
-        {"SpotLight", -1, "CISpotLight", "inputConcentration", f(1.5)},
-        {"SpotLight", -1, "CISpotLight", "inputColor", colour(1, 1, 1)},
-        {"Line Screen", -1, "CILineScreen", "inputCenter",
-         QVariant::fromValue(CIVector::make(0, 0))},
-        {"Line Screen", -1, "CILineScreen", "inputAngle", f(180.0)},
-        {"Line Screen", -1, "CILineScreen", "inputWidth", f(5.0)},
-        {"Black White", -1, "CIColorMonochrome", "inputColor", colour(0.6, 0.6, 0.6)},
-        {"Blackout B&W", 0, "CIColorMonochrome", "inputIntensity", f(1.0)},
-        {"Blackout B&W", 1, "CIExposureAdjust", "inputEV", f(2.5478)},
-        {"Color Control", -1, "CIHueAdjust", "inputAngle", f(3.14)},
-        {"Monochrome", -1, "CIColorMonochrome", "inputColor",
-         colour(0.5176470588235295, 97 / 255.0, 153 / 255.0)},
-        {"Glow", 0, "CIGloom", "inputRadius", f(30.0)},
-        {"Glow", 1, "CIColorControls", "inputBrightness", f(0.25)},
-        {"Glow", 1, "CIColorControls", "inputContrast", f(2.2)},
-        {"Bloom", -1, "CIBloom", "inputRadius", f(40.0)},
-        {"Pixellate", -1, "CIHexagonalPixellate", "inputScale", f(8.0)},
-        {"Copper", -1, "CIColorMonochrome", "inputColor",
-         colour(43 / 255.0, 222 / 255.0, 248 / 255.0)},
-        {"Classical", -1, "CISepiaTone", "inputIntensity", f(1.0)},
-        {"New Effection", -1, "CIColorMonochrome", "inputColor",
-         colour(252 / 255.0, 146 / 255.0, 41 / 255.0)},
+        { "Sharpen", -1, "CISharpenLuminance", "inputRadius", QVariant(1.69) },
+        { "SpotLight", -1, "CISpotLight", "inputLightPosition",
+            QVariant::fromValue(CIVector::make(400, 400, 1000)) },
+        { "SpotLight", -1, "CISpotLight", "inputLightPointsAt",
+            QVariant::fromValue(CIVector::make(200, 200, 0)) },
+        { "SpotLight", -1, "CISpotLight", "inputConcentration", f(1.5) },
+        { "SpotLight", -1, "CISpotLight", "inputColor", colour(1, 1, 1) },
+        { "Line Screen", -1, "CILineScreen", "inputCenter",
+            QVariant::fromValue(CIVector::make(0, 0)) },
+        { "Line Screen", -1, "CILineScreen", "inputAngle", f(180.0) },
+        { "Line Screen", -1, "CILineScreen", "inputWidth", f(5.0) },
+        { "Black White", -1, "CIColorMonochrome", "inputColor", colour(0.6, 0.6, 0.6) },
+        { "Blackout B&W", 0, "CIColorMonochrome", "inputIntensity", f(1.0) },
+        { "Blackout B&W", 1, "CIExposureAdjust", "inputEV", f(2.5478) },
+        { "Color Control", -1, "CIHueAdjust", "inputAngle", f(3.14) },
+        { "Monochrome", -1, "CIColorMonochrome", "inputColor",
+            colour(0.5176470588235295, 97 / 255.0, 153 / 255.0) },
+        { "Glow", 0, "CIGloom", "inputRadius", f(30.0) },
+        { "Glow", 1, "CIColorControls", "inputBrightness", f(0.25) },
+        { "Glow", 1, "CIColorControls", "inputContrast", f(2.2) },
+        { "Bloom", -1, "CIBloom", "inputRadius", f(40.0) },
+        { "Pixellate", -1, "CIHexagonalPixellate", "inputScale", f(8.0) },
+        { "Copper", -1, "CIColorMonochrome", "inputColor",
+            colour(43 / 255.0, 222 / 255.0, 248 / 255.0) },
+        { "Classical", -1, "CISepiaTone", "inputIntensity", f(1.0) },
+        { "New Effection", -1, "CIColorMonochrome", "inputColor",
+            colour(252 / 255.0, 146 / 255.0, 41 / 255.0) },
     };
     for (const auto &c : cases) {
         std::shared_ptr<CIFilter> filter = EffectManager::manager().filterWithName(c.preset);
@@ -183,8 +198,10 @@ TEST(EffectManager, presetsCarryTheirInputs)
 
 TEST(EffectManager, handsOutIndependentCopies)
 {
-    auto a = std::dynamic_pointer_cast<ArrayFilter>(EffectManager::manager().filterWithName("Glow"));
-    auto b = std::dynamic_pointer_cast<ArrayFilter>(EffectManager::manager().filterWithName("Glow"));
+    auto a
+        = std::dynamic_pointer_cast<ArrayFilter>(EffectManager::manager().filterWithName("Glow"));
+    auto b
+        = std::dynamic_pointer_cast<ArrayFilter>(EffectManager::manager().filterWithName("Glow"));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
@@ -197,15 +214,17 @@ TEST(EffectManager, handsOutIndependentCopies)
     a->filters()[1]->setValue("inputContrast", 9.0);
     auto plain = EffectManager::manager().filterWithName("1935");
     plain->setValue("inputContrast", 9.0);
-    auto again = std::dynamic_pointer_cast<ArrayFilter>(EffectManager::manager().filterWithName("Glow"));
+    auto again
+        = std::dynamic_pointer_cast<ArrayFilter>(EffectManager::manager().filterWithName("Glow"));
     EXPECT_DOUBLE_EQ(again->filters()[1]->value("inputContrast").toDouble(), double(2.2f));
-    EXPECT_DOUBLE_EQ(EffectManager::manager().filterWithName("1935")->value("inputContrast").toDouble(),
-                     double(1.353f));
+    EXPECT_DOUBLE_EQ(
+        EffectManager::manager().filterWithName("1935")->value("inputContrast").toDouble(),
+        double(1.353f));
 }
 
 TEST(EffectManager, unknownNamesGiveNothing)
 {
-    for (const char *name : {"", "No Such Effect", "effectNames", "glow", "Glow ", "CIGloom"})
+    for (const char *name : { "", "No Such Effect", "effectNames", "glow", "Glow ", "CIGloom" })
         EXPECT_EQ(EffectManager::manager().filterWithName(name), nullptr) << name;
     EXPECT_EQ(EffectManager::manager().filterWithName(QString()), nullptr);
 }
@@ -229,7 +248,7 @@ TEST(EffectManager, concurrentCopiesAreSafe)
 {
     // Every test runs in its own process, so the threads race to make the manager too.
     const CIImage input = CIImage::fromQImage(testPicture(16, 12));
-    std::atomic<int> failures{0};
+    std::atomic<int> failures { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
@@ -272,24 +291,28 @@ TEST(ArrayFilter, isMadeByNameAndPassesInputThroughWhenEmpty)
 TEST(ArrayFilter, chainsMembersInOrder)
 {
     const CIImage input = CIImage::fromQImage(testPicture());
-    const QVariantMap ev{{"inputEV", 1.0}};
+    const QVariantMap ev { { "inputEV", 1.0 } };
     auto chainOf = [&](const char *first, const char *second) {
         auto a = CIFilter::filterWithName(first);
         auto b = CIFilter::filterWithName(second);
-        for (const auto &f : {a, b})
+        for (const auto &f : { a, b })
             if (f->name() == "CIExposureAdjust")
                 f->setValue("inputEV", 1.0);
         auto chain = ArrayFilter::filterWithName();
-        chain->setFilters({a, b});
+        chain->setFilters({ a, b });
         chain->setInputImage(input);
         return chain;
     };
-    const QImage invertThenExpose = pixelsOf(chainOf("CIColorInvert", "CIExposureAdjust")->outputImage());
-    const QImage exposeThenInvert = pixelsOf(chainOf("CIExposureAdjust", "CIColorInvert")->outputImage());
+    const QImage invertThenExpose
+        = pixelsOf(chainOf("CIColorInvert", "CIExposureAdjust")->outputImage());
+    const QImage exposeThenInvert
+        = pixelsOf(chainOf("CIExposureAdjust", "CIColorInvert")->outputImage());
     EXPECT_NE(invertThenExpose, exposeThenInvert);
 
-    const QImage byHand1 = pixelsOf(applyNamed("CIExposureAdjust", applyNamed("CIColorInvert", input), ev));
-    const QImage byHand2 = pixelsOf(applyNamed("CIColorInvert", applyNamed("CIExposureAdjust", input, ev)));
+    const QImage byHand1
+        = pixelsOf(applyNamed("CIExposureAdjust", applyNamed("CIColorInvert", input), ev));
+    const QImage byHand2
+        = pixelsOf(applyNamed("CIColorInvert", applyNamed("CIExposureAdjust", input, ev)));
     EXPECT_EQ(invertThenExpose, byHand1);
     EXPECT_EQ(exposeThenInvert, byHand2);
 
@@ -316,15 +339,15 @@ TEST(VEAlphaFilter, scalesEveryComponent)
     int worst = 0;
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width() * 4; ++x)
-            worst = std::max(worst, std::abs(2 * int(after.constScanLine(y)[x])
-                                             - int(before.constScanLine(y)[x])));
+            worst = std::max(worst,
+                std::abs(2 * int(after.constScanLine(y)[x]) - int(before.constScanLine(y)[x])));
     EXPECT_LE(worst, 1); // halved, rounded
 
     const CIImage same = VantrelPrivate::imageByApplyingAlphaVE(input, 1.0f);
     EXPECT_EQ(same.extent(), input.extent());
     EXPECT_EQ(pixelsOf(same, rect), before);
 
-    for (float gone : {0.f, -1.f}) {
+    for (float gone : { 0.f, -1.f }) {
         const QImage none = pixelsOf(VantrelPrivate::imageByApplyingAlphaVE(input, gone), rect);
         QImage transparent(none.size(), none.format());
         transparent.fill(0);
@@ -336,7 +359,7 @@ TEST(VEAlphaFilter, scalesEveryComponent)
 TEST(VEAlphaFilter, fadesConstantColoursAndCopies)
 {
     // An infinite picture has no buffer: its colour fades too and it stays infinite.
-    const CIImage red = CIImage::constantColor({1, 0, 0, 1});
+    const CIImage red = CIImage::constantColor({ 1, 0, 0, 1 });
     const CIImage faded = VantrelPrivate::imageByApplyingAlphaVE(red, 0.5f);
     EXPECT_TRUE(faded.isInfinite());
     const QImage px = faded.render(QRectF(100, 100, 2, 2));
@@ -359,20 +382,20 @@ TEST(VEAlphaFilter, fadesConstantColoursAndCopies)
 TEST(VantrelPrivate, scaleToSize)
 {
     const CIImage input = CIImage::fromQImage(testPicture());
-    const QSizeF unchanged[] = {{1, 96}, {0.5, 96}, {128, 1}, {0, 0}, {-5, 200}};
+    const QSizeF unchanged[] = { { 1, 96 }, { 0.5, 96 }, { 128, 1 }, { 0, 0 }, { -5, 200 } };
     for (const QSizeF &size : unchanged) {
         const CIImage out = VantrelPrivate::scaleCIImageToSize(input, size);
         EXPECT_EQ(out.extent(), input.extent()) << size.width() << "x" << size.height();
         EXPECT_EQ(out.row(0), input.row(0)) << size.width() << "x" << size.height();
     }
-    const CIImage doubled = VantrelPrivate::scaleCIImageToSize(input, {128, 96});
+    const CIImage doubled = VantrelPrivate::scaleCIImageToSize(input, { 128, 96 });
     EXPECT_EQ(doubled.extent(), QRectF(0, 0, 128, 96));
     // About the origin: a moved picture moves as well.
-    const CIImage moved = VantrelPrivate::scaleCIImageToSize(input.translated(10, 20), {32, 96});
+    const CIImage moved = VantrelPrivate::scaleCIImageToSize(input.translated(10, 20), { 32, 96 });
     EXPECT_EQ(moved.extent(), QRectF(5, 40, 32, 96));
-    EXPECT_TRUE(VantrelPrivate::scaleCIImageToSize(CIImage(), {128, 96}).isNull());
+    EXPECT_TRUE(VantrelPrivate::scaleCIImageToSize(CIImage(), { 128, 96 }).isNull());
     const CIImage infinite = VantrelPrivate::emptyInfiniteImage();
-    EXPECT_TRUE(VantrelPrivate::scaleCIImageToSize(infinite, {128, 96}).isInfinite());
+    EXPECT_TRUE(VantrelPrivate::scaleCIImageToSize(infinite, { 128, 96 }).isInfinite());
 }
 
 TEST(VantrelPrivate, emptyInfiniteImageAndColours)
@@ -380,7 +403,7 @@ TEST(VantrelPrivate, emptyInfiniteImageAndColours)
     const CIImage empty = VantrelPrivate::emptyInfiniteImage();
     ASSERT_FALSE(empty.isNull());
     EXPECT_TRUE(empty.isInfinite());
-    EXPECT_EQ(empty.outsideColor(), (CIColor{0, 0, 0, 0}));
+    EXPECT_EQ(empty.outsideColor(), (CIColor { 0, 0, 0, 0 }));
     const CIImage picture = CIImage::fromQImage(testPicture());
     EXPECT_EQ(pixelsOf(picture.composited(empty)), pixelsOf(picture));
 

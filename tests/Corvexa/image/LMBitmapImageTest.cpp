@@ -1,6 +1,6 @@
+#include <core/LMPixelFormat.h>
 #include <image/LMBitmapImage.h>
 #include <image/LMDataImage.h>
-#include <core/LMPixelFormat.h>
 
 #include <graphics/GraphicsContext.h>
 

@@ -1,6 +1,6 @@
-#include <image/LMDataImage.h>
 #include <core/LMFFHolders.h>
 #include <core/LMPixelFormat.h>
+#include <image/LMDataImage.h>
 
 #include <archive/ClassRegistry.h>
 #include <graphics/GraphicsContext.h>

@@ -1,10 +1,10 @@
-#include <image/LMDataImage.h>
-#include <image/LMFFEffectVideoStream.h>
 #include <core/LMFFHolders.h>
 #include <core/LMPixelFormat.h>
+#include <image/LMDataImage.h>
+#include <image/LMFFEffectVideoStream.h>
 
-#include "support/PixelProbe.h"
 #include "TestSupport.h"
+#include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +36,11 @@ QString bandsFixture(int width, int height)
                               .arg(height)
                               .arg(width / 2)
                               .arg(height / 4);
-    return TestSupport::mediaFixture(QStringLiteral("effect-bands-%1x%2.mkv").arg(width).arg(height),
-                                     {QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                      QStringLiteral("-i"), graph, QStringLiteral("-frames:v"),
-                                      QStringLiteral("1"), QStringLiteral("-c:v"),
-                                      QStringLiteral("png"), QStringLiteral("-pix_fmt"),
-                                      QStringLiteral("rgba")});
+    return TestSupport::mediaFixture(
+        QStringLiteral("effect-bands-%1x%2.mkv").arg(width).arg(height),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph,
+            QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
+            QStringLiteral("png"), QStringLiteral("-pix_fmt"), QStringLiteral("rgba") });
 }
 
 // A YUV 4:2:0 picture of one colour, as most decoders hand frames over.
@@ -49,17 +48,18 @@ QString solidYuvFixture(const QString &colour, int width, int height)
 {
     return TestSupport::mediaFixture(
         QStringLiteral("effect-%1-%2x%3.mkv").arg(colour).arg(width).arg(height),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("color=c=%1:s=%2x%3:d=0.04").arg(colour).arg(width).arg(height),
-         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
-         QStringLiteral("ffv1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=%1:s=%2x%3:d=0.04").arg(colour).arg(width).arg(height),
+            QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
+            QStringLiteral("ffv1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") });
 }
 
 // The first picture of the file's video stream, decoded.
 LMFFFramePtr firstFrame(const QString &path)
 {
     AVFormatContext *opened = nullptr;
-    if (path.isEmpty() || avformat_open_input(&opened, path.toUtf8().constData(), nullptr, nullptr) < 0)
+    if (path.isEmpty()
+        || avformat_open_input(&opened, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return nullptr;
     LMFFInputPtr input(opened);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
@@ -93,7 +93,7 @@ Rgb dataPixel(const LMDataImage &image, int x, int y)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(image.data().constData())
         + qsizetype(y) * image.bytes_per_row() + x * 4;
-    return {p[0], p[1], p[2]};
+    return { p[0], p[1], p[2] };
 }
 
 Rendered render(LMFFEffectVideoStream &stream)
@@ -102,7 +102,7 @@ Rendered render(LMFFEffectVideoStream &stream)
     EXPECT_FALSE(out.isNull());
     if (out.isNull())
         return {};
-    return {out.render(out.extent()), out.extent()};
+    return { out.render(out.extent()), out.extent() };
 }
 
 // A renderer holding the 720 × 480 bands picture, uncropped, into an output of that size.
@@ -186,23 +186,24 @@ TEST(LMFFEffectVideoStream, WrittenPicturesHaveRowsPaddedToEightPixels)
         int expectedWidth, expectedHeight, expectedRow;
     };
     const Case cases[] = {
-        {720, 480, {0, 0}, 720, 480, 2880},
-        {718, 480, {0, 0}, 718, 480, 2880},
-        {720, 480, {360.4, 240.6}, 360, 241, 1440},
-        {720, 480, {0.4, 240}, 720, 480, 2880}, // a side below 1: the frame's own size
-        {720, 480, {101, 0}, 720, 480, 2880},
-        {718, 480, {13, 7}, 13, 7, 64},
+        { 720, 480, { 0, 0 }, 720, 480, 2880 },
+        { 718, 480, { 0, 0 }, 718, 480, 2880 },
+        { 720, 480, { 360.4, 240.6 }, 360, 241, 1440 },
+        { 720, 480, { 0.4, 240 }, 720, 480, 2880 }, // a side below 1: the frame's own size
+        { 720, 480, { 101, 0 }, 720, 480, 2880 },
+        { 718, 480, { 13, 7 }, 13, 7, 64 },
     };
     for (const Case &c : cases) {
-        const LMFFFramePtr frame = firstFrame(solidYuvFixture(QStringLiteral("blue"), c.width, c.height));
+        const LMFFFramePtr frame
+            = firstFrame(solidYuvFixture(QStringLiteral("blue"), c.width, c.height));
         ASSERT_TRUE(frame);
         LMFFEffectVideoStream stream;
         stream.setFrameDisplaySize(c.frameDisplaySize);
         stream.writeFrame(frame.get());
         const auto image = stream.data_image();
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to "
-                                        << c.frameDisplaySize.width() << "x"
-                                        << c.frameDisplaySize.height());
+        SCOPED_TRACE(testing::Message()
+            << c.width << "x" << c.height << " to " << c.frameDisplaySize.width() << "x"
+            << c.frameDisplaySize.height());
         EXPECT_EQ(image->width(), c.expectedWidth);
         EXPECT_EQ(image->height(), c.expectedHeight);
         EXPECT_EQ(image->bytes_per_row(), c.expectedRow);
@@ -295,7 +296,7 @@ TEST(LMFFEffectVideoStream, TheProvidersBufferGetsACopyAndIsRendered)
         asked.push_back(bytes);
         return buffer;
     });
-    ASSERT_EQ(asked, std::vector<int64_t>{2880 * 480});
+    ASSERT_EQ(asked, std::vector<int64_t> { 2880 * 480 });
     EXPECT_EQ(stream.dataBuffer(), buffer);
     EXPECT_EQ(*buffer, stream.data_image()->data()) << "the caller's buffer holds the picture";
 
@@ -310,7 +311,8 @@ TEST(LMFFEffectVideoStream, TheProvidersBufferGetsACopyAndIsRendered)
     EXPECT_EQ(origin->data(), *buffer);
     EXPECT_EQ(origin->width(), 720);
     EXPECT_EQ(origin->bytes_per_row(), 2880);
-    expectProbes(render(stream), {{10, 10, {0, 255, 255}}, {700, 470, {0, 255, 255}}}, "buffer");
+    expectProbes(
+        render(stream), { { 10, 10, { 0, 255, 255 } }, { 700, 470, { 0, 255, 255 } } }, "buffer");
 
     // A shorter buffer gets as much as it holds; a longer one keeps its tail.
     auto shortBuffer = std::make_shared<QByteArray>(100, '\0');
@@ -328,7 +330,7 @@ TEST(LMFFEffectVideoStream, TheProvidersBufferGetsACopyAndIsRendered)
     stream.writeFrame(frame.get());
     EXPECT_FALSE(stream.dataBuffer());
     EXPECT_EQ(stream.originImage(), stream.data_image());
-    expectProbes(render(stream), {{10, 10, kBlue}, {700, 10, kRed}}, "own picture");
+    expectProbes(render(stream), { { 10, 10, kBlue }, { 700, 10, kRed } }, "own picture");
 }
 
 TEST(LMFFEffectVideoStream, APictureHandedOutKeepsItsPixelsWhenTheNextIsWritten)
@@ -354,24 +356,28 @@ TEST_F(EffectStream, RendersTheEditedPictureAtTheIntegerOutputSize)
     };
     // The source in y-up terms: blue at the left, red at the right, green above y 360.
     const Case cases[] = {
-        {"unchanged", [](auto &) {},
-         {{10, 10, kBlue}, {710, 10, kRed}, {10, 470, kGreen}, {710, 470, kGreen}}},
-        {"mirrored left to right", [](auto &s) { s.setHflip(true); },
-         {{10, 10, kRed}, {710, 10, kBlue}, {10, 470, kGreen}}},
-        {"mirrored top to bottom", [](auto &s) { s.setVflip(true); },
-         {{10, 10, kGreen}, {10, 470, kBlue}, {710, 470, kRed}}},
-        {"turned half round", [](auto &s) { s.setRotate(180); },
-         {{10, 10, kGreen}, {10, 470, kRed}, {710, 470, kBlue}}},
-        {"cropped to the red part", [](auto &s) { s.setCropRect(QRectF(360, 0, 360, 360)); },
-         {{10, 10, kBlack}, {360, 10, kRed}, {360, 470, kRed}, {710, 240, kBlack}}},
-        {"zoom type 0 collapses", [](auto &s) { s.setZoomType(0); },
-         {{10, 10, kBlack}, {360, 240, kBlack}, {710, 470, kBlack}}},
-        {"stretched to fill", [](auto &s) { s.setZoomType(1); s.setCropRect(QRectF(0, 0, 360, 480)); },
-         {{10, 10, kBlue}, {710, 10, kBlue}, {710, 470, kGreen}}},
-        {"doubled brightness", [](auto &s) { s.setBrightness(1.0f); },
-         {{10, 10, kWhite}, {710, 10, kWhite}}},
-        {"no saturation", [](auto &s) { s.setSaturation(0.0f); },
-         {{10, 10, {19, 19, 19}}, {710, 10, {54, 54, 54}}}},
+        { "unchanged", [](auto &) {},
+            { { 10, 10, kBlue }, { 710, 10, kRed }, { 10, 470, kGreen }, { 710, 470, kGreen } } },
+        { "mirrored left to right", [](auto &s) { s.setHflip(true); },
+            { { 10, 10, kRed }, { 710, 10, kBlue }, { 10, 470, kGreen } } },
+        { "mirrored top to bottom", [](auto &s) { s.setVflip(true); },
+            { { 10, 10, kGreen }, { 10, 470, kBlue }, { 710, 470, kRed } } },
+        { "turned half round", [](auto &s) { s.setRotate(180); },
+            { { 10, 10, kGreen }, { 10, 470, kRed }, { 710, 470, kBlue } } },
+        { "cropped to the red part", [](auto &s) { s.setCropRect(QRectF(360, 0, 360, 360)); },
+            { { 10, 10, kBlack }, { 360, 10, kRed }, { 360, 470, kRed }, { 710, 240, kBlack } } },
+        { "zoom type 0 collapses", [](auto &s) { s.setZoomType(0); },
+            { { 10, 10, kBlack }, { 360, 240, kBlack }, { 710, 470, kBlack } } },
+        { "stretched to fill",
+            [](auto &s) {
+                s.setZoomType(1);
+                s.setCropRect(QRectF(0, 0, 360, 480));
+            },
+            { { 10, 10, kBlue }, { 710, 10, kBlue }, { 710, 470, kGreen } } },
+        { "doubled brightness", [](auto &s) { s.setBrightness(1.0f); },
+            { { 10, 10, kWhite }, { 710, 10, kWhite } } },
+        { "no saturation", [](auto &s) { s.setSaturation(0.0f); },
+            { { 10, 10, { 19, 19, 19 } }, { 710, 10, { 54, 54, 54 } } } },
     };
     for (const Case &c : cases) {
         LMFFEffectVideoStream &stream = m_stream;
@@ -401,7 +407,7 @@ TEST_F(EffectStream, AspectTypeWidensTheCropBeforeTheZoom)
         int rightEdge; // last column
     };
     // 16:9 widens 720 to round(480 / 9 × 16) = 853, 4:3 to 640; other types leave 720.
-    const Case cases[] = {{2, 1, 852}, {1, 107, 746}, {0, 67, 786}, {3, 67, 786}};
+    const Case cases[] = { { 2, 1, 852 }, { 1, 107, 746 }, { 0, 67, 786 }, { 3, 67, 786 } };
     m_stream.setOutputSize(QSizeF(854, 480));
     for (const Case &c : cases) {
         m_stream.setAspectType(c.aspectType);
@@ -431,9 +437,9 @@ TEST_F(EffectStream, ACropKeepsTheProportionsItHasOnScreen)
     const Rendered out = render(m_stream);
     ASSERT_FALSE(out.image.isNull());
     expectProbes(out,
-                 {{5, 60, kBlack}, {5, 124, kBlue}, {848, 356, kRed}, {848, 364, kBlack},
-                  {424, 240, kBlue}, {430, 240, kRed}},
-                 "16:9 crop");
+        { { 5, 60, kBlack }, { 5, 124, kBlue }, { 848, 356, kRed }, { 848, 364, kBlack },
+            { 424, 240, kBlue }, { 430, 240, kRed } },
+        "16:9 crop");
 }
 
 TEST_F(EffectStream, OverlaysAreLaidOverThePicture)
@@ -448,8 +454,9 @@ TEST_F(EffectStream, OverlaysAreLaidOverThePicture)
     m_stream.setWatermark(CIImage::fromQImage(shade).translated(360, 0));
     const Rendered out = render(m_stream);
     expectProbes(out,
-                 {{40, 40, kWhite}, {100, 100, kBlue}, {600, 100, {127, 0, 0}}, {200, 470, kGreen}},
-                 "overlays");
+        { { 40, 40, kWhite }, { 100, 100, kBlue }, { 600, 100, { 127, 0, 0 } },
+            { 200, 470, kGreen } },
+        "overlays");
 }
 
 TEST(LMFFEffectVideoStream, ColourFiltersAreAlwaysThereAndSharpeningOnlyAwayFromNeutral)
@@ -461,12 +468,12 @@ TEST(LMFFEffectVideoStream, ColourFiltersAreAlwaysThereAndSharpeningOnlyAwayFrom
         double inputSaturation, inputBrightness, inputContrast, inputAngle, inputSharpness;
     };
     const Case cases[] = {
-        {0.5f, 0.5f, 0.25f, 0.5f, 0.5f, {"CIColorControls", "CIHueAdjust"}, 1, 0, 1, 0, 0},
-        {0.5f, 0.5f, 0.25f, 0.5f, 0.5004f, {"CIColorControls", "CIHueAdjust"}, 1, 0, 1, 0, 0},
-        {0.502f, 0.75f, 0.5f, 0.75f, 1.0f,
-         {"CIColorControls", "CIHueAdjust", "CISharpenLuminance"}, 1.004, 0.5, 2, 1.57, 1.0},
-        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-         {"CIColorControls", "CIHueAdjust", "CISharpenLuminance"}, 0, -1, 0, -3.14, -1.0},
+        { 0.5f, 0.5f, 0.25f, 0.5f, 0.5f, { "CIColorControls", "CIHueAdjust" }, 1, 0, 1, 0, 0 },
+        { 0.5f, 0.5f, 0.25f, 0.5f, 0.5004f, { "CIColorControls", "CIHueAdjust" }, 1, 0, 1, 0, 0 },
+        { 0.502f, 0.75f, 0.5f, 0.75f, 1.0f,
+            { "CIColorControls", "CIHueAdjust", "CISharpenLuminance" }, 1.004, 0.5, 2, 1.57, 1.0 },
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, { "CIColorControls", "CIHueAdjust", "CISharpenLuminance" },
+            0, -1, 0, -3.14, -1.0 },
     };
     for (const Case &c : cases) {
         LMFFEffectVideoStream stream;
@@ -506,16 +513,16 @@ TEST(LMFFEffectVideoStream, RectangleAndCompositingHelpers)
         QRectF expected;
     };
     const Case cases[] = {
-        {{10, 20, 30, 40}, 2, 0.5f, {20, 10, 60, 20}},
-        {{-4, 6, 8, 2}, -1, 3, {4, 18, -8, 6}},
-        {{1, 1, 1, 1}, 0, 0, {0, 0, 0, 0}},
+        { { 10, 20, 30, 40 }, 2, 0.5f, { 20, 10, 60, 20 } },
+        { { -4, 6, 8, 2 }, -1, 3, { 4, 18, -8, 6 } },
+        { { 1, 1, 1, 1 }, 0, 0, { 0, 0, 0, 0 } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(LMFFEffectVideoStream::scaleRect(c.rect, c.sx, c.sy), c.expected) << c.sx;
     EXPECT_EQ(LMFFEffectVideoStream::scaleRectIn(QRectF(0, 0, 640, 480), QRectF(0, 0, 854, 480)),
-              QRectF(107, 0, 640, 480));
-    const QRectF panscan =
-        LMFFEffectVideoStream::scaleRectPanscan(QRectF(0, 0, 640, 480), QRectF(0, 0, 854, 480));
+        QRectF(107, 0, 640, 480));
+    const QRectF panscan
+        = LMFFEffectVideoStream::scaleRectPanscan(QRectF(0, 0, 640, 480), QRectF(0, 0, 854, 480));
     EXPECT_NEAR(panscan.height(), 640.5, 0.01);
 
     // Source-in keeps the picture only where the background has pixels; source-over lays
@@ -526,18 +533,18 @@ TEST(LMFFEffectVideoStream, RectangleAndCompositingHelpers)
     blue.fill(Qt::blue);
     const CIImage picture = CIImage::fromQImage(red);
     const CIImage background = CIImage::fromQImage(blue).translated(5, 0);
-    const QImage in = LMFFEffectVideoStream::sourceInImage(picture, background)
-                          .render(QRectF(0, 0, 15, 10));
+    const QImage in
+        = LMFFEffectVideoStream::sourceInImage(picture, background).render(QRectF(0, 0, 15, 10));
     EXPECT_EQ(qAlpha(in.pixel(2, 5)), 0);
     EXPECT_EQ(QColor(in.pixel(7, 5)), QColor(Qt::red));
-    const QImage over = LMFFEffectVideoStream::sourceOverImage(picture, background)
-                            .render(QRectF(0, 0, 15, 10));
+    const QImage over
+        = LMFFEffectVideoStream::sourceOverImage(picture, background).render(QRectF(0, 0, 15, 10));
     EXPECT_EQ(QColor(over.pixel(2, 5)), QColor(Qt::red));
     EXPECT_EQ(QColor(over.pixel(7, 5)), QColor(Qt::red));
     EXPECT_EQ(QColor(over.pixel(12, 5)), QColor(Qt::blue));
-    EXPECT_TRUE(LMFFEffectVideoStream::composition(QStringLiteral("NoSuchFilter"), picture,
-                                                   background)
-                    .isNull());
+    EXPECT_TRUE(
+        LMFFEffectVideoStream::composition(QStringLiteral("NoSuchFilter"), picture, background)
+            .isNull());
 }
 
 TEST(LMFFEffectVideoStream, SubtitlesDefaultToAWhiteEightyPointSystemFont)
@@ -558,7 +565,7 @@ TEST(LMFFEffectVideoStream, SubtitlesDefaultToAWhiteEightyPointSystemFont)
     chosen.setPointSizeF(20);
     stream.setSubtitleFont(chosen);
     stream.setSubtitleColor(Qt::yellow);
-    stream.setSubtitleShadow(LMFFEffectVideoStream::Shadow{});
+    stream.setSubtitleShadow(LMFFEffectVideoStream::Shadow {});
     EXPECT_EQ(stream.subtitleAttributedText().font.pointSizeF(), 20.0);
     EXPECT_EQ(stream.subtitleAttributedText().color, QColor(Qt::yellow));
     EXPECT_TRUE(stream.subtitleAttributedText().shadow);

@@ -1,9 +1,9 @@
-#include <image/LMBitmapImage.h>
 #include <core/LMFFHolders.h>
+#include <core/LMPixelFormat.h>
+#include <image/LMBitmapImage.h>
 #include <image/LMDataImage.h>
 #include <image/LMFFImage.h>
 #include <image/LMFFImageColorspaceConverter.h>
-#include <core/LMPixelFormat.h>
 
 #include <graphics/CIImage.h>
 
@@ -507,8 +507,8 @@ TEST(LMFFImageColorspaceConverter, SlicedScalingWritesWhatOneScalerPassWrites)
         expected->height = out->height;
         expected->format = out->format;
         ASSERT_GE(av_frame_get_buffer(expected.get(), 32), 0);
-        SwsContext *reference = sws_getContext(c.width, c.height, c.source, out->width,
-            out->height, AVPixelFormat(out->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+        SwsContext *reference = sws_getContext(c.width, c.height, c.source, out->width, out->height,
+            AVPixelFormat(out->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
         ASSERT_TRUE(reference);
         sws_scale(reference, source->data, source->linesize, 0, c.height, expected->data,
             expected->linesize);

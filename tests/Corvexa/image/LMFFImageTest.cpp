@@ -1,7 +1,7 @@
-#include <image/LMDataImage.h>
 #include <core/LMFFHolders.h>
-#include <image/LMFFImage.h>
 #include <core/LMPixelFormat.h>
+#include <image/LMDataImage.h>
+#include <image/LMFFImage.h>
 
 #include "TestSupport.h"
 

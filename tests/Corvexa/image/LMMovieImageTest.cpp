@@ -1,8 +1,8 @@
 #include <image/LMFFImage.h>
 #include <image/LMMovieImage.h>
 
-#include "support/PixelProbe.h"
 #include "TestSupport.h"
+#include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ extern "C" {
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
-#include <chrono>
 #include <thread>
 
 using Platform::CIImage;
@@ -27,7 +27,8 @@ namespace {
 
 // An owned RGBA frame; paint(x, yUp) gives each pixel's colour, y counted from the bottom
 // row as the pipeline's coordinates are.
-std::shared_ptr<LMFFImage> rgbaFrame(int width, int height, const std::function<Rgb(int, int)> &paint)
+std::shared_ptr<LMFFImage> rgbaFrame(
+    int width, int height, const std::function<Rgb(int, int)> &paint)
 {
     AVFrame *frame = av_frame_alloc();
     frame->width = width;
@@ -56,8 +57,8 @@ std::shared_ptr<LMFFImage> solidFrame(int width, int height, Rgb colour)
 }
 
 // A cached frame holding the picture, uncropped, rendered into the output size.
-std::shared_ptr<LMMovieImage> frameWith(const std::shared_ptr<LMFFImage> &picture, QSizeF output,
-    int zoomType = 2)
+std::shared_ptr<LMMovieImage> frameWith(
+    const std::shared_ptr<LMFFImage> &picture, QSizeF output, int zoomType = 2)
 {
     auto frame = std::make_shared<LMMovieImage>();
     frame->cache_frame_image_from_ffimage(picture);
@@ -112,11 +113,13 @@ TEST(LMMovieImageZoom, placesThePictureByZoomType)
             { { 106, 100, kBlack }, { 107, 100, kRed }, { 746, 100, kRed }, { 747, 100, kBlack },
                 { 427, 240, kBlue }, { 427, 479, kGreen } } },
         { "aspect fit, type 5", 5, { 640, 480 }, { 854, 480 },
-            { { 106, 100, kBlack }, { 107, 100, kRed }, { 746, 100, kRed }, { 747, 100, kBlack } } },
+            { { 106, 100, kBlack }, { 107, 100, kRed }, { 746, 100, kRed },
+                { 747, 100, kBlack } } },
         { "stretch", 1, { 640, 480 }, { 854, 480 },
             { { 0, 100, kRed }, { 853, 100, kRed }, { 0, 479, kGreen }, { 427, 240, kBlue } } },
         { "4:3 box", 4, { 640, 480 }, { 854, 480 },
-            { { 106, 100, kBlack }, { 107, 100, kRed }, { 746, 100, kRed }, { 747, 100, kBlack } } },
+            { { 106, 100, kBlack }, { 107, 100, kRed }, { 746, 100, kRed },
+                { 747, 100, kBlack } } },
         { "4:3 box stretches a wide source", 4, { 720, 480 }, { 854, 480 },
             { { 106, 100, kBlack }, { 108, 100, kRed }, { 745, 100, kRed }, { 747, 100, kBlack },
                 { 427, 479, kGreen } } },
@@ -198,8 +201,8 @@ TEST(LMMovieImageZoom, noPictureGivesNoImage)
 TEST(LMMovieImageGeometry, rotationBy90TurnsCounterClockwiseAndFits)
 {
     // A green marker at the source's top right.
-    auto frame = frameWith(rgbaFrame(720, 480,
-                               [](int x, int y) { return x >= 660 && y >= 420 ? kGreen : kRed; }),
+    auto frame = frameWith(
+        rgbaFrame(720, 480, [](int x, int y) { return x >= 660 && y >= 420 ? kGreen : kRed; }),
         QSizeF(720, 480));
     frame->setRotate(90);
     const Rendered r = render(*frame);
@@ -223,10 +226,14 @@ TEST(LMMovieImageGeometry, flipsMirrorThePicture)
         bool h, v;
         Probe left, right, bottom, top;
     } cases[] = {
-        { false, false, { 10, 240, kGreen }, { 630, 240, kRed }, { 320, 10, kBlue }, { 320, 470, kRed } },
-        { true, false, { 10, 240, kRed }, { 630, 240, kGreen }, { 320, 10, kBlue }, { 320, 470, kRed } },
-        { false, true, { 10, 240, kGreen }, { 630, 240, kRed }, { 320, 10, kRed }, { 320, 470, kBlue } },
-        { true, true, { 10, 240, kRed }, { 630, 240, kGreen }, { 320, 10, kRed }, { 320, 470, kBlue } },
+        { false, false, { 10, 240, kGreen }, { 630, 240, kRed }, { 320, 10, kBlue },
+            { 320, 470, kRed } },
+        { true, false, { 10, 240, kRed }, { 630, 240, kGreen }, { 320, 10, kBlue },
+            { 320, 470, kRed } },
+        { false, true, { 10, 240, kGreen }, { 630, 240, kRed }, { 320, 10, kRed },
+            { 320, 470, kBlue } },
+        { true, true, { 10, 240, kRed }, { 630, 240, kGreen }, { 320, 10, kRed },
+            { 320, 470, kBlue } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "hflip " << c.h << " vflip " << c.v);
@@ -251,7 +258,8 @@ TEST(LMMovieImageGeometry, cropTakesThePartAndFillsTheOutput)
     auto frame = frameWith(rgbaFrame(640, 480, paint), QSizeF(640, 480), 1);
     frame->setCropRect(QRectF(320, 0, 320, 240));
     Rendered r = render(*frame);
-    for (const Probe &p : { Probe { 0, 0, kBlue }, Probe { 639, 479, kBlue }, Probe { 320, 240, kBlue } })
+    for (const Probe &p :
+        { Probe { 0, 0, kBlue }, Probe { 639, 479, kBlue }, Probe { 320, 240, kBlue } })
         EXPECT_TRUE(near(r.at(p.x, p.y), p.expected)) << p.x << ", " << p.y << r.at(p.x, p.y);
     EXPECT_FALSE(frame->hasEffects());
 
@@ -305,7 +313,8 @@ TEST(LMMovieImageFilters, settingsAwayFromNeutralAddTheirFilter)
             { { "inputSaturation", 1 }, { "inputBrightness", 0.5 }, { "inputContrast", 1 } } },
         { "contrast", [](LMMovieImage &f) { f.setContrast(0.5f); }, "CIColorControls",
             { { "inputContrast", 2 } } },
-        { "hue", [](LMMovieImage &f) { f.setHue(0.75f); }, "CIHueAdjust", { { "inputAngle", 1.57 } } },
+        { "hue", [](LMMovieImage &f) { f.setHue(0.75f); }, "CIHueAdjust",
+            { { "inputAngle", 1.57 } } },
         { "sharpness", [](LMMovieImage &f) { f.setSharpness(1.0f); }, "CISharpenLuminance",
             { { "inputSharpness", 1.0 } } },
     };
@@ -330,8 +339,8 @@ TEST(LMMovieImageFilters, settingsAwayFromNeutralAddTheirFilter)
     for (const auto &f : all.effectFilter())
         names << f->name();
     EXPECT_EQ(names.size(), 4);
-    EXPECT_EQ(names.mid(0, 3),
-        QStringList({ "CIColorControls", "CIHueAdjust", "CISharpenLuminance" }));
+    EXPECT_EQ(
+        names.mid(0, 3), QStringList({ "CIColorControls", "CIHueAdjust", "CISharpenLuminance" }));
 }
 
 TEST(LMMovieImageFilters, colourControlsChangeThePixels)
@@ -365,8 +374,7 @@ TEST(LMMovieImageOverlays, watermarkIsLaidOverAtItsPlaceAndOpacity)
 {
     auto frame = frameWith(solidFrame(640, 480, kRed), QSizeF(640, 480));
     // Half-transparent white over (100, 50, 40, 30), straight components.
-    const CIImage mark
-        = CIImage::constantColor({ 1, 1, 1, 0.5 }).cropped(QRectF(100, 50, 40, 30));
+    const CIImage mark = CIImage::constantColor({ 1, 1, 1, 0.5 }).cropped(QRectF(100, 50, 40, 30));
     frame->setWatermark(mark);
     EXPECT_TRUE(frame->hasEffects());
     const Rendered r = render(*frame);
@@ -586,8 +594,8 @@ TEST(LMMovieImageSnapshot, snapshotsAreNeverTorn)
     // snapshots: every picture a snapshot yields is one colour.
     constexpr int kWidth = 320, kHeight = 240;
     auto cached = std::make_shared<LMMovieImage>();
-    const std::shared_ptr<LMFFImage> frames[2] = { solidFrame(kWidth, kHeight, kRed),
-        solidFrame(kWidth, kHeight, kBlue) };
+    const std::shared_ptr<LMFFImage> frames[2]
+        = { solidFrame(kWidth, kHeight, kRed), solidFrame(kWidth, kHeight, kBlue) };
     cached->cache_frame_image_from_ffimage(frames[0]);
     cached->setCropRect(QRectF(0, 0, kWidth, kHeight));
     cached->setOutputSize(QSizeF(kWidth, kHeight));

@@ -1,17 +1,17 @@
 #include <output/LMFFMovieFileOutput.h>
 
+#include "TestSupport.h"
+#include "support/MediaFixtures.h"
+#include <core/LMPixelFormat.h>
 #include <graphics/GraphicsContext.h>
 #include <image/LMDataImage.h>
-#include <source/LMFFAudioResample.h>
 #include <image/LMFFImage.h>
 #include <image/LMFFImageColorspaceConverter.h>
-#include <source/LMFFMedia.h>
-#include <timeline/LMFFMovie.h>
-#include <source/LMMediaSource.h>
 #include <image/LMMovieImage.h>
-#include <core/LMPixelFormat.h>
-#include "support/MediaFixtures.h"
-#include "TestSupport.h"
+#include <source/LMFFAudioResample.h>
+#include <source/LMFFMedia.h>
+#include <source/LMMediaSource.h>
+#include <timeline/LMFFMovie.h>
 
 #include <gtest/gtest.h>
 
@@ -124,8 +124,8 @@ void writeClip(LMFFMovieFileOutput &writer, int frames, bool silent)
 
 QJsonObject probe(const QStringList &arguments)
 {
-    const ProgramResult result = runProgram("ffprobe",
-        QStringList { "-v", "error", "-of", "json" } + arguments);
+    const ProgramResult result
+        = runProgram("ffprobe", QStringList { "-v", "error", "-of", "json" } + arguments);
     EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
     return QJsonDocument::fromJson(result.output).object();
 }
@@ -187,8 +187,8 @@ TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
 
     // Key frames exactly every GOP.
     const int gop = c.pal ? 15 : 18;
-    const QJsonObject shown = probe({ "-select_streams", "v", "-show_entries",
-        "frame=pict_type", path });
+    const QJsonObject shown
+        = probe({ "-select_streams", "v", "-show_entries", "frame=pict_type", path });
     const QJsonArray pictures = shown["frames"].toArray();
     EXPECT_EQ(pictures.size(), frames);
     for (int i = 0; i < pictures.size(); ++i)
@@ -202,8 +202,8 @@ TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
     // Constant rate: the coded pictures add up to the bit rate (stuffed where the pictures
     // are simple), not just the rate the sequence header announces.
     EXPECT_EQ(video["bit_rate"].toString(), QString::number(kVideoBitrate));
-    const QJsonObject packets = probe({ "-select_streams", "v", "-show_entries", "packet=size",
-        path });
+    const QJsonObject packets
+        = probe({ "-select_streams", "v", "-show_entries", "packet=size", path });
     double bits = 0;
     for (const QJsonValue &packet : packets["packets"].toArray())
         bits += 8 * packet["size"].toString().toDouble();
@@ -305,8 +305,8 @@ TEST(LMFFMovieFileOutput, stopPadsTheLastPartialAudioFrameWithSilence)
     EXPECT_EQ(packets["packets"].toArray().size(), 2);
 
     // The left-over samples are in the second frame, silence after them.
-    const ProgramResult decoded = runProgram("ffmpeg", { "-v", "error", "-i", path, "-map",
-        "0:a", "-ac", "1", "-f", "f32le", "-" });
+    const ProgramResult decoded = runProgram(
+        "ffmpeg", { "-v", "error", "-i", path, "-map", "0:a", "-ac", "1", "-f", "f32le", "-" });
     ASSERT_EQ(decoded.exitCode, 0) << decoded.errors.constData();
     const auto *pcm = reinterpret_cast<const float *>(decoded.output.constData());
     const int count = int(decoded.output.size() / sizeof(float));
@@ -336,12 +336,12 @@ TEST(LMFFMovieFileOutput, writeImageWithNothingWritesOneBlackFrame)
         EXPECT_EQ(writer.video_output_time(), 80000);
         ASSERT_TRUE(writer.stopOutput());
     }
-    const QJsonObject frames = probe({ "-select_streams", "v", "-show_entries",
-        "frame=pict_type", path });
+    const QJsonObject frames
+        = probe({ "-select_streams", "v", "-show_entries", "frame=pict_type", path });
     EXPECT_EQ(frames["frames"].toArray().size(), 2);
     // Luma of the decoded picture: black is 16 in limited range.
-    const ProgramResult gray = runProgram("ffmpeg", { "-v", "error", "-i", path, "-frames:v",
-        "1", "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    const ProgramResult gray = runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-" });
     ASSERT_EQ(gray.exitCode, 0) << gray.errors.constData();
     ASSERT_EQ(gray.output.size(), 720 * 576);
     for (char luma : gray.output)
@@ -382,8 +382,8 @@ TEST(LMFFMovieFileOutput, destroyedWithoutStopStillFinishesTheFile)
         writeClip(writer, 30, false);
     }
     ASSERT_TRUE(QFileInfo::exists(path));
-    const QJsonObject frames = probe({ "-select_streams", "v", "-show_entries",
-        "frame=pict_type", path });
+    const QJsonObject frames
+        = probe({ "-select_streams", "v", "-show_entries", "frame=pict_type", path });
     EXPECT_EQ(frames["frames"].toArray().size(), 30); // drained, not cut off
     EXPECT_EQ(QFileInfo(path).size() % 2048, 0);
 }
@@ -462,8 +462,8 @@ TEST(LMFFMovieFileOutput, encodeCommandWritesADvdTitleFromAMovie)
     EXPECT_NEAR(video["duration"].toString().toDouble(), 5.0, 0.1);
     EXPECT_NEAR(audio["duration"].toString().toDouble(), 5.0, 0.1);
 
-    EXPECT_EQ(runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode", { input }).exitCode,
-        2);
+    EXPECT_EQ(
+        runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode", { input }).exitCode, 2);
     EXPECT_EQ(runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode",
                   { scratchFile("missing.mp4"), output })
                   .exitCode,
@@ -496,8 +496,8 @@ TEST(LMFFMovieFileOutput, longPicturesAreRepeatedFramesOnADvd)
     EXPECT_EQ(writer.video_pts(), 7);
     EXPECT_EQ(writer.video_output_time(), 233567); // 7 x 1001/30000 s
     ASSERT_TRUE(writer.stopOutput());
-    const QJsonObject frames = probe({ "-select_streams", "v", "-show_entries",
-        "frame=pts", path });
+    const QJsonObject frames
+        = probe({ "-select_streams", "v", "-show_entries", "frame=pts", path });
     EXPECT_EQ(frames["frames"].toArray().size(), 7);
 }
 
@@ -506,8 +506,8 @@ TEST(LMFFMovieFileOutput, containerAndAspectFollowThePathAndFormat)
     LMFFMovieFileOutput ringtone;
     ringtone.setPath(scratchFile("tone.m4r"));
     ASSERT_TRUE(ringtone.openAudio());
-    EXPECT_STREQ(ringtone.formatContext()->oformat->name,
-        av_guess_format(nullptr, "a.m4a", nullptr)->name);
+    EXPECT_STREQ(
+        ringtone.formatContext()->oformat->name, av_guess_format(nullptr, "a.m4a", nullptr)->name);
 
     struct AspectCase
     {

@@ -1,11 +1,11 @@
 #include <output/LMFFMovieStreamOutput.h>
 
+#include "TestSupport.h"
+#include "support/MediaFixtures.h"
 #include <core/LMFFHolders.h>
 #include <image/LMFFImage.h>
 #include <output/LMFFMovieStream.h>
 #include <source/LMMediaSource.h>
-#include "support/MediaFixtures.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +82,13 @@ TEST_P(LMFFMovieStreamOutputCopy, copiesEveryStreamWithItsCodecAndDuration)
     EXPECT_EQ(audio["sample_rate"].toString(), "48000");
     EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 5.0, 0.05);
     // Every picture arrived.
-    const QJsonObject frames = MediaFixtures::ffprobe(
-        output, { "-count_packets", "-select_streams", "v" });
+    const QJsonObject frames
+        = MediaFixtures::ffprobe(output, { "-count_packets", "-select_streams", "v" });
     EXPECT_EQ(MediaFixtures::streamOfType(frames, "video")["nb_read_packets"].toString(), "125");
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, LMFFMovieStreamOutputCopy,
-    ::testing::Values("mkv", "mp4", "mov"));
+INSTANTIATE_TEST_SUITE_P(
+    Containers, LMFFMovieStreamOutputCopy, ::testing::Values("mkv", "mp4", "mov"));
 
 TEST(LMFFMovieStreamOutput, packetsAreRetimedPerStream)
 {

@@ -1,5 +1,5 @@
-#include <source/LMFFAudioResample.h>
 #include <core/LMFFHolders.h>
+#include <source/LMFFAudioResample.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -40,7 +40,8 @@ FramePtr sineFrame(AVSampleFormat format, uint64_t mask, int rate, int samples, 
             switch (format) {
             case AV_SAMPLE_FMT_S16:
             case AV_SAMPLE_FMT_S16P:
-                reinterpret_cast<int16_t *>(frame->extended_data[plane])[index] = int16_t(value * 32767);
+                reinterpret_cast<int16_t *>(frame->extended_data[plane])[index]
+                    = int16_t(value * 32767);
                 break;
             case AV_SAMPLE_FMT_FLT:
             case AV_SAMPLE_FMT_FLTP:
@@ -55,8 +56,8 @@ FramePtr sineFrame(AVSampleFormat format, uint64_t mask, int rate, int samples, 
 }
 
 // Feeds `seconds` of audio in frames of 1024 samples; answers the frames written in.
-int64_t feed(LMFFAudioResample &resample, AVSampleFormat format, uint64_t mask, int rate,
-             double seconds)
+int64_t feed(
+    LMFFAudioResample &resample, AVSampleFormat format, uint64_t mask, int rate, double seconds)
 {
     const int64_t total = int64_t(seconds * rate);
     for (int64_t done = 0; done < total;) {
@@ -267,7 +268,8 @@ TEST(LMFFAudioResampleTest, countsAreSafeWhileAnotherThreadConverts)
     });
     std::vector<float> scratch(512 * 2);
     for (int i = 0; i < 200; ++i) {
-        FramePtr frame = sineFrame(AV_SAMPLE_FMT_FLTP, AV_CH_LAYOUT_STEREO, 48000, 1024, int64_t(i) * 1024);
+        FramePtr frame
+            = sineFrame(AV_SAMPLE_FMT_FLTP, AV_CH_LAYOUT_STEREO, 48000, 1024, int64_t(i) * 1024);
         resample.writeFrame(frame.get());
         resample.readSample(scratch.data(), 512);
     }

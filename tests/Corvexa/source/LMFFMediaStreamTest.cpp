@@ -1,10 +1,10 @@
-#include <source/LMFFMediaStream.h>
 #include <core/LMFFHolders.h>
+#include <source/LMFFMediaStream.h>
 
+#include "TestSupport.h"
+#include "support/MediaFixtures.h"
 #include <source/LMAssFrame.h>
 #include <source/LMFFAudioResample.h>
-#include "support/MediaFixtures.h"
-#include "TestSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,18 +101,20 @@ int ffprobeFrameCount(const QString &path)
 {
     const TestSupport::ProgramResult probe = TestSupport::runProgram(QStringLiteral("ffprobe"),
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-          QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-          QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
+            QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
     // The csv line may carry a trailing separator ("50,").
-    return probe.exitCode == 0 ? QString::fromUtf8(probe.output).section(QLatin1Char(','), 0, 0).trimmed().toInt()
-                               : -1;
+    return probe.exitCode == 0
+        ? QString::fromUtf8(probe.output).section(QLatin1Char(','), 0, 0).trimmed().toInt()
+        : -1;
 }
 
 QString bFrameFixture(const QString &name, const QString &codecArguments)
 {
     return TestSupport::mediaFixture(name,
         QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc=size=320x240:rate=25:duration=2") }
+            QStringLiteral("testsrc=size=320x240:rate=25:duration=2") }
             + codecArguments.split(QLatin1Char(' ')));
 }
 
@@ -136,9 +138,9 @@ TEST(LMFFMediaStreamTest, drainingAtTheEndOfTheFileYieldsEveryFrame)
     };
     const Case cases[] = {
         { "MPEG-2 with B-frames", "mpeg2video", QStringLiteral("stream-mpeg2-bframes.mpg"),
-          QStringLiteral("-c:v mpeg2video -bf 2 -g 12 -b:v 1M -f mpeg") },
+            QStringLiteral("-c:v mpeg2video -bf 2 -g 12 -b:v 1M -f mpeg") },
         { "H.264 with B-frames", "libx264", QStringLiteral("stream-h264-bframes.mkv"),
-          QStringLiteral("-c:v libx264 -bf 3 -g 25 -preset veryfast -pix_fmt yuv420p") },
+            QStringLiteral("-c:v libx264 -bf 3 -g 25 -preset veryfast -pix_fmt yuv420p") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,12 +169,15 @@ TEST(LMFFMediaStreamTest, drainingAtTheEndOfTheFileYieldsEveryFrame)
         // frames, the drain several: only the last shows), the last 1.96 s after the first.
         const AVRational base = stream->timebase();
         for (size_t i = 1; i < decoded.videoPts.size(); ++i) {
-            const int64_t step = av_rescale_q(decoded.videoPts[i] - decoded.videoPts[i - 1], base, { 1, 1000 });
+            const int64_t step
+                = av_rescale_q(decoded.videoPts[i] - decoded.videoPts[i - 1], base, { 1, 1000 });
             ASSERT_GE(step, 40) << "frame " << i;
             ASSERT_EQ(step % 40, 0) << "frame " << i;
         }
         ASSERT_FALSE(decoded.videoPts.empty());
-        EXPECT_EQ(av_rescale_q(decoded.videoPts.back() - decoded.videoPts.front(), base, { 1, 1000 }), 1960);
+        EXPECT_EQ(
+            av_rescale_q(decoded.videoPts.back() - decoded.videoPts.front(), base, { 1, 1000 }),
+            1960);
         // Once drained, nothing more comes out until a seek.
         EXPECT_EQ(stream->drainDecoder(), 0);
     }
@@ -246,13 +251,15 @@ TEST(LMFFMediaStreamTest, audioIsDecodedAndResampledToTheDefaultFormat)
         EXPECT_EQ(stream->channels(), 2);
         EXPECT_EQ(stream->framebase().den, 48000);
         EXPECT_EQ(stream->audioOutputTimebase().den, 44100);
-        EXPECT_TRUE(isFFAudioFormatEqual(stream->audioOutputFormat(), lm_get_default_audio_format()));
+        EXPECT_TRUE(
+            isFFAudioFormatEqual(stream->audioOutputFormat(), lm_get_default_audio_format()));
 
         decodeAll(input.get(), *stream, index);
         // 3 s of audio; encoder priming and the converter's filter cost a few ms.
         EXPECT_NEAR(stream->outputSamples(), 3 * 44100, 44100 / 20);
         // In the file's own time: the container may start the audio late.
-        const int64_t start = av_rescale_q(input->streams[index]->start_time, stream->timebase(), AV_TIME_BASE_Q);
+        const int64_t start
+            = av_rescale_q(input->streams[index]->start_time, stream->timebase(), AV_TIME_BASE_Q);
         EXPECT_NEAR(double(stream->last_audio_frame_end_time() - start), 3e6, 1e5);
         EXPECT_TRUE(stream->hasFrame());
 
@@ -328,7 +335,8 @@ TEST(LMFFMediaStreamTest, srtTrackGivesTextEventsWithTheirTimes)
     EXPECT_NE(stream->language(), QStringLiteral("fre"));
 
     const Decoded decoded = decodeAll(input.get(), *stream, index);
-    EXPECT_EQ(decoded.texts, (QStringList { QStringLiteral("Hello, world"), QStringLiteral("Second line") }));
+    EXPECT_EQ(decoded.texts,
+        (QStringList { QStringLiteral("Hello, world"), QStringLiteral("Second line") }));
     ASSERT_EQ(decoded.eventPts.size(), 2u);
     const AVRational ms { 1, 1000 };
     // The muxer shifts every packet by the same few milliseconds.
@@ -464,7 +472,8 @@ TEST(LMFFMediaStreamTest, dvdSubtitlePacketDecodesToABitmap)
     subtitle.rects = rects;
     subtitle.pts = 1000000;
     std::vector<uint8_t> encoded(65536);
-    const int size = avcodec_encode_subtitle(encoding, encoded.data(), int(encoded.size()), &subtitle);
+    const int size
+        = avcodec_encode_subtitle(encoding, encoded.data(), int(encoded.size()), &subtitle);
     avcodec_free_context(&encoding);
     ASSERT_GT(size, 0);
 
@@ -513,9 +522,13 @@ TEST(LMFFMediaStreamTest, formatAnswersOfSyntheticStreams)
         float rate;
     };
     const RateCase rates[] = {
-        { { 24000, 1001 }, { 0, 0 }, 23.97f }, { { 30000, 1001 }, { 0, 0 }, 29.97f },
-        { { 25, 1 }, { 25, 1 }, 25.0f }, { { 60000, 1001 }, { 30000, 1001 }, 29.0f },
-        { { 60, 1 }, { 0, 0 }, 30.0f }, { { 0, 0 }, { 24, 1 }, 24.0f }, { { 0, 0 }, { 0, 0 }, 30.0f },
+        { { 24000, 1001 }, { 0, 0 }, 23.97f },
+        { { 30000, 1001 }, { 0, 0 }, 29.97f },
+        { { 25, 1 }, { 25, 1 }, 25.0f },
+        { { 60000, 1001 }, { 30000, 1001 }, 29.0f },
+        { { 60, 1 }, { 0, 0 }, 30.0f },
+        { { 0, 0 }, { 24, 1 }, 24.0f },
+        { { 0, 0 }, { 0, 0 }, 30.0f },
     };
     SyntheticStreams container;
     for (const RateCase &c : rates) {
@@ -540,7 +553,8 @@ TEST(LMFFMediaStreamTest, formatAnswersOfSyntheticStreams)
     counted->codecpar->sample_rate = 48000;
     av_channel_layout_default(&counted->codecpar->ch_layout, 1);
     counted->codecpar->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
-    EXPECT_EQ(LMFFMediaStream::create({}, counted)->audioFormat().channel_layout, int64_t(AV_CH_LAYOUT_MONO));
+    EXPECT_EQ(LMFFMediaStream::create({}, counted)->audioFormat().channel_layout,
+        int64_t(AV_CH_LAYOUT_MONO));
 
     AVStream *video = container.add(AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG2VIDEO);
     video->codecpar->sample_aspect_ratio = { 8, 9 };

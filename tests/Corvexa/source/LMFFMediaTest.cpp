@@ -1,8 +1,8 @@
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
 
-#include <source/LMAssFrame.h>
 #include <image/LMFFImage.h>
+#include <source/LMAssFrame.h>
 #include <source/LMFFMedia.h>
 #include <source/LMFFMediaStream.h>
 #include <source/LMMediaSource.h>
@@ -29,7 +29,8 @@ namespace {
 
 constexpr AVRational kMicroseconds { 1, AV_TIME_BASE };
 
-std::shared_ptr<LMFFMedia> openedMedia(const QString &path, LMFFMedia::IndexSet select = std::nullopt)
+std::shared_ptr<LMFFMedia> openedMedia(
+    const QString &path, LMFFMedia::IndexSet select = std::nullopt)
 {
     auto media = LMFFMedia::create();
     media->setSource(LMMediaSource::mediaWithPath(path));
@@ -48,7 +49,7 @@ int64_t frameTime(const std::shared_ptr<LMFFMediaStream> &stream, const AVFrame 
 TEST(LMFFMedia, aMediaWhoseSourceDoesNotOpenHasNothing)
 {
     const QString paths[] = { QStringLiteral("/nonexistent/x.mkv"), MediaFixtures::textAsMp4(),
-                              MediaFixtures::truncatedMp4() };
+        MediaFixtures::truncatedMp4() };
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         auto media = openedMedia(path);
@@ -175,7 +176,8 @@ TEST(LMFFMedia, formatsAndDurations)
     EXPECT_GT(ps->fileBitrate(), 0);
     int64_t longest = 0;
     for (const auto &stream : ps->streams())
-        longest = std::max(longest, av_rescale_q(stream->duration(), stream->timebase(), kMicroseconds));
+        longest = std::max(
+            longest, av_rescale_q(stream->duration(), stream->timebase(), kMicroseconds));
     EXPECT_EQ(ps->durationInStreams(), longest);
     EXPECT_NEAR(ps->duration(), 3000000, 400000);
 
@@ -296,15 +298,16 @@ TEST_P(LMFFMediaSeek, seekThenTheVideoFrameThere)
 
     // Further on in the same media, without another seek.
     frame = media->videoFrameAtTime(c.time + 400000);
-    EXPECT_NEAR(double(frameTime(video, frame)), double(fileTime + 400000), double(frameLength + c.lateBy));
+    EXPECT_NEAR(
+        double(frameTime(video, frame)), double(fileTime + 400000), double(frameLength + c.lateBy));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LMFFMediaSeek,
     testing::Values(SeekCase { "mp4", MediaFixtures::mp4VideoAudio, 2000000, 0 },
-                    SeekCase { "mp4Start", MediaFixtures::mp4VideoAudio, 0, 0 },
-                    SeekCase { "mpegPS", MediaFixtures::mpegPS, 1000000, 480000 },
-                    SeekCase { "matroska", MediaFixtures::matroskaChapters, 1200000, 0 },
-                    SeekCase { "realMedia", MediaFixtures::realMedia, 1500000, 40000 }),
+        SeekCase { "mp4Start", MediaFixtures::mp4VideoAudio, 0, 0 },
+        SeekCase { "mpegPS", MediaFixtures::mpegPS, 1000000, 480000 },
+        SeekCase { "matroska", MediaFixtures::matroskaChapters, 1200000, 0 },
+        SeekCase { "realMedia", MediaFixtures::realMedia, 1500000, 40000 }),
     [](const testing::TestParamInfo<SeekCase> &info) { return std::string(info.param.name); });
 
 // The last frames a decoder delays come out at the end of the file.
@@ -402,14 +405,15 @@ TEST(LMFFMedia, readSampleAddsIntoTheBufferAndMixesStreams)
     mixed->readSample(mix.data(), n);
     double difference = 0, signal = 0;
     for (int i = 0; i < 2 * n; ++i) {
-        difference = std::max(difference, double(std::fabs(mix[i] - (1.0f + blocks[i] + blocks[2 * n + i]))));
+        difference = std::max(
+            difference, double(std::fabs(mix[i] - (1.0f + blocks[i] + blocks[2 * n + i]))));
         signal += std::fabs(blocks[i]) + std::fabs(blocks[2 * n + i]);
     }
     EXPECT_LT(difference, 1e-5);
     EXPECT_GT(signal, 100.0);
     // The two blocks differ: 440 Hz and 880 Hz.
     EXPECT_NE(std::vector<float>(blocks.begin(), blocks.begin() + 2 * n),
-              std::vector<float>(blocks.begin() + 2 * n, blocks.end()));
+        std::vector<float>(blocks.begin() + 2 * n, blocks.end()));
 
     // A media without audio leaves the buffer alone.
     auto none = openedMedia(MediaFixtures::mp4VideoAudio(), std::set<int> { 0 });
@@ -503,7 +507,8 @@ QString probeProgram()
 
 QString ffprobeKind(const QString &type)
 {
-    if (type == QLatin1String("video") || type == QLatin1String("audio") || type == QLatin1String("subtitle"))
+    if (type == QLatin1String("video") || type == QLatin1String("audio")
+        || type == QLatin1String("subtitle"))
         return type;
     return QStringLiteral("other");
 }
@@ -518,8 +523,9 @@ TEST(CorvexaProbe, agreesWithFfprobeOnEveryFixture)
         const QString path = fixture.make();
         const auto ours = TestSupport::runProgram(probeProgram(), { path }, {}, 60000);
         const auto theirs = TestSupport::runProgram(QStringLiteral("ffprobe"),
-            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-              QStringLiteral("-show_format"), QStringLiteral("-show_streams"), QStringLiteral("-show_chapters"), path });
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                QStringLiteral("json"), QStringLiteral("-show_format"),
+                QStringLiteral("-show_streams"), QStringLiteral("-show_chapters"), path });
         if (!fixture.opens) {
             EXPECT_EQ(ours.exitCode, 1);
             EXPECT_TRUE(ours.output.isEmpty());
@@ -539,38 +545,49 @@ TEST(CorvexaProbe, agreesWithFfprobeOnEveryFixture)
         for (qsizetype i = 0; i < streams.size(); ++i) {
             const QJsonObject stream = streams[i].toObject();
             const QJsonObject other = referenceStreams[i].toObject();
-            EXPECT_EQ(stream[QStringLiteral("index")].toInt(), other[QStringLiteral("index")].toInt());
-            EXPECT_EQ(stream[QStringLiteral("kind")].toString(), ffprobeKind(other[QStringLiteral("codec_type")].toString()));
-            EXPECT_EQ(stream[QStringLiteral("codec")].toString(), other[QStringLiteral("codec_name")].toString());
+            EXPECT_EQ(
+                stream[QStringLiteral("index")].toInt(), other[QStringLiteral("index")].toInt());
+            EXPECT_EQ(stream[QStringLiteral("kind")].toString(),
+                ffprobeKind(other[QStringLiteral("codec_type")].toString()));
+            EXPECT_EQ(stream[QStringLiteral("codec")].toString(),
+                other[QStringLiteral("codec_name")].toString());
             if (stream[QStringLiteral("kind")] == QLatin1String("video")) {
-                EXPECT_EQ(stream[QStringLiteral("width")].toInt(), other[QStringLiteral("width")].toInt());
-                EXPECT_EQ(stream[QStringLiteral("height")].toInt(), other[QStringLiteral("height")].toInt());
+                EXPECT_EQ(stream[QStringLiteral("width")].toInt(),
+                    other[QStringLiteral("width")].toInt());
+                EXPECT_EQ(stream[QStringLiteral("height")].toInt(),
+                    other[QStringLiteral("height")].toInt());
             }
             if (stream[QStringLiteral("kind")] == QLatin1String("audio")) {
                 EXPECT_EQ(stream[QStringLiteral("sample_rate")].toInt(),
-                          other[QStringLiteral("sample_rate")].toString().toInt());
-                EXPECT_EQ(stream[QStringLiteral("channels")].toInt(), other[QStringLiteral("channels")].toInt());
+                    other[QStringLiteral("sample_rate")].toString().toInt());
+                EXPECT_EQ(stream[QStringLiteral("channels")].toInt(),
+                    other[QStringLiteral("channels")].toInt());
             }
             const QJsonValue referenceDuration = other[QStringLiteral("duration")];
-            if (referenceDuration.isString() && stream[QStringLiteral("duration_us")].toDouble() > 0) {
+            if (referenceDuration.isString()
+                && stream[QStringLiteral("duration_us")].toDouble() > 0) {
                 EXPECT_NEAR(stream[QStringLiteral("duration_us")].toDouble() / 1e6,
-                            referenceDuration.toString().toDouble(), 0.1);
+                    referenceDuration.toString().toDouble(), 0.1);
             }
         }
         const QJsonObject format = reference[QStringLiteral("format")].toObject();
         if (format.contains(QStringLiteral("duration"))) {
             EXPECT_NEAR(engine[QStringLiteral("container_duration_us")].toDouble() / 1e6,
-                        format[QStringLiteral("duration")].toString().toDouble(), 0.1);
+                format[QStringLiteral("duration")].toString().toDouble(), 0.1);
         }
-        EXPECT_TRUE(format[QStringLiteral("format_name")].toString() == engine[QStringLiteral("format")].toString());
-        EXPECT_EQ(engine[QStringLiteral("chapters")].toArray().size(), reference[QStringLiteral("chapters")].toArray().size());
-        EXPECT_EQ(engine[QStringLiteral("drm")].toBool(), QString::fromUtf8(fixture.name) == QLatin1String("m4aDRM"));
+        EXPECT_TRUE(format[QStringLiteral("format_name")].toString()
+            == engine[QStringLiteral("format")].toString());
+        EXPECT_EQ(engine[QStringLiteral("chapters")].toArray().size(),
+            reference[QStringLiteral("chapters")].toArray().size());
+        EXPECT_EQ(engine[QStringLiteral("drm")].toBool(),
+            QString::fromUtf8(fixture.name) == QLatin1String("m4aDRM"));
     }
 }
 
 TEST(CorvexaProbe, refusesAMissingFileWithAMessage)
 {
-    const auto result = TestSupport::runProgram(probeProgram(), { QStringLiteral("/nonexistent/file.mkv") });
+    const auto result
+        = TestSupport::runProgram(probeProgram(), { QStringLiteral("/nonexistent/file.mkv") });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.errors.contains("cannot open"));
     EXPECT_TRUE(result.output.isEmpty());
@@ -601,8 +618,9 @@ TEST(LMFFMedia, audioSeeksLandAtTheTime)
             EXPECT_GT(audio->outputSamples(), 0);
         }
         EXPECT_GE(media->last_pts(), 1500000 + media->start_time());
-        EXPECT_EQ(audio->audio_sync_frame(), av_rescale_q(1500000 + media->start_time(), kMicroseconds,
-                                                           audio->audioOutputTimebase()));
+        EXPECT_EQ(audio->audio_sync_frame(),
+            av_rescale_q(
+                1500000 + media->start_time(), kMicroseconds, audio->audioOutputTimebase()));
         std::vector<float> samples(2 * 4410, 0.0f);
         media->readSample(samples.data(), 4410);
         double energy = 0;
@@ -620,8 +638,9 @@ TEST(LMFFMedia, audioSeeksLandAtTheTime)
 // serialised by the global lock, the rest runs in parallel.
 TEST(LMFFMedia, mediasOpenAndDecodeOnSeveralThreads)
 {
-    const QString paths[] = { MediaFixtures::mp4VideoAudio(), MediaFixtures::mpegPS(), MediaFixtures::wma(),
-                              MediaFixtures::matroskaChapters(), MediaFixtures::mp3(), MediaFixtures::wavPack() };
+    const QString paths[]
+        = { MediaFixtures::mp4VideoAudio(), MediaFixtures::mpegPS(), MediaFixtures::wma(),
+              MediaFixtures::matroskaChapters(), MediaFixtures::mp3(), MediaFixtures::wavPack() };
     std::vector<std::future<int>> results;
     for (int round = 0; round < 2; ++round) {
         for (const QString &path : paths) {

@@ -1,10 +1,10 @@
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
 
+#include <core/LMGlobalLock.h>
 #include <source/LMCustomSource.h>
 #include <source/LMFFMedia.h>
 #include <source/LMFFMediaStream.h>
-#include <core/LMGlobalLock.h>
 #include <source/LMMediaSource.h>
 #include <source/LMSubtitleSource.h>
 #include <source/LMWavSource.h>
@@ -37,8 +37,9 @@ std::shared_ptr<LMMediaSource> openedSource(const QString &path)
 QJsonObject ffprobe(const QString &path)
 {
     const auto result = TestSupport::runProgram(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-          QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path });
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+            QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+            path });
     return QJsonDocument::fromJson(result.output).object();
 }
 
@@ -64,8 +65,8 @@ TEST(LMMediaSource, mediaWithPathMakesTheReceiversClass)
 
 TEST(LMMediaSource, aSourceThatDoesNotOpenStaysClosedAndEmpty)
 {
-    const QString paths[] = { QStringLiteral("/nonexistent/folder/missing.mp4"), MediaFixtures::textAsMp4(),
-                              MediaFixtures::truncatedMp4(), QString() };
+    const QString paths[] = { QStringLiteral("/nonexistent/folder/missing.mp4"),
+        MediaFixtures::textAsMp4(), MediaFixtures::truncatedMp4(), QString() };
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         auto source = openedSource(path);
@@ -119,14 +120,18 @@ TEST(LMMediaSource, startTimeIsTheEarliestPositiveVideoStart)
         SCOPED_TRACE(c.name);
         const QString path = c.make();
         const QJsonObject probe = ffprobe(path);
-        const int64_t containerStart =
-            llround(probe[QStringLiteral("format")].toObject()[QStringLiteral("start_time")].toString().toDouble() * 1e6);
+        const int64_t containerStart = llround(probe[QStringLiteral("format")]
+                                                   .toObject()[QStringLiteral("start_time")]
+                                                   .toString()
+                                                   .toDouble()
+            * 1e6);
         int64_t videoStart = INT64_MAX;
         for (const auto &value : probe[QStringLiteral("streams")].toArray()) {
             const QJsonObject stream = value.toObject();
             if (stream[QStringLiteral("codec_type")].toString() != QLatin1String("video"))
                 continue;
-            const int64_t start = llround(stream[QStringLiteral("start_time")].toString().toDouble() * 1e6);
+            const int64_t start
+                = llround(stream[QStringLiteral("start_time")].toString().toDouble() * 1e6);
             if (start > 0)
                 videoStart = std::min(videoStart, start);
         }
@@ -137,10 +142,13 @@ TEST(LMMediaSource, startTimeIsTheEarliestPositiveVideoStart)
             ASSERT_NE(videoStart, INT64_MAX);
             ASSERT_LT(containerStart, videoStart);
             EXPECT_NEAR(source->start_time(), videoStart, 1);
-            const AVStream *video = source->formatContext()->streams[source->find_best_video_stream()];
-            EXPECT_EQ(source->start_time(), av_rescale_q(video->start_time, video->time_base, kMicroseconds));
+            const AVStream *video
+                = source->formatContext()->streams[source->find_best_video_stream()];
+            EXPECT_EQ(source->start_time(),
+                av_rescale_q(video->start_time, video->time_base, kMicroseconds));
         } else {
-            EXPECT_NEAR(source->start_time(), videoStart == INT64_MAX ? containerStart : videoStart, 1);
+            EXPECT_NEAR(
+                source->start_time(), videoStart == INT64_MAX ? containerStart : videoStart, 1);
         }
     }
 }
@@ -210,9 +218,9 @@ TEST(LMMediaSource, asfProtectionMetadataCountsAsDrm)
     EXPECT_FALSE(source->isDRM());
     av_dict_set(&source->formatContext()->metadata, "ASF_Protection_Type", "DRM", 0);
     EXPECT_TRUE(source->isDRM());
-    EXPECT_EQ(LMMediaSource::getMetadataValueForKey(QStringLiteral("asf_protection_type"),
-                                                    source->formatContext()->metadata),
-              QStringLiteral("DRM"));
+    EXPECT_EQ(LMMediaSource::getMetadataValueForKey(
+                  QStringLiteral("asf_protection_type"), source->formatContext()->metadata),
+        QStringLiteral("DRM"));
     EXPECT_TRUE(LMMediaSource::getMetadataValueForKey(QStringLiteral("x"), nullptr).isNull());
 }
 
@@ -299,9 +307,22 @@ TEST(LMWavSource, headerBytesAndLength)
     EXPECT_EQ(wav->filesize(), 3810240056LL);
     EXPECT_EQ(wav->buffer_size(), 352800);
 
-    const QByteArray expected = QByteArray::fromHex(
-        "52494646" "00000000" "57415645" "666d7420" "10000000" "0300" "0200" "44ac0000" "20620500"
-        "0800" "2000" "66616374" "04000000" "00000000" "64617461" "00a61be3");
+    const QByteArray expected = QByteArray::fromHex("52494646"
+                                                    "00000000"
+                                                    "57415645"
+                                                    "666d7420"
+                                                    "10000000"
+                                                    "0300"
+                                                    "0200"
+                                                    "44ac0000"
+                                                    "20620500"
+                                                    "0800"
+                                                    "2000"
+                                                    "66616374"
+                                                    "04000000"
+                                                    "00000000"
+                                                    "64617461"
+                                                    "00a61be3");
     ASSERT_EQ(expected.size(), 56);
     EXPECT_EQ(LMWavSource::header(), expected);
 
@@ -334,7 +355,8 @@ TEST(LMWavSource, readsHeaderThenSilenceAndStopsAtTheEnd)
         SCOPED_TRACE(c.offset);
         QByteArray buffer(c.size, '\x55');
         wav->setRead_offset(c.offset);
-        const int delivered = LMCustomSource::readCallback(wav.get(), reinterpret_cast<uint8_t *>(buffer.data()), c.size);
+        const int delivered = LMCustomSource::readCallback(
+            wav.get(), reinterpret_cast<uint8_t *>(buffer.data()), c.size);
         if (c.delivered == 0) {
             EXPECT_EQ(delivered, AVERROR_EOF);
             EXPECT_EQ(wav->read_offset(), c.offset);
@@ -343,7 +365,8 @@ TEST(LMWavSource, readsHeaderThenSilenceAndStopsAtTheEnd)
         ASSERT_EQ(delivered, c.delivered);
         EXPECT_EQ(wav->read_offset(), c.offset + c.delivered);
         EXPECT_EQ(buffer.left(c.headerBytes), header.mid(int(c.offset), c.headerBytes));
-        EXPECT_EQ(buffer.mid(c.headerBytes, c.delivered - c.headerBytes), QByteArray(c.delivered - c.headerBytes, '\0'));
+        EXPECT_EQ(buffer.mid(c.headerBytes, c.delivered - c.headerBytes),
+            QByteArray(c.delivered - c.headerBytes, '\0'));
         EXPECT_EQ(buffer.mid(c.delivered), QByteArray(c.size - c.delivered, '\x55'));
     }
 }

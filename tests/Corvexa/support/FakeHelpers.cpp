@@ -28,8 +28,8 @@ QString FakeHelpers::write(const QString &name, const QByteArray &script) const
 {
     const QString path = m_folder + QLatin1Char('/') + name;
     TestSupport::writeFile(path, script);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 
@@ -57,5 +57,5 @@ bool isPrivateFolder(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && (st.st_mode & 077) == 0;
+        && (st.st_mode & 077) == 0;
 }

@@ -31,7 +31,7 @@ private:
 
 // Waits until condition holds or limit passes; answers whether it held.
 bool eventually(const std::function<bool()> &condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(20));
+    std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Whether path is a folder that only its owner may read, write or enter.
 bool isPrivateFolder(const QString &path);

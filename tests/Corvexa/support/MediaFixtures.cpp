@@ -24,7 +24,7 @@ QString fixtureDir()
 
 // A fixture made from another by a byte transformation; written under a process-local
 // name and renamed, like mediaFixture, so concurrent test processes never see half a file.
-template<class Transform>
+template <class Transform>
 QString derivedFixture(const QString &name, const QString &from, Transform transform)
 {
     const QString path = fixtureDir() + QLatin1Char('/') + name;
@@ -35,7 +35,8 @@ QString derivedFixture(const QString &name, const QString &from, Transform trans
     const QByteArray bytes = transform(TestSupport::readFile(from));
     if (bytes.isEmpty())
         return {};
-    const QString partial = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+    const QString partial
+        = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
     if (!TestSupport::writeFile(partial, bytes))
         return {};
     if (!QFile::rename(partial, path))
@@ -50,9 +51,11 @@ QString inputFile(const QString &name, const QByteArray &bytes)
     if (TestSupport::readFile(path) == bytes)
         return path;
     // Replaced in one step: another test process may be reading it through ffmpeg.
-    const QString partial = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+    const QString partial
+        = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
     if (!TestSupport::writeFile(partial, bytes)
-        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0)
+        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())
+            != 0)
         QFile::remove(partial);
     return path;
 }
@@ -127,7 +130,8 @@ QString mp4VideoAudio()
 QString mp3()
 {
     return TestSupport::mediaFixture(QStringLiteral("audio.mp3"),
-        lavfi(QStringLiteral("sine=sample_rate=44100:duration=3")) + "-ac 2 -c:a libmp3lame -b:a 128k");
+        lavfi(QStringLiteral("sine=sample_rate=44100:duration=3"))
+            + "-ac 2 -c:a libmp3lame -b:a 128k");
 }
 
 QString wavPack()
@@ -153,7 +157,8 @@ QString wma()
 QString wav48k()
 {
     return TestSupport::mediaFixture(QStringLiteral("audio-48k-1s.wav"),
-        lavfi(QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=1")) + "-ac 2 -c:a pcm_s16le");
+        lavfi(QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=1"))
+            + "-ac 2 -c:a pcm_s16le");
 }
 
 QString twoAudioStreams()
@@ -184,8 +189,9 @@ QString truncatedMatroska()
 
 QString textAsMp4()
 {
-    return derivedFixture(QStringLiteral("text.mp4"), inputFile(QStringLiteral("fixture-text.txt"),
-        "This is a plain text file, not a movie.\nIt only has an .mp4 name.\n"),
+    return derivedFixture(QStringLiteral("text.mp4"),
+        inputFile(QStringLiteral("fixture-text.txt"),
+            "This is a plain text file, not a movie.\nIt only has an .mp4 name.\n"),
         [](const QByteArray &bytes) { return bytes; });
 }
 
@@ -201,7 +207,8 @@ QJsonObject ffprobe(const QString &path, const QStringList &extra)
 {
     const TestSupport::ProgramResult result = TestSupport::runProgram(QStringLiteral("ffprobe"),
         QStringList { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-            QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams") }
+            QStringLiteral("json"), QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams") }
             + extra + QStringList { path });
     return QJsonDocument::fromJson(result.output).object();
 }

@@ -22,11 +22,11 @@ inline std::ostream &operator<<(std::ostream &os, const Rgb &c)
     return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kBlack { 0, 0, 0 };
+constexpr Rgb kWhite { 255, 255, 255 };
+constexpr Rgb kRed { 255, 0, 0 };
+constexpr Rgb kGreen { 0, 255, 0 };
+constexpr Rgb kBlue { 0, 0, 255 };
 
 // Every component within the tolerance: resampling and colour conversion round.
 inline bool near(const Rgb &a, const Rgb &b, int tolerance = 3)
@@ -43,7 +43,7 @@ struct Rendered
     Rgb at(int x, int y) const
     {
         const QColor c = image.pixelColor(x, image.height() - 1 - y);
-        return {c.red(), c.green(), c.blue()};
+        return { c.red(), c.green(), c.blue() };
     }
 };
 

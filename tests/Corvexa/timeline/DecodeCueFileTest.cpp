@@ -32,16 +32,11 @@ TEST(DecodeCueFile, cueTimesAreMinutesSecondsAndSeventyFifths)
         int64_t expected;
     } cases[] = {
         { "01:02:37", 62493333 }, // 62 s + 37/75 s, truncated
-        { "00:00:00", 0 },
-        { "03:00:00", 180000000 },
-        { "00:00:74", 986666 },
-        { "00:00:75", 1000000 },
-        { "80:00:00", 4800000000LL }, // past 32 bits
+        { "00:00:00", 0 }, { "03:00:00", 180000000 }, { "00:00:74", 986666 },
+        { "00:00:75", 1000000 }, { "80:00:00", 4800000000LL }, // past 32 bits
         { "1:02", 0 }, // two parts
         { "1:02:03:04", 0 }, // four parts
-        { "", 0 },
-        { "aa:bb:cc", 0 },
-        { " 2:05x:1", 125013333 }, // lenient number reading
+        { "", 0 }, { "aa:bb:cc", 0 }, { " 2:05x:1", 125013333 }, // lenient number reading
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -57,16 +52,16 @@ TEST(DecodeCueFile, tokensSplitAtBlanksAndKeepQuotedSections)
         QStringList expected;
     } cases[] = {
         { QStringLiteral("FILE \"My Album.flac\" WAVE"),
-          { QStringLiteral("FILE"), QStringLiteral("My Album.flac"), QStringLiteral("WAVE") } },
+            { QStringLiteral("FILE"), QStringLiteral("My Album.flac"), QStringLiteral("WAVE") } },
         { QStringLiteral("TITLE \"\""), { QStringLiteral("TITLE") } },
         { QStringLiteral("ab\"cd\" ef"), { QStringLiteral("cd"), QStringLiteral("ef") } },
         { QStringLiteral("  INDEX\t01   00:00:00 "),
-          { QStringLiteral("INDEX"), QStringLiteral("01"), QStringLiteral("00:00:00") } },
+            { QStringLiteral("INDEX"), QStringLiteral("01"), QStringLiteral("00:00:00") } },
         { QStringLiteral("PERFORMER 'It\"s' x"),
-          { QStringLiteral("PERFORMER"), QStringLiteral("It\"s"), QStringLiteral("x") } },
+            { QStringLiteral("PERFORMER"), QStringLiteral("It\"s"), QStringLiteral("x") } },
         { QStringLiteral("\"a\"b"), { QStringLiteral("a"), QStringLiteral("b") } },
         { QStringLiteral("TITLE \"open to the end"),
-          { QStringLiteral("TITLE"), QStringLiteral("open to the end") } },
+            { QStringLiteral("TITLE"), QStringLiteral("open to the end") } },
         { QString(), {} },
         { QStringLiteral(" \t "), {} },
     };

@@ -34,10 +34,11 @@ TEST(LMFFMovieEffect, settingsPassThroughToTheFrameObject)
 TEST(LMFFMovieEffect, savedKeysRoundTripByName)
 {
     LMFFMovie movie;
-    ASSERT_TRUE(movie.setValueForKey("cropRectString",
-        RectGeometry::stringFromRect(QRectF(10, 20, 640, 360))));
+    ASSERT_TRUE(movie.setValueForKey(
+        "cropRectString", RectGeometry::stringFromRect(QRectF(10, 20, 640, 360))));
     EXPECT_EQ(movie.cropRect(), QRectF(10, 20, 640, 360));
-    EXPECT_EQ(movie.valueForKey("cropRectString").toString(), QStringLiteral("{{10, 20}, {640, 360}}"));
+    EXPECT_EQ(
+        movie.valueForKey("cropRectString").toString(), QStringLiteral("{{10, 20}, {640, 360}}"));
     ASSERT_TRUE(movie.setValueForKey("cropRectString", QStringLiteral("not a rectangle")));
     EXPECT_EQ(movie.cropRect(), QRectF());
 

@@ -1,12 +1,12 @@
 #include <timeline/LMFFMovie.h>
 
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
 
+#include <audio/LMOutputAudioGraph.h>
 #include <image/LMFFImage.h>
 #include <source/LMFFMedia.h>
 #include <source/LMMediaSource.h>
-#include <audio/LMOutputAudioGraph.h>
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,12 @@ public:
         std::shared_future<void> gate = m_gate.get_future().share();
         std::promise<void> started;
         std::future<void> running = started.get_future();
-        movie.decodeImage([gate, started = std::make_shared<std::promise<void>>(std::move(started))] {
-            started->set_value();
-            gate.wait();
-        }, false);
+        movie.decodeImage(
+            [gate, started = std::make_shared<std::promise<void>>(std::move(started))] {
+                started->set_value();
+                gate.wait();
+            },
+            false);
         running.wait();
     }
     ~QueueBlocker() { release(); }
@@ -78,8 +80,8 @@ void appendSilence(LMOutputAudioGraph &graph, int frames)
 QString sarFixture(const char *name, const char *size, const char *sar)
 {
     return TestSupport::mediaFixture(QString::fromLatin1(name),
-        {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=1").arg(size),
-         "-vf", QStringLiteral("setsar=%1").arg(sar), "-c:v", "mpeg4", "-q:v", "5"});
+        { "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=1").arg(size),
+            "-vf", QStringLiteral("setsar=%1").arg(sar), "-c:v", "mpeg4", "-q:v", "5" });
 }
 
 } // namespace
@@ -126,13 +128,18 @@ TEST(LMFFMovie, readSampleRefusesABufferShorterThanAsked)
         bool accepted;
     };
     const Case cases[] = {
-        {0, 1024, 2047, false}, {0, 1024, 2048, true}, {1, 1024, 2048, true},
-        {2, 100, 399, false},   {2, 100, 400, true},   {3, 10, 59, false},
-        {0, 0, 0, true},        {0, -1, 100, false},
+        { 0, 1024, 2047, false },
+        { 0, 1024, 2048, true },
+        { 1, 1024, 2048, true },
+        { 2, 100, 399, false },
+        { 2, 100, 400, true },
+        { 3, 10, 59, false },
+        { 0, 0, 0, true },
+        { 0, -1, 100, false },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.streams << " streams, " << c.frames << " frames, "
-                                        << c.length << " floats");
+        SCOPED_TRACE(testing::Message()
+            << c.streams << " streams, " << c.frames << " frames, " << c.length << " floats");
         std::vector<float> samples(c.length + 1, 7.0f);
         const int64_t before = movie->currentTime();
         EXPECT_EQ(movie->readSample(samples.data(), c.length, c.streams, c.frames), c.accepted);
@@ -228,12 +235,14 @@ TEST(LMFFMovie, onlyTheLastOfSeveralQueuedSeeksReachesTheMedias)
         appendSilence(*graph, 4410);
         movie->setCurrentTime(1 * kSecond);
         // Runs between the two seeks: what the first one did shows here.
-        movie->decodeImage([&] {
-            bufferedBetween = graph->bufferFrames();
-            currentBetween = 0;
-            for (const auto &media : movie->medias())
-                currentBetween += media->isCurrentSynced() ? 1 : 0;
-        }, false);
+        movie->decodeImage(
+            [&] {
+                bufferedBetween = graph->bufferFrames();
+                currentBetween = 0;
+                for (const auto &media : movie->medias())
+                    currentBetween += media->isCurrentSynced() ? 1 : 0;
+            },
+            false);
         movie->setCurrentTime(3 * kSecond);
     }
     movie->flushOperation();
@@ -255,7 +264,8 @@ TEST(LMFFMovie, currentMediasFollowTheClock)
     ASSERT_TRUE(video->hasVideo());
     ASSERT_TRUE(audio->hasAudio());
     EXPECT_EQ(movie->duration(),
-        std::max(video->movie_position() + video->duration(), audio->movie_position() + audio->duration()));
+        std::max(video->movie_position() + video->duration(),
+            audio->movie_position() + audio->duration()));
 
     movie->update_current_time_to(kSecond);
     movie->updateCurrentMedias(false);
@@ -288,7 +298,7 @@ TEST(LMFFMovie, twoVideoMediasOneAfterAnother)
     a->open();
     ASSERT_TRUE(a->hasVideo());
     b->setMovie_position(a->duration());
-    const std::shared_ptr<LMFFMovie> movie = movieOf({a, b});
+    const std::shared_ptr<LMFFMovie> movie = movieOf({ a, b });
     ASSERT_TRUE(b->hasVideo());
     EXPECT_EQ(movie->duration(), a->duration() + b->duration());
     EXPECT_EQ(movie->videoMedia(), a);
@@ -317,14 +327,19 @@ TEST(LMFFMovie, aDecodeAskedForFromInsideTheQueueRunsAtOnce)
     const auto outcome = TestSupport::finishedWithin(20s, [movie] {
         int inner = 0;
         bool outer = false;
-        movie->decodeImageAtTime(kSecond, [&](std::shared_ptr<PlayableFrame> frame) {
-            outer = bool(frame);
-            movie->decodeCurrentImageWithAction([&](std::shared_ptr<PlayableFrame>) { ++inner; });
-            movie->decodeImageAtTime(2 * kSecond, [&](std::shared_ptr<PlayableFrame>) { ++inner; }, true);
-            movie->flushOperation();
-            if (!movie->thumbnailAtTime(kSecond, QSizeF(64, 64)).isNull())
-                ++inner;
-        }, true);
+        movie->decodeImageAtTime(
+            kSecond,
+            [&](std::shared_ptr<PlayableFrame> frame) {
+                outer = bool(frame);
+                movie->decodeCurrentImageWithAction(
+                    [&](std::shared_ptr<PlayableFrame>) { ++inner; });
+                movie->decodeImageAtTime(
+                    2 * kSecond, [&](std::shared_ptr<PlayableFrame>) { ++inner; }, true);
+                movie->flushOperation();
+                if (!movie->thumbnailAtTime(kSecond, QSizeF(64, 64)).isNull())
+                    ++inner;
+            },
+            true);
         return outer ? inner : -1;
     });
     ASSERT_TRUE(outcome.has_value()) << "re-entrant decode deadlocked";
@@ -357,9 +372,9 @@ TEST(LMFFMovie, displaySizeCorrectsForNonSquarePixels)
         QSizeF display;
     };
     const Case cases[] = {
-        {"pal-16-15.mp4", "720x576", "16/15", QSizeF(720, 576), QSizeF(768, 576)},
-        {"ntsc-8-9.mp4", "720x480", "8/9", QSizeF(720, 480), QSizeF(640, 480)},
-        {"square-320.mp4", "320x240", "1", QSizeF(320, 240), QSizeF(320, 240)},
+        { "pal-16-15.mp4", "720x576", "16/15", QSizeF(720, 576), QSizeF(768, 576) },
+        { "ntsc-8-9.mp4", "720x480", "8/9", QSizeF(720, 480), QSizeF(640, 480) },
+        { "square-320.mp4", "320x240", "1", QSizeF(320, 240), QSizeF(320, 240) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,8 +389,8 @@ TEST(LMFFMovie, displaySizeCorrectsForNonSquarePixels)
 TEST(LMFFMovie, thumbnailsKeepTheFramesAspectAndLeaveTheClock)
 {
     const QString hd = TestSupport::mediaFixture(QStringLiteral("hd-1080.mp4"),
-        {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=1", "-c:v", "mpeg4",
-         "-q:v", "10"});
+        { "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=1", "-c:v", "mpeg4", "-q:v",
+            "10" });
     ASSERT_FALSE(hd.isEmpty());
     struct Case
     {
@@ -384,9 +399,9 @@ TEST(LMFFMovie, thumbnailsKeepTheFramesAspectAndLeaveTheClock)
         QSize expected;
     };
     const Case cases[] = {
-        {hd, QSizeF(160, 160), QSize(160, 90)},
-        {MediaFixtures::mp4VideoAudio(), QSizeF(160, 160), QSize(160, 120)},
-        {MediaFixtures::mp4VideoAudio(), QSizeF(400, 100), QSize(134, 100)},
+        { hd, QSizeF(160, 160), QSize(160, 90) },
+        { MediaFixtures::mp4VideoAudio(), QSizeF(160, 160), QSize(160, 120) },
+        { MediaFixtures::mp4VideoAudio(), QSizeF(400, 100), QSize(134, 100) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -405,11 +420,11 @@ TEST(LMFFMovie, thumbnailsKeepTheFramesAspectAndLeaveTheClock)
 TEST(LMFFMovie, displayMatrixRotationIsTheMoviesDefaultRotation)
 {
     const QString plain = TestSupport::mediaFixture(QStringLiteral("unrotated-320.mp4"),
-        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v", "mpeg4"});
+        { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v", "mpeg4" });
     ASSERT_FALSE(plain.isEmpty());
     // Stream copy with the tag writes a display matrix (FFmpeg 5.1 no longer keeps a tag).
     const QString rotated = TestSupport::mediaFixture(QStringLiteral("rotated-90.mp4"),
-        {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+        { "-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90" });
     ASSERT_FALSE(rotated.isEmpty());
 
     EXPECT_EQ(movieOf(plain)->default_movie_rotate(), 0);
@@ -423,7 +438,7 @@ TEST(LMFFMovie, displayMatrixRotationIsTheMoviesDefaultRotation)
     // Turned by its default rotation into the swapped output, the picture fills it; left
     // unturned, it is letterboxed there.
     const auto lit = [](QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 30; };
-    for (bool turned : {true, false}) {
+    for (bool turned : { true, false }) {
         SCOPED_TRACE(turned ? "turned" : "unturned");
         const std::shared_ptr<LMFFMovie> clip = movieOf(rotated);
         if (turned)
@@ -438,8 +453,8 @@ TEST(LMFFMovie, displayMatrixRotationIsTheMoviesDefaultRotation)
 
     // Last: the fixture really carries display-matrix side data. (A child program started
     // from a threaded process leaves the thread sanitizer unreliable afterwards.)
-    const TestSupport::ProgramResult probe = TestSupport::runProgram(QStringLiteral("ffprobe"),
-        {"-v", "error", "-show_streams", rotated});
+    const TestSupport::ProgramResult probe = TestSupport::runProgram(
+        QStringLiteral("ffprobe"), { "-v", "error", "-show_streams", rotated });
     ASSERT_EQ(probe.exitCode, 0);
     EXPECT_TRUE(probe.output.contains("Display Matrix")) << probe.output.toStdString();
 }
@@ -468,7 +483,8 @@ TEST(LMFFMovie, sampleExportMixesEveryCurrentAudioMediaWithTheVolume)
     for (int block = 0; block < 2; ++block) {
         double blockEnergy = 0;
         for (int i = 0; i < frames * 2; ++i)
-            blockEnergy += double(split[size_t(block) * frames * 2 + i]) * split[size_t(block) * frames * 2 + i];
+            blockEnergy += double(split[size_t(block) * frames * 2 + i])
+                * split[size_t(block) * frames * 2 + i];
         EXPECT_GT(blockEnergy, 0.1) << "block " << block;
     }
 
@@ -531,8 +547,8 @@ TEST(LMFFMovie, aMovieThatDiesWithWorkQueuedIsNotTouchedAfterwards)
         QueueBlocker blocker(*movie);
         for (int i = 0; i < 5; ++i) {
             movie->setCurrentTime(i * kSecond / 2);
-            movie->decodeImageAtTime(i * kSecond / 2,
-                [&](std::shared_ptr<PlayableFrame>) { ++decoded; }, false);
+            movie->decodeImageAtTime(
+                i * kSecond / 2, [&](std::shared_ptr<PlayableFrame>) { ++decoded; }, false);
             movie->decodeMoreAudioDataToAudioOutput();
         }
         // Let go of the movie on another thread while its queue is still held.
@@ -555,7 +571,8 @@ TEST(LMFFMovie, aMovieNotHeldBySharedPointerStillRunsItsWork)
     movie->flushOperation();
     EXPECT_EQ(movie->currentTime(), kSecond);
     int calls = 0;
-    movie->decodeImageAtTime(PlayableMovie::kCurrentTime, [&](std::shared_ptr<PlayableFrame>) { ++calls; });
+    movie->decodeImageAtTime(
+        PlayableMovie::kCurrentTime, [&](std::shared_ptr<PlayableFrame>) { ++calls; });
     EXPECT_EQ(calls, 1);
     movie.reset();
 }

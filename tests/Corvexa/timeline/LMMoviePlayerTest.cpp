@@ -1,8 +1,8 @@
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
 
-#include <timeline/LMFFMovie.h>
 #include <image/LMMovieImage.h>
+#include <timeline/LMFFMovie.h>
 #include <timeline/LMMoviePlayer.h>
 #include <timeline/LMSegmentMovie.h>
 #include <timeline/MoviePlayerDelegate.h>
@@ -129,9 +129,8 @@ TEST(LMMoviePlayer, stampsCountUpFromTwo)
     EXPECT_GE(first.player_id(), 2);
 
     qputenv(kChild, "1");
-    const auto result = TestSupport::runProgram(
-            QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=LMMoviePlayer.stampsCountUpFromTwo") });
+    const auto result = TestSupport::runProgram(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=LMMoviePlayer.stampsCountUpFromTwo") });
     qunsetenv(kChild);
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_TRUE(result.output.contains("[  PASSED  ] 1 test")) << result.output.toStdString();

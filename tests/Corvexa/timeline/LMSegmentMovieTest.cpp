@@ -1,5 +1,5 @@
-#include "support/MediaFixtures.h"
 #include "TestSupport.h"
+#include "support/MediaFixtures.h"
 
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMSegmentMovie.h>
@@ -19,7 +19,10 @@ namespace {
 class FixedLengthMovie : public PlayableMovie
 {
 public:
-    explicit FixedLengthMovie(int64_t length) : m_length(length) { }
+    explicit FixedLengthMovie(int64_t length)
+        : m_length(length)
+    {
+    }
     int64_t duration() const override { return m_length; }
 
 private:
@@ -83,12 +86,8 @@ TEST(LMSegmentMovie, volumeFollowsTheFadesAndMultipliesOverlaps)
         float expected;
     } cases[] = {
         { 9000000, 1.0f }, // before the segment: no ramp covers it
-        { 10000000, 0.0f },
-        { 11000000, 0.5f },
-        { 12000000, 1.0f },
-        { 20000000, 1.0f },
-        { 29000000, 0.25f },
-        { 30000000, 1.0f }, // the fade-out answers 1 at stop itself
+        { 10000000, 0.0f }, { 11000000, 0.5f }, { 12000000, 1.0f }, { 20000000, 1.0f },
+        { 29000000, 0.25f }, { 30000000, 1.0f }, // the fade-out answers 1 at stop itself
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.time);
@@ -129,7 +128,7 @@ TEST(LMSegmentMovie, processAudioAppliesOneGainUnlessItIsNearlyOne)
     auto segment = segmentOver(0, 10000000);
     // Gain 1.005 at 0.5 s, 0.5 at 5.5 s.
     segment->setAudioFades({ LMSegmentMovieFade(0, 1000000, 1.005, 1.005),
-                             LMSegmentMovieFade(5000000, 6000000, 0.5, 0.5) });
+        LMSegmentMovieFade(5000000, 6000000, 0.5, 0.5) });
     const std::vector<float> original { 0.8f, -0.4f, 0.2f, 1.0f };
     const struct
     {
@@ -137,8 +136,7 @@ TEST(LMSegmentMovie, processAudioAppliesOneGainUnlessItIsNearlyOne)
         int size;
         std::vector<float> expected;
     } cases[] = {
-        { 500000, 16, original },
-        { 5500000, 16, { 0.4f, -0.2f, 0.1f, 0.5f } },
+        { 500000, 16, original }, { 5500000, 16, { 0.4f, -0.2f, 0.1f, 0.5f } },
         { 5500000, 3, original }, // less than one float
         { 5500000, 9, { 0.4f, -0.2f, 0.2f, 1.0f } }, // whole floats only
     };
@@ -226,10 +224,9 @@ TEST(LMSegmentMovie, aQuarterTurnSwapsTheOutputSize)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = TestSupport::mediaFixture(
-                QString::fromLatin1(c.name),
-                { QStringLiteral("-i"), base, QStringLiteral("-c"), QStringLiteral("copy"),
-                  QStringLiteral("-metadata:s:v:0"), QString::fromLatin1(c.rotate) });
+        const QString path = TestSupport::mediaFixture(QString::fromLatin1(c.name),
+            { QStringLiteral("-i"), base, QStringLiteral("-c"), QStringLiteral("copy"),
+                QStringLiteral("-metadata:s:v:0"), QString::fromLatin1(c.rotate) });
         ASSERT_FALSE(path.isEmpty());
         auto segment = LMSegmentMovie::movieWithPath(path);
         ASSERT_TRUE(segment);

@@ -21,19 +21,18 @@ class Shape : public Object
 public:
     const KeyValueTable &keyValueTable() const override
     {
-        static const KeyValueTable table = KeyValueTable(&Object::keyValueTable())
-                                                   .field<Shape>("name", &Shape::name)
-                                                   .field<Shape>("sides", &Shape::sides)
-                                                   .field<Shape>("scale", &Shape::scale)
-                                                   .field<Shape>("filled", &Shape::filled)
-                                                   .field<Shape>("frame", &Shape::frame)
-                                                   .field<Shape>("tags", &Shape::tags)
-                                                   .field<Shape>("next", &Shape::next)
-                                                   .field<Shape>("owner", &Shape::owner)
-                                                   .field<Shape>("parts", &Shape::parts)
-                                                   .property<Shape>(
-                                                           "area", &Shape::area,
-                                                           [](Shape &s, double a) { s.setArea(a); });
+        static const KeyValueTable table
+            = KeyValueTable(&Object::keyValueTable())
+                  .field<Shape>("name", &Shape::name)
+                  .field<Shape>("sides", &Shape::sides)
+                  .field<Shape>("scale", &Shape::scale)
+                  .field<Shape>("filled", &Shape::filled)
+                  .field<Shape>("frame", &Shape::frame)
+                  .field<Shape>("tags", &Shape::tags)
+                  .field<Shape>("next", &Shape::next)
+                  .field<Shape>("owner", &Shape::owner)
+                  .field<Shape>("parts", &Shape::parts)
+                  .property<Shape>("area", &Shape::area, [](Shape &s, double a) { s.setArea(a); });
         return table;
     }
     void encodeWithCoder(KeyedArchiver &coder) const override
@@ -66,8 +65,8 @@ private:
     double m_area = 0;
 };
 
-const bool shapeRegistered = ClassRegistry::add<Shape>(QStringLiteral("PTShape"),
-                                                       QStringLiteral("NSObject"));
+const bool shapeRegistered
+    = ClassRegistry::add<Shape>(QStringLiteral("PTShape"), QStringLiteral("NSObject"));
 
 } // namespace
 
@@ -75,7 +74,7 @@ TEST(KeyValueAccess, ReadsAndWritesByNameWithBoxedNumbers)
 {
     Shape s;
     EXPECT_EQ(s.valueForKey("sides"), Value(3));
-    EXPECT_TRUE(s.setValueForKey("sides", Value(7.9)));  // unboxing truncates
+    EXPECT_TRUE(s.setValueForKey("sides", Value(7.9))); // unboxing truncates
     EXPECT_EQ(s.sides, 7);
     EXPECT_TRUE(s.setValueForKey("filled", Value(1)));
     EXPECT_TRUE(s.filled);
@@ -93,12 +92,15 @@ TEST(KeyValueAccess, NullForAScalarIsZeroAndWrongKindsAreRefused)
     EXPECT_TRUE(s.setValueForKey("sides", Value()));
     EXPECT_EQ(s.sides, 0);
 
-    const struct {
+    const struct
+    {
         const char *key;
         Value value;
     } refused[] = {
-        { "sides", Value("four") },         { "name", Value(4) },
-        { "next", Value(ValueList {}) },    { "tags", Value(ValueList { Value(1) }) },
+        { "sides", Value("four") },
+        { "name", Value(4) },
+        { "next", Value(ValueList {}) },
+        { "tags", Value(ValueList { Value(1) }) },
         { "no such key", Value(1) },
     };
     for (const auto &c : refused) {
@@ -117,7 +119,7 @@ TEST(KeyedArchive, RoundTripKeepsValuesSharingAndCycles)
     auto root = std::make_shared<Shape>();
     auto shared = std::make_shared<Shape>();
     shared->name = "shared";
-    shared->owner = root;  // back-link: a cycle through a weak reference
+    shared->owner = root; // back-link: a cycle through a weak reference
     root->name = QString::fromUtf8("Wédding ✓");
     root->sides = -42;
     root->scale = 0.5f;
@@ -128,10 +130,9 @@ TEST(KeyedArchive, RoundTripKeepsValuesSharingAndCycles)
     root->next = shared;
 
     ValueMap map { { "count", Value(int64_t(1) << 40) },
-                   { "when", Value(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 500), Qt::UTC)) },
-                   { "bytes", Value(QByteArray("\x00\x01\xff", 3)) },
-                   { "nothing", Value() },
-                   { "shape", Value(root) } };
+        { "when", Value(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 500), Qt::UTC)) },
+        { "bytes", Value(QByteArray("\x00\x01\xff", 3)) }, { "nothing", Value() },
+        { "shape", Value(root) } };
 
     QString error;
     const QByteArray data = KeyedArchiver::archivedData(Value(map), &error);
@@ -154,9 +155,9 @@ TEST(KeyedArchive, RoundTripKeepsValuesSharingAndCycles)
     EXPECT_EQ(r->frame, QRectF(0, 0, 720, 480));
     EXPECT_EQ(r->tags, root->tags);
     ASSERT_EQ(r->parts.size(), 2);
-    EXPECT_EQ(r->parts[0], r->parts[1]);  // one object, written once
+    EXPECT_EQ(r->parts[0], r->parts[1]); // one object, written once
     EXPECT_EQ(r->next, r->parts[0]);
-    EXPECT_EQ(r->parts[0]->owner.lock(), r);  // the cycle comes back to the same object
+    EXPECT_EQ(r->parts[0]->owner.lock(), r); // the cycle comes back to the same object
 }
 
 TEST(KeyedArchive, UnregisteredClassFailsTheArchive)
@@ -165,9 +166,8 @@ TEST(KeyedArchive, UnregisteredClassFailsTheArchive)
     {
     };
     QString error;
-    const QByteArray data =
-            KeyedArchiver::archivedData(Value(ValueList { Value(std::make_shared<Stranger>()) }),
-                                        &error);
+    const QByteArray data = KeyedArchiver::archivedData(
+        Value(ValueList { Value(std::make_shared<Stranger>()) }), &error);
     EXPECT_TRUE(data.isEmpty());
     EXPECT_FALSE(error.isEmpty());
 }
@@ -197,8 +197,8 @@ TEST(KeyedUnarchive, DamagedArchivesNeverCrash)
     part->owner = shape;
     shape->parts = { part, part };
     shape->tags = { "x", "y" };
-    const QByteArray good = KeyedArchiver::archivedData(
-            Value(ValueMap { { "s", Value(shape) }, { "n", Value(3) } }));
+    const QByteArray good
+        = KeyedArchiver::archivedData(Value(ValueMap { { "s", Value(shape) }, { "n", Value(3) } }));
     ASSERT_FALSE(good.isEmpty());
 
     // Deterministic single- and double-byte damage over the whole file; each result
@@ -240,19 +240,19 @@ TEST(PropertyList, PlainListsAreReadAsValues)
 </dict></plist>)";
     const Value value = KeyedUnarchiver::propertyListValue(xml);
     const ValueMap expected { { "list", ValueList { 7, 0.5, true, "s" } },
-                              { "bytes", QByteArray("\x00\x01\xff", 3) },
-                              { "inner", ValueMap { { "k", "v" } } } };
+        { "bytes", QByteArray("\x00\x01\xff", 3) }, { "inner", ValueMap { { "k", "v" } } } };
     EXPECT_EQ(value, Value(expected));
 
     // The binary form, and bytes that are no plain list (a keyed archive holds references).
-    const TestSupport::ProgramResult binary = TestSupport::runProgram(
-            "python3", { "-c", "import plistlib, sys; sys.stdout.buffer.write("
-                               "plistlib.dumps({'a': [1, 'b']}, fmt=plistlib.FMT_BINARY))" });
+    const TestSupport::ProgramResult binary = TestSupport::runProgram("python3",
+        { "-c",
+            "import plistlib, sys; sys.stdout.buffer.write("
+            "plistlib.dumps({'a': [1, 'b']}, fmt=plistlib.FMT_BINARY))" });
     ASSERT_EQ(binary.exitCode, 0);
     EXPECT_EQ(KeyedUnarchiver::propertyListValue(binary.output),
-              Value(ValueMap { { "a", ValueList { 1, "b" } } }));
+        Value(ValueMap { { "a", ValueList { 1, "b" } } }));
     const QByteArray archive = KeyedArchiver::archivedData(Value("x"));
     for (const QByteArray &bad : { QByteArray(), QByteArray("garbage"), archive,
-                                   QByteArray("<plist><dict><key>a</key></plist>") })
+             QByteArray("<plist><dict><key>a</key></plist>") })
         EXPECT_TRUE(KeyedUnarchiver::propertyListValue(bad).isNull()) << bad.toStdString();
 }

@@ -249,7 +249,7 @@ TEST_F(FileManagerExtentionTest, areaIsMadePrivateOnRequest)
     EXPECT_TRUE(FM::makeTempAreaPrivate());
     EXPECT_EQ(modeOf(area) & 07777, mode_t(0700));
     EXPECT_EQ(modeOf(appCache) & 07777, mode_t(0700));
-    EXPECT_TRUE(FM::makeTempAreaPrivate());  // already there
+    EXPECT_TRUE(FM::makeTempAreaPrivate()); // already there
     ASSERT_EQ(chmod(QFile::encodeName(area).constData(), 0770), 0);
     EXPECT_FALSE(FM::makeTempAreaPrivate());
     EXPECT_FALSE(log.lines().isEmpty());

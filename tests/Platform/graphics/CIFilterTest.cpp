@@ -56,7 +56,8 @@ int maxDifference(const QImage &a, const QImage &b)
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width() * 4; ++x)
-            worst = std::max(worst, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
+            worst = std::max(
+                worst, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
     return worst;
 }
 
@@ -78,17 +79,24 @@ TEST(CIFilter, namesDefaultsAndNullCases)
     EXPECT_EQ(CIFilter::filterWithName("NoSuchFilter"), nullptr);
     EXPECT_EQ(CIFilter::filterWithName(QString()), nullptr);
 
-    const struct {
+    const struct
+    {
         const char *name, *key;
         double value;
     } defaults[] = {
-        {"CIColorControls", "inputSaturation", 1}, {"CIColorControls", "inputBrightness", 0},
-        {"CIColorControls", "inputContrast", 1},   {"CIExposureAdjust", "inputEV", 0.5},
-        {"CIGaussianBlur", "inputRadius", 10},     {"CIHueAdjust", "inputAngle", 0},
-        {"CISharpenLuminance", "inputSharpness", 0.4}, {"CISepiaTone", "inputIntensity", 1},
-        {"CIGloom", "inputRadius", 10},            {"CIBloom", "inputIntensity", 0.5},
-        {"CIHexagonalPixellate", "inputScale", 8}, {"CILineScreen", "inputWidth", 6},
-        {"CISpotLight", "inputConcentration", 0.1},
+        { "CIColorControls", "inputSaturation", 1 },
+        { "CIColorControls", "inputBrightness", 0 },
+        { "CIColorControls", "inputContrast", 1 },
+        { "CIExposureAdjust", "inputEV", 0.5 },
+        { "CIGaussianBlur", "inputRadius", 10 },
+        { "CIHueAdjust", "inputAngle", 0 },
+        { "CISharpenLuminance", "inputSharpness", 0.4 },
+        { "CISepiaTone", "inputIntensity", 1 },
+        { "CIGloom", "inputRadius", 10 },
+        { "CIBloom", "inputIntensity", 0.5 },
+        { "CIHexagonalPixellate", "inputScale", 8 },
+        { "CILineScreen", "inputWidth", 6 },
+        { "CISpotLight", "inputConcentration", 0.1 },
     };
     for (const auto &d : defaults) {
         auto f = CIFilter::filterWithName(d.name);
@@ -100,11 +108,10 @@ TEST(CIFilter, namesDefaultsAndNullCases)
         // Without an input image there is no output, never a crash.
         EXPECT_TRUE(f->outputImage().isNull()) << d.name;
     }
-    const char *all[] = {"CIColorControls", "CIHueAdjust", "CIExposureAdjust", "CIColorInvert",
-                         "CIColorMonochrome", "CISepiaTone", "CIGaussianBlur",
-                         "CISharpenLuminance", "CIGloom", "CIBloom", "CISpotLight",
-                         "CILineScreen", "CIHexagonalPixellate", "CISourceOverCompositing",
-                         "CISourceInCompositing", "CISourceOutCompositing"};
+    const char *all[] = { "CIColorControls", "CIHueAdjust", "CIExposureAdjust", "CIColorInvert",
+        "CIColorMonochrome", "CISepiaTone", "CIGaussianBlur", "CISharpenLuminance", "CIGloom",
+        "CIBloom", "CISpotLight", "CILineScreen", "CIHexagonalPixellate", "CISourceOverCompositing",
+        "CISourceInCompositing", "CISourceOutCompositing" };
     const CIImage img = CIImage::fromQImage(opaquePattern(8, 8));
     for (const char *name : all) {
         auto f = CIFilter::filterWithName(name);
@@ -128,22 +135,23 @@ TEST(CIFilter, neutralSettingsAreIdentity)
 {
     const CIImage img = CIImage::fromQImage(translucentPattern(40, 30));
     const QImage before = render(img, frame);
-    const struct {
+    const struct
+    {
         const char *name;
         QVariantMap values;
     } cases[] = {
-        {"CIColorControls", {}},
-        {"CIColorControls", {{"inputSaturation", 1.0000001}}}, // runs the kernel
-        {"CIExposureAdjust", {{"inputEV", 0.0}}},
-        {"CIExposureAdjust", {{"inputEV", 1e-9}}},
-        {"CIHueAdjust", {{"inputAngle", 0.0}}},
-        {"CIHueAdjust", {{"inputAngle", 2 * M_PI}}},
-        {"CISepiaTone", {{"inputIntensity", 0.0}}},
-        {"CIColorMonochrome", {{"inputIntensity", 0.0}}},
-        {"CISharpenLuminance", {{"inputSharpness", 0.0}}},
-        {"CIGloom", {{"inputIntensity", 0.0}}},
-        {"CIBloom", {{"inputIntensity", 0.0}}},
-        {"CIGaussianBlur", {{"inputRadius", 0.0}}},
+        { "CIColorControls", {} },
+        { "CIColorControls", { { "inputSaturation", 1.0000001 } } }, // runs the kernel
+        { "CIExposureAdjust", { { "inputEV", 0.0 } } },
+        { "CIExposureAdjust", { { "inputEV", 1e-9 } } },
+        { "CIHueAdjust", { { "inputAngle", 0.0 } } },
+        { "CIHueAdjust", { { "inputAngle", 2 * M_PI } } },
+        { "CISepiaTone", { { "inputIntensity", 0.0 } } },
+        { "CIColorMonochrome", { { "inputIntensity", 0.0 } } },
+        { "CISharpenLuminance", { { "inputSharpness", 0.0 } } },
+        { "CIGloom", { { "inputIntensity", 0.0 } } },
+        { "CIBloom", { { "inputIntensity", 0.0 } } },
+        { "CIGaussianBlur", { { "inputRadius", 0.0 } } },
     };
     for (const auto &c : cases) {
         const CIImage out = apply(c.name, img, c.values);
@@ -159,14 +167,17 @@ TEST(CIFilter, colourFilterProperties)
     const QImage before = render(img, frame);
 
     // Saturation 0 gives grey; the presets' black-and-white filters too.
-    const struct {
+    const struct
+    {
         const char *name;
         QVariantMap values;
     } greys[] = {
-        {"CIColorControls", {{"inputSaturation", 0.0}}},
-        {"CIColorControls", {{"inputSaturation", 0.0}, {"inputBrightness", 0.2}, {"inputContrast", 1.4}}},
-        {"CIColorMonochrome", {{"inputColor", QVariant::fromValue(CIColor{0.6, 0.6, 0.6, 1})}}},
-        {"CILineScreen", {}},
+        { "CIColorControls", { { "inputSaturation", 0.0 } } },
+        { "CIColorControls",
+            { { "inputSaturation", 0.0 }, { "inputBrightness", 0.2 }, { "inputContrast", 1.4 } } },
+        { "CIColorMonochrome",
+            { { "inputColor", QVariant::fromValue(CIColor { 0.6, 0.6, 0.6, 1 }) } } },
+        { "CILineScreen", {} },
     };
     for (const auto &g : greys) {
         const QImage out = render(apply(g.name, img, g.values), frame);
@@ -186,11 +197,12 @@ TEST(CIFilter, colourFilterProperties)
     EXPECT_EQ(qRed(once.pixel(3, 3)), 255 - qRed(before.pixel(3, 3)));
 
     // Exposure by one stop doubles the colour (clamped).
-    const QImage brighter = render(apply("CIExposureAdjust", img, {{"inputEV", 1.0}}), frame);
+    const QImage brighter = render(apply("CIExposureAdjust", img, { { "inputEV", 1.0 } }), frame);
     EXPECT_NEAR(qGreen(brighter.pixel(1, 1)), std::min(255, 2 * qGreen(before.pixel(1, 1))), 1);
 
     // Brightness raises, contrast spreads around mid-grey.
-    const QImage lifted = render(apply("CIColorControls", img, {{"inputBrightness", 0.2}}), frame);
+    const QImage lifted
+        = render(apply("CIColorControls", img, { { "inputBrightness", 0.2 } }), frame);
     EXPECT_GT(meanOf(lifted, 0), meanOf(before, 0) + 30);
 
     // Colour filters keep alpha of a translucent picture.
@@ -208,8 +220,8 @@ TEST(CIFilter, blurKeepsMeanBrightnessAndGrowsTheExtent)
 {
     const CIImage img = CIImage::fromQImage(opaquePattern(80, 60));
     const QRectF whole(0, 0, 80, 60);
-    for (const double radius : {1.0, 4.0, 10.0}) {
-        const CIImage blurred = apply("CIGaussianBlur", img, {{"inputRadius", radius}});
+    for (const double radius : { 1.0, 4.0, 10.0 }) {
+        const CIImage blurred = apply("CIGaussianBlur", img, { { "inputRadius", radius } });
         const QRectF grown = blurred.extent();
         EXPECT_LT(grown.x(), -radius * 2) << radius;
         EXPECT_GT(grown.width(), 80 + radius * 4) << radius;
@@ -221,10 +233,11 @@ TEST(CIFilter, blurKeepsMeanBrightnessAndGrowsTheExtent)
         // Cropped back, an opaque picture keeps its mean away from the edges.
         const QRectF inner(20, 20, 40, 20);
         EXPECT_NEAR(meanOf(render(blurred, inner), 1), meanOf(render(img, inner), 1), 12) << radius;
-        EXPECT_EQ(qAlpha(render(blurred, inner).pixel(20, 10)), 255) << radius; // beyond the reach of the edges
+        EXPECT_EQ(qAlpha(render(blurred, inner).pixel(20, 10)), 255)
+            << radius; // beyond the reach of the edges
     }
     // A constant colour stays constant.
-    const CIImage red = apply("CIGaussianBlur", CIImage::constantColor({1, 0, 0, 1}));
+    const CIImage red = apply("CIGaussianBlur", CIImage::constantColor({ 1, 0, 0, 1 }));
     EXPECT_TRUE(red.isInfinite());
     EXPECT_EQ(red.render(QRectF(0, 0, 1, 1)).pixel(0, 0), qRgb(255, 0, 0));
     // A blurred edge is smooth: no step larger than a fraction of the edge.
@@ -233,8 +246,9 @@ TEST(CIFilter, blurKeepsMeanBrightnessAndGrowsTheExtent)
     for (int x = 20; x < 40; ++x)
         for (int y = 0; y < 10; ++y)
             half.setPixelColor(x, y, Qt::white);
-    const QImage row = render(apply("CIGaussianBlur", CIImage::fromQImage(half), {{"inputRadius", 4.0}}),
-                              QRectF(0, 0, 40, 10));
+    const QImage row
+        = render(apply("CIGaussianBlur", CIImage::fromQImage(half), { { "inputRadius", 4.0 } }),
+            QRectF(0, 0, 40, 10));
     for (int x = 1; x < 40; ++x)
         EXPECT_LE(std::abs(qRed(row.pixel(x, 5)) - qRed(row.pixel(x - 1, 5))), 40) << x;
 }
@@ -262,7 +276,10 @@ TEST(CIFilter, compositeFiltersObeyAlpha)
     }
     // Source-in with an opaque background is the source, with nothing there nothing.
     EXPECT_EQ(render(composite("CISourceInCompositing", src, src), r), s);
-    EXPECT_EQ(qAlpha(render(composite("CISourceInCompositing", src, CIImage::emptyImage()), r).pixel(3, 3)), 0);
+    EXPECT_EQ(
+        qAlpha(
+            render(composite("CISourceInCompositing", src, CIImage::emptyImage()), r).pixel(3, 3)),
+        0);
     EXPECT_EQ(render(composite("CISourceOutCompositing", src, CIImage::emptyImage()), r), s);
     // Over: an opaque source hides anything, a transparent one shows the background.
     EXPECT_EQ(render(composite("CISourceOverCompositing", src, mask), r), s);
@@ -271,7 +288,7 @@ TEST(CIFilter, compositeFiltersObeyAlpha)
     EXPECT_TRUE(composite("CISourceOverCompositing", src, CIImage()).isNull());
 
     auto gen = CIFilter::filterWithName("CIConstantColorGenerator");
-    gen->setValue("inputColor", QVariant::fromValue(CIColor{0, 1, 0, 1}));
+    gen->setValue("inputColor", QVariant::fromValue(CIColor { 0, 1, 0, 1 }));
     const CIImage green = gen->outputImage();
     EXPECT_TRUE(green.isInfinite());
     EXPECT_EQ(green.render(QRectF(-50, 70, 2, 2)).pixel(1, 1), qRgb(0, 255, 0));
@@ -281,20 +298,24 @@ TEST(CIFilter, effectFiltersChangeThePictureAndKeepItsExtent)
 {
     const CIImage img = CIImage::fromQImage(opaquePattern(40, 30));
     const QImage before = render(img, frame);
-    const struct {
+    const struct
+    {
         const char *name;
         QVariantMap values;
     } cases[] = {
-        {"CISharpenLuminance", {{"inputSharpness", 10.0}}},
-        {"CIGloom", {{"inputRadius", 30.0}, {"inputIntensity", 1.0}}},
-        {"CIBloom", {{"inputRadius", 40.0}, {"inputIntensity", 1.0}}},
-        {"CIHexagonalPixellate", {{"inputCenter", QVariant::fromValue(CIVector::make(0, 0))}, {"inputScale", 8.0}}},
-        {"CISpotLight", {{"inputLightPosition", QVariant::fromValue(CIVector::make(400, 400, 1000))},
-                         {"inputLightPointsAt", QVariant::fromValue(CIVector::make(200, 200, 0))},
-                         {"inputBrightness", 4.5}, {"inputConcentration", 1.5}}},
-        {"CILineScreen", {{"inputAngle", 180.0}, {"inputWidth", 5.0}}},
-        {"CIHueAdjust", {{"inputAngle", 3.14}}},
-        {"CISepiaTone", {}},
+        { "CISharpenLuminance", { { "inputSharpness", 10.0 } } },
+        { "CIGloom", { { "inputRadius", 30.0 }, { "inputIntensity", 1.0 } } },
+        { "CIBloom", { { "inputRadius", 40.0 }, { "inputIntensity", 1.0 } } },
+        { "CIHexagonalPixellate",
+            { { "inputCenter", QVariant::fromValue(CIVector::make(0, 0)) },
+                { "inputScale", 8.0 } } },
+        { "CISpotLight",
+            { { "inputLightPosition", QVariant::fromValue(CIVector::make(400, 400, 1000)) },
+                { "inputLightPointsAt", QVariant::fromValue(CIVector::make(200, 200, 0)) },
+                { "inputBrightness", 4.5 }, { "inputConcentration", 1.5 } } },
+        { "CILineScreen", { { "inputAngle", 180.0 }, { "inputWidth", 5.0 } } },
+        { "CIHueAdjust", { { "inputAngle", 3.14 } } },
+        { "CISepiaTone", {} },
     };
     for (const auto &c : cases) {
         const CIImage out = apply(c.name, img, c.values);
@@ -303,7 +324,7 @@ TEST(CIFilter, effectFiltersChangeThePictureAndKeepItsExtent)
         EXPECT_GT(maxDifference(render(out, frame), before), 10) << c.name;
     }
     // Hexagonal cells: neighbouring pixels in one cell share their colour.
-    const QImage hex = render(apply("CIHexagonalPixellate", img, {{"inputScale", 8.0}}), frame);
+    const QImage hex = render(apply("CIHexagonalPixellate", img, { { "inputScale", 8.0 } }), frame);
     int same = 0;
     for (int x = 1; x < 40; ++x)
         same += hex.pixel(x, 15) == hex.pixel(x - 1, 15);
@@ -326,9 +347,13 @@ TEST(CIFilter, copyIsIndependentAndRegistryTakesNewNames)
     EXPECT_TRUE(f->outputImage().isNull());
     EXPECT_EQ(c->name(), "CIColorControls");
 
-    class Halve : public CIFilter {
+    class Halve : public CIFilter
+    {
     public:
-        Halve() : CIFilter("TestHalveFilter", {{"inputImage", QVariant()}}) {}
+        Halve()
+            : CIFilter("TestHalveFilter", { { "inputImage", QVariant() } })
+        {
+        }
         CIImage outputImage() const override
         {
             return value("inputImage").value<CIImage>().scaled(0.5, 0.5);

@@ -44,11 +44,12 @@ TEST(CIImage, roundTripThroughQImageAndBytes)
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGBA8888), src);
 
     const QImage rgba = src.convertToFormat(QImage::Format_RGBA8888);
-    const CIImage fromBytes = CIImage::fromRGBA(rgba.constBits(), 17, 9, int(rgba.bytesPerLine()), false);
+    const CIImage fromBytes
+        = CIImage::fromRGBA(rgba.constBits(), 17, 9, int(rgba.bytesPerLine()), false);
     EXPECT_EQ(fromBytes.render(QRectF(0, 0, 17, 9)).convertToFormat(QImage::Format_RGBA8888), src);
 
     // Straight alpha in, premultiplied out.
-    const uchar halfRed[4] = {255, 0, 0, 128};
+    const uchar halfRed[4] = { 255, 0, 0, 128 };
     const QImage r = CIImage::fromRGBA(halfRed, 1, 1, 4, false).render(QRectF(0, 0, 1, 1));
     EXPECT_EQ(r.constBits()[0], 128);
     EXPECT_EQ(r.constBits()[3], 128);
@@ -72,8 +73,9 @@ TEST(CIImage, yUpBottomLeftPixelRendersAtTheQImageBottomLeft)
     QImage q(2, 2, QImage::Format_RGBA8888);
     q.fill(Qt::transparent);
     q.setPixelColor(0, 1, Qt::red);
-    EXPECT_EQ(CIImage::fromQImage(q).cropped(QRectF(0, 0, 1, 1)).render(QRectF(0, 0, 1, 1)).pixel(0, 0),
-              qRgba(255, 0, 0, 255));
+    EXPECT_EQ(
+        CIImage::fromQImage(q).cropped(QRectF(0, 0, 1, 1)).render(QRectF(0, 0, 1, 1)).pixel(0, 0),
+        qRgba(255, 0, 0, 255));
 }
 
 TEST(CIImage, cropAndIntegerTranslationMovePixelsExactly)
@@ -84,17 +86,19 @@ TEST(CIImage, cropAndIntegerTranslationMovePixelsExactly)
     EXPECT_EQ(crop.extent(), QRectF(5, 2, 8, 4));
     // y-up rows 2..5 are QImage rows 4..7.
     EXPECT_EQ(crop.render(QRectF(5, 2, 8, 4)).convertToFormat(QImage::Format_RGBA8888),
-              src.copy(5, 4, 8, 4));
+        src.copy(5, 4, 8, 4));
     // Outside the crop nothing is left.
     EXPECT_EQ(qAlpha(crop.render(QRectF(0, 0, 20, 10)).pixel(0, 0)), 0);
 
-    const struct {
+    const struct
+    {
         double dx, dy;
-    } moves[] = {{3, 0}, {0, -4}, {-7, 5}, {100, 200}};
+    } moves[] = { { 3, 0 }, { 0, -4 }, { -7, 5 }, { 100, 200 } };
     for (const auto &m : moves) {
         const CIImage moved = img.translated(m.dx, m.dy);
         EXPECT_EQ(moved.extent(), QRectF(m.dx, m.dy, 20, 10));
-        EXPECT_EQ(moved.render(QRectF(m.dx, m.dy, 20, 10)).convertToFormat(QImage::Format_RGBA8888), src)
+        EXPECT_EQ(
+            moved.render(QRectF(m.dx, m.dy, 20, 10)).convertToFormat(QImage::Format_RGBA8888), src)
             << m.dx << "," << m.dy;
     }
     EXPECT_TRUE(img.cropped(QRectF(30, 30, 5, 5)).extent().isEmpty());
@@ -132,9 +136,9 @@ TEST(CIImage, scalingAndRotationResample)
 
 TEST(CIImage, constantColourIsTheSameEverywhereAndInfinite)
 {
-    const CIImage c = CIImage::constantColor(CIColor{1, 0.5, 0, 0.5});
+    const CIImage c = CIImage::constantColor(CIColor { 1, 0.5, 0, 0.5 });
     EXPECT_TRUE(c.isInfinite());
-    const QRectF places[] = {{0, 0, 4, 4}, {-1e6, 3e5, 4, 4}, {12.5, -7.25, 4, 4}};
+    const QRectF places[] = { { 0, 0, 4, 4 }, { -1e6, 3e5, 4, 4 }, { 12.5, -7.25, 4, 4 } };
     for (const QRectF &r : places) {
         const QImage out = c.render(r);
         for (int y = 0; y < 4; ++y)
@@ -159,7 +163,7 @@ TEST(CIImage, compositesObeyAlpha)
 {
     const QImage src = pattern(6, 6);
     const CIImage opaque = CIImage::fromQImage(src);
-    const CIImage background = CIImage::constantColor({0, 0, 1, 1});
+    const CIImage background = CIImage::constantColor({ 0, 0, 1, 1 });
     const CIImage over = opaque.composited(background);
     EXPECT_TRUE(over.isInfinite());
     EXPECT_EQ(over.render(QRectF(0, 0, 6, 6)).convertToFormat(QImage::Format_RGBA8888), src);
@@ -167,14 +171,16 @@ TEST(CIImage, compositesObeyAlpha)
 
     QImage clear(6, 6, QImage::Format_RGBA8888);
     clear.fill(Qt::transparent);
-    EXPECT_EQ(CIImage::fromQImage(clear).composited(opaque).render(QRectF(0, 0, 6, 6))
+    EXPECT_EQ(CIImage::fromQImage(clear)
+                  .composited(opaque)
+                  .render(QRectF(0, 0, 6, 6))
                   .convertToFormat(QImage::Format_RGBA8888),
-              src);
+        src);
 
     QImage half(1, 1, QImage::Format_RGBA8888);
     half.fill(QColor(255, 255, 255, 128));
     const QImage blended = CIImage::fromQImage(half)
-                               .composited(CIImage::constantColor({0, 0, 0, 1}))
+                               .composited(CIImage::constantColor({ 0, 0, 0, 1 }))
                                .render(QRectF(0, 0, 1, 1));
     const uchar *p = blended.constBits();
     EXPECT_NEAR(p[0], 128, 1);

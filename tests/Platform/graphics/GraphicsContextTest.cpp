@@ -27,7 +27,7 @@ TEST(GraphicsContext, YUpCoordinatesPutTheOriginAtTheBottomLeft)
         GraphicsContext context(&canvas);
         ASSERT_TRUE(context.painter());
         context.painter()->setRenderHint(QPainter::Antialiasing, false);
-        context.painter()->fillRect(QRectF(0, 0, 2, 3), Qt::green);  // y-up: bottom-left
+        context.painter()->fillRect(QRectF(0, 0, 2, 3), Qt::green); // y-up: bottom-left
     }
     EXPECT_EQ(canvas.pixelColor(0, 9), QColor(Qt::green));
     EXPECT_EQ(canvas.pixelColor(1, 7), QColor(Qt::green));
@@ -38,10 +38,11 @@ TEST(GraphicsContext, YUpCoordinatesPutTheOriginAtTheBottomLeft)
 TEST(GraphicsContext, PicturesComeOutUprightWhereverTheyAreDrawn)
 {
     const QImage picture = markedPicture();
-    const struct {
+    const struct
+    {
         const char *what;
         QRectF target;
-        QPoint redPixel;  // where the picture's top-left lands in the canvas (y down)
+        QPoint redPixel; // where the picture's top-left lands in the canvas (y down)
     } cases[] = {
         { "bottom-left, same size", QRectF(0, 0, 4, 2), QPoint(0, 6) },
         { "top-right, same size", QRectF(4, 6, 4, 2), QPoint(4, 0) },
@@ -72,9 +73,9 @@ TEST(GraphicsContext, SourceRectanglesAreYUpAndImageProcessingImagesDrawUpright)
         context.drawImage(picture, QRectF(0, 0, 4, 1), QRectF(0, 1, 4, 1));
         context.drawImage(CIImage::fromQImage(picture), QRectF(0, 2, 4, 2));
     }
-    EXPECT_EQ(canvas.pixelColor(0, 3), QColor(Qt::red));   // the cut-out top row
+    EXPECT_EQ(canvas.pixelColor(0, 3), QColor(Qt::red)); // the cut-out top row
     EXPECT_EQ(canvas.pixelColor(1, 3), QColor(Qt::blue));
-    EXPECT_EQ(canvas.pixelColor(0, 0), QColor(Qt::red));   // the whole picture, upright
+    EXPECT_EQ(canvas.pixelColor(0, 0), QColor(Qt::red)); // the whole picture, upright
     EXPECT_EQ(canvas.pixelColor(0, 1), QColor(Qt::blue));
 }
 
@@ -96,10 +97,10 @@ TEST(GraphicsContext, ScopesNestAndRestoreTheCurrentContext)
         EXPECT_EQ(GraphicsContext::current(), &ca);
     }
     EXPECT_EQ(GraphicsContext::current(), nullptr);
-    EXPECT_DOUBLE_EQ(ca.painter()->opacity(), 1.0);  // the scope restored the state
+    EXPECT_DOUBLE_EQ(ca.painter()->opacity(), 1.0); // the scope restored the state
 
     QImage null;
     GraphicsContext none(&null);
     EXPECT_EQ(none.painter(), nullptr);
-    none.drawImage(markedPicture(), QRectF(0, 0, 1, 1));  // nothing to draw into: no crash
+    none.drawImage(markedPicture(), QRectF(0, 0, 1, 1)); // nothing to draw into: no crash
 }

@@ -7,7 +7,7 @@
 TEST(TestSupport, MediaFixtureIsMadeOnceAndReused)
 {
     const QString path = TestSupport::mediaFixture(
-            "support-tone.wav", { "-f", "lavfi", "-i", "sine=frequency=440:duration=0.2" });
+        "support-tone.wav", { "-f", "lavfi", "-i", "sine=frequency=440:duration=0.2" });
     ASSERT_FALSE(path.isEmpty());
     const QDateTime made = QFileInfo(path).lastModified();
     EXPECT_EQ(TestSupport::mediaFixture("support-tone.wav", { "-bad-option" }), path);

@@ -1,9 +1,9 @@
-#include "support/TestDisc.h"
 #include "TestSupport.h"
+#include "support/TestDisc.h"
 
+#include <authoring/DVDMenuImageGenerator.h>
 #include <disc/DLBitmapImage.h>
 #include <disc/DLFunc.h>
-#include <authoring/DVDMenuImageGenerator.h>
 
 #include <graphics/GraphicsContext.h>
 
@@ -20,7 +20,8 @@ namespace {
 using Platform::ObjectPtr;
 
 // Installs a painter for one test and restores the plain painting afterwards.
-struct PainterScope {
+struct PainterScope
+{
     explicit PainterScope(DVDMenuImageGenerator::Painter painter)
     {
         DVDMenuImageGenerator::setPainter(std::move(painter));
@@ -35,9 +36,10 @@ QRgb pixelAtYUp(const QImage &image, int x, int yUp)
 
 TEST(DLBitmapImage, SizesRoundToWholePixelsAndTinyOnesGiveNothing)
 {
-    struct Case {
+    struct Case
+    {
         QSizeF size;
-        QSize pixels;  // empty: no canvas
+        QSize pixels; // empty: no canvas
     };
     const Case cases[] = {
         { { 719.5, 480.4 }, { 720, 480 } },
@@ -48,7 +50,8 @@ TEST(DLBitmapImage, SizesRoundToWholePixelsAndTinyOnesGiveNothing)
         { { -5, 100 }, {} },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 x %2").arg(c.size.width()).arg(c.size.height()).toStdString());
         const auto canvas = DLBitmapImage::imageWithSize(c.size);
         if (c.pixels.isEmpty()) {
             EXPECT_FALSE(canvas);
@@ -57,7 +60,7 @@ TEST(DLBitmapImage, SizesRoundToWholePixelsAndTinyOnesGiveNothing)
         ASSERT_TRUE(canvas);
         EXPECT_EQ(canvas->size(), QSizeF(c.pixels));
         EXPECT_EQ(canvas->bitmapImageRep().format(), QImage::Format_RGBA8888_Premultiplied);
-        EXPECT_EQ(qAlpha(canvas->bitmapImageRep().pixel(0, 0)), 0);  // starts transparent
+        EXPECT_EQ(qAlpha(canvas->bitmapImageRep().pixel(0, 0)), 0); // starts transparent
         EXPECT_EQ(canvas->nsimage(), canvas->bitmapImageRep());
     }
 }
@@ -79,7 +82,7 @@ TEST(DLBitmapImage, DrawsYUpAndRestoresTheCallersContext)
     EXPECT_EQ(canvas->context(), nullptr);
 
     const QImage &pixels = canvas->bitmapImageRep();
-    EXPECT_EQ(QColor(pixels.pixel(0, 29)), QColor(Qt::red));  // last row of the image
+    EXPECT_EQ(QColor(pixels.pixel(0, 29)), QColor(Qt::red)); // last row of the image
     EXPECT_EQ(QColor(pixels.pixel(4, 27)), QColor(Qt::red));
     EXPECT_EQ(qAlpha(pixels.pixel(0, 26)), 0);
     EXPECT_EQ(qAlpha(pixels.pixel(0, 0)), 0);
@@ -87,8 +90,8 @@ TEST(DLBitmapImage, DrawsYUpAndRestoresTheCallersContext)
 
 TEST(DLFunc, OutOfRangeIndexesAndOffsetsGiveNull)
 {
-    const QList<ObjectPtr> list = { std::make_shared<Platform::Object>(),
-                                    std::make_shared<Platform::Object>() };
+    const QList<ObjectPtr> list
+        = { std::make_shared<Platform::Object>(), std::make_shared<Platform::Object>() };
     EXPECT_EQ(DLFunc::array(list, 0), list[0]);
     EXPECT_EQ(DLFunc::array(list, 1), list[1]);
     EXPECT_EQ(DLFunc::array(list, -1), nullptr);
@@ -101,7 +104,8 @@ TEST(DLFunc, OutOfRangeIndexesAndOffsetsGiveNull)
 }
 
 // One page on a 4:3 NTSC disc whose element sizes map 1:1.125 horizontally.
-struct OnePage {
+struct OnePage
+{
     std::shared_ptr<DVDLibrary> library = std::make_shared<DVDLibrary>();
     std::shared_ptr<TestMenuPage> page = std::make_shared<TestMenuPage>();
     DVDMenuImageGenerator generator;
@@ -127,7 +131,8 @@ TEST(DVDMenuImageGenerator, PlainPictureIsTheColourWithHolesInsideRingElements)
     hidden->m_valid = false;
     auto solid = disc.page->addElement("solid", TestMenuElement::Slot, { 320, 40, 128, 80 });
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QColor colour;
     };
@@ -144,20 +149,20 @@ TEST(DVDMenuImageGenerator, PlainPictureIsTheColourWithHolesInsideRingElements)
         // Compared premultiplied, as stored, within rounding.
         const QRgb expected = qPremultiply(c.colour.rgba());
         const auto isColour = [&](QRgb pixel) {
-            const QRgb got = pixel;  // pixel() of a premultiplied image is premultiplied
+            const QRgb got = pixel; // pixel() of a premultiplied image is premultiplied
             return std::abs(qAlpha(got) - qAlpha(expected)) <= 1
-                    && std::abs(qRed(got) - qRed(expected)) <= 1
-                    && std::abs(qGreen(got) - qGreen(expected)) <= 1
-                    && std::abs(qBlue(got) - qBlue(expected)) <= 1;
+                && std::abs(qRed(got) - qRed(expected)) <= 1
+                && std::abs(qGreen(got) - qGreen(expected)) <= 1
+                && std::abs(qBlue(got) - qBlue(expected)) <= 1;
         };
         EXPECT_TRUE(isColour(pixelAtYUp(picture, 0, 0)));
         EXPECT_TRUE(isColour(pixelAtYUp(picture, 719, 479)));
-        EXPECT_TRUE(isColour(pixelAtYUp(picture, 75, 45)));   // the ring
-        EXPECT_EQ(qAlpha(pixelAtYUp(picture, 82, 50)), 0);    // hole corners
+        EXPECT_TRUE(isColour(pixelAtYUp(picture, 75, 45))); // the ring
+        EXPECT_EQ(qAlpha(pixelAtYUp(picture, 82, 50)), 0); // hole corners
         EXPECT_EQ(qAlpha(pixelAtYUp(picture, 205, 109)), 0);
         EXPECT_TRUE(isColour(pixelAtYUp(picture, 206, 110)));
-        EXPECT_TRUE(isColour(pixelAtYUp(picture, 400, 280)));  // hidden: no hole
-        EXPECT_TRUE(isColour(pixelAtYUp(picture, 400, 80)));   // not a ring: no hole
+        EXPECT_TRUE(isColour(pixelAtYUp(picture, 400, 280))); // hidden: no hole
+        EXPECT_TRUE(isColour(pixelAtYUp(picture, 400, 80))); // not a ring: no hole
     }
 
     const QPainterPath mask = disc.generator.hightlightMaskForMenu(disc.page, disc.library);
@@ -185,16 +190,17 @@ TEST(DVDMenuImageGenerator, PainterReplacesThePlainPaintingAndItsExceptionsAreDr
     auto ring = disc.page->addElement("ring", TestMenuElement::Slot, { 64, 40, 128, 80 });
     ring->m_highlightEmpty = true;
     QStringList calls;
-    PainterScope scope([&](DVDMenuImageGenerator &generator, const QSizeF &size, const QString &name) {
-        calls << name;
-        EXPECT_EQ(generator.menu(), ObjectPtr(disc.page));
-        EXPECT_EQ(size, QSizeF(720, 480));
-        QPainter *p = Platform::GraphicsContext::current()->painter();
-        p->fillRect(QRectF(0, 0, 10, 10), Qt::green);
-        if (name == QLatin1String("menu_select"))
-            throw std::runtime_error("painter failed half way");
-        p->fillRect(QRectF(10, 0, 10, 10), Qt::blue);
-    });
+    PainterScope scope(
+        [&](DVDMenuImageGenerator &generator, const QSizeF &size, const QString &name) {
+            calls << name;
+            EXPECT_EQ(generator.menu(), ObjectPtr(disc.page));
+            EXPECT_EQ(size, QSizeF(720, 480));
+            QPainter *p = Platform::GraphicsContext::current()->painter();
+            p->fillRect(QRectF(0, 0, 10, 10), Qt::green);
+            if (name == QLatin1String("menu_select"))
+                throw std::runtime_error("painter failed half way");
+            p->fillRect(QRectF(10, 0, 10, 10), Qt::blue);
+        });
 
     const QImage highlight = disc.generator.generatorImageForName(QStringLiteral("menu_highlight"));
     EXPECT_EQ(QColor(pixelAtYUp(highlight, 0, 0)), QColor(Qt::green));
@@ -232,7 +238,7 @@ TEST(DVDMenuImageGenerator, WrittenPngKeepsTheYUpOrientationAndReplacesALinkNotI
 
     QImage png(path);
     ASSERT_EQ(png.size(), QSize(720, 480));
-    EXPECT_EQ(QColor(png.pixel(0, 479)), QColor(Qt::red));  // the PNG's last row
+    EXPECT_EQ(QColor(png.pixel(0, 479)), QColor(Qt::red)); // the PNG's last row
     EXPECT_EQ(QColor(png.pixel(7, 476)), QColor(Qt::red));
     EXPECT_EQ(qAlpha(png.pixel(0, 475)), 0);
     EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);

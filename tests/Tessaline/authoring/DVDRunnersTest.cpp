@@ -1,5 +1,5 @@
-#include "support/TestDisc.h"
 #include "TestSupport.h"
+#include "support/TestDisc.h"
 
 #include <authoring/DVDFSMake.h>
 #include <authoring/DVDImageMake.h>
@@ -32,16 +32,17 @@ using namespace std::chrono_literals;
 using Platform::ObjectPtr;
 
 // A fresh work folder in the private temporary area, removed afterwards.
-struct WorkFolder {
+struct WorkFolder
+{
     QString path;
     WorkFolder()
     {
         // Makes the area private on the way.
-        const QString probe = FileManagerExtention::tempFilePath(QStringLiteral("runners"),
-                                                                 QStringLiteral("probe"));
+        const QString probe = FileManagerExtention::tempFilePath(
+            QStringLiteral("runners"), QStringLiteral("probe"));
         QFile::remove(probe);
-        QByteArray name = QFile::encodeName(FileManagerExtention::tempFileDirectory(
-                QStringLiteral("runners/workXXXXXX")));
+        QByteArray name = QFile::encodeName(
+            FileManagerExtention::tempFileDirectory(QStringLiteral("runners/workXXXXXX")));
         if (mkdtemp(name.data()))
             path = QFile::decodeName(name);
     }
@@ -49,17 +50,22 @@ struct WorkFolder {
     QString file(const QString &name) const { return path + QLatin1Char('/') + name; }
     QStringList entries() const
     {
-        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                    | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
 
-struct ProgramFolders {
-    explicit ProgramFolders(const QStringList &folders) { DVDProgramRunner::setProgramFolders(folders); }
+struct ProgramFolders
+{
+    explicit ProgramFolders(const QStringList &folders)
+    {
+        DVDProgramRunner::setProgramFolders(folders);
+    }
     ~ProgramFolders() { DVDProgramRunner::setProgramFolders({}); }
 };
 
-struct PainterScope {
+struct PainterScope
+{
     explicit PainterScope(DVDMenuImageGenerator::Painter painter)
     {
         DVDMenuImageGenerator::setPainter(std::move(painter));
@@ -72,11 +78,11 @@ QString dvdStream(DVDVideoFormat format)
 {
     if (format == DVDVideoFormatPAL)
         return TestSupport::mediaFixture(QStringLiteral("runners-pal-dvd.mpg"),
-                { "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
-                  "sine", "-t", "1", "-target", "pal-dvd" });
+            { "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine",
+                "-t", "1", "-target", "pal-dvd" });
     return TestSupport::mediaFixture(QStringLiteral("runners-ntsc-dvd.mpg"),
-            { "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i",
-              "sine", "-t", "1", "-target", "ntsc-dvd" });
+        { "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi", "-i", "sine",
+            "-t", "1", "-target", "ntsc-dvd" });
 }
 
 // A program in its own folder that writes its environment to "env.txt" in its working
@@ -102,7 +108,8 @@ QStringList environmentNames(const QByteArray &envText)
 
 TEST(DVDMenuMakeScaleRect, MapsCanvasRectanglesToEvenFramePixels)
 {
-    struct Case {
+    struct Case
+    {
         QRectF rect;
         QSizeF canvas, frame;
         QRectF expected;
@@ -124,8 +131,12 @@ TEST(DVDMenuMakeScaleRect, MapsCanvasRectanglesToEvenFramePixels)
         { { 1, 1, 2, 2 }, { 0, 0 }, { 720, 480 }, { 720, 480, 0, 0 } },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(c.rect.x()).arg(c.rect.y())
-                             .arg(c.rect.width()).arg(c.rect.height()).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(c.rect.x())
+                         .arg(c.rect.y())
+                         .arg(c.rect.width())
+                         .arg(c.rect.height())
+                         .toStdString());
         const QRectF r = DVDMenuMake::scaleRect(c.rect, c.canvas, c.frame);
         EXPECT_EQ(r.x(), c.expected.x());
         EXPECT_EQ(r.y(), c.expected.y());
@@ -149,12 +160,12 @@ TEST(DVDMenuMakeXml, ButtonsAreNamedLikeTheAuthoringAndFlippedToTopOrigin)
     page->addElement("outside", TestMenuElement::Button, { 900, 10, 50, 50 }, target);
 
     EXPECT_EQ(DVDMenuMake::xmlConfigForMenu(page, *library).toStdString(),
-              "<subpictures><stream><spu start=\"00:00:00.00\" highlight=\"menu_highlight.png\" "
-              "select=\"menu_select.png\" image=\"menu_image.png\" force=\"yes\" >\n"
-              "<button name=\"b10\" x0=\"84\" y0=\"280\" x1=\"252\" y1=\"430\" />\n"
-              "<button name=\"b12\" x0=\"590\" y0=\"0\" x1=\"720\" y1=\"80\" />\n"
-              "<button name=\"b13\" x0=\"0\" y0=\"480\" x1=\"0\" y1=\"480\" />\n"
-              "</spu></stream></subpictures>");
+        "<subpictures><stream><spu start=\"00:00:00.00\" highlight=\"menu_highlight.png\" "
+        "select=\"menu_select.png\" image=\"menu_image.png\" force=\"yes\" >\n"
+        "<button name=\"b10\" x0=\"84\" y0=\"280\" x1=\"252\" y1=\"430\" />\n"
+        "<button name=\"b12\" x0=\"590\" y0=\"0\" x1=\"720\" y1=\"80\" />\n"
+        "<button name=\"b13\" x0=\"0\" y0=\"480\" x1=\"0\" y1=\"480\" />\n"
+        "</spu></stream></subpictures>");
 }
 
 TEST(DVDProgramRunner, ToolEnvironmentHoldsTheFormatAndNothingOfTheApplication)
@@ -181,7 +192,7 @@ TEST(DVDProgramRunner, FileSizesCountDirectEntriesOnly)
     EXPECT_EQ(DVDImageMake::fileSizeForItem({}), 0);
 
     DVDMenuMake menu;
-    EXPECT_EQ(menu.progress(), 0.0);  // divides by 1000 before anything is known
+    EXPECT_EQ(menu.progress(), 0.0); // divides by 1000 before anything is known
 }
 
 TEST(DVDProgramRunner, RemovingALinkLeavesItsTarget)
@@ -203,7 +214,7 @@ TEST(DVDRunnersEnvironment, DvdauthorAndSpumuxSeeOnlyTheFormatWhileMkisofsInheri
         ProgramFolders folders({ fakeProgramFolder("dvdauthor") });
         DVDFSMake fs;
         fs.dvd(disc.library, work.path);
-        fs.start();  // the fake writes no VIDEO_TS: a failure, but it ran
+        fs.start(); // the fake writes no VIDEO_TS: a failure, but it ran
         const QStringList names = environmentNames(TestSupport::readFile(work.file("env.txt")));
         EXPECT_TRUE(names.contains("VIDEO_FORMAT"));
         EXPECT_TRUE(TestSupport::readFile(work.file("env.txt")).contains("VIDEO_FORMAT=PAL\n"));
@@ -216,7 +227,7 @@ TEST(DVDRunnersEnvironment, DvdauthorAndSpumuxSeeOnlyTheFormatWhileMkisofsInheri
         ProgramFolders folders({ fakeProgramFolder("spumux") });
         DVDMenuMake menu;
         menu.makeMenu(disc.main, disc.library, work.file("menu0.dvd"), dvdStream(DVDVideoFormatPAL),
-                      work.path);
+            work.path);
         menu.start();
         const QByteArray env = TestSupport::readFile(work.file("env.txt"));
         EXPECT_TRUE(env.contains("VIDEO_FORMAT=PAL\n"));
@@ -236,11 +247,15 @@ TEST(DVDRunnersEnvironment, DvdauthorAndSpumuxSeeOnlyTheFormatWhileMkisofsInheri
 }
 
 // Runs the menus, titles, dvdauthor and mkisofs on the test disc in a work folder.
-struct Burn {
+struct Burn
+{
     WorkFolder work;
     TestDisc disc;
 
-    Burn(DVDVideoFormat format, DVDAspectType aspect) : disc(makeTestDisc(format, aspect, 1.0)) { }
+    Burn(DVDVideoFormat format, DVDAspectType aspect)
+        : disc(makeTestDisc(format, aspect, 1.0))
+    {
+    }
 
     void makeMenus()
     {
@@ -254,8 +269,8 @@ struct Burn {
             ASSERT_TRUE(menu.start()) << menu.failureReason().toStdString();
             EXPECT_GT(menu.progress(), 0.9);
             // spumux added the subpicture stream.
-            const auto probe = TestSupport::runProgram("ffprobe", { "-v", "error", "-show_entries",
-                    "stream=codec_name", "-of", "csv=p=0", output });
+            const auto probe = TestSupport::runProgram("ffprobe",
+                { "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", output });
             EXPECT_TRUE(probe.output.contains("dvd_subtitle")) << probe.output.toStdString();
         }
     }
@@ -280,8 +295,9 @@ TEST_P(DVDRunnersBurn, MenusDiscFolderAndImageAreMadeByTheRealPrograms)
     burn.makeMenus();
     burn.copyTitles();
     // Only the streams remain: descriptions and pictures are gone.
-    EXPECT_EQ(burn.work.entries(), QStringList({ "menu0.dvd", "menu1.dvd", "menu2.dvd",
-                                                 "title0.dvd", "title1.dvd", "title2.dvd" }));
+    EXPECT_EQ(burn.work.entries(),
+        QStringList(
+            { "menu0.dvd", "menu1.dvd", "menu2.dvd", "title0.dvd", "title1.dvd", "title2.dvd" }));
 
     DVDFSMake fs;
     fs.dvd(burn.disc.library, burn.work.path);
@@ -301,9 +317,10 @@ TEST_P(DVDRunnersBurn, MenusDiscFolderAndImageAreMadeByTheRealPrograms)
     // The test disc's second title loses its chapter that starts within one GOP.
     EXPECT_EQ(chapters, QStringList({ "02", "02", "01" })) << text.toStdString();
     EXPECT_TRUE(text.contains(format == DVDVideoFormatPAL ? "Format: PAL" : "Format: NTSC"))
-            << text.toStdString();
-    EXPECT_TRUE(text.contains(aspect == DVDAspectType16x9 ? "Aspect ratio: 16/9" : "Aspect ratio: 4/3"))
-            << text.toStdString();
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(aspect == DVDAspectType16x9 ? "Aspect ratio: 16/9" : "Aspect ratio: 4/3"))
+        << text.toStdString();
 
     // The buttons with their commands, as dvdunauthor reads them back.
     const QString unauthored = burn.work.file("unauthored");
@@ -318,7 +335,8 @@ TEST_P(DVDRunnersBurn, MenusDiscFolderAndImageAreMadeByTheRealPrograms)
     // titles come back through the chain's tail, jumps to menus as "jump pgc".
     const QStringList menus = xml.split(QStringLiteral("<!-- Menu "));
     ASSERT_GE(menus.size(), 4) << xml.toStdString();
-    struct Expected {
+    struct Expected
+    {
         int buttons;
         QStringList commands;
     };
@@ -333,9 +351,11 @@ TEST_P(DVDRunnersBurn, MenusDiscFolderAndImageAreMadeByTheRealPrograms)
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const QString &menu = menus[k + 1];
-        EXPECT_EQ(menu.count(QStringLiteral("<button name=")), expected[k].buttons) << menu.toStdString();
+        EXPECT_EQ(menu.count(QStringLiteral("<button name=")), expected[k].buttons)
+            << menu.toStdString();
         for (const QString &command : expected[k].commands)
-            EXPECT_TRUE(menu.contains(command)) << command.toStdString() << "\n" << menu.toStdString();
+            EXPECT_TRUE(menu.contains(command)) << command.toStdString() << "\n"
+                                                << menu.toStdString();
     }
     DVDProgramRunner::removeItemAtPath(unauthored);
 
@@ -351,8 +371,8 @@ TEST_P(DVDRunnersBurn, MenusDiscFolderAndImageAreMadeByTheRealPrograms)
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatsAndAspects, DVDRunnersBurn,
-        ::testing::Combine(::testing::Values(DVDVideoFormatNTSC, DVDVideoFormatPAL),
-                           ::testing::Values(DVDAspectType4x3, DVDAspectType16x9)));
+    ::testing::Combine(::testing::Values(DVDVideoFormatNTSC, DVDVideoFormatPAL),
+        ::testing::Values(DVDAspectType4x3, DVDAspectType16x9)));
 
 TEST(DVDRunnersFailure, MissingProgramsFailWithNothingLeftBehind)
 {
@@ -363,7 +383,7 @@ TEST(DVDRunnersFailure, MissingProgramsFailWithNothingLeftBehind)
 
     DVDMenuMake menu;
     menu.makeMenu(burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"),
-                  dvdStream(DVDVideoFormatNTSC), burn.work.path);
+        dvdStream(DVDVideoFormatNTSC), burn.work.path);
     EXPECT_FALSE(menu.start());
     EXPECT_TRUE(burn.work.entries().isEmpty()) << burn.work.entries().join(' ').toStdString();
 
@@ -387,11 +407,12 @@ TEST(DVDRunnersFailure, HighlightWithTooManyColoursFailsTheMenu)
         gradient.setColorAt(0, Qt::red);
         gradient.setColorAt(0.5, Qt::green);
         gradient.setColorAt(1, Qt::blue);
-        Platform::GraphicsContext::current()->painter()->fillRect(QRectF(QPointF(), size), gradient);
+        Platform::GraphicsContext::current()->painter()->fillRect(
+            QRectF(QPointF(), size), gradient);
     });
     DVDMenuMake menu;
     menu.makeMenu(burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"),
-                  dvdStream(DVDVideoFormatNTSC), burn.work.path);
+        dvdStream(DVDVideoFormatNTSC), burn.work.path);
     EXPECT_FALSE(menu.start());
     EXPECT_FALSE(menu.failureReason().isEmpty());
     EXPECT_TRUE(burn.work.entries().isEmpty()) << burn.work.entries().join(' ').toStdString();
@@ -401,14 +422,16 @@ TEST(DVDRunnersFailure, HighlightWithTooManyColoursFailsTheMenu)
 // some output written, and exits as told.
 TEST(DVDRunnersFailure, SpumuxFailureLinesAndExitStatusFailTheMenu)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *log;
         int exitCode;
         bool made;
     };
     const Case cases[] = {
-        { "masks", "ERR: Cannot pick button masks\nINFO: 0 subtitles added, 1 subtitles skipped", 0, false },
+        { "masks", "ERR: Cannot pick button masks\nINFO: 0 subtitles added, 1 subtitles skipped", 0,
+            false },
         { "none added", "INFO: 0 subtitles added, 0 subtitles skipped, stream: 32", 0, false },
         { "exit status", "INFO: 1 subtitles added, 0 subtitles skipped", 3, false },
         { "ten added", "INFO: 10 subtitles added, 0 subtitles skipped", 0, true },
@@ -418,15 +441,17 @@ TEST(DVDRunnersFailure, SpumuxFailureLinesAndExitStatusFailTheMenu)
         Burn burn(DVDVideoFormatNTSC, DVDAspectType4x3);
         const QString folder = TestSupport::scratchDir() + QStringLiteral("/fake-spumux-lines");
         const QString program = folder + QStringLiteral("/spumux");
-        TestSupport::writeFile(program, QStringLiteral("#!/bin/sh\ncat > /dev/null\necho stream\n"
-                                                       "printf '%1\\n' >&2\nexit %2\n")
-                                                .arg(QString::fromLatin1(c.log)).arg(c.exitCode)
-                                                .toUtf8());
+        TestSupport::writeFile(program,
+            QStringLiteral("#!/bin/sh\ncat > /dev/null\necho stream\n"
+                           "printf '%1\\n' >&2\nexit %2\n")
+                .arg(QString::fromLatin1(c.log))
+                .arg(c.exitCode)
+                .toUtf8());
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ProgramFolders folders({ folder });
         DVDMenuMake menu;
         menu.makeMenu(burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"),
-                      dvdStream(DVDVideoFormatNTSC), burn.work.path);
+            dvdStream(DVDVideoFormatNTSC), burn.work.path);
         EXPECT_EQ(menu.start(), c.made) << menu.failureReason().toStdString();
         EXPECT_EQ(burn.work.entries(), c.made ? QStringList({ "menu0.dvd" }) : QStringList());
     }
@@ -437,7 +462,7 @@ TEST(DVDRunnersFailure, EmptyFoldersFailDvdauthorAndMkisofs)
     WorkFolder work;
     TestDisc disc = makeTestDisc();
     DVDFSMake fs;
-    fs.dvd(disc.library, work.path);  // no streams in the work folder
+    fs.dvd(disc.library, work.path); // no streams in the work folder
     EXPECT_FALSE(fs.start());
     EXPECT_TRUE(work.entries().isEmpty()) << work.entries().join(' ').toStdString();
 
@@ -456,12 +481,12 @@ TEST(DVDRunnersFailure, TooManyButtonsAreRefusedBeforeAnyProgramRuns)
     TestDisc disc = makeTestDisc();
     for (int k = 0; k < 37; ++k)
         disc.main->addElement(QStringLiteral("extra%1").arg(k), TestMenuElement::Slot,
-                              { double(k * 10), 0, 8, 8 }, disc.title0);
+            { double(k * 10), 0, 8, 8 }, disc.title0);
     ProgramFolders folders({ fakeProgramFolder("dvdauthor"), fakeProgramFolder("spumux") });
 
     DVDMenuMake menu;
-    menu.makeMenu(disc.main, disc.library, work.file("menu0.dvd"), dvdStream(DVDVideoFormatNTSC),
-                  work.path);
+    menu.makeMenu(
+        disc.main, disc.library, work.file("menu0.dvd"), dvdStream(DVDVideoFormatNTSC), work.path);
     EXPECT_FALSE(menu.start());
     EXPECT_TRUE(menu.failureReason().contains("36")) << menu.failureReason().toStdString();
     DVDFSMake fs;
@@ -477,7 +502,7 @@ TEST(DVDRunnersCancel, CancelBeforeStartRunsNothing)
     Burn burn(DVDVideoFormatNTSC, DVDAspectType4x3);
     DVDMenuMake menu;
     menu.makeMenu(burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"),
-                  dvdStream(DVDVideoFormatNTSC), burn.work.path);
+        dvdStream(DVDVideoFormatNTSC), burn.work.path);
     menu.cancel();
     EXPECT_FALSE(menu.start());
     DVDFSMake fs;
@@ -502,8 +527,8 @@ TEST(DVDRunnersCancel, CancelWhileSpumuxRunsStopsItAndRemovesTheStream)
     ASSERT_GE(keepOpen, 0);
 
     DVDMenuMake menu;
-    menu.makeMenu(burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"), fifo,
-                  burn.work.path);
+    menu.makeMenu(
+        burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"), fifo, burn.work.path);
     std::thread canceller([&] {
         const auto until = std::chrono::steady_clock::now() + 20s;
         while (!menu.isRunning() && std::chrono::steady_clock::now() < until)
@@ -527,7 +552,8 @@ TEST(DVDRunnersCancel, CancelWhileSpumuxRunsStopsItAndRemovesTheStream)
 // titles alone (no menu streams at all), and a menu disc that starts with its first title.
 TEST(DVDRunnersDiscShapes, NoMenuAndPlayFirstTitleDiscsAreAuthored)
 {
-    const struct {
+    const struct
+    {
         const char *what;
         bool noMenu;
         bool playFirst;
@@ -549,7 +575,7 @@ TEST(DVDRunnersDiscShapes, NoMenuAndPlayFirstTitleDiscsAreAuthored)
         ASSERT_EQ(listing.exitCode, 0) << listing.errors.toStdString();
         const QRegularExpression titleLine(QStringLiteral("(?m)^Title: \\d+"));
         EXPECT_EQ(QString::fromUtf8(listing.output).count(titleLine), 3)
-                << listing.output.toStdString();
+            << listing.output.toStdString();
 
         const QString unauthored = burn.work.file("unauthored");
         ASSERT_TRUE(QDir().mkpath(unauthored));
@@ -564,8 +590,10 @@ TEST(DVDRunnersDiscShapes, NoMenuAndPlayFirstTitleDiscsAreAuthored)
             // The first-play chain leads straight to the first title.
             const qsizetype fpc = xml.indexOf(QStringLiteral("<fpc>"));
             ASSERT_GE(fpc, 0) << xml.toStdString();
-            const QString firstPlay = xml.mid(fpc, xml.indexOf(QStringLiteral("</fpc>"), fpc) - fpc);
-            EXPECT_TRUE(firstPlay.contains(QStringLiteral("jump title 1"))) << firstPlay.toStdString();
+            const QString firstPlay
+                = xml.mid(fpc, xml.indexOf(QStringLiteral("</fpc>"), fpc) - fpc);
+            EXPECT_TRUE(firstPlay.contains(QStringLiteral("jump title 1")))
+                << firstPlay.toStdString();
         }
         DVDProgramRunner::removeItemAtPath(unauthored);
     }

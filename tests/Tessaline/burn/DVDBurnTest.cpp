@@ -36,8 +36,8 @@ bool runMainLoopUntil(const std::function<bool()> &done, std::chrono::millisecon
 
 QString freshFolder(const QString &name)
 {
-    const QString path = TestSupport::scratchDir() + QStringLiteral("/burn-%1-%2")
-                                 .arg(name, QUuid::createUuid().toString(QUuid::Id128));
+    const QString path = TestSupport::scratchDir()
+        + QStringLiteral("/burn-%1-%2").arg(name, QUuid::createUuid().toString(QUuid::Id128));
     QDir().mkpath(path);
     return path;
 }
@@ -47,7 +47,7 @@ QString makeISO(const QString &folder, qint64 paddingBytes = 0)
 {
     const QString content = folder + QStringLiteral("/content");
     if (!TestSupport::writeFile(content + QStringLiteral("/VIDEO_TS/readme.txt"),
-                                QByteArray("a disc of our own\n").repeated(200)))
+            QByteArray("a disc of our own\n").repeated(200)))
         return {};
     if (paddingBytes > 0) {
         QByteArray bytes(paddingBytes, '\0');
@@ -57,11 +57,10 @@ QString makeISO(const QString &folder, qint64 paddingBytes = 0)
             return {};
     }
     const QString iso = folder + QStringLiteral("/image.iso");
-    const auto result = TestSupport::runProgram(
-            QStringLiteral("genisoimage"),
-            {QStringLiteral("-quiet"), QStringLiteral("-o"), iso, QStringLiteral("-V"),
-             QStringLiteral("TEST"), content});
-    QDir(content).removeRecursively();   // the image is what counts; keep the disk use down
+    const auto result = TestSupport::runProgram(QStringLiteral("genisoimage"),
+        { QStringLiteral("-quiet"), QStringLiteral("-o"), iso, QStringLiteral("-V"),
+            QStringLiteral("TEST"), content });
+    QDir(content).removeRecursively(); // the image is what counts; keep the disk use down
     return result.exitCode == 0 ? iso : QString();
 }
 
@@ -72,7 +71,8 @@ QString stdioAddress(const QString &path)
 
 // ----- the progress formula
 
-struct ProgressCase {
+struct ProgressCase
+{
     const char *name;
     bool closingSeen;
     double elapsed;
@@ -87,28 +87,27 @@ TEST(DVDBurnProgress, FormulaFollowsPhasesAndImageSize)
 {
     const int64_t big = 4300000000LL;
     const double lBig = 300.0 / (big / 1350000.0 + 300);
-    const double lSmall = 300.0 / 330;   // 10 MB is under the 30 s floor
+    const double lSmall = 300.0 / 330; // 10 MB is under the 30 s floor
     const ProgressCase cases[] = {
-        {"bigImageJustStarted", false, 0, 0, 0, false, big, lBig / 300},
-        {"bigImageWritten", false, 0, 1, 0, false, big, lBig / 300 + (1 - lBig)},
-        {"bigImageHalfWritten", false, 0, 0.5, 0, false, big, lBig / 300 + (1 - lBig) * 0.5},
-        {"smallImageWritten", false, 0, 1, 0, false, 10000000, lSmall / 300 + (1 - lSmall)},
-        {"closingJustSeen", true, 0, 1, 0, false, 10000000, 1 - lSmall},
-        {"closingHalfway", true, 150, 1, 0, false, 10000000, 0.5 * lSmall + (1 - lSmall)},
-        {"closingOver", true, 300, 1, 0, false, big, 1},
-        {"closingLongOver", true, 5000, 1, 0, false, big, 1},
-        {"clockStepsBack", true, -20, 1, 0, false, big, 1 - lBig},
-        {"verifyEndsRamp", false, 0, 1, 0.02, false, big, 1},
-        {"verifyCounted", false, 0, 1, 0.5, true, big, lBig + (1 - lBig) * 0.75},
-        {"verifyUnderOnePercent", false, 0, 1, 0.01, true, big,
-         lBig / 300 + (1 - lBig) * 0.505},
-        {"nothingBurnedYet", false, 0, 0, 0, false, 0, lSmall / 300},
+        { "bigImageJustStarted", false, 0, 0, 0, false, big, lBig / 300 },
+        { "bigImageWritten", false, 0, 1, 0, false, big, lBig / 300 + (1 - lBig) },
+        { "bigImageHalfWritten", false, 0, 0.5, 0, false, big, lBig / 300 + (1 - lBig) * 0.5 },
+        { "smallImageWritten", false, 0, 1, 0, false, 10000000, lSmall / 300 + (1 - lSmall) },
+        { "closingJustSeen", true, 0, 1, 0, false, 10000000, 1 - lSmall },
+        { "closingHalfway", true, 150, 1, 0, false, 10000000, 0.5 * lSmall + (1 - lSmall) },
+        { "closingOver", true, 300, 1, 0, false, big, 1 },
+        { "closingLongOver", true, 5000, 1, 0, false, big, 1 },
+        { "clockStepsBack", true, -20, 1, 0, false, big, 1 - lBig },
+        { "verifyEndsRamp", false, 0, 1, 0.02, false, big, 1 },
+        { "verifyCounted", false, 0, 1, 0.5, true, big, lBig + (1 - lBig) * 0.75 },
+        { "verifyUnderOnePercent", false, 0, 1, 0.01, true, big, lBig / 300 + (1 - lBig) * 0.505 },
+        { "nothingBurnedYet", false, 0, 0, 0, false, 0, lSmall / 300 },
     };
     for (const ProgressCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(DVDBurn::progressFor(c.closingSeen, c.elapsed, c.write, c.verify,
-                                         c.allowVerify, c.size),
-                    c.expected, 1e-9);
+        EXPECT_NEAR(DVDBurn::progressFor(
+                        c.closingSeen, c.elapsed, c.write, c.verify, c.allowVerify, c.size),
+            c.expected, 1e-9);
     }
     EXPECT_NEAR(lBig, 0.086, 0.001);
     EXPECT_NEAR(DVDBurn::progressFor(false, 0, 0, 0, false, big), 0.0003, 0.00005);
@@ -116,7 +115,8 @@ TEST(DVDBurnProgress, FormulaFollowsPhasesAndImageSize)
 }
 
 // A burner holding a stdio drive, with a clock of its own, fed statuses by the test.
-struct FedBurner {
+struct FedBurner
+{
     DVDBurn burner;
     double clock = 1000;
     QString folder = freshFolder(QStringLiteral("fed"));
@@ -127,9 +127,9 @@ struct FedBurner {
     }
     void feed(const QString &state, double fraction = -1)
     {
-        burner.burnStatusChangedNotification(
-                burner.burn().get(), {{DVDBurn::StatusStateKey, state},
-                                      {DVDBurn::StatusPercentCompleteKey, fraction}});
+        burner.burnStatusChangedNotification(burner.burn().get(),
+            { { DVDBurn::StatusStateKey, state },
+                { DVDBurn::StatusPercentCompleteKey, fraction } });
     }
 };
 
@@ -151,7 +151,7 @@ TEST(DVDBurnProgress, ClosingRampRunsOnTheBurnersClock)
     fed.clock += 150;
     const double halfway = fed.burner.progress();
     EXPECT_NEAR(halfway, DVDBurn::progressFor(true, 150, 1, 0, false, 0), 1e-12);
-    EXPECT_DOUBLE_EQ(fed.burner.writeDiscStartTime(), 1000);   // the first sighting counts
+    EXPECT_DOUBLE_EQ(fed.burner.writeDiscStartTime(), 1000); // the first sighting counts
     fed.clock += 150;
     EXPECT_NEAR(fed.burner.progress(), 1, 1e-12);
 
@@ -171,8 +171,7 @@ TEST(DVDBurnStatus, FinalStateIsStickyAndForeignStatusesAreIgnored)
 
     int other = 0;
     fed.burner.burnStatusChangedNotification(reinterpret_cast<const DVDBurnDrive *>(&other),
-                                             {{DVDBurn::StatusStateKey,
-                                               DVDBurn::StatusStateDone}});
+        { { DVDBurn::StatusStateKey, DVDBurn::StatusStateDone } });
     EXPECT_TRUE(fed.burner.isDeviceFree());
     EXPECT_TRUE(fed.burner.status().isEmpty());
 
@@ -183,11 +182,11 @@ TEST(DVDBurnStatus, FinalStateIsStickyAndForeignStatusesAreIgnored)
     EXPECT_TRUE(fed.burner.isFinished());
     EXPECT_FALSE(fed.burner.isFailed());
     EXPECT_EQ(fed.burner.status().value(DVDBurn::StatusStateKey).toString(),
-              DVDBurn::StatusStateFailed);   // the status itself is still recorded
+        DVDBurn::StatusStateFailed); // the status itself is still recorded
 
     fed.burner.prepareForBurn();
     EXPECT_TRUE(fed.burner.isDeviceFree());
-    EXPECT_TRUE(fed.burner.isValid());   // a fresh burn for the same drive
+    EXPECT_TRUE(fed.burner.isValid()); // a fresh burn for the same drive
     fed.feed(DVDBurn::StatusStateFailed);
     fed.feed(DVDBurn::StatusStateDone);
     EXPECT_TRUE(fed.burner.isFailed());
@@ -215,7 +214,8 @@ TEST(DVDBurnStdio, BurnWritesTheImageByteForByte)
     // A file drive's space is its file system's free space, which other tests running at the
     // same time change between two readings.
     constexpr double kSpaceSlack = 512.0 * 1024 * 1024;
-    EXPECT_NEAR(double(burner.mediaOverWritableSpace()), double(burner.mediaFreeSpace()), kSpaceSlack);
+    EXPECT_NEAR(
+        double(burner.mediaOverWritableSpace()), double(burner.mediaFreeSpace()), kSpaceSlack);
     EXPECT_GT(burner.mediaWritableSpace(), DVDBurn::fileSizeForFile(iso));
     EXPECT_NEAR(double(burner.mediaWritableSpace()), double(burner.mediaFreeSpace()), kSpaceSlack);
     EXPECT_EQ(burner.mediaFreeSpace() % 2048, 0);
@@ -226,13 +226,13 @@ TEST(DVDBurnStdio, BurnWritesTheImageByteForByte)
     double last = 0;
     bool backwards = false;
     ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                const double p = burner.progress();
-                backwards = backwards || p + 1e-12 < last;
-                last = p;
-                return !burner.isDeviceFree();
-            },
-            60s));
+        [&] {
+            const double p = burner.progress();
+            backwards = backwards || p + 1e-12 < last;
+            last = p;
+            return !burner.isDeviceFree();
+        },
+        60s));
     EXPECT_TRUE(burner.isFinished());
     EXPECT_FALSE(backwards);
     EXPECT_GT(last, 0);
@@ -243,7 +243,7 @@ TEST(DVDBurnStdio, BurnWritesTheImageByteForByte)
     ASSERT_FALSE(original.isEmpty());
     EXPECT_EQ(written.size(), original.size());
     EXPECT_TRUE(written == original);
-    EXPECT_EQ(TestSupport::runProgram(QStringLiteral("cmp"), {iso, target}).exitCode, 0);
+    EXPECT_EQ(TestSupport::runProgram(QStringLiteral("cmp"), { iso, target }).exitCode, 0);
 
     // The burned file now holds the image; being overwritable it still reads as blank.
     burner.prepareForBurn();
@@ -286,14 +286,14 @@ TEST(DVDBurnStdio, MissingDriveOrImageIsReportedNotWaitedFor)
         DVDBurn burner;
         burner.setDevice(stdioAddress(folder + QStringLiteral("/no/such/folder/disc.iso")));
         return std::make_tuple(burner.isValid(), burner.device(), burner.mediaIsPresent(),
-                               burner.mediaFreeSpace(), burner.mediaIsBlank());
+            burner.mediaFreeSpace(), burner.mediaIsBlank());
     });
     ASSERT_TRUE(grabbed.has_value());
     EXPECT_EQ(*grabbed, std::make_tuple(false, QString(), false, int64_t(0), false));
 
     DVDBurn burner;
     EXPECT_FALSE(burner.isValid());
-    EXPECT_FALSE(burner.burnISOPath(makeISO(folder)));   // no drive
+    EXPECT_FALSE(burner.burnISOPath(makeISO(folder))); // no drive
     EXPECT_TRUE(burner.isDeviceFree());
 
     burner.setDevice(stdioAddress(folder + QStringLiteral("/disc.iso")));
@@ -335,7 +335,7 @@ TEST(DVDBurnStdio, ProductionThreadStartsAndPollsTheBurn)
     worker.join();
     ASSERT_TRUE(ended);
     EXPECT_EQ(outcome, DVDBurn::StateDone);
-    EXPECT_EQ(TestSupport::runProgram(QStringLiteral("cmp"), {iso, target}).exitCode, 0);
+    EXPECT_EQ(TestSupport::runProgram(QStringLiteral("cmp"), { iso, target }).exitCode, 0);
 }
 
 TEST(DVDBurnStdio, BusyDriveIsRefusedAndReleasingARunningBurnEndsIt)
@@ -378,14 +378,13 @@ TEST(DVDBurnDrive, KernelDriveTableNamesTheDVDWriters)
                              "Can write DVD-R:\t\t0\t1\t0\n"
                              "Can write DVD-RAM:\t1\t0\t0\n";
     EXPECT_EQ(DVDBurnDrive::dvdWritersFromCdromInfo(table),
-              (QStringList {QStringLiteral("/dev/sr2"), QStringLiteral("/dev/sr1")}));
+        (QStringList { QStringLiteral("/dev/sr2"), QStringLiteral("/dev/sr1") }));
     EXPECT_TRUE(DVDBurnDrive::dvdWritersFromCdromInfo("drive name:\n").isEmpty());
     EXPECT_TRUE(DVDBurnDrive::dvdWritersFromCdromInfo({}).isEmpty());
 
     // The watcher's own probe only reads kernel tables: quick, and never opens a drive.
-    const auto snapshot = TestSupport::finishedWithin(10s, [] {
-        return DVDBurnNotification::scanDrives();
-    });
+    const auto snapshot
+        = TestSupport::finishedWithin(10s, [] { return DVDBurnNotification::scanDrives(); });
     ASSERT_TRUE(snapshot.has_value());
     QStringList writers = DVDBurnDrive::kernelDVDWriters();
     writers.sort();
@@ -394,7 +393,8 @@ TEST(DVDBurnDrive, KernelDriveTableNamesTheDVDWriters)
 
 // ----- the drive watcher
 
-struct CountingDelegate : DVDBurnNotificationDelegate {
+struct CountingDelegate : DVDBurnNotificationDelegate
+{
     int statusChanges = 0;
     int deviceChanges = 0;
     void deviceStatusDidChanged() override { ++statusChanges; }
@@ -404,18 +404,19 @@ struct CountingDelegate : DVDBurnNotificationDelegate {
 TEST(DVDBurnNotification, RescansTellTheDelegateWhatChanged)
 {
     // The probe runs on the watcher's scan threads, which may outlive this test.
-    struct Script {
+    struct Script
+    {
         std::mutex mutex;
         int scans = 0;
         QList<DVDBurnNotification::Snapshot> snapshots;
     };
     auto script = std::make_shared<Script>();
     script->snapshots = {
-        {{"/dev/sr0", "0"}},                          // baseline
-        {{"/dev/sr0", "0"}},                          // nothing new
-        {{"/dev/sr0", "2295104"}},                    // a disc went in
-        {{"/dev/sr0", "2295104"}, {"/dev/sr1", "0"}}, // a drive came
-        {{"/dev/sr1", "0"}},                          // one went
+        { { "/dev/sr0", "0" } }, // baseline
+        { { "/dev/sr0", "0" } }, // nothing new
+        { { "/dev/sr0", "2295104" } }, // a disc went in
+        { { "/dev/sr0", "2295104" }, { "/dev/sr1", "0" } }, // a drive came
+        { { "/dev/sr1", "0" } }, // one went
     };
     auto probe = [script] {
         std::lock_guard lock(script->mutex);
@@ -427,11 +428,11 @@ TEST(DVDBurnNotification, RescansTellTheDelegateWhatChanged)
     DVDBurnNotification watcher(probe, 10);
     watcher.setDelegate(&delegate);
     ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                std::lock_guard lock(script->mutex);
-                return script->scans >= 8;
-            },
-            20s));
+        [&] {
+            std::lock_guard lock(script->mutex);
+            return script->scans >= 8;
+        },
+        20s));
     watcher.setDelegate(nullptr);
     EXPECT_EQ(delegate.statusChanges, 1);
     EXPECT_EQ(delegate.deviceChanges, 2);

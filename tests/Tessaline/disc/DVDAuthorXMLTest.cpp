@@ -11,7 +11,8 @@ namespace {
 using Platform::ObjectPtr;
 
 // The document read back into a small tree.
-struct Node {
+struct Node
+{
     QString name;
     QMap<QString, QString> attributes;
     QString text;
@@ -61,7 +62,8 @@ Node parse(const QString &xml)
     return root.children.empty() ? Node() : root.children.front();
 }
 
-struct Disc {
+struct Disc
+{
     Node doc;
     const Node &vmgm() const { return doc.child("vmgm"); }
     const Node &menus() const { return doc.child("titleset").child("menus"); }
@@ -84,49 +86,46 @@ TEST(DVDAuthorXML, TestDiscHasMenusButtonsTitlesAndChapters)
     const Disc d = author(*disc.library);
     ASSERT_EQ(d.doc.name, QStringLiteral("dvdauthor"));
     EXPECT_EQ(d.vmgm().child("fpc").text,
-              QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; jump titleset 1 menu entry root;"));
+        QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; jump titleset 1 menu entry root;"));
 
     const Node &menus = d.menus();
     EXPECT_EQ(menus.child("video").attributes,
-              (QMap<QString, QString> { { "aspect", "4:3" }, { "resolution", "720x480" } }));
+        (QMap<QString, QString> { { "aspect", "4:3" }, { "resolution", "720x480" } }));
     EXPECT_EQ(menus.child("audio").attributes.value("lang"), QStringLiteral("en"));
 
     const auto pgcs = menus.all("pgc");
     ASSERT_EQ(pgcs.size(), 4u);
-    struct Expected {
+    struct Expected
+    {
         int targeted;
         QList<std::pair<QString, QString>> buttons;
         QString post;
     };
     const Expected expected[] = {
         { 5,
-          { { "b00", " g4=0;jump title 1 chapter 1; " },
-            { "b01", " g4=0;jump title 2 chapter 1; " },
-            { "b02", " g4=0;jump menu 3; " },
-            { "b04", " g4=0;jump menu 2; " },
-            { "b05", " g4=0;jump title 1 chapter 1; " } },
-          "jump menu 2;" },
+            { { "b00", " g4=0;jump title 1 chapter 1; " },
+                { "b01", " g4=0;jump title 2 chapter 1; " }, { "b02", " g4=0;jump menu 3; " },
+                { "b04", " g4=0;jump menu 2; " }, { "b05", " g4=0;jump title 1 chapter 1; " } },
+            "jump menu 2;" },
         { 3,
-          { { "b10", " g4=0;jump title 3 chapter 1; " },
-            { "b11", " g4=0;jump menu 1; " },
-            { "b12", " g4=0;jump title 3 chapter 1; " } },
-          "jump menu 1;" },
+            { { "b10", " g4=0;jump title 3 chapter 1; " }, { "b11", " g4=0;jump menu 1; " },
+                { "b12", " g4=0;jump title 3 chapter 1; " } },
+            "jump menu 1;" },
         { 3,
-          { { "b20", " g4=0;jump title 1 chapter 2; " },
-            // Its chapter starts 0.1 s in and is not on the disc: the kept chapter before it.
-            { "b21", " g4=0;jump title 2 chapter 1; " },
-            { "b22", " g4=0;jump menu 1; " } },
-          "jump menu 3;" },
+            { { "b20", " g4=0;jump title 1 chapter 2; " },
+                // Its chapter starts 0.1 s in and is not on the disc: the kept chapter before it.
+                { "b21", " g4=0;jump title 2 chapter 1; " }, { "b22", " g4=0;jump menu 1; " } },
+            "jump menu 3;" },
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const Node &pgc = *pgcs[i];
         EXPECT_TRUE(pgc.attributes.isEmpty());
         EXPECT_EQ(pgc.child("pre").text,
-                  QStringLiteral("g1=%1;g3=0;g4=0;g3=button;g3=g3/1024; if ( g3 lt 1 || g3 gt %2 ) "
-                                 "g3=1;g3=g3*1024;button=g3; ")
-                          .arg(i + 1)
-                          .arg(expected[i].targeted));
+            QStringLiteral("g1=%1;g3=0;g4=0;g3=button;g3=g3/1024; if ( g3 lt 1 || g3 gt %2 ) "
+                           "g3=1;g3=g3*1024;button=g3; ")
+                .arg(i + 1)
+                .arg(expected[i].targeted));
         EXPECT_EQ(pgc.child("vob").attributes.value("file"), QStringLiteral("menu%1.dvd").arg(i));
         QList<std::pair<QString, QString>> buttons;
         for (const Node *b : pgc.all("button"))
@@ -138,13 +137,13 @@ TEST(DVDAuthorXML, TestDiscHasMenusButtonsTitlesAndChapters)
     EXPECT_EQ(root.attributes.value("entry"), QStringLiteral("root"));
     EXPECT_FALSE(root.has("vob"));
     EXPECT_EQ(root.child("pre").text,
-              QStringLiteral(" if (g2 == 0) g1=0; g2=0; ") + noWarning()
-                      + QStringLiteral("if (g1 == 1) jump menu 1;if (g1 == 2) jump menu 2;"
-                                       "if (g1 == 3) jump menu 3;if (g1 == 0 || g1 > 3) jump menu 1;"));
+        QStringLiteral(" if (g2 == 0) g1=0; g2=0; ") + noWarning()
+            + QStringLiteral("if (g1 == 1) jump menu 1;if (g1 == 2) jump menu 2;"
+                             "if (g1 == 3) jump menu 3;if (g1 == 0 || g1 > 3) jump menu 1;"));
 
     const Node &titles = d.titles();
     EXPECT_EQ(titles.child("video").attributes,
-              (QMap<QString, QString> { { "aspect", "4:3" }, { "resolution", "720x480" } }));
+        (QMap<QString, QString> { { "aspect", "4:3" }, { "resolution", "720x480" } }));
     EXPECT_EQ(titles.child("audio").attributes.value("lang"), QStringLiteral("en"));
     const auto tpgcs = titles.all("pgc");
     ASSERT_EQ(tpgcs.size(), 3u);
@@ -165,7 +164,8 @@ TEST(DVDAuthorXML, TestDiscHasMenusButtonsTitlesAndChapters)
 
 TEST(DVDAuthorXML, FormatAndAspectAttributes)
 {
-    struct Case {
+    struct Case
+    {
         DVDVideoFormat format;
         DVDAspectType aspect;
         bool moreTitles;
@@ -180,7 +180,8 @@ TEST(DVDAuthorXML, FormatAndAspectAttributes)
         { DVDVideoFormat(2), DVDAspectType(2), true, "4:3", "720x480", false },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.aspectText << " " << c.resolution << " " << c.moreTitles);
+        SCOPED_TRACE(
+            testing::Message() << c.aspectText << " " << c.resolution << " " << c.moreTitles);
         TestDisc disc = makeTestDisc(c.format, c.aspect);
         disc.library->setUse_more_titles(c.moreTitles);
         const Disc d = author(*disc.library);
@@ -191,10 +192,10 @@ TEST(DVDAuthorXML, FormatAndAspectAttributes)
             EXPECT_EQ(video->attributes.value("resolution"), QString::fromLatin1(c.resolution));
         }
         EXPECT_EQ(menuVideo.attributes.value("widescreen"),
-                  c.noPanScan ? QStringLiteral("nopanscan") : QString());
+            c.noPanScan ? QStringLiteral("nopanscan") : QString());
         EXPECT_FALSE(titleVideo.attributes.contains("widescreen"));
         EXPECT_EQ(disc.library->customDVDMenuVideoOptions(),
-                  c.noPanScan ? QStringLiteral(" widescreen=\"nopanscan\" ") : QStringLiteral(" "));
+            c.noPanScan ? QStringLiteral(" widescreen=\"nopanscan\" ") : QStringLiteral(" "));
     }
 }
 
@@ -211,7 +212,8 @@ TEST(DVDAuthorXML, DiscWithoutMenusPlaysTitlesInTurn)
     ASSERT_EQ(pgcs.size(), 1u);
     EXPECT_EQ(pgcs[0]->attributes.value("entry"), QStringLiteral("root"));
     EXPECT_EQ(pgcs[0]->child("pre").text,
-              QStringLiteral(" if (g2 == 0) g1=0; g2=0; ") + noWarning() + QStringLiteral("jump title 1;"));
+        QStringLiteral(" if (g2 == 0) g1=0; g2=0; ") + noWarning()
+            + QStringLiteral("jump title 1;"));
     const auto t = d.titles().all("pgc");
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0]->child("post").text, QStringLiteral("g4=0;jump title 2 chapter 1;"));
@@ -221,7 +223,7 @@ TEST(DVDAuthorXML, DiscWithoutMenusPlaysTitlesInTurn)
     disc.library->setTitles({ disc.title0 });
     disc.library->setNoMenu(true);
     EXPECT_EQ(author(*disc.library).titles().child("pgc").child("post").text,
-              QStringLiteral("g4=0;jump title 1 chapter 1;"));
+        QStringLiteral("g4=0;jump title 1 chapter 1;"));
 }
 
 TEST(DVDAuthorXML, PlayFirstTitleAndTheAutomaticPlayChain)
@@ -230,14 +232,15 @@ TEST(DVDAuthorXML, PlayFirstTitleAndTheAutomaticPlayChain)
     disc.library->setPlayFirstTitle(true);
     disc.library->setAutoPlayVideos(2);
     const Disc d = author(*disc.library);
-    EXPECT_EQ(d.vmgm().child("fpc").text,
-              QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; g4=1;jump title 1;"));
+    EXPECT_EQ(
+        d.vmgm().child("fpc").text, QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; g4=1;jump title 1;"));
     const auto t = d.titles().all("pgc");
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0]->child("post").text,
-              QStringLiteral("if ( g4 gt 0 ){jump title 2 chapter 1;}else{g2=1;call menu entry root;}"));
+        QStringLiteral("if ( g4 gt 0 ){jump title 2 chapter 1;}else{g2=1;call menu entry root;}"));
     EXPECT_EQ(t[1]->child("post").text,
-              QStringLiteral("if ( g4 gt 0 ){g2=1;call menu entry root;}else{g2=1;call menu entry root;}"));
+        QStringLiteral(
+            "if ( g4 gt 0 ){g2=1;call menu entry root;}else{g2=1;call menu entry root;}"));
     EXPECT_EQ(t[2]->child("post").text, QStringLiteral("g4=0;g2=1;call menu entry root;"));
 }
 
@@ -257,10 +260,10 @@ TEST(DVDAuthorXML, WarningTitlePlaysFirstOnce)
         EXPECT_EQ(t[0]->child("pre").text, QStringLiteral(" if (g5 != 93) jump title 2; "));
         EXPECT_FALSE(t[1]->has("pre"));
         EXPECT_EQ(t[1]->child("post").text,
-                  playFirst ? QStringLiteral("g5=93; jump title 1;")
-                            : QStringLiteral("g5=93; call menu entry root;"));
+            playFirst ? QStringLiteral("g5=93; jump title 1;")
+                      : QStringLiteral("g5=93; call menu entry root;"));
         EXPECT_TRUE(d.menus().all("pgc").back()->child("pre").text.contains(
-                QStringLiteral("if (g5 != 93) jump title 2;")));
+            QStringLiteral("if (g5 != 93) jump title 2;")));
     }
 }
 
@@ -283,8 +286,8 @@ TEST(DVDAuthorXML, ChapterListsAndButtonNumbering)
     const Disc d = author(lib);
     const auto t = d.titles().all("pgc");
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[0]->child("vob").attributes.value("chapters"),
-              QStringLiteral("00:01:02.50,00:03:00.00"));
+    EXPECT_EQ(
+        t[0]->child("vob").attributes.value("chapters"), QStringLiteral("00:01:02.50,00:03:00.00"));
     EXPECT_FALSE(t[1]->child("vob").attributes.contains("chapters"));
     const auto buttons = d.menus().child("pgc").all("button");
     ASSERT_EQ(buttons.size(), 2u);
@@ -301,8 +304,8 @@ TEST(DVDAuthorXML, MoreThan36ButtonsOnAPageAreRefusedBeforeAuthoring)
         SCOPED_TRACE(count);
         TestDisc disc = makeTestDisc();
         for (int i = disc.second->m_items.size(); i < count; ++i)
-            disc.second->addElement(QStringLiteral("x%1").arg(i), TestMenuElement::Slot, {},
-                                    disc.main);
+            disc.second->addElement(
+                QStringLiteral("x%1").arg(i), TestMenuElement::Slot, {}, disc.main);
         // Elements without a target do not count.
         disc.second->addElement("free", TestMenuElement::Slot, {});
         QString message;
@@ -324,8 +327,12 @@ TEST(DVDAuthorXML, DocumentIsWellFormedWithMarkupCharacters)
     TestDisc disc = makeTestDisc();
     const QString xml = disc.library->authorContent();
     EXPECT_TRUE(xml.contains(QStringLiteral("g1 &gt; 3")));
-    EXPECT_TRUE(author(*disc.library).menus().all("pgc").back()->child("pre").text.contains(
-            QStringLiteral("g1 > 3")));
+    EXPECT_TRUE(author(*disc.library)
+                    .menus()
+                    .all("pgc")
+                    .back()
+                    ->child("pre")
+                    .text.contains(QStringLiteral("g1 > 3")));
 }
 
 } // namespace

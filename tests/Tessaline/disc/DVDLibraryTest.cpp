@@ -15,7 +15,8 @@ using Platform::ObjectPtr;
 
 TEST(DVDLibrarySizes, CanvasFrameAndTimebaseFollowTheTables)
 {
-    struct Case {
+    struct Case
+    {
         int64_t value;
         QSizeF canvas, frame, timebase;
     };
@@ -43,14 +44,19 @@ TEST(DVDLibrarySizes, CanvasFrameAndTimebaseFollowTheTables)
 TEST(DVDLibrarySizes, CellTimeStringsTruncateToHundredths)
 {
     const std::pair<double, const char *> cases[] = {
-        { 0, "00:00:00.00" },        { 59.999, "00:00:59.99" },  { 3725.5, "01:02:05.50" },
-        { 36000, "10:00:00.00" },    { 62.5, "00:01:02.50" },    { 180.0, "00:03:00.00" },
-        { 0.6006, "00:00:00.60" },   { 1e9, "596:31:23.64" },    { -3, "00:00:00.00" },
+        { 0, "00:00:00.00" },
+        { 59.999, "00:00:59.99" },
+        { 3725.5, "01:02:05.50" },
+        { 36000, "10:00:00.00" },
+        { 62.5, "00:01:02.50" },
+        { 180.0, "00:03:00.00" },
+        { 0.6006, "00:00:00.60" },
+        { 1e9, "596:31:23.64" },
+        { -3, "00:00:00.00" },
         { std::nan(""), "00:00:00.00" },
     };
     for (const auto &[seconds, expected] : cases)
-        EXPECT_EQ(DVDLibrary::dvdCellTimeString(seconds), QString::fromLatin1(expected))
-                << seconds;
+        EXPECT_EQ(DVDLibrary::dvdCellTimeString(seconds), QString::fromLatin1(expected)) << seconds;
 }
 
 TEST(DVDLibraryMenus, GraphLookupsFollowParentsAndItems)
@@ -126,11 +132,11 @@ TEST(DVDLibraryMenus, UpdateMenuElementOnlyTouchesElementsThatTakeTargets)
     auto free = page->addElement("free", TestMenuElement::Slot, {});
     lib->updateMenuElement(fixed, {});
     lib->updateMenuElement(free, page);
-    lib->updateMenuElement(page, {});  // not an element: nothing
+    lib->updateMenuElement(page, {}); // not an element: nothing
     lib->updateMenuElement({}, page);
     EXPECT_EQ(fixed->m_jump, ObjectPtr(page));
     EXPECT_EQ(free->m_jump, ObjectPtr(page));
-    fixed->m_jump.reset();  // the page holds its elements: break the cycle
+    fixed->m_jump.reset(); // the page holds its elements: break the cycle
     free->m_jump.reset();
 }
 
@@ -148,7 +154,7 @@ TEST(DVDLibraryTitles, WarningTitlesAndChapterLookups)
 
     EXPECT_EQ(lib.getWarningTitle(), ObjectPtr(warnB));
     EXPECT_EQ(lib.getAllNormalTitles(),
-              QList<ObjectPtr>({ disc.title0, notATitle, disc.title1, disc.title2 }));
+        QList<ObjectPtr>({ disc.title0, notATitle, disc.title1, disc.title2 }));
 
     const auto t0 = disc.element(disc.main, QStringLiteral("t0"));
     const auto play = disc.element(disc.main, QStringLiteral("play"));
@@ -157,8 +163,8 @@ TEST(DVDLibraryTitles, WarningTitlesAndChapterLookups)
     disc.title1->m_chapters[2]->m_elements.push_back(play);
     disc.title0->m_chapters[1]->m_elements.push_back(play);
     EXPECT_EQ(lib.getChaptersForItem(play),
-              QList<ObjectPtr>({ disc.title0->m_chapters[0], disc.title0->m_chapters[1],
-                                 disc.title1->m_chapters[2] }));
+        QList<ObjectPtr>({ disc.title0->m_chapters[0], disc.title0->m_chapters[1],
+            disc.title1->m_chapters[2] }));
     EXPECT_TRUE(lib.getChaptersForItem({}).isEmpty());
 
     EXPECT_EQ(lib.getTitleForChapter(disc.title1->m_chapters[1]), ObjectPtr(disc.title1));
@@ -175,7 +181,7 @@ TEST(DVDLibraryStorage, SetObjectCopiesAndNullRemoves)
     lib.setObject({}, QStringLiteral("a"));
     EXPECT_TRUE(lib.objectForKey(QStringLiteral("a")).isNull());
     EXPECT_EQ(lib.objectForKey(QStringLiteral("b")).toInt64(), 2);
-    EXPECT_EQ(before.size(), 2u);  // the earlier dictionary is not changed in place
+    EXPECT_EQ(before.size(), 2u); // the earlier dictionary is not changed in place
     EXPECT_TRUE(lib.objectForKey(QStringLiteral("missing")).isNull());
 }
 
@@ -200,8 +206,8 @@ TEST(DVDLibraryArchive, KeysRoundTripThroughTheKeyedArchiver)
     QString error;
     const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::Value(lib), &error);
     ASSERT_FALSE(data.isEmpty()) << error.toStdString();
-    auto back = Platform::KeyedUnarchiver::unarchiveTopLevelObject(data, &error)
-                        .toObject<DVDLibrary>();
+    auto back
+        = Platform::KeyedUnarchiver::unarchiveTopLevelObject(data, &error).toObject<DVDLibrary>();
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(back->format(), DVDVideoFormatPAL);
     EXPECT_EQ(back->aspectType(), DVDAspectType16x9);
@@ -234,16 +240,17 @@ QList<ObjectPtr> titlesOf(int n)
 
 TEST(DVDLibraryAutoMenus, TitlesSpreadOverSlotsAndSurplusPagesGo)
 {
-    struct Case {
+    struct Case
+    {
         int pages, titles;
         bool withTemplate;
         int keptPages;
     };
     const Case cases[] = {
-        { 1, 3, true, 2 },   // one page copied in
-        { 3, 3, true, 2 },   // the third page is dropped
-        { 2, 0, true, 1 },   // at least one page stays
-        { 1, 5, false, 1 },  // no template: keep what there is
+        { 1, 3, true, 2 }, // one page copied in
+        { 3, 3, true, 2 }, // the third page is dropped
+        { 2, 0, true, 1 }, // at least one page stays
+        { 1, 5, false, 1 }, // no template: keep what there is
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.pages << " pages " << c.titles << " titles");
@@ -282,7 +289,7 @@ TEST(DVDLibraryAutoMenus, UpdateDVDMenuWiresTemplateButtonsThroughTheTree)
         for (const auto &item : page->m_items)
             if (item->isButtonItem())
                 item->m_jump = nullptr;
-    lib.updateDVDMenu();  // autoMenus is off: only the wiring runs
+    lib.updateDVDMenu(); // autoMenus is off: only the wiring runs
 
     EXPECT_EQ(lib.menus().size(), 3);
     EXPECT_EQ(disc.element(disc.main, "next")->m_jump, ObjectPtr(disc.second));

@@ -71,12 +71,13 @@ Pick element(std::shared_ptr<TestMenuPage> TestDisc::*member, const char *name)
     };
 }
 
-struct NavCase {
+struct NavCase
+{
     const char *what;
     int flags;
     Pick input;
     Pick target;
-    const char *command;  // actionForDVDElement of the target
+    const char *command; // actionForDVDElement of the target
 };
 
 // The test disc: menus main, second (top level), sub (below main's "chapters"); titles 1..3.
@@ -95,40 +96,40 @@ TEST(DVDNavigation, JumpTableGivesTargetAndCommandForEachKindAndFlag)
         { "only child is its own sibling", None, page(&D::sub), page(&D::sub), "jump menu 3;" },
         { "menu loop", MenuLoop, page(&D::second), page(&D::second), "jump menu 2;" },
         { "auto jump beats loop", MenuLoop | MenuAutoJumpVideo, page(&D::main),
-          chapter(&D::title0, 0), "jump title 1 chapter 1;" },
+            chapter(&D::title0, 0), "jump title 1 chapter 1;" },
         { "auto jump on sub page", MenuAutoJumpVideo, page(&D::sub), chapter(&D::title0, 1),
-          "jump title 1 chapter 2;" },
+            "jump title 1 chapter 2;" },
         // An element is chosen.
         { "slot to title", None, element(&D::main, "t1"), chapter(&D::title1, 0),
-          "jump title 2 chapter 1;" },
+            "jump title 2 chapter 1;" },
         { "play button", MenuLoop, element(&D::main, "play"), chapter(&D::title0, 0),
-          "jump title 1 chapter 1;" },
+            "jump title 1 chapter 1;" },
         { "text to sub page", None, element(&D::main, "chapters"), page(&D::sub), "jump menu 3;" },
         { "decoration", None, element(&D::main, "deco"), nothing(), "g3=0;" },
         { "next button", None, element(&D::main, "next"), page(&D::second), "jump menu 2;" },
         { "pre button", NoMenu, element(&D::sub, "pre"), page(&D::main), "jump menu 1;" },
         { "chapter 2 of title 1", None, element(&D::sub, "c1"), chapter(&D::title0, 1),
-          "jump title 1 chapter 2;" },
+            "jump title 1 chapter 2;" },
         { "dropped chapter uses the kept one before it", None, element(&D::sub, "c2"),
-          chapter(&D::title1, 1), "jump title 2 chapter 1;" },
+            chapter(&D::title1, 1), "jump title 2 chapter 1;" },
         // A chapter: nothing follows.
         { "chapter", PlayTitleSequence, chapter(&D::title0, 1), nothing(), "g3=0;" },
         // A title ends.
         { "title end returns to menus", None, title(&D::title0), nothing(), "g3=0;" },
         { "sequence", PlayTitleSequence, title(&D::title0), chapter(&D::title1, 0),
-          "jump title 2 chapter 1;" },
+            "jump title 2 chapter 1;" },
         { "sequence ends at the last", PlayTitleSequence, title(&D::title2), nothing(), "g3=0;" },
         { "loop without sequence", LoopVideo, title(&D::title2), nothing(), "g3=0;" },
         { "sequence loops", PlayTitleSequence | LoopVideo, title(&D::title2),
-          chapter(&D::title0, 0), "jump title 1 chapter 1;" },
+            chapter(&D::title0, 0), "jump title 1 chapter 1;" },
         { "no menu continues", NoMenu, title(&D::title0), chapter(&D::title1, 0),
-          "jump title 2 chapter 1;" },
+            "jump title 2 chapter 1;" },
         { "no menu wraps", NoMenu, title(&D::title2), chapter(&D::title0, 0),
-          "jump title 1 chapter 1;" },
+            "jump title 1 chapter 1;" },
         { "single loop beats sequence", LoopSingleVideo | PlayTitleSequence, title(&D::title1),
-          chapter(&D::title1, 0), "jump title 2 chapter 1;" },
+            chapter(&D::title1, 0), "jump title 2 chapter 1;" },
         { "first title ignores menu flags", MenuLoop | MenuAutoJumpVideo, title(&D::title1),
-          nothing(), "g3=0;" },
+            nothing(), "g3=0;" },
     };
     for (const NavCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,22 +202,27 @@ TEST(DVDNavigation, WarningTitlesCountInNumbersButNotInTheSequence)
     // The warning title is not among the normal ones: its end goes to the first of them.
     EXPECT_EQ(lib.jumpForActionItem(warning), ObjectPtr(disc.title0->m_chapters[0]));
     EXPECT_EQ(lib.actionForDVDElement(lib.jumpForActionItem(disc.title0)),
-              QStringLiteral("jump title 3 chapter 1;"));
+        QStringLiteral("jump title 3 chapter 1;"));
 }
 
 TEST(DVDNavigation, AutoPlayChainTable)
 {
-    struct Case {
+    struct Case
+    {
         int autoPlay;
         bool loop;
         std::shared_ptr<TestTitle> TestDisc::*from;
-        int expectedTitle;  // -1: nothing
+        int expectedTitle; // -1: nothing
     };
     const Case cases[] = {
-        { 0, false, &TestDisc::title0, -1 }, { 0, true, &TestDisc::title1, 0 },
-        { 2, false, &TestDisc::title0, 1 },  { 2, false, &TestDisc::title1, -1 },
-        { 2, true, &TestDisc::title1, 0 },   { 3, false, &TestDisc::title1, 2 },
-        { 3, false, &TestDisc::title2, -1 }, { 9, true, &TestDisc::title2, 0 },
+        { 0, false, &TestDisc::title0, -1 },
+        { 0, true, &TestDisc::title1, 0 },
+        { 2, false, &TestDisc::title0, 1 },
+        { 2, false, &TestDisc::title1, -1 },
+        { 2, true, &TestDisc::title1, 0 },
+        { 3, false, &TestDisc::title1, 2 },
+        { 3, false, &TestDisc::title2, -1 },
+        { 9, true, &TestDisc::title2, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.autoPlay << " " << c.loop << " " << c.expectedTitle);
@@ -224,8 +230,8 @@ TEST(DVDNavigation, AutoPlayChainTable)
         disc.library->setAutoPlayVideos(c.autoPlay);
         disc.library->setLoopAutoPlayVideos(c.loop);
         const std::shared_ptr<TestTitle> titles[] = { disc.title0, disc.title1, disc.title2 };
-        const ObjectPtr expected =
-                c.expectedTitle < 0 ? ObjectPtr() : ObjectPtr(titles[c.expectedTitle]->m_chapters[0]);
+        const ObjectPtr expected
+            = c.expectedTitle < 0 ? ObjectPtr() : ObjectPtr(titles[c.expectedTitle]->m_chapters[0]);
         EXPECT_EQ(disc.library->jumpForAutoPlayVideoPostItem(disc.*c.from), expected);
     }
 }
@@ -238,7 +244,7 @@ TEST(DVDNavigation, CompanionCommands)
     EXPECT_EQ(lib.actionForTitlePostJump(disc.second), QStringLiteral("jump menu 2;"));
     EXPECT_EQ(lib.actionForMenuPostItem(disc.main), QStringLiteral("jump menu 2;"));
     EXPECT_EQ(lib.actionForJumpButton(disc.element(disc.sub, "c1")),
-              QStringLiteral("jump title 1 chapter 2;"));
+        QStringLiteral("jump title 1 chapter 2;"));
     for (const ObjectPtr &x : { ObjectPtr(), ObjectPtr(disc.title0), ObjectPtr(disc.main) })
         EXPECT_EQ(lib.actionForChapterVideo(x), QStringLiteral("g3=0;"));
     lib.setNoMenu(true);
@@ -254,11 +260,12 @@ TEST(DVDNavigation, TitleSizesGoToTitleResources)
     EXPECT_EQ(resource->m_size, QSizeF(854, 480));
 }
 
-struct ChapterCase {
+struct ChapterCase
+{
     const char *what;
     DVDVideoFormat format;
     std::vector<double> chapters;
-    double titleDuration;  // 0: the sum of the chapters
+    double titleDuration; // 0: the sum of the chapters
     std::vector<qsizetype> kept;
 };
 
@@ -271,7 +278,7 @@ TEST(DVDNavigation, ChaptersCloserThanOneGopOrPastTheEndAreNotAuthored)
         { "PAL GOP is 15 frames", DVDVideoFormatPAL, { 0.6, 1 }, 0, { 0, 1 } },
         { "just under a PAL GOP", DVDVideoFormatPAL, { 0.59, 1 }, 0, { 0 } },
         { "distance from the last kept start", DVDVideoFormatPAL, { 0.4, 0.4, 0.4, 1 }, 0,
-          { 0, 2 } },
+            { 0, 2 } },
         { "zero-length chapters", DVDVideoFormatPAL, { 0, 0, 3 }, 0, { 0 } },
         { "start at the title's end", DVDVideoFormatPAL, { 2, 1 }, 2, { 0 } },
         { "start past the title's end", DVDVideoFormatPAL, { 1, 1, 1 }, 1.5, { 0, 1 } },
@@ -284,7 +291,8 @@ TEST(DVDNavigation, ChaptersCloserThanOneGopOrPastTheEndAreNotAuthored)
         auto title = std::make_shared<TestTitle>();
         for (double d : c.chapters)
             title->addChapter(d);
-        struct Sized : TestTitle {
+        struct Sized : TestTitle
+        {
             double m_total = 0;
             double duration() const override { return m_total ? m_total : TestTitle::duration(); }
         };

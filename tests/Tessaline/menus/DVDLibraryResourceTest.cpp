@@ -1,5 +1,5 @@
-#include "support/TemplateFixtures.h"
 #include "TestSupport.h"
+#include "support/TemplateFixtures.h"
 
 #include <menus/DVDLibraryButtonResource.h>
 #include <menus/DVDLibraryFrameResource.h>
@@ -8,9 +8,9 @@
 #include <menus/DVDMenuBackgroundResource.h>
 #include <menus/DVDMenuItem.h>
 
-#include <files/FileManagerExtention.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <files/FileManagerExtention.h>
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +32,8 @@ QString makeSmallPlugin()
 {
     const QString p = freshPlugin(QStringLiteral("small"));
     for (const char *b : { "01-next", "01-pre", "01-play", "a-play", "b-play", "3" })
-        writePicture(p + QStringLiteral("/buttons/%1.png").arg(QLatin1String(b)), { 40, 20 },
-                     Qt::green);
+        writePicture(
+            p + QStringLiteral("/buttons/%1.png").arg(QLatin1String(b)), { 40, 20 }, Qt::green);
     writePicture(p + "/frames/5-frame.png", { 30, 30 }, Qt::yellow);
     writePicture(p + "/frames/5-mask.png", { 30, 30 }, Qt::black);
     writePicture(p + "/frames/gold-oval-frame.png", { 30, 30 }, Qt::yellow);
@@ -42,26 +42,25 @@ QString makeSmallPlugin()
     writePicture(p + "/backgrounds/red.png", { 64, 48 }, Qt::red);
     writePicture(p + "/backgrounds/blue.png", { 64, 48 }, Qt::blue);
     writeText(p + "/menus/Wedding-1.plist",
-              xmlPlist(QStringLiteral(
-                      "<key>menuSize</key><string>{854, 480}</string>"
-                      "<key>backgroundImageRect</key><string>{{0, 0}, {32, 24}}</string>"
-                      "<key>bgName</key><string>red</string>"
-                      "<key>items</key><array>"
-                      "<dict><key>frame</key><string>{{10, 20}, {200, 100}}</string>"
-                      "<key>rotation</key><real>12.5</real><key>level</key><integer>-5</integer>"
-                      "<key>frameName</key><string>5</string></dict>"
-                      "<dict><key>frame</key><string>{{300, 20}, {80, 50}}</string>"
-                      "<key>buttonName</key><string>01-play</string></dict>"
-                      "<dict><key>level</key><integer>7</integer>"
-                      "<key>itemBehind</key><true/><key>frameName</key><string>gold-oval</string>"
-                      "<key>textInfo</key><string>ignored</string></dict>"
-                      "</array>")));
+        xmlPlist(QStringLiteral(
+            "<key>menuSize</key><string>{854, 480}</string>"
+            "<key>backgroundImageRect</key><string>{{0, 0}, {32, 24}}</string>"
+            "<key>bgName</key><string>red</string>"
+            "<key>items</key><array>"
+            "<dict><key>frame</key><string>{{10, 20}, {200, 100}}</string>"
+            "<key>rotation</key><real>12.5</real><key>level</key><integer>-5</integer>"
+            "<key>frameName</key><string>5</string></dict>"
+            "<dict><key>frame</key><string>{{300, 20}, {80, 50}}</string>"
+            "<key>buttonName</key><string>01-play</string></dict>"
+            "<dict><key>level</key><integer>7</integer>"
+            "<key>itemBehind</key><true/><key>frameName</key><string>gold-oval</string>"
+            "<key>textInfo</key><string>ignored</string></dict>"
+            "</array>")));
     const QString xml = p + "/ab.xml";
     writeText(xml, xmlPlist(QStringLiteral("<key>menuSize</key><string>{640, 480}</string>")));
-    const auto converted = TestSupport::runProgram(
-            QStringLiteral("plistutil"),
-            { QStringLiteral("-i"), xml, QStringLiteral("-o"), p + "/menus/ab.plist",
-              QStringLiteral("-f"), QStringLiteral("bin") });
+    const auto converted = TestSupport::runProgram(QStringLiteral("plistutil"),
+        { QStringLiteral("-i"), xml, QStringLiteral("-o"), p + "/menus/ab.plist",
+            QStringLiteral("-f"), QStringLiteral("bin") });
     EXPECT_EQ(converted.exitCode, 0) << converted.errors.toStdString();
     QFile::remove(xml);
     writeText(p + "/menus/broken.plist", QStringLiteral("not a property list"));
@@ -83,7 +82,7 @@ TEST(DVDLibraryResource, LoadsNamesAndKindsFromThePluginLayout)
     lib->loadMenuResourceTemplate(plugin);
 
     EXPECT_EQ(namesOf(lib->buttons()),
-              QStringList({ "01-next", "01-play", "01-pre", "3", "a-play", "b-play" }));
+        QStringList({ "01-next", "01-play", "01-pre", "3", "a-play", "b-play" }));
     EXPECT_EQ(lib->buttons().first()->path(), "buttons/01-next.png");
 
     // Only "-frame.png" files make frames; the name is all before that suffix.
@@ -108,7 +107,7 @@ TEST(DVDLibraryResource, LoadsNamesAndKindsFromThePluginLayout)
     // gives an empty menu.
     EXPECT_EQ(namesOf(lib->menus()), QStringList({ "Wedding", "ab", "brok" }));
     const auto ab = lib->menus()[1];
-    EXPECT_EQ(ab->menuSize(), QSizeF(640, 480));  // binary list
+    EXPECT_EQ(ab->menuSize(), QSizeF(640, 480)); // binary list
     EXPECT_EQ(ab->identifier(), "ab-0");
     const auto broken = lib->menus()[2];
     EXPECT_EQ(broken->menuSize(), QSizeF(0, 0));
@@ -133,7 +132,7 @@ TEST(DVDLibraryResource, LoadsNamesAndKindsFromThePluginLayout)
     EXPECT_TRUE(picture->isVideoItem());
     EXPECT_EQ(button->buttonResource(), lib->buttons()[1]);
     EXPECT_TRUE(button->isButtonItem());
-    EXPECT_EQ(behind->level(), -100);  // itemBehind wins over "level"
+    EXPECT_EQ(behind->level(), -100); // itemBehind wins over "level"
     EXPECT_TRUE(behind->itemBehind());
     EXPECT_FALSE(behind->textSource());
 }
@@ -146,7 +145,7 @@ TEST(DVDLibraryResource, MissingPluginGivesEmptyCatalogue)
     EXPECT_TRUE(lib->frames().isEmpty());
     EXPECT_TRUE(lib->backgrounds().isEmpty());
     EXPECT_TRUE(lib->menus().isEmpty());
-    EXPECT_EQ(lib->defaultMenu(), nullptr);  // no menus: none, rather than a division by 0
+    EXPECT_EQ(lib->defaultMenu(), nullptr); // no menus: none, rather than a division by 0
     EXPECT_EQ(lib->dvdMenuForIdentifier("Wedding-1"), nullptr);
 }
 
@@ -162,13 +161,14 @@ TEST(DVDLibraryResource, LookupsTakeTheLastMatchOfPathSuffixOrName)
 {
     auto lib = catalogue();
     lib->loadMenuResourceTemplate(makeSmallPlugin());
-    struct Case {
+    struct Case
+    {
         const char *string;
-        const char *buttonName;  // null: none
+        const char *buttonName; // null: none
     };
     const Case cases[] = {
-        { "play.png", "b-play" },  // path suffix: the last of several
-        { "3", "3" },              // name
+        { "play.png", "b-play" }, // path suffix: the last of several
+        { "3", "3" }, // name
         { "01-pre", "01-pre" },
         { "buttons/01-next.png", "01-next" },
         { "", nullptr },
@@ -185,15 +185,15 @@ TEST(DVDLibraryResource, LookupsTakeTheLastMatchOfPathSuffixOrName)
         EXPECT_EQ(found->name(), QString::fromUtf8(c.buttonName));
     }
     EXPECT_EQ(lib->frameResourceForPath("gold-oval")->name(), "gold-oval");
-    EXPECT_EQ(lib->frameResourceForPath("mask.png"), nullptr);  // paths are frame pictures
+    EXPECT_EQ(lib->frameResourceForPath("mask.png"), nullptr); // paths are frame pictures
     EXPECT_EQ(lib->frameResourceForPath("-frame.png")->name(), "gold-oval");
     EXPECT_EQ(lib->backgroundResourceForPath(".png")->name(), "red");
     EXPECT_EQ(lib->backgroundResourceForPath(QString()), nullptr);
 
     // Ends in "3" by path or named "3": the last one wins.
     QList<std::shared_ptr<DVDLibraryButtonResource>> list;
-    for (const auto &[name, path] : { std::pair { "x", "a/13" }, std::pair { "3", "b.png" },
-                                      std::pair { "y", "c.png" } }) {
+    for (const auto &[name, path] :
+        { std::pair { "x", "a/13" }, std::pair { "3", "b.png" }, std::pair { "y", "c.png" } }) {
         auto b = std::make_shared<DVDLibraryButtonResource>();
         b->setName(name);
         b->setPath(path);
@@ -216,8 +216,8 @@ TEST(DVDLibraryResource, ButtonPicturesAreReadAnewFrameOnesOnce)
     writePicture(plugin + "/buttons/01-play.png", { 40, 20 }, Qt::magenta);
     writePicture(plugin + "/frames/5-frame.png", { 30, 30 }, Qt::magenta);
     EXPECT_EQ(QColor(button->image().pixel(0, 0)), QColor(Qt::magenta));
-    EXPECT_EQ(QColor(frame->frameImage().pixel(0, 0)), QColor(Qt::yellow));  // cached
-    frame->setFrame("frames/5-frame.png");  // setting the path drops the kept picture
+    EXPECT_EQ(QColor(frame->frameImage().pixel(0, 0)), QColor(Qt::yellow)); // cached
+    frame->setFrame("frames/5-frame.png"); // setting the path drops the kept picture
     EXPECT_EQ(QColor(frame->frameImage().pixel(0, 0)), QColor(Qt::magenta));
 }
 
@@ -229,7 +229,7 @@ TEST(DVDLibraryResource, ResourcesCompareByClassPathAndName)
     auto b = std::make_shared<DVDLibraryButtonResource>();
     b->setName("other");
     b->setPath("buttons/01-play.png");
-    EXPECT_FALSE(a->isEqualToResource(b));  // same path, different name
+    EXPECT_FALSE(a->isEqualToResource(b)); // same path, different name
     b->setName("play");
     EXPECT_TRUE(a->isEqualToResource(b));
     EXPECT_FALSE(a->isEqualToResource(nullptr));
@@ -269,7 +269,7 @@ TEST(DVDLibraryResource, UserBackgroundKeepsItsPictureAfterTheFileGoes)
     // It survives archiving too, by its PNG data.
     const QByteArray archive = Platform::KeyedArchiver::archivedData(Platform::Value(background));
     const auto decoded = Platform::KeyedUnarchiver::unarchiveTopLevelObject(archive)
-                                 .toObject<DVDMenuBackgroundResource>();
+                             .toObject<DVDMenuBackgroundResource>();
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->path(), jpeg);
     EXPECT_EQ(decoded->backgroundImage().size(), QSize(48, 32));
@@ -291,17 +291,17 @@ TEST(DVDLibraryResource, ResourcesArchiveByTheirKeysWithTemplateRelativePaths)
     EXPECT_EQ(background->allCoderKeys(), QStringList({ "name", "path", "image", "isResource" }));
 
     Platform::ValueList list { Platform::Value(button), Platform::Value(frame),
-                               Platform::Value(background), Platform::Value(button) };
+        Platform::Value(background), Platform::Value(button) };
     const QByteArray archive = Platform::KeyedArchiver::archivedData(Platform::Value(list));
     ASSERT_FALSE(archive.isEmpty());
-    const Platform::ValueList decoded =
-            Platform::KeyedUnarchiver::unarchiveTopLevelObject(archive).toList();
+    const Platform::ValueList decoded
+        = Platform::KeyedUnarchiver::unarchiveTopLevelObject(archive).toList();
     ASSERT_EQ(decoded.size(), 4u);
     const auto b = decoded[0].toObject<DVDLibraryButtonResource>();
     const auto f = decoded[1].toObject<DVDLibraryFrameResource>();
     const auto g = decoded[2].toObject<DVDMenuBackgroundResource>();
     ASSERT_TRUE(b && f && g);
-    EXPECT_EQ(decoded[3].toObject(), decoded[0].toObject());  // shared stays shared
+    EXPECT_EQ(decoded[3].toObject(), decoded[0].toObject()); // shared stays shared
     EXPECT_TRUE(b->isEqualToResource(button));
     EXPECT_EQ(b->path(), "buttons/01-play.png");
     EXPECT_TRUE(f->isEqualToResource(frame));
@@ -327,22 +327,19 @@ TEST(DVDLibraryResource, TemplatePathsFromArchivesStayInTheTemplateFolder)
     EXPECT_FALSE(lib->imageWithName("buttons/./3.png").isNull());
 
     for (const QString &path : { QStringLiteral("../outside.png"),
-                                 QStringLiteral("buttons/../../outside.png"),
-                                 QDir::cleanPath(outside), QString() }) {
+             QStringLiteral("buttons/../../outside.png"), QDir::cleanPath(outside), QString() }) {
         SCOPED_TRACE(path.toStdString());
         auto button = std::make_shared<DVDLibraryButtonResource>();
         button->setPath(path);
         auto background = std::make_shared<DVDMenuBackgroundResource>();
         background->setPath(path);
         background->setIsResource(true);
-        const QByteArray archive = Platform::KeyedArchiver::archivedData(
-                Platform::Value(Platform::ValueList { Platform::Value(button),
-                                                      Platform::Value(background) }));
+        const QByteArray archive = Platform::KeyedArchiver::archivedData(Platform::Value(
+            Platform::ValueList { Platform::Value(button), Platform::Value(background) }));
         const auto decoded = Platform::KeyedUnarchiver::unarchiveTopLevelObject(archive).toList();
         ASSERT_EQ(decoded.size(), 2u);
         EXPECT_TRUE(decoded[0].toObject<DVDLibraryButtonResource>()->image().isNull());
-        EXPECT_TRUE(
-                decoded[1].toObject<DVDMenuBackgroundResource>()->backgroundImage().isNull());
+        EXPECT_TRUE(decoded[1].toObject<DVDMenuBackgroundResource>()->backgroundImage().isNull());
         EXPECT_TRUE(lib->imageWithName(path).isNull());
     }
 }
@@ -394,13 +391,13 @@ TEST(DVDLibraryResource, EarlierLayoutLoads)
     writePicture(p + "/Frame/Oval/mask.png", { 20, 20 }, Qt::black);
     writePicture(p + "/Menu/Kids/Party/Background.png", { 64, 48 }, Qt::red);
     writeText(p + "/Menu/Kids/Party/Template.plist",
-              xmlPlist("<key>FrameRate43</key><dict>"
-                       "<key>Frame</key><array><dict>"
-                       "<key>FrameRect</key><string>{{0.5, 0.25}, {0.25, 0.5}}</string>"
-                       "<key>FrameName</key><string>Oval</string></dict></array>"
-                       "<key>PreButtonPoint</key><string>{0.1, 0.2}</string>"
-                       "<key>PreButtonName</key><string>Round-pre</string>"
-                       "</dict>"));
+        xmlPlist("<key>FrameRate43</key><dict>"
+                 "<key>Frame</key><array><dict>"
+                 "<key>FrameRect</key><string>{{0.5, 0.25}, {0.25, 0.5}}</string>"
+                 "<key>FrameName</key><string>Oval</string></dict></array>"
+                 "<key>PreButtonPoint</key><string>{0.1, 0.2}</string>"
+                 "<key>PreButtonName</key><string>Round-pre</string>"
+                 "</dict>"));
     auto lib = catalogue();
     lib->loadOldTemplate(p);
     EXPECT_EQ(namesOf(lib->buttons()), QStringList({ "Round-pre", "Round-next", "Round-play" }));
@@ -409,7 +406,7 @@ TEST(DVDLibraryResource, EarlierLayoutLoads)
     EXPECT_EQ(lib->frames()[0]->mask(), "Frame/Oval/mask.png");
     ASSERT_EQ(lib->backgrounds().size(), 1);
     EXPECT_EQ(lib->backgrounds()[0]->name(), "Kids-Party");
-    ASSERT_EQ(lib->menus().size(), 1);  // no 16:9 layout
+    ASSERT_EQ(lib->menus().size(), 1); // no 16:9 layout
     const auto menu = lib->menus()[0];
     EXPECT_EQ(menu->identifier(), "Kids-Party-0");
     EXPECT_DOUBLE_EQ(menu->duration(), 15);
@@ -421,8 +418,7 @@ TEST(DVDLibraryResource, EarlierLayoutLoads)
     const auto pre = std::dynamic_pointer_cast<DVDMenuItem>(menu->items()[1]);
     EXPECT_EQ(pre->frame(), QRectF(64, 96, 80, 50));
     EXPECT_EQ(pre->buttonResource(), lib->buttons()[0]);
-    EXPECT_EQ(std::dynamic_pointer_cast<DVDMenuItem>(menu->items()[3])->buttonResource(),
-              nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<DVDMenuItem>(menu->items()[3])->buttonResource(), nullptr);
 }
 
 TEST(DVDLibraryResource, ResourcePathFollowsTheEnvironment)

@@ -1,6 +1,6 @@
+#include "TestSupport.h"
 #include "support/TemplateFixtures.h"
 #include "support/TestDisc.h"
-#include "TestSupport.h"
 
 #include <disc/DVDLibrary.h>
 #include <menus/DVDLibraryButtonResource.h>
@@ -56,9 +56,8 @@ public:
     }
 };
 
-const bool registered =
-        Platform::ClassRegistry::add<TestTextSource>("TestTextSource", "NSObject")
-        && Platform::ClassRegistry::add<TestBehindItem>("TestBehindItem", "DVDMenuItem");
+const bool registered = Platform::ClassRegistry::add<TestTextSource>("TestTextSource", "NSObject")
+    && Platform::ClassRegistry::add<TestBehindItem>("TestBehindItem", "DVDMenuItem");
 
 QColor colourAt(const Platform::CIImage &image, int x, int yUp)
 {
@@ -69,7 +68,7 @@ QColor colourAt(const Platform::CIImage &image, int x, int yUp)
 bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-            && std::abs(a.blue() - b.blue()) < 40 && std::abs(a.alpha() - b.alpha()) < 40;
+        && std::abs(a.blue() - b.blue()) < 40 && std::abs(a.alpha() - b.alpha()) < 40;
 }
 
 // One green button, a red background, frame "ring": a yellow 5-pixel border around a
@@ -105,8 +104,7 @@ QImage solid(const QColor &colour, QSize size = { 40, 40 })
 }
 
 std::shared_ptr<DVDMenuItem> buttonItem(const std::shared_ptr<DVDLibraryResource> &lib,
-                                        const QString &button, const QRectF &frame,
-                                        const ObjectPtr &target)
+    const QString &button, const QRectF &frame, const ObjectPtr &target)
 {
     auto item = std::make_shared<DVDMenuItem>();
     item->setButtonResource(lib->buttonResourceForPath(button));
@@ -115,8 +113,8 @@ std::shared_ptr<DVDMenuItem> buttonItem(const std::shared_ptr<DVDLibraryResource
     return item;
 }
 
-std::shared_ptr<DVDMenuItem> pictureItem(const std::shared_ptr<DVDLibraryResource> &lib,
-                                         const QRectF &frame, const ObjectPtr &target)
+std::shared_ptr<DVDMenuItem> pictureItem(
+    const std::shared_ptr<DVDLibraryResource> &lib, const QRectF &frame, const ObjectPtr &target)
 {
     auto item = std::make_shared<DVDMenuItem>();
     item->setFrameResource(lib->frameResourceForPath("ring"));
@@ -129,14 +127,17 @@ std::shared_ptr<DVDMenuItem> pictureItem(const std::shared_ptr<DVDLibraryResourc
 
 TEST(DVDMenu, AspectFollowsTheCanvasProportions)
 {
-    struct Case {
+    struct Case
+    {
         QSizeF size;
         DVDAspectType aspect;
     };
     const Case cases[] = {
-        { { 640, 480 }, DVDAspectType4x3 },  { { 720, 540 }, DVDAspectType4x3 },
-        { { 720, 480 }, DVDAspectType16x9 }, { { 854, 480 }, DVDAspectType16x9 },
-        { { 1.3, 0 }, DVDAspectType4x3 },    // 1.3 / max(0, 1)
+        { { 640, 480 }, DVDAspectType4x3 },
+        { { 720, 540 }, DVDAspectType4x3 },
+        { { 720, 480 }, DVDAspectType16x9 },
+        { { 854, 480 }, DVDAspectType16x9 },
+        { { 1.3, 0 }, DVDAspectType4x3 }, // 1.3 / max(0, 1)
         { { 0, 0 }, DVDAspectType16x9 },
     };
     for (const Case &c : cases) {
@@ -162,7 +163,8 @@ TEST(DVDMenuItem, KindsAndValidity)
 {
     auto lib = drawingCatalogue();
     auto title = std::make_shared<TestTitle>();
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::shared_ptr<DVDMenuItem> item;
         bool valid, isStatic, button, video, text, emptyHighlight;
@@ -179,13 +181,13 @@ TEST(DVDMenuItem, KindsAndValidity)
         { "text", text, true, true, false, false, true, false },
         { "text source without the flag", textOff, true, true, false, false, false, true },
         { "button with target", buttonItem(lib, "01-play", {}, title), true, false, true, false,
-          false, false },
+            false, false },
         { "button without target", buttonItem(lib, "01-play", {}, nullptr), false, false, true,
-          false, false, false },
+            false, false, false },
         { "disabled button", disabled, false, false, true, false, false, false },
         { "picture", pictureItem(lib, {}, title), true, false, false, true, false, true },
-        { "picture without target", pictureItem(lib, {}, nullptr), false, false, false, true,
-          false, true },
+        { "picture without target", pictureItem(lib, {}, nullptr), false, false, false, true, false,
+            true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,20 +230,20 @@ TEST(DVDMenu, DrawsBehindBackgroundAndInFront)
 
     menu->setBackgroundResource(lib->backgroundResourceForPath("red"));
     page = menu->imageAtTime(0);
-    EXPECT_EQ(colourAt(page, 140, 120), QColor(Qt::red));    // hidden by the opaque background
-    EXPECT_EQ(colourAt(page, 340, 120), QColor(Qt::green));  // in front
-    EXPECT_EQ(colourAt(page, 301, 120), QColor(Qt::red));    // inside the 2-unit margin
-    EXPECT_EQ(colourAt(page, 140, 320), QColor(Qt::red));    // disabled: not drawn
-    EXPECT_EQ(colourAt(page, 340, 320), QColor(Qt::red));    // no target: not valid
+    EXPECT_EQ(colourAt(page, 140, 120), QColor(Qt::red)); // hidden by the opaque background
+    EXPECT_EQ(colourAt(page, 340, 120), QColor(Qt::green)); // in front
+    EXPECT_EQ(colourAt(page, 301, 120), QColor(Qt::red)); // inside the 2-unit margin
+    EXPECT_EQ(colourAt(page, 140, 320), QColor(Qt::red)); // disabled: not drawn
+    EXPECT_EQ(colourAt(page, 340, 320), QColor(Qt::red)); // no target: not valid
 
     EXPECT_TRUE(disabled->imageAtTime(0).isNull());
     EXPECT_FALSE(disabled->imageAtTime(DVDMenuItem::menuThumbnailTime).isNull());
-    EXPECT_TRUE(disabled->imageAtTime(DVDMenuItem::thumbnailTime).isNull());  // not forced
+    EXPECT_TRUE(disabled->imageAtTime(DVDMenuItem::thumbnailTime).isNull()); // not forced
 
     const Platform::CIImage thumb = menu->menuThumbnailImage();
-    EXPECT_EQ(colourAt(thumb, 140, 320), QColor(Qt::green));  // every element shows
+    EXPECT_EQ(colourAt(thumb, 140, 320), QColor(Qt::green)); // every element shows
     EXPECT_EQ(colourAt(thumb, 340, 320), QColor(Qt::cyan));
-    EXPECT_EQ(colourAt(thumb, 140, 120), QColor(Qt::red));    // still behind
+    EXPECT_EQ(colourAt(thumb, 140, 120), QColor(Qt::red)); // still behind
     EXPECT_EQ(colourAt(menu->thumbnailImage(), 140, 320), QColor(Qt::red));
 
     // The background picture is kept until it is refreshed.
@@ -264,15 +266,15 @@ TEST(DVDMenu, BackgroundModesAndPart)
     menu->setMenuSize({ 854, 480 });
     menu->setBackgroundResource(DVDMenuBackgroundResource::resourceWithPath(path));
 
-    menu->setBackgroundImageDrawMode(0);  // fit: 640 wide, bars left and right
+    menu->setBackgroundImageDrawMode(0); // fit: 640 wide, bars left and right
     Platform::CIImage page = menu->imageAtTime(0);
     EXPECT_EQ(colourAt(page, 50, 240), QColor(Qt::black));
     EXPECT_EQ(colourAt(page, 200, 240), QColor(Qt::red));
-    menu->setBackgroundImageDrawMode(2);  // stretch
+    menu->setBackgroundImageDrawMode(2); // stretch
     page = menu->imageAtTime(0);
     EXPECT_EQ(colourAt(page, 50, 240), QColor(Qt::red));
     EXPECT_EQ(colourAt(page, 800, 240), QColor(Qt::blue));
-    menu->setBackgroundImageRect({ 0, 0, 32, 48 });  // only the red half
+    menu->setBackgroundImageRect({ 0, 0, 32, 48 }); // only the red half
     page = menu->imageAtTime(0);
     EXPECT_EQ(colourAt(page, 800, 240), QColor(Qt::red));
 }
@@ -285,8 +287,8 @@ TEST(DVDMenuItem, PictureElementFrameMaskAndCorners)
     item->setUseFrame(true);
     Platform::CIImage picture = item->imageAtTime(0);
     ASSERT_EQ(picture.extent(), QRectF(0, 0, 40, 40));
-    EXPECT_EQ(colourAt(picture, 20, 20), QColor(Qt::blue));    // content
-    EXPECT_EQ(colourAt(picture, 2, 2), QColor(Qt::yellow));    // frame picture over the mask
+    EXPECT_EQ(colourAt(picture, 20, 20), QColor(Qt::blue)); // content
+    EXPECT_EQ(colourAt(picture, 2, 2), QColor(Qt::yellow)); // frame picture over the mask
 
     // At the menu-thumbnail time only the frame picture.
     picture = item->imageAtTime(DVDMenuItem::menuThumbnailTime);
@@ -306,8 +308,8 @@ TEST(DVDMenuItem, PictureElementFrameMaskAndCorners)
     item->setRoundValue(20);
     picture = item->imageAtTime(0);
     EXPECT_EQ(colourAt(picture, 1, 1).alpha(), 0);
-    EXPECT_EQ(colourAt(picture, 4, 15), QColor(Qt::blue));   // inside the radius-15 corner
-    EXPECT_EQ(colourAt(picture, 3, 3).alpha(), 0);           // cut by radius 15, kept by 10
+    EXPECT_EQ(colourAt(picture, 4, 15), QColor(Qt::blue)); // inside the radius-15 corner
+    EXPECT_EQ(colourAt(picture, 3, 3).alpha(), 0); // cut by radius 15, kept by 10
     EXPECT_EQ(colourAt(picture, 30, 0), QColor(Qt::blue));
 
     // Behind the background: the content alone, even with the frame on.
@@ -368,8 +370,8 @@ TEST(DVDMenu, TextButtonsAndShadow)
     menu->setItems({ text, button });
     const Platform::CIImage page = menu->imageAtTime(0);
     EXPECT_EQ(colourAt(page, 150, 122), QColor(Qt::white));
-    EXPECT_TRUE(near(colourAt(page, 150, 62), QColor(Qt::blue)));  // the shadow below
-    EXPECT_EQ(colourAt(page, 340, 120), QColor(Qt::magenta));     // fixed button picture
+    EXPECT_TRUE(near(colourAt(page, 150, 62), QColor(Qt::blue))); // the shadow below
+    EXPECT_EQ(colourAt(page, 340, 120), QColor(Qt::magenta)); // fixed button picture
 }
 
 TEST(DVDMenu, ButtonsByTypeAndPlayTarget)
@@ -383,7 +385,7 @@ TEST(DVDMenu, ButtonsByTypeAndPlayTarget)
     auto play2 = buttonItem(lib, "01-play", {}, nullptr);
     auto slot = pictureItem(lib, {}, title);
     menu->setItems({ play1, next, slot, play2 });
-    EXPECT_EQ(menu->buttonForButtonType("play"), play2);  // the last one
+    EXPECT_EQ(menu->buttonForButtonType("play"), play2); // the last one
     EXPECT_EQ(menu->buttonForButtonType("next"), next);
     EXPECT_EQ(menu->buttonForButtonType("pre"), nullptr);
     // Page targets and empty ones are skipped.
@@ -415,7 +417,7 @@ TEST(DVDMenu, CopiesElementsAndTextSourcesDeeply)
     EXPECT_EQ(copy->identifier(), "Holiday-1");
     EXPECT_EQ(copy->parent(), parent);
     EXPECT_DOUBLE_EQ(copy->duration(), 12);
-    EXPECT_EQ(copy->backgroundResource(), menu->backgroundResource());  // shared
+    EXPECT_EQ(copy->backgroundResource(), menu->backgroundResource()); // shared
     EXPECT_EQ(copy->music(), Platform::Value("song.mp3"));
     ASSERT_EQ(copy->items().size(), 2);
     const auto textCopy = std::dynamic_pointer_cast<DVDMenuItem>(copy->items()[0]);
@@ -460,7 +462,7 @@ TEST(DVDMenu, ArchivesPagesElementsAndBackLinks)
     auto picture = pictureItem(lib, { 50, 60, 70, 80 }, nullptr);
     picture->setUseFrame(true);
     picture->setDisabled(true);
-    picture->setRoundValue(12);  // not archived
+    picture->setRoundValue(12); // not archived
     auto behind = std::make_shared<TestBehindItem>();
     behind->setLevel(4);
     menu->setItems({ opener, picture, behind });
@@ -468,10 +470,11 @@ TEST(DVDMenu, ArchivesPagesElementsAndBackLinks)
     EXPECT_EQ(opener->allCoderKeys().size(), 12);
 
     const QByteArray archive = Platform::KeyedArchiver::archivedData(
-            Platform::Value(Platform::ValueList { Platform::Value(menu), Platform::Value(sub) }));
+        Platform::Value(Platform::ValueList { Platform::Value(menu), Platform::Value(sub) }));
     ASSERT_FALSE(archive.isEmpty());
     QString error;
-    const auto decoded = Platform::KeyedUnarchiver::unarchiveTopLevelObject(archive, &error).toList();
+    const auto decoded
+        = Platform::KeyedUnarchiver::unarchiveTopLevelObject(archive, &error).toList();
     ASSERT_EQ(decoded.size(), 2u) << error.toStdString();
     const auto m = decoded[0].toObject<DVDMenu>();
     const auto s = decoded[1].toObject<DVDMenu>();
@@ -492,8 +495,8 @@ TEST(DVDMenu, ArchivesPagesElementsAndBackLinks)
     EXPECT_DOUBLE_EQ(o->rotation(), -15);
     EXPECT_EQ(o->level(), 3);
     EXPECT_TRUE(o->isTextItem());
-    EXPECT_EQ(o->jump(), s);        // the page it opens
-    EXPECT_EQ(s->parent(), o);      // and back
+    EXPECT_EQ(o->jump(), s); // the page it opens
+    EXPECT_EQ(s->parent(), o); // and back
     EXPECT_EQ(std::dynamic_pointer_cast<TestTextSource>(o->textSource())->m_item.lock(), o);
     EXPECT_TRUE(p->useFrame());
     EXPECT_TRUE(p->disabled());
@@ -501,7 +504,7 @@ TEST(DVDMenu, ArchivesPagesElementsAndBackLinks)
     EXPECT_EQ(p->menuStaticImage().size(), QSize(40, 40));
     EXPECT_EQ(p->frameResource()->name(), "ring");
     EXPECT_DOUBLE_EQ(p->roundValue(), 0);
-    EXPECT_EQ(b->level(), -100);  // "itemBehind" in the archive
+    EXPECT_EQ(b->level(), -100); // "itemBehind" in the archive
 }
 
 TEST(DVDMenu, PagesAndTheirOpenersFreeThemselves)
@@ -547,7 +550,8 @@ TEST(DVDMenu, AutomaticMenusStopWhenTheTemplateHasNoSlots)
     QList<ObjectPtr> titles;
     for (int i = 0; i < 5; ++i)
         titles.append(std::make_shared<TestTitle>());
-    struct Case {
+    struct Case
+    {
         int templateSlots;
         qsizetype pages;
     };
@@ -570,8 +574,8 @@ TEST(DVDMenu, AutomaticMenusStopWhenTheTemplateHasNoSlots)
         if (c.pages > 1) {
             const auto copied = std::dynamic_pointer_cast<DVDMenu>(pages[2]);
             ASSERT_TRUE(copied);
-            EXPECT_EQ(std::dynamic_pointer_cast<DVDMenuItem>(copied->items()[2])->jump(),
-                      titles[4]);
+            EXPECT_EQ(
+                std::dynamic_pointer_cast<DVDMenuItem>(copied->items()[2])->jump(), titles[4]);
         }
     }
 }

@@ -74,7 +74,8 @@ TEST(ShippedTemplates, LoadCompletelyAndDrawForReview)
             const QSize size = page.extent().size().toSize().scaled(854, 480, Qt::KeepAspectRatio);
             QImage shot(854, 480, QImage::Format_RGB32);
             shot.fill(Qt::black);
-            QPainter(&shot).drawImage((854 - size.width()) / 2, 0, page.render(page.extent(), size));
+            QPainter(&shot).drawImage(
+                (854 - size.width()) / 2, 0, page.render(page.extent(), size));
             EXPECT_TRUE(shot.save(shots.filePath(identifier + QStringLiteral(".png"))));
         }
     }

@@ -34,7 +34,7 @@ QString xmlPlist(const QString &dictBody)
                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                           "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(dictBody);
+        .arg(dictBody);
 }
 
 QRgb pixelAtYUp(const QImage &image, int x, int yUp)

@@ -14,13 +14,13 @@ Platform::CIColor ciColor(const QColor &c)
 Platform::CIImage TestMenuElement::imageAtTime(DVDTime) const
 {
     return Platform::CIImage::constantColor(ciColor(m_color))
-            .cropped(QRectF(QPointF(0, 0), m_frame.size()));
+        .cropped(QRectF(QPointF(0, 0), m_frame.size()));
 }
 
 Platform::CIImage TestMenuPage::imageAtTime(DVDTime) const
 {
     return Platform::CIImage::constantColor(ciColor(m_background))
-            .cropped(QRectF(QPointF(0, 0), menuSize()));
+        .cropped(QRectF(QPointF(0, 0), menuSize()));
 }
 
 QList<Platform::ObjectPtr> TestMenuPage::items() const
@@ -54,10 +54,8 @@ Platform::ObjectPtr TestMenuPage::copyMenuPage() const
 }
 
 std::shared_ptr<TestMenuElement> TestMenuPage::addElement(const QString &name,
-                                                          TestMenuElement::Kind kind,
-                                                          const QRectF &frame,
-                                                          const Platform::ObjectPtr &jump,
-                                                          const QString &buttonType)
+    TestMenuElement::Kind kind, const QRectF &frame, const Platform::ObjectPtr &jump,
+    const QString &buttonType)
 {
     auto element = std::make_shared<TestMenuElement>();
     element->m_name = name;
@@ -103,15 +101,14 @@ std::shared_ptr<TestChapter> TestTitle::addChapter(double seconds)
 }
 
 void linkElementToChapter(const std::shared_ptr<TestMenuElement> &element,
-                          const std::shared_ptr<TestTitle> &title,
-                          const std::shared_ptr<TestChapter> &chapter)
+    const std::shared_ptr<TestTitle> &title, const std::shared_ptr<TestChapter> &chapter)
 {
     element->m_jump = title;
     chapter->m_elements.push_back(element);
 }
 
-std::shared_ptr<TestMenuElement> TestDisc::element(const std::shared_ptr<TestMenuPage> &page,
-                                                   const QString &name) const
+std::shared_ptr<TestMenuElement> TestDisc::element(
+    const std::shared_ptr<TestMenuPage> &page, const QString &name) const
 {
     for (const auto &item : page->m_items)
         if (item->m_name == name)
@@ -155,9 +152,9 @@ TestDisc makeTestDisc(DVDVideoFormat format, DVDAspectType aspect, double titleS
     auto chapters = m.addElement(QStringLiteral("chapters"), K::Text, QRectF(100, 200, 200, 50));
     m.addElement(QStringLiteral("deco"), K::Static, QRectF(0, 420, 640, 40));
     m.addElement(QStringLiteral("next"), K::Button, QRectF(520, 40, 60, 40), disc.second,
-                 QStringLiteral("next"));
-    auto play0 = m.addElement(QStringLiteral("play"), K::Button, QRectF(300, 40, 60, 40), {},
-                              QStringLiteral("play"));
+        QStringLiteral("next"));
+    auto play0 = m.addElement(
+        QStringLiteral("play"), K::Button, QRectF(300, 40, 60, 40), {}, QStringLiteral("play"));
     linkElementToChapter(t0, disc.title0, disc.title0->m_chapters[0]);
     linkElementToChapter(t1, disc.title1, disc.title1->m_chapters[0]);
     linkElementToChapter(play0, disc.title0, disc.title0->m_chapters[0]);
@@ -166,10 +163,10 @@ TestDisc makeTestDisc(DVDVideoFormat format, DVDAspectType aspect, double titleS
 
     auto &s = *disc.second;
     auto t2 = s.addElement(QStringLiteral("t2"), K::Slot, QRectF(100, 300, 200, 60));
-    s.addElement(QStringLiteral("pre"), K::Button, QRectF(60, 40, 60, 40), disc.main,
-                 QStringLiteral("pre"));
-    auto play2 = s.addElement(QStringLiteral("play"), K::Button, QRectF(300, 40, 60, 40), {},
-                              QStringLiteral("play"));
+    s.addElement(
+        QStringLiteral("pre"), K::Button, QRectF(60, 40, 60, 40), disc.main, QStringLiteral("pre"));
+    auto play2 = s.addElement(
+        QStringLiteral("play"), K::Button, QRectF(300, 40, 60, 40), {}, QStringLiteral("play"));
     linkElementToChapter(t2, disc.title2, disc.title2->m_chapters[0]);
     linkElementToChapter(play2, disc.title2, disc.title2->m_chapters[0]);
     s.m_playJump = disc.title2;
@@ -178,8 +175,8 @@ TestDisc makeTestDisc(DVDVideoFormat format, DVDAspectType aspect, double titleS
     u.m_parent = chapters;
     auto c1 = u.addElement(QStringLiteral("c1"), K::Slot, QRectF(100, 300, 200, 60));
     auto c2 = u.addElement(QStringLiteral("c2"), K::Slot, QRectF(340, 300, 200, 60));
-    u.addElement(QStringLiteral("pre"), K::Button, QRectF(60, 40, 60, 40), disc.main,
-                 QStringLiteral("pre"));
+    u.addElement(
+        QStringLiteral("pre"), K::Button, QRectF(60, 40, 60, 40), disc.main, QStringLiteral("pre"));
     linkElementToChapter(c1, disc.title0, disc.title0->m_chapters[1]);
     linkElementToChapter(c2, disc.title1, disc.title1->m_chapters[1]);
 

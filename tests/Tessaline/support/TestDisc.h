@@ -46,7 +46,7 @@ public:
 
     QString m_name;
     Kind m_kind = Slot;
-    QString m_buttonType;  // "next", "pre", "play" for navigation buttons
+    QString m_buttonType; // "next", "pre", "play" for navigation buttons
     QRectF m_frame;
     QColor m_color = Qt::white;
     Platform::ObjectPtr m_jump;
@@ -75,9 +75,7 @@ public:
     Platform::ObjectPtr copyMenuPage() const override;
 
     std::shared_ptr<TestMenuElement> addElement(const QString &name, TestMenuElement::Kind kind,
-                                                const QRectF &frame,
-                                                const Platform::ObjectPtr &jump = {},
-                                                const QString &buttonType = {});
+        const QRectF &frame, const Platform::ObjectPtr &jump = {}, const QString &buttonType = {});
 
     QString m_name;
     std::weak_ptr<Platform::Object> m_parent;
@@ -116,8 +114,7 @@ public:
 // Leads an element to a chapter the way the application does: the element names the chapter
 // and targets its title.
 void linkElementToChapter(const std::shared_ptr<TestMenuElement> &element,
-                          const std::shared_ptr<TestTitle> &title,
-                          const std::shared_ptr<TestChapter> &chapter);
+    const std::shared_ptr<TestTitle> &title, const std::shared_ptr<TestChapter> &chapter);
 
 // The two-page test disc:
 //   titles: title0 chapters [0.7, 0.3], title1 chapters [0.1, 0.6, 0.3], title2 [1.0], in
@@ -134,20 +131,22 @@ void linkElementToChapter(const std::shared_ptr<TestMenuElement> &element,
 // Each page's play button is also its menuPlayJump.
 // Elements lead to pages and pages hold their elements, so the pages of a disc form cycles
 // of shared pointers; the last copy of a TestDisc breaks them, so tests leak nothing.
-struct TestDiscCycles {
+struct TestDiscCycles
+{
     std::shared_ptr<DVDLibrary> library;
     ~TestDiscCycles();
 };
 
-struct TestDisc {
+struct TestDisc
+{
     std::shared_ptr<TestDiscCycles> cycles;
     std::shared_ptr<DVDLibrary> library;
     std::shared_ptr<TestMenuPage> main, second, sub;
     std::shared_ptr<TestTitle> title0, title1, title2;
 
-    std::shared_ptr<TestMenuElement> element(const std::shared_ptr<TestMenuPage> &page,
-                                             const QString &name) const;
+    std::shared_ptr<TestMenuElement> element(
+        const std::shared_ptr<TestMenuPage> &page, const QString &name) const;
 };
 
 TestDisc makeTestDisc(DVDVideoFormat format = DVDVideoFormatNTSC,
-                      DVDAspectType aspect = DVDAspectType4x3, double titleSeconds = 1.0);
+    DVDAspectType aspect = DVDAspectType4x3, double titleSeconds = 1.0);
