@@ -16,7 +16,7 @@ packages=(
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
     qt6-base-dev libplist-dev libplist-utils libsdl2-dev libdvdread-dev libburn-dev libicu-dev
     googletest libgtest-dev libgmock-dev
-    ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core
+    ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core clang-format
 )
 
 missing=()
@@ -34,9 +34,16 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}" >/dev/null
+options=(-G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo})
+command -v ccache >/dev/null && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if [ "$mode" = test ]; then
+    # The test run is CI's gate: the sources keep the repository's format and build clean.
+    bash "$top/tools/check-format.sh"
+    options+=(-DWERROR=ON)
+else
+    options+=(-DWERROR=OFF)
+fi
+cmake -S "$top" -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
 case "$mode" in

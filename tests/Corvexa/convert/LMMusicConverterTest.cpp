@@ -145,7 +145,7 @@ TEST_P(LMMusicConverterFormat, writesTheSegmentInTheDefaultFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, LMMusicConverterFormat, ::testing::ValuesIn(kFormats),
-    [](const ::testing::TestParamInfo<FormatCase> &info) { return info.param.extension; });
+    [](const ::testing::TestParamInfo<FormatCase> &row) { return row.param.extension; });
 
 TEST(LMMusicConverter, defaultFormatAndProgress)
 {

@@ -141,8 +141,8 @@ TEST_P(LMSubtitleConverterKind, writesTheSegmentsEventsFromItsStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LMSubtitleConverterKind, ::testing::ValuesIn(kKinds),
-    [](const ::testing::TestParamInfo<KindCase> &info) {
-        return QString(info.param.name).replace('.', '_').toStdString();
+    [](const ::testing::TestParamInfo<KindCase> &row) {
+        return QString(row.param.name).replace('.', '_').toStdString();
     });
 
 TEST(LMSubtitleConverter, theSrtFileKeepsItsTimesForASegmentFromZero)

@@ -168,7 +168,7 @@ TEST_P(LMDVDFileDisc, FilesReadAtOnceGiveTheirOwnBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, LMDVDFileDisc, ::testing::ValuesIn(kOpenings),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(LMDVDFile, FilenamesFollowTheDiscLayout)
 {

@@ -210,7 +210,7 @@ TEST_P(LMDVDSourceDisc, TitlesDecodeThroughCustomIOEndToEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, LMDVDSourceDisc, ::testing::ValuesIn(kOpenings),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 namespace {
 

@@ -315,7 +315,7 @@ TEST_P(LMDVDDisc, CorruptCellVobIdsAreSkipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LMDVDDisc, ::testing::ValuesIn(kDiscKinds),
-    [](const auto &info) { return std::string(info.param.format); });
+    [](const auto &row) { return std::string(row.param.format); });
 
 TEST(LMDVD, MissingPathsAndFoldersWithoutVideoTsAreRefused)
 {

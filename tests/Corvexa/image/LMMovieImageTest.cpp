@@ -739,8 +739,9 @@ TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
         const std::shared_ptr<LMMovieImage> snapshot = exported.referencedMovieImage();
         const std::shared_ptr<LMFFImage> plain = snapshot->uneditedFrame();
         EXPECT_EQ(plain != nullptr, c.kept);
-        if (plain) // a reference to the decoder's pixels, not a copy
+        if (plain) { // a reference to the decoder's pixels, not a copy
             EXPECT_EQ(plain->frame()->data[0], source->frame()->data[0]);
+        }
 
         // Whatever was kept, the edited picture is the one of the ordinary decode.
         LMMovieImage ordinary;

@@ -246,7 +246,7 @@ TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LMFFMovieFileOutputDvd, ::testing::ValuesIn(kDvdCases),
-    [](const ::testing::TestParamInfo<DvdCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DvdCase> &row) { return std::string(row.param.name); });
 
 TEST(LMFFMovieFileOutput, silentInputStillGivesTheAc3Stream)
 {

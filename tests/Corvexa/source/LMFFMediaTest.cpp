@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LMFFMediaSeek,
         SeekCase { "mpegPS", MediaFixtures::mpegPS, 1000000, 480000 },
         SeekCase { "matroska", MediaFixtures::matroskaChapters, 1200000, 0 },
         SeekCase { "realMedia", MediaFixtures::realMedia, 1500000, 40000 }),
-    [](const testing::TestParamInfo<SeekCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SeekCase> &row) { return std::string(row.param.name); });
 
 // The last frames a decoder delays come out at the end of the file.
 TEST(LMFFMedia, theLastVideoFrameIsReachedAtTheEnd)

@@ -76,8 +76,8 @@ TEST(ViewExtention, neighbourLookupsInAListOfSharedObjects)
         { "a repeated object counts from its first place (previous)",
             [&] { return VE::previousObject(twice, a); }, nullptr },
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.call(), c.expected) << c.what;
+    for (const auto &row : cases)
+        EXPECT_EQ(row.call(), row.expected) << row.what;
 }
 
 TEST(ViewExtention, valueListsCompareByEquality)
