@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 using Platform::ChildProcess;
 using namespace std::chrono_literals;
@@ -213,6 +214,23 @@ TEST(ChildProcess, InputOutputFilesWorkingFolderAndEnvironmentAreTheLaunchs)
     QList<QByteArray> lines;
     second->waitForExit([&](const QByteArray &line) { lines << line; });
     EXPECT_EQ(lines, QList<QByteArray> { qgetenv("HOME") });
+}
+
+// Opening a FIFO blocks until its other end is opened; the start must not wait for that
+// (a caller may hold a lock that cancel needs while it starts the program).
+TEST(ChildProcess, AFifoWithNobodyAtItsOtherEndDoesNotHoldUpTheStart)
+{
+    const QString folder = TestSupport::freshFolder(QStringLiteral("child-process-fifo"));
+    const QByteArray fifo = QFile::encodeName(folder + "/input.fifo");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ChildProcess::Launch launch = script("fifo", "cat\nexit 0\n");
+    launch.standardInputFile = QFile::decodeName(fifo);
+    const auto ended = TestSupport::finishedWithin(10s, [launch] {
+        const auto process = ChildProcess::start(launch);
+        return process && process->waitForExit().succeeded();
+    });
+    ASSERT_TRUE(ended.has_value()) << "the start blocked on the FIFO";
+    EXPECT_TRUE(*ended);
 }
 
 TEST(ChildProcess, TheWaitEndsWithTheProgramEvenWhenItsChildKeepsThePipeOpen)
