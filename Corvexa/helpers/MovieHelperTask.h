@@ -1,12 +1,12 @@
 #pragma once
 
+#include <process/ChildProcess.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <mutex>
 
 #include <sys/types.h>
 
@@ -19,7 +19,9 @@
 // waitUntilExit reads: each line of standard output is offered to the caller's handler,
 // standard error is kept in a capped log that is logged when the program fails. A program
 // whose output is not captured writes its standard output to /dev/null and its standard
-// error to ours. A captured program that nobody waits for blocks once a pipe is full.
+// error to ours. A captured program that nobody waits for blocks once a pipe is full. The
+// process itself is a Platform::ChildProcess, whose line splitting ("\n", "\r" and "\r\n"
+// each end a line) and waiting without an event loop apply here.
 //
 // Threads: waitUntilExit blocks the thread that calls it (one thread at a time);
 // terminate, isRunning and processIdentifier may be called from any thread at any time.
@@ -27,12 +29,12 @@
 class MovieHelperTask
 {
 public:
-    static constexpr qsizetype logCapBytes = 64 * 1024;
-    static constexpr int gracePeriodMs = 3000;
+    static constexpr qsizetype logCapBytes = Platform::ChildProcess::logCapBytes;
+    static constexpr int gracePeriodMs = Platform::ChildProcess::gracePeriodMs;
     // A longer standard-output line is cut at this length before the handler sees it.
-    static constexpr qsizetype maxLineBytes = 64 * 1024;
+    static constexpr qsizetype maxLineBytes = Platform::ChildProcess::maxLineBytes;
 
-    using LineHandler = std::function<void(const QByteArray &line)>;
+    using LineHandler = Platform::ChildProcess::LineHandler;
 
     // Starts the program; null when it cannot be started (logged).
     static std::shared_ptr<MovieHelperTask> launch(
@@ -59,26 +61,14 @@ public:
     bool waitUntilExit(const LineHandler &onOutputLine = {});
     // SIGTERM now; a waiting waitUntilExit follows with SIGKILL after the grace period.
     void terminate();
-    bool isRunning() const;
-    bool wasTerminated() const;
-    pid_t processIdentifier() const { return m_pid; }
-    int exitCode() const; // -1 until a normal exit has been reaped
-    QString program() const { return m_program; }
+    bool isRunning() const { return m_process->isRunning(); }
+    bool wasTerminated() const { return m_process->wasTerminated(); }
+    pid_t processIdentifier() const { return m_process->processIdentifier(); }
+    int exitCode() const { return m_process->exitCode(); } // -1 until a normal exit is reaped
+    QString program() const { return m_process->program(); }
 
 private:
-    MovieHelperTask() = default;
-    bool waitLocked(const LineHandler &onOutputLine);
+    explicit MovieHelperTask(std::unique_ptr<Platform::ChildProcess> process);
 
-    QString m_program;
-    pid_t m_pid = -1;
-    int m_pidfd = -1;
-    int m_outFd = -1;
-    int m_errFd = -1;
-    int m_wakeFd = -1; // eventfd: terminate wakes a waiting waitUntilExit
-    std::mutex m_waitMutex; // one waiter at a time
-    mutable std::mutex m_mutex;
-    bool m_reaped = false;
-    bool m_terminated = false;
-    int m_exitCode = -1;
-    bool m_normalExit = false;
+    const std::unique_ptr<Platform::ChildProcess> m_process; // never null
 };

@@ -1,7 +1,6 @@
 #include "authoring/DVDFSMake.h"
 
 #include "disc/DVDLibrary.h"
-#include "disc/TessalineLog.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -15,21 +14,14 @@ const char discFolder[] = "dvd.dvdmedia";
 
 } // namespace
 
+DVDFSMake::DVDFSMake()
+    : DVDAuthoringStep("disc folder not made:")
+{
+}
+
 void DVDFSMake::dvd(const std::shared_ptr<DVDLibrary> &dvd, const QString &work)
 {
-    m_action = [this, dvd, work] { return dvdHelper(dvd, work); };
-}
-
-bool DVDFSMake::start()
-{
-    if (!m_action)
-        return fail(QStringLiteral("nothing prepared"));
-    return m_action();
-}
-
-void DVDFSMake::cancel()
-{
-    m_task.cancel();
+    prepare([this, dvd, work] { return dvdHelper(dvd, work); });
 }
 
 double DVDFSMake::progress() const
@@ -37,34 +29,10 @@ double DVDFSMake::progress() const
     return double(fileSizeForItem(output())) / double(std::max<int64_t>(1, m_totalSize));
 }
 
-QString DVDFSMake::failureReason() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_failureReason;
-}
-
-QString DVDFSMake::output() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_output;
-}
-
-bool DVDFSMake::fail(const QString &reason)
-{
-    qCWarning(lcTessaline).noquote() << "disc folder not made:" << reason;
-    std::lock_guard lock(m_mutex);
-    m_failureReason = reason;
-    return false;
-}
-
 bool DVDFSMake::dvdHelper(const std::shared_ptr<DVDLibrary> &dvd, const QString &work)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_failureReason.clear();
-    }
-    if (m_task.isCancelled())
-        return fail(QStringLiteral("cancelled"));
+    if (!begin())
+        return false;
     if (!dvd)
         return fail(QStringLiteral("no disc description"));
     QString problem;
@@ -75,10 +43,7 @@ bool DVDFSMake::dvdHelper(const std::shared_ptr<DVDLibrary> &dvd, const QString 
 
     m_totalSize = fileSizeForItem(work);
     const QString discPath = work + QLatin1Char('/') + QLatin1String(discFolder);
-    {
-        std::lock_guard lock(m_mutex);
-        m_output = work + QString::asprintf("/%s/VIDEO_TS", discFolder);
-    }
+    setOutput(work + QString::asprintf("/%s/VIDEO_TS", discFolder));
     // A folder left from an earlier run would be added to, or written through if a link.
     DVDProgramRunner::removeItemAtPath(discPath);
 
@@ -95,19 +60,9 @@ bool DVDFSMake::dvdHelper(const std::shared_ptr<DVDLibrary> &dvd, const QString 
         QLatin1String(discFolder) };
     launch.workingDirectory = work;
     launch.environment = DVDProgramRunner::toolEnvironment(dvd->format());
-    const DVDProgramRunner::Result result = m_task.run(launch);
+    QString reason = runProgram(QStringLiteral("dvdauthor"), launch);
     DVDProgramRunner::removeItemAtPath(authorPath);
-
-    QString reason;
-    if (launch.program.isEmpty())
-        reason = QStringLiteral("dvdauthor not found");
-    else if (result.cancelled)
-        reason = QStringLiteral("cancelled");
-    else if (!result.started)
-        reason = QStringLiteral("dvdauthor could not be started");
-    else if (!result.succeeded())
-        reason = QStringLiteral("dvdauthor failed with exit code %1").arg(result.exitCode);
-    else if (!QFileInfo::exists(output() + QStringLiteral("/VIDEO_TS.IFO")))
+    if (reason.isEmpty() && !QFileInfo::exists(output() + QStringLiteral("/VIDEO_TS.IFO")))
         reason = QStringLiteral("dvdauthor wrote no VIDEO_TS.IFO");
     if (reason.isEmpty())
         return true;

@@ -1,7 +1,5 @@
 #include "authoring/DVDImageMake.h"
 
-#include "disc/TessalineLog.h"
-
 #include <algorithm>
 
 namespace {
@@ -10,38 +8,19 @@ const char imageFile[] = "dvd.iso";
 
 } // namespace
 
+DVDImageMake::DVDImageMake()
+    : DVDAuthoringStep("disc image not made:")
+{
+}
+
 void DVDImageMake::volume(const QString &name, const QString &work)
 {
-    m_action = [this, name, work] { return volumeHelper(name, work); };
-}
-
-bool DVDImageMake::start()
-{
-    if (!m_action)
-        return fail(QStringLiteral("nothing prepared"));
-    return m_action();
-}
-
-void DVDImageMake::cancel()
-{
-    m_task.cancel();
+    prepare([this, name, work] { return volumeHelper(name, work); });
 }
 
 double DVDImageMake::progress() const
 {
     return double(fileSizeForFile(output())) / double(std::max<int64_t>(1, m_totalSize));
-}
-
-QString DVDImageMake::failureReason() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_failureReason;
-}
-
-QString DVDImageMake::output() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_output;
 }
 
 QString DVDImageMake::inputPath() const
@@ -56,22 +35,10 @@ void DVDImageMake::setInputPath(const QString &path)
     m_inputPath = path;
 }
 
-bool DVDImageMake::fail(const QString &reason)
-{
-    qCWarning(lcTessaline).noquote() << "disc image not made:" << reason;
-    std::lock_guard lock(m_mutex);
-    m_failureReason = reason;
-    return false;
-}
-
 bool DVDImageMake::volumeHelper(const QString &name, const QString &work)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_failureReason.clear();
-    }
-    if (m_task.isCancelled())
-        return fail(QStringLiteral("cancelled"));
+    if (!begin())
+        return false;
     if (!DVDProgramRunner::isRealFolder(work))
         return fail(QStringLiteral("no work folder ") + work);
 
@@ -80,10 +47,7 @@ bool DVDImageMake::volumeHelper(const QString &name, const QString &work)
         input = work + QStringLiteral("/dvd.dvdmedia");
     m_totalSize = fileSizeForItem(input + QStringLiteral("/VIDEO_TS"));
     const QString imagePath = work + QLatin1Char('/') + QLatin1String(imageFile);
-    {
-        std::lock_guard lock(m_mutex);
-        m_output = imagePath;
-    }
+    setOutput(imagePath);
     // An old image, or a link in its place, must not be written through.
     DVDProgramRunner::removeItemAtPath(imagePath);
 
@@ -94,17 +58,7 @@ bool DVDImageMake::volumeHelper(const QString &name, const QString &work)
     launch.arguments = { QStringLiteral("-dvd-video"), QStringLiteral("-V"), name,
         QStringLiteral("-o"), QLatin1String(imageFile), input };
     launch.workingDirectory = work;
-    const DVDProgramRunner::Result result = m_task.run(launch);
-
-    QString reason;
-    if (launch.program.isEmpty())
-        reason = QStringLiteral("mkisofs not found");
-    else if (result.cancelled)
-        reason = QStringLiteral("cancelled");
-    else if (!result.started)
-        reason = QStringLiteral("mkisofs could not be started");
-    else if (!result.succeeded())
-        reason = QStringLiteral("mkisofs failed with exit code %1").arg(result.exitCode);
+    const QString reason = runProgram(QStringLiteral("mkisofs"), launch);
     if (reason.isEmpty())
         return true;
     DVDProgramRunner::removeItemAtPath(imagePath);

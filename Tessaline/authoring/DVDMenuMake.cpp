@@ -4,7 +4,6 @@
 #include "disc/DVDLibrary.h"
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
-#include "disc/TessalineLog.h"
 
 #include <QSaveFile>
 
@@ -67,24 +66,17 @@ qsizetype targetedElementCount(const DVDMenuPage &page)
 
 } // namespace
 
+DVDMenuMake::DVDMenuMake()
+    : DVDAuthoringStep("menu stream not made:")
+{
+}
+
 void DVDMenuMake::makeMenu(const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd,
     const QString &path, const QString &video, const QString &work)
 {
-    m_action = [this, menu, dvd, path, video, work] {
+    prepare([this, menu, dvd, path, video, work] {
         return makeMenuHelper(menu, dvd, path, video, work);
-    };
-}
-
-bool DVDMenuMake::start()
-{
-    if (!m_action)
-        return fail(QStringLiteral("nothing prepared"));
-    return m_action();
-}
-
-void DVDMenuMake::cancel()
-{
-    m_task.cancel();
+    });
 }
 
 double DVDMenuMake::progress() const
@@ -93,42 +85,16 @@ double DVDMenuMake::progress() const
     return written / double(std::max<int64_t>(1000, fileSizeForFile(input())));
 }
 
-QString DVDMenuMake::failureReason() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_failureReason;
-}
-
-QString DVDMenuMake::output() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_output;
-}
-
 QString DVDMenuMake::input() const
 {
     std::lock_guard lock(m_mutex);
     return m_input;
 }
 
-void DVDMenuMake::setOutput(const QString &output)
-{
-    std::lock_guard lock(m_mutex);
-    m_output = output;
-}
-
 void DVDMenuMake::setInput(const QString &input)
 {
     std::lock_guard lock(m_mutex);
     m_input = input;
-}
-
-bool DVDMenuMake::fail(const QString &reason)
-{
-    qCWarning(lcTessaline).noquote() << "menu stream not made:" << reason;
-    std::lock_guard lock(m_mutex);
-    m_failureReason = reason;
-    return false;
 }
 
 QSizeF DVDMenuMake::getDVDVideoFormatSize(const DVDLibrary &dvd)
@@ -194,12 +160,8 @@ bool DVDMenuMake::makeMenuHelper(const Platform::ObjectPtr &menu,
 {
     setInput(video);
     setOutput(path);
-    {
-        std::lock_guard lock(m_mutex);
-        m_failureReason.clear();
-    }
-    if (m_task.isCancelled())
-        return fail(QStringLiteral("cancelled"));
+    if (!begin())
+        return false;
     const DVDMenuPage *page = DVDLibrary::asMenuPage(menu);
     if (!dvd || !page || dvd->indexOfMenu(menu) < 0)
         return fail(QStringLiteral("the page is not a menu of the description"));
@@ -251,20 +213,10 @@ bool DVDMenuMake::makeMenuHelper(const Platform::ObjectPtr &menu,
         removeInputs();
         return fail(QStringLiteral("cannot create ") + path);
     }
-    const DVDProgramRunner::Result result = m_task.run(launch);
+    QString reason = runProgram(QStringLiteral("spumux"), launch);
     DVDProgramRunner::syncFile(path);
     removeInputs();
-
-    QString reason;
-    if (launch.program.isEmpty())
-        reason = QStringLiteral("spumux not found");
-    else if (result.cancelled)
-        reason = QStringLiteral("cancelled");
-    else if (!result.started)
-        reason = QStringLiteral("spumux could not be started");
-    else if (!result.succeeded())
-        reason = QStringLiteral("spumux failed with exit code %1").arg(result.exitCode);
-    else if (reportedError)
+    if (reason.isEmpty() && reportedError)
         reason = QStringLiteral("spumux could not add the buttons");
     if (reason.isEmpty())
         return true;

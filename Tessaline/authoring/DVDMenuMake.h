@@ -1,6 +1,6 @@
 #pragma once
 
-#include "authoring/DVDProgramRunner.h"
+#include "authoring/DVDAuthoringStep.h"
 
 #include <archive/Value.h>
 
@@ -8,8 +8,6 @@
 #include <QSizeF>
 #include <QString>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -20,39 +18,25 @@ class DVDLibrary;
 // folder, runs spumux with the menu stream as input and the output stream as output, and
 // removes the description and pictures again.
 //
-// Prepared once with makeMenu, started once with start() on the production worker (it
-// blocks until spumux has exited); progress() and cancel() may be called from any thread
-// meanwhile. Two runs in one work folder share the picture names and must not overlap.
-class DVDMenuMake
+// Prepared once with makeMenu, started once with start() (DVDAuthoringStep). Two runs in
+// one work folder share the picture names and must not overlap.
+class DVDMenuMake : public DVDAuthoringStep
 {
 public:
-    DVDMenuMake() = default;
-    DVDMenuMake(const DVDMenuMake &) = delete;
-    DVDMenuMake &operator=(const DVDMenuMake &) = delete;
+    DVDMenuMake();
 
     // Prepares the run for page menu of dvd: video is the encoded menu stream, path the
-    // stream to write, work the work folder.
+    // stream to write (output()), work the work folder. start() then returns true when
+    // spumux added the buttons; on failure (refused page, cancel, missing program or input,
+    // a non-zero exit, an "ERR:" line or "0 subtitles added" in its log) the output stream
+    // is removed.
     void makeMenu(const Platform::ObjectPtr &menu, const std::shared_ptr<DVDLibrary> &dvd,
         const QString &path, const QString &video, const QString &work);
-    // Runs the prepared step on the calling thread. True when spumux added the buttons;
-    // on failure (refused page, cancel, missing program or input, a non-zero exit, an
-    // "ERR:" line or "0 subtitles added" in its log) the output stream is removed.
-    bool start();
-    void cancel();
     // Bytes written / max(1000, bytes of the input); not clamped.
-    double progress() const;
-    // Why the last start() failed; empty after success.
-    QString failureReason() const;
+    double progress() const override;
 
-    QString output() const;
     QString input() const;
-    // Whether spumux is running.
-    bool isRunning() const { return m_task.isRunning(); }
 
-    static int64_t fileSizeForFile(const QString &path)
-    {
-        return DVDProgramRunner::fileSizeForFile(path);
-    }
     // The spumux description of the page: one button per element with a target, named as in
     // the dvdauthor description, its rectangle in frame pixels with the origin at the top.
     static QString xmlConfigForMenu(const Platform::ObjectPtr &menu, const DVDLibrary &dvd);
@@ -66,14 +50,8 @@ public:
         const QString &path, const QString &video, const QString &work);
 
 private:
-    void setOutput(const QString &output);
     void setInput(const QString &input);
-    bool fail(const QString &reason);
 
-    DVDProgramRunner m_task;
-    std::function<bool()> m_action;
-    mutable std::mutex m_mutex; // output, input, failure reason
-    QString m_output;
+    mutable std::mutex m_mutex; // input
     QString m_input;
-    QString m_failureReason;
 };

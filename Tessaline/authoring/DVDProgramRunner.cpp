@@ -4,12 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
@@ -26,48 +23,6 @@ QStringList gProgramFolders;
 // Log lines of a failed run keep this much of the program's output.
 constexpr qsizetype failureLogTail = 4000;
 
-class LogCollector
-{
-public:
-    explicit LogCollector(const std::function<void(const QByteArray &)> &filter)
-        : m_filter(filter)
-    {
-    }
-
-    void append(const QByteArray &bytes)
-    {
-        if (m_log.size() < DVDProgramRunner::logCapBytes)
-            m_log.append(bytes.left(DVDProgramRunner::logCapBytes - m_log.size()));
-        if (!m_filter)
-            return;
-        m_pending.append(bytes);
-        qsizetype start = 0;
-        for (qsizetype end; (end = m_pending.indexOf('\n', start)) >= 0; start = end + 1)
-            emitLine(m_pending.mid(start, end - start));
-        m_pending.remove(0, start);
-    }
-
-    QByteArray finish()
-    {
-        if (m_filter && !m_pending.isEmpty())
-            emitLine(m_pending);
-        m_pending.clear();
-        return m_log;
-    }
-
-private:
-    void emitLine(QByteArray line)
-    {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_filter(line);
-    }
-
-    std::function<void(const QByteArray &)> m_filter;
-    QByteArray m_log;
-    QByteArray m_pending;
-};
-
 } // namespace
 
 DVDProgramRunner::Result DVDProgramRunner::run(const Launch &launch)
@@ -80,74 +35,47 @@ DVDProgramRunner::Result DVDProgramRunner::run(const Launch &launch)
         return result;
     }
 
-    // The event loop first: it gives a thread not started by Qt its event dispatcher, which
-    // the process's notifiers need.
-    QEventLoop loop;
-    QProcess process;
-    QTimer killTimer;
-    killTimer.setSingleShot(true);
-    killTimer.setInterval(gracePeriodMs);
-    QObject::connect(&killTimer, &QTimer::timeout, &process, &QProcess::kill);
-
-    process.setProgram(launch.program);
-    process.setArguments(launch.arguments);
-    process.setWorkingDirectory(launch.workingDirectory);
-    if (launch.environment)
-        process.setProcessEnvironment(*launch.environment);
-    if (!launch.standardInputFile.isEmpty())
-        process.setStandardInputFile(launch.standardInputFile);
-    else
-        process.setStandardInputFile(QProcess::nullDevice());
-    LogCollector log(launch.lineFilter);
+    using Platform::ChildProcess;
+    ChildProcess::Launch child;
+    child.program = launch.program;
+    child.arguments = launch.arguments;
+    child.workingDirectory = launch.workingDirectory;
+    child.environment = launch.environment;
+    child.standardInputFile = launch.standardInputFile;
     if (!launch.standardOutputFile.isEmpty()) {
-        process.setStandardOutputFile(launch.standardOutputFile, QIODevice::Truncate);
-        QObject::connect(&process, &QProcess::readyReadStandardError, &loop,
-            [&] { log.append(process.readAllStandardError()); });
+        child.standardOutput = ChildProcess::Output::File;
+        child.standardOutputFile = launch.standardOutputFile;
     } else {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop,
-            [&] { log.append(process.readAllStandardOutput()); });
+        child.standardOutput = ChildProcess::Output::Log;
     }
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    child.standardError = ChildProcess::Output::Log;
 
+    std::shared_ptr<ChildProcess> process;
     {
         std::lock_guard lock(m_mutex);
         if (m_cancelled) {
             result.cancelled = true;
             return result;
         }
-        process.start();
-        if (!process.waitForStarted(-1)) {
-            qCWarning(lcTessaline) << name << "could not be started:" << process.errorString();
+        QString error;
+        process = ChildProcess::start(child, &error);
+        if (!process) {
+            qCWarning(lcTessaline).noquote() << name << "could not be started:" << error;
             return result;
         }
         result.started = true;
-        m_context = &killTimer;
-        m_stop = [&process, &killTimer] {
-            if (process.state() == QProcess::NotRunning)
-                return;
-            process.terminate();
-            killTimer.start();
-        };
+        m_process = process;
     }
 
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-
+    const ChildProcess::Exit ended = process->waitForExit({}, launch.lineFilter);
     {
         std::lock_guard lock(m_mutex);
-        m_context = nullptr;
-        m_stop = nullptr;
+        m_process.reset();
         result.cancelled = m_cancelled;
     }
-    killTimer.stop();
-    if (launch.standardOutputFile.isEmpty())
-        log.append(process.readAllStandardOutput());
-    else
-        log.append(process.readAllStandardError());
-    result.log = log.finish();
-    result.normalExit = process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = result.normalExit ? process.exitCode() : -1;
+    result.log = ended.log;
+    result.normalExit = ended.normalExit;
+    result.exitCode = ended.exitCode;
 
     if (result.succeeded()) {
         qCDebug(lcTessaline).noquote() << name << "finished:" << QString::fromLocal8Bit(result.log);
@@ -164,8 +92,8 @@ void DVDProgramRunner::cancel()
 {
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
-    if (m_context)
-        QMetaObject::invokeMethod(m_context, m_stop, Qt::QueuedConnection);
+    if (m_process)
+        m_process->terminate();
 }
 
 bool DVDProgramRunner::isCancelled() const
@@ -177,7 +105,7 @@ bool DVDProgramRunner::isCancelled() const
 bool DVDProgramRunner::isRunning() const
 {
     std::lock_guard lock(m_mutex);
-    return m_context != nullptr;
+    return m_process != nullptr;
 }
 
 QString DVDProgramRunner::pathForProgram(const QStringList &names)

@@ -2,33 +2,36 @@
 
 #include "disc/DVDTypes.h"
 
+#include <process/ChildProcess.h>
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-
-class QObject;
 
 // Runs one outside authoring program (dvdauthor, spumux, mkisofs) to its end on the calling
 // thread: program by absolute path with an argument list, never a shell. Its output goes to
 // a capped log (logged on failure); the whole output is also offered line by line to an
-// optional filter, so that failure lines are seen even past the cap.
+// optional filter, so that failure lines are seen even past the cap. The program runs as a
+// Platform::ChildProcess, whose line splitting ("\n", "\r" and "\r\n" each end a line)
+// applies to the filter.
 //
-// Threads: run() blocks the calling thread (a local event loop waits for the exit). cancel()
+// Threads: run() blocks the calling thread; it waits on the program itself and runs no event
+// loop, so a run on the GUI thread never re-enters the application meanwhile. cancel()
 // may be called from any thread, before or during run(): before, run() then starts nothing;
 // during, the program gets SIGTERM and, after gracePeriodMs, SIGKILL. The cancel flag is
 // checked right before the program is started, under the same lock cancel() takes.
 class DVDProgramRunner
 {
 public:
-    static constexpr qsizetype logCapBytes = 64 * 1024;
-    static constexpr int gracePeriodMs = 3000;
+    static constexpr qsizetype logCapBytes = Platform::ChildProcess::logCapBytes;
+    static constexpr int gracePeriodMs = Platform::ChildProcess::gracePeriodMs;
 
     struct Launch
     {
@@ -92,6 +95,5 @@ public:
 private:
     mutable std::mutex m_mutex;
     bool m_cancelled = false;
-    QObject *m_context = nullptr; // lives on the running thread while the program runs
-    std::function<void()> m_stop; // runs in m_context's thread
+    std::shared_ptr<Platform::ChildProcess> m_process; // set only while the program runs
 };

@@ -10,6 +10,7 @@
 #include <files/FileManagerExtention.h>
 #include <graphics/GraphicsContext.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -204,6 +205,31 @@ TEST(DVDProgramRunner, RemovingALinkLeavesItsTarget)
     DVDProgramRunner::removeItemAtPath(work.file("dvd.dvdmedia"));
     EXPECT_FALSE(QFileInfo(work.file("dvd.dvdmedia")).isSymLink());
     EXPECT_EQ(TestSupport::readFile(outside + "/keep.txt"), QByteArray("keep"));
+}
+
+// The production window calls a step from the GUI thread's queue too: a run there must not
+// turn the event loop, or the application would be re-entered while the program runs.
+TEST(DVDProgramRunner, ARunOnTheMainThreadRunsNoQueuedCallAndSplitsReturnsLikeFeeds)
+{
+    ASSERT_TRUE(QCoreApplication::instance());
+    const QString script = TestSupport::scratchDir() + QStringLiteral("/runner-on-main.sh");
+    ASSERT_TRUE(TestSupport::writeFile(script, "sleep 0.2\nprintf '1%%\\r2%%\\r\\nend'\n"));
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    DVDProgramRunner runner;
+    DVDProgramRunner::Launch launch;
+    launch.program = QStringLiteral("/bin/sh");
+    launch.arguments = { script };
+    QList<QByteArray> lines;
+    launch.lineFilter = [&](const QByteArray &line) { lines << line; };
+    const DVDProgramRunner::Result result = runner.run(launch);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(lines, (QList<QByteArray> { "1%", "2%", "end" }));
+    EXPECT_EQ(result.log, QByteArray("1%\r2%\r\nend"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(ran);
 }
 
 TEST(DVDRunnersEnvironment, DvdauthorAndSpumuxSeeOnlyTheFormatWhileMkisofsInherits)
