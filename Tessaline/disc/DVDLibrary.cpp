@@ -5,6 +5,7 @@
 #include "disc/DVDMenuPage.h"
 #include "disc/DVDTitleResource.h"
 #include "disc/DVDTitleVideo.h"
+#include "disc/DVDVideoVariant.h"
 #include "disc/TessalineLog.h"
 
 #include <archive/ClassRegistry.h>
@@ -91,6 +92,12 @@ void DVDLibrary::setTitles(const QList<Platform::ObjectPtr> &titles)
     m_titles = titles;
 }
 
+void DVDLibrary::addTitle(const Platform::ObjectPtr &title)
+{
+    std::lock_guard lock(m_mutex);
+    m_titles.append(title);
+}
+
 // --- archiving ---
 
 const Platform::KeyValueTable &DVDLibrary::keyValueTable() const
@@ -170,25 +177,34 @@ QSizeF DVDLibrary::menuSizeForMenu(const Platform::ObjectPtr &menu)
         DVDAspectType(menu->valueForKey(QStringLiteral("aspectType")).toInt64()));
 }
 
+const DVDVideoVariant &DVDLibrary::videoVariant() const
+{
+    return DVDVideoVariant::forFormat(m_format);
+}
+
 QSizeF DVDLibrary::dvdVideoSize() const
 {
-    return m_format == DVDVideoFormatPAL ? QSizeF(720, 576) : QSizeF(720, 480);
+    return QSizeF(videoVariant().frameSize);
 }
 
 QSizeF DVDLibrary::dvdVideoTimebase() const
 {
-    return m_format == DVDVideoFormatPAL ? QSizeF(1, 25) : QSizeF(1001, 30000);
+    const DVDVideoVariant &variant = videoVariant();
+    return QSizeF(variant.frameNumerator, variant.frameDenominator);
+}
+
+int DVDLibrary::cellTimeMilliseconds(double seconds)
+{
+    // Negative or NaN durations count as 0.
+    const double ms = std::trunc(seconds * 1000.0);
+    if (ms >= double(INT_MAX))
+        return INT_MAX;
+    return ms > 0 ? int(ms) : 0;
 }
 
 QString DVDLibrary::dvdCellTimeString(double seconds)
 {
-    // Truncated milliseconds, kept inside 32 bits; negative or NaN durations count as 0.
-    const double ms = std::trunc(seconds * 1000.0);
-    int m = 0;
-    if (ms >= double(INT_MAX))
-        m = INT_MAX;
-    else if (ms > 0)
-        m = int(ms);
+    const int m = cellTimeMilliseconds(seconds);
     return QString::asprintf(
         "%02d:%02d:%02d.%02d", m / 3600000, (m / 60000) % 60, (m / 1000) % 60, (m % 1000) / 10);
 }
@@ -222,20 +238,31 @@ QList<Platform::ObjectPtr> DVDLibrary::submenusForMenuItem(const Platform::Objec
 QList<Platform::ObjectPtr> DVDLibrary::submenusForMenu(const Platform::ObjectPtr &page) const
 {
     QList<Platform::ObjectPtr> out;
+    Visited visited { page.get() };
+    collectSubmenus(page, visited, out);
+    return out;
+}
+
+void DVDLibrary::collectSubmenus(
+    const Platform::ObjectPtr &page, Visited &visited, QList<Platform::ObjectPtr> &out) const
+{
     auto *menu = asMenuPage(page);
     if (!menu)
-        return out;
-    for (const auto &item : menu->items())
-        if (item)
-            out.append(submenusForMenuItem(item));
-    const qsizetype direct = out.size();
-    for (qsizetype i = 0; i < direct; ++i) {
-        // A page that is its own ancestor would never end the walk.
-        if (out[i].get() == page.get())
+        return;
+    const qsizetype first = out.size();
+    for (const auto &item : menu->items()) {
+        if (!item)
             continue;
-        out.append(submenusForMenu(out[i]));
+        for (const auto &sub : submenusForMenuItem(item)) {
+            if (visited.contains(sub.get()))
+                continue;
+            visited.insert(sub.get());
+            out.append(sub);
+        }
     }
-    return out;
+    const qsizetype direct = out.size();
+    for (qsizetype i = first; i < direct; ++i)
+        collectSubmenus(out[i], visited, out);
 }
 
 Platform::ObjectPtr DVDLibrary::menuForItem(const Platform::ObjectPtr &element) const
@@ -416,22 +443,21 @@ void DVDLibrary::updateDVDMenuTitleSize()
 
 void DVDLibrary::updateDVDMenuJump(const Platform::ObjectPtr &element)
 {
-    updateDVDMenuJump(element, 0);
+    Visited visited;
+    updateDVDMenuJump(element, visited);
 }
 
-void DVDLibrary::updateDVDMenuJump(const Platform::ObjectPtr &element, int depth)
+void DVDLibrary::updateDVDMenuJump(const Platform::ObjectPtr &element, Visited &visited)
 {
-    // Pages form a tree through their parents; a loop in it must not recurse forever.
-    if (depth > 64)
-        return;
     const QList<Platform::ObjectPtr> subs = submenusForMenuItem(element);
     if (subs.isEmpty())
         return;
     updateMenuElement(element, subs.first());
     for (qsizetype i = 0; i < subs.size(); ++i) {
         auto *page = asMenuPage(subs[i]);
-        if (!page)
+        if (!page || visited.contains(subs[i].get()))
             continue;
+        visited.insert(subs[i].get());
         const Platform::ObjectPtr previous = i > 0 ? subs[i - 1] : menuForItem(element);
         const Platform::ObjectPtr next = i + 1 < subs.size() ? subs[i + 1] : Platform::ObjectPtr();
         updateMenuElement(page->buttonForButtonType(QStringLiteral("next")), next);
@@ -439,7 +465,7 @@ void DVDLibrary::updateDVDMenuJump(const Platform::ObjectPtr &element, int depth
         updateMenuElement(page->buttonForButtonType(QStringLiteral("play")), page->menuPlayJump());
         for (const auto &item : page->items())
             if (item)
-                updateDVDMenuJump(item, depth + 1);
+                updateDVDMenuJump(item, visited);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <archive/Value.h>
 
 #include <QList>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class DVDMenuElement;
 class DVDTitleVideo;
 class DVDChapterVideo;
 class DVDTitleResource;
+struct DVDVideoVariant;
 
 // The disc description handed to the authoring library for one preview or production run:
 // the menu pages, the titles with their chapters, format, aspect and the play-mode flags.
@@ -45,6 +47,8 @@ public:
     // All titles; title n of the disc is titles()[n-1].
     QList<Platform::ObjectPtr> titles() const;
     void setTitles(const QList<Platform::ObjectPtr> &titles);
+    // Appends a title; for callers that fill the list one title at a time.
+    void addTitle(const Platform::ObjectPtr &title);
 
     bool noMenu() const { return m_noMenu; }
     void setNoMenu(bool v) { m_noMenu = v; }
@@ -85,6 +89,8 @@ public:
     // object with an "aspectType" key): 640 x 480 for 0, 854 x 480 for anything else.
     static QSizeF menuSizeForMenu(const Platform::ObjectPtr &menu);
     static QSizeF menuSizeForAspectType(DVDAspectType aspect);
+    // The row of the format's table: frame size, frame duration, GOP length.
+    const DVDVideoVariant &videoVariant() const;
     // 720 x 480, or 720 x 576 for PAL.
     QSizeF dvdVideoSize() const;
     // Frame duration as a fraction: width numerator, height denominator (1001/30000 or 1/25).
@@ -144,12 +150,19 @@ public:
     QString actionForChapterVideo(const Platform::ObjectPtr &ignored) const;
 
     // --- chapters as authored ---
-    // Frames in one group of pictures of the encoded streams: 15 (PAL) or 18 (NTSC).
-    int gopFrames() const;
-    double gopSeconds() const;
-    // Indexes into the title's chapters() of the chapters the authored disc has: the first,
-    // then each start at least one GOP after the previous kept start and before the title's
-    // end (dvdauthor drops the others). Empty for an object that is not a DVDTitleVideo.
+    // dvdauthor moves each chapter mark to the GOP start nearest to it and merges marks that
+    // land on one GOP; a jump to a merged chapter would name a chapter the disc does not have.
+    struct AuthoredChapter
+    {
+        qsizetype index; // in the title's chapters()
+        double start; // seconds from the title's start, written as dvdCellTimeString(start)
+        int64_t gop; // the GOP dvdauthor starts it at
+    };
+    // The chapters the authored disc has: the first, then each whose written start lies before
+    // the title's end and lands on a later GOP than the previous kept one, GOPs counted up to
+    // the last that starts before the end. Empty for an object that is not a DVDTitleVideo.
+    QList<AuthoredChapter> authoredChapters(const Platform::ObjectPtr &title) const;
+    // The indexes of authoredChapters().
     QList<qsizetype> authoredChapterIndexes(const Platform::ObjectPtr &title) const;
     // 1-based chapter number on the disc: the kept chapter at or before the chapter's
     // start; 0 when the chapter is not in the title.
@@ -157,9 +170,16 @@ public:
         const Platform::ObjectPtr &title, const Platform::ObjectPtr &chapter) const;
 
     // --- authoring description (DVDLibraryAuthoring.cpp) ---
+    // DVD-Video limits.
     static constexpr int maxButtonsPerMenu = 36;
-    // Checks what would fail authoring later: a page with more than 36 elements that have a
-    // target. False with a message naming the page; the runner calls it before dvdauthor.
+    static constexpr int maxTitles = 99;
+    static constexpr int maxMenus = 99;
+    static constexpr int maxChaptersPerTitle = 99; // as authored, after merging
+    // Checks what would fail authoring later: more than 99 titles, more than 99 menu pages, a
+    // page with more than 36 elements that have a target, a title with more than 99 authored
+    // chapters (menus only count on a disc with menus). False with a message naming the limit
+    // and the count. Reads the description alone, so it can run before anything is encoded;
+    // the disc folder runner calls it again before dvdauthor.
     bool validateForAuthoring(QString *errorMessage = nullptr) const;
     // Name shared by the dvdauthor and spumux descriptions: "b" + page index + element index
     // (both zero-based, element index among all elements of the page).
@@ -179,7 +199,14 @@ public:
     static DVDTitleResource *asTitleResource(const Platform::ObjectPtr &o);
 
 private:
-    void updateDVDMenuJump(const Platform::ObjectPtr &element, int depth);
+    using Visited = QSet<const Platform::Object *>;
+    // The walks below mark the pages they have been through: a damaged description may hold
+    // pages that are each other's sub pages.
+    void collectSubmenus(
+        const Platform::ObjectPtr &page, Visited &visited, QList<Platform::ObjectPtr> &out) const;
+    void updateDVDMenuJump(const Platform::ObjectPtr &element, Visited &visited);
+    // The truncated milliseconds dvdCellTimeString writes, kept inside 32 bits.
+    static int cellTimeMilliseconds(double seconds);
 
     mutable std::mutex m_mutex; // object properties
     Platform::ValueMap m_customDataStorage;

@@ -51,31 +51,57 @@ QString DVDLibrary::customDVDMenuVideoOptions() const
 
 bool DVDLibrary::validateForAuthoring(QString *errorMessage) const
 {
-    if (m_noMenu)
-        return true;
-    const auto pages = menus();
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        auto *page = asMenuPage(pages[i]);
-        if (!page)
-            continue;
-        qsizetype targeted = 0;
-        for (const auto &item : page->items()) {
-            auto *e = asMenuElement(item);
-            if (e && e->jump())
-                ++targeted;
+    const auto refuse = [errorMessage](const QString &message) {
+        qCWarning(lcTessaline).noquote() << message;
+        if (errorMessage)
+            *errorMessage = message;
+        return false;
+    };
+
+    const auto allTitles = titles();
+    if (allTitles.size() > maxTitles)
+        return refuse(QStringLiteral("The disc has %1 titles; a DVD can hold at most %2.")
+                          .arg(allTitles.size())
+                          .arg(maxTitles));
+
+    if (!m_noMenu) {
+        const auto pages = menus();
+        if (pages.size() > maxMenus)
+            return refuse(QStringLiteral("The disc has %1 menu pages; a DVD can hold at most %2.")
+                              .arg(pages.size())
+                              .arg(maxMenus));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            auto *page = asMenuPage(pages[i]);
+            if (!page)
+                continue;
+            qsizetype targeted = 0;
+            for (const auto &item : page->items()) {
+                auto *e = asMenuElement(item);
+                if (e && e->jump())
+                    ++targeted;
+            }
+            if (targeted > maxButtonsPerMenu)
+                return refuse(
+                    QStringLiteral("Menu page %1 has %2 elements that lead somewhere; a DVD menu "
+                                   "can hold at most %3 buttons. Move some to another page.")
+                        .arg(i + 1)
+                        .arg(targeted)
+                        .arg(maxButtonsPerMenu));
         }
-        if (targeted > maxButtonsPerMenu) {
-            const QString message
-                = QStringLiteral("Menu page %1 has %2 elements that lead somewhere; a DVD menu "
-                                 "can hold at most %3 buttons. Move some to another page.")
-                      .arg(i + 1)
-                      .arg(targeted)
-                      .arg(maxButtonsPerMenu);
-            qCWarning(lcTessaline).noquote() << message;
-            if (errorMessage)
-                *errorMessage = message;
-            return false;
-        }
+    }
+
+    // Counted as authored: chapters dvdauthor merges do not count.
+    for (qsizetype i = 0; i < allTitles.size(); ++i) {
+        const qsizetype chapters = authoredChapters(allTitles[i]).size();
+        if (chapters > maxChaptersPerTitle)
+            return refuse(QStringLiteral("Title %1 has %2 chapters; a DVD title can hold at most "
+                                         "%3.%4")
+                              .arg(i + 1)
+                              .arg(chapters)
+                              .arg(maxChaptersPerTitle)
+                              .arg(m_noMenu ? QStringLiteral(" A disc without menus plays all "
+                                                             "its chapters as one title.")
+                                            : QString()));
     }
     return true;
 }
@@ -88,11 +114,16 @@ QString DVDLibrary::authorContent() const
     const QString resolution = QStringLiteral("720x") + height;
     const QString aspect = aspectName(m_aspectType);
 
+    // Where the disc starts without a menu: the first normal title, never a warning title
+    // placed first, which would then follow itself.
+    const QList<Platform::ObjectPtr> normal = getAllNormalTitles();
+    const qsizetype firstTitle = normal.isEmpty() ? 0 : allTitles.indexOf(normal.first());
+    const QString jumpFirstTitle = QStringLiteral("jump title %1;").arg(firstTitle + 1);
+
     const QString warningTest
         = QStringLiteral("if (g5 != 93) ") + actionForDVDElement(getWarningTitle());
     const QString warningEnd = QStringLiteral("g5=93; ")
-        + (m_playFirstTitle ? QStringLiteral("jump title 1;")
-                            : QStringLiteral("call menu entry root;"));
+        + (m_playFirstTitle ? jumpFirstTitle : QStringLiteral("call menu entry root;"));
 
     QString out;
     QXmlStreamWriter xml(&out);
@@ -103,7 +134,7 @@ QString DVDLibrary::authorContent() const
     xml.writeStartElement(QStringLiteral("vmgm"));
     writeTextElement(xml, QStringLiteral("fpc"),
         QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; ")
-            + (m_playFirstTitle ? QStringLiteral("g4=1;jump title 1;")
+            + (m_playFirstTitle ? QStringLiteral("g4=1;") + jumpFirstTitle
                                 : QStringLiteral("jump titleset 1 menu entry root;")));
     xml.writeEndElement(); // vmgm
 
@@ -157,7 +188,7 @@ QString DVDLibrary::authorContent() const
             root += QStringLiteral("if (g1 == %1) jump menu %1;").arg(k);
         root += QStringLiteral("if (g1 == 0 || g1 > %1) jump menu 1;").arg(pages.size());
     } else {
-        root += QStringLiteral("jump title 1;");
+        root += jumpFirstTitle;
     }
     xml.writeStartElement(QStringLiteral("pgc"));
     xml.writeAttribute(QStringLiteral("entry"), QStringLiteral("root"));
@@ -185,17 +216,12 @@ QString DVDLibrary::authorContent() const
         xml.writeEmptyElement(QStringLiteral("vob"));
         xml.writeAttribute(QStringLiteral("file"), QStringLiteral("title%1.dvd").arg(i));
         if (video) {
-            // Only the chapters dvdauthor keeps: the jump commands number these.
+            // Only the chapters dvdauthor keeps: the jump commands number these. The first
+            // starts the title and is not listed.
             QStringList starts;
-            const auto chapters = video->chapters();
-            const auto kept = authoredChapterIndexes(title);
-            double s = 0;
-            for (qsizetype c = 0; c < chapters.size(); ++c) {
-                if (c > 0 && kept.contains(c))
-                    starts.append(dvdCellTimeString(s));
-                if (auto *chapter = asChapterVideo(chapters[c]))
-                    s += chapter->duration();
-            }
+            const auto kept = authoredChapters(title);
+            for (qsizetype k = 1; k < kept.size(); ++k)
+                starts.append(dvdCellTimeString(kept[k].start));
             if (!starts.isEmpty())
                 xml.writeAttribute(QStringLiteral("chapters"), starts.join(QLatin1Char(',')));
         }

@@ -7,6 +7,9 @@
 #include "disc/DVDMenuPage.h"
 #include "disc/DVDTitleResource.h"
 #include "disc/DVDTitleVideo.h"
+#include "disc/DVDVideoVariant.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -176,21 +179,10 @@ QString DVDLibrary::actionForChapterVideo(const Platform::ObjectPtr &) const
 
 // --- chapters as authored ---
 
-int DVDLibrary::gopFrames() const
+QList<DVDLibrary::AuthoredChapter> DVDLibrary::authoredChapters(
+    const Platform::ObjectPtr &title) const
 {
-    // The encoder's GOP: 15 frames in PAL, 18 in NTSC (the DVD-Video limits).
-    return m_format == DVDVideoFormatPAL ? 15 : 18;
-}
-
-double DVDLibrary::gopSeconds() const
-{
-    const QSizeF frame = dvdVideoTimebase();
-    return gopFrames() * frame.width() / frame.height();
-}
-
-QList<qsizetype> DVDLibrary::authoredChapterIndexes(const Platform::ObjectPtr &title) const
-{
-    QList<qsizetype> kept;
+    QList<AuthoredChapter> kept;
     auto *video = asTitleVideo(title);
     if (!video)
         return kept;
@@ -200,24 +192,34 @@ QList<qsizetype> DVDLibrary::authoredChapterIndexes(const Platform::ObjectPtr &t
         if (auto *c = asChapterVideo(chapter))
             total += c->duration();
     const double end = video->duration() > 0 ? std::min(video->duration(), total) : total;
-    // Compared in whole milliseconds, as the cell times are written.
-    const auto ms = [](double s) { return int64_t(s * 1000.0); };
-    const int64_t gop = ms(gopSeconds());
+    const DVDVideoVariant &variant = videoVariant();
+    const int64_t lastGop = variant.lastGopBefore(end);
+    const int endMs = cellTimeMilliseconds(end);
     double start = 0;
-    int64_t lastKept = 0;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
         auto *c = asChapterVideo(chapters[i]);
         if (!c)
             continue;
         if (kept.isEmpty()) {
-            kept.append(i); // the first chapter starts the title
-        } else if (ms(start) - lastKept >= gop && ms(start) < ms(end)) {
-            kept.append(i);
-            lastKept = ms(start);
+            kept.append({ i, 0.0, 0 }); // the first chapter starts the title
+        } else {
+            // dvdauthor reads the start as written: truncated to hundredths.
+            const int ms = cellTimeMilliseconds(start);
+            const int64_t gop = std::min(variant.nearestGop(ms / 10), lastGop);
+            if (ms < endMs && gop > kept.last().gop)
+                kept.append({ i, start, gop });
         }
         start += c->duration();
     }
     return kept;
+}
+
+QList<qsizetype> DVDLibrary::authoredChapterIndexes(const Platform::ObjectPtr &title) const
+{
+    QList<qsizetype> indexes;
+    for (const AuthoredChapter &chapter : authoredChapters(title))
+        indexes.append(chapter.index);
+    return indexes;
 }
 
 qsizetype DVDLibrary::authoredChapterNumber(

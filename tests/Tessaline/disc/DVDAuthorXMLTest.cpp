@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Platform::ObjectPtr;
@@ -267,6 +269,35 @@ TEST(DVDAuthorXML, WarningTitlePlaysFirstOnce)
     }
 }
 
+TEST(DVDAuthorXML, WarningTitlePlacedFirstLeadsToTheFirstNormalTitle)
+{
+    // Both the start and the warning's end would otherwise say "jump title 1": the warning
+    // title itself, for ever.
+    TestDisc disc = makeTestDisc();
+    auto warning = std::make_shared<TestTitle>();
+    warning->m_warning = true;
+    warning->addChapter(1);
+    disc.library->setTitles({ warning, disc.title0, disc.title1 });
+    disc.library->setPlayFirstTitle(true);
+    Disc d = author(*disc.library);
+    EXPECT_EQ(
+        d.vmgm().child("fpc").text, QStringLiteral("g1=0;g2=0;g3=0;g4=0;g5=0; g4=1;jump title 2;"));
+    auto t = d.titles().all("pgc");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0]->child("post").text, QStringLiteral("g5=93; jump title 2;"));
+    EXPECT_EQ(t[1]->child("pre").text, QStringLiteral(" if (g5 != 93) jump title 1; "));
+
+    // Without menus the root chain starts the titles: at the first normal one as well.
+    disc.library->setPlayFirstTitle(false);
+    disc.library->setNoMenu(true);
+    d = author(*disc.library);
+    EXPECT_EQ(d.menus().child("pgc").child("pre").text,
+        QStringLiteral(" if (g2 == 0) g1=0; g2=0; if (g5 != 93) jump title 1;jump title 2;"));
+    t = d.titles().all("pgc");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0]->child("post").text, QStringLiteral("g5=93; call menu entry root;"));
+}
+
 TEST(DVDAuthorXML, ChapterListsAndButtonNumbering)
 {
     DVDLibrary lib;
@@ -319,6 +350,71 @@ TEST(DVDAuthorXML, MoreThan36ButtonsOnAPageAreRefusedBeforeAuthoring)
         disc.library->setNoMenu(true);
         EXPECT_TRUE(disc.library->validateForAuthoring());
     }
+}
+
+TEST(DVDAuthorXML, DvdLimitsOnTitlesMenusAndChaptersAreCheckedBeforeAuthoring)
+{
+    const auto addTitles = [](DVDLibrary &lib, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto title = std::make_shared<TestTitle>();
+            title->addChapter(1);
+            lib.addTitle(title);
+        }
+    };
+    const auto addPages = [](DVDLibrary &lib, int count) {
+        QList<ObjectPtr> pages;
+        for (int i = 0; i < count; ++i)
+            pages.append(std::make_shared<TestMenuPage>());
+        lib.setMenus(pages);
+    };
+    const auto addChapters = [](DVDLibrary &lib, int count, double seconds) {
+        auto title = std::make_shared<TestTitle>();
+        for (int i = 0; i < count; ++i)
+            title->addChapter(seconds);
+        lib.addTitle(title);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(DVDLibrary &)> fill;
+        bool noMenu;
+        QStringList mentions; // empty: accepted
+    };
+    const Case cases[] = {
+        { "99 titles", [&](DVDLibrary &l) { addTitles(l, 99); }, false, {} },
+        { "100 titles", [&](DVDLibrary &l) { addTitles(l, 100); }, false, { "100 titles", "99" } },
+        { "100 titles without menus", [&](DVDLibrary &l) { addTitles(l, 100); }, true,
+            { "100 titles", "99" } },
+        { "99 menu pages", [&](DVDLibrary &l) { addPages(l, 99); }, false, {} },
+        { "100 menu pages", [&](DVDLibrary &l) { addPages(l, 100); }, false,
+            { "100 menu pages", "99" } },
+        { "100 menu pages not authored", [&](DVDLibrary &l) { addPages(l, 100); }, true, {} },
+        { "99 chapters", [&](DVDLibrary &l) { addChapters(l, 99, 1); }, false, {} },
+        { "100 chapters", [&](DVDLibrary &l) { addChapters(l, 100, 1); }, false,
+            { "Title 1 has 100 chapters", "99" } },
+        // A disc without menus holds every chapter of the disc in its one title.
+        { "120 chapters without menus", [&](DVDLibrary &l) { addChapters(l, 120, 1); }, true,
+            { "Title 1 has 120 chapters", "99", "without menus" } },
+        // Two chapters to a PAL GOP: 75 of them are authored.
+        { "150 chapters that merge to 75", [&](DVDLibrary &l) { addChapters(l, 150, 0.3); }, false,
+            {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DVDLibrary lib;
+        lib.setFormat(DVDVideoFormatPAL);
+        lib.setNoMenu(c.noMenu);
+        c.fill(lib);
+        QString message;
+        EXPECT_EQ(lib.validateForAuthoring(&message), c.mentions.isEmpty())
+            << message.toStdString();
+        for (const QString &mention : c.mentions)
+            EXPECT_TRUE(message.contains(mention)) << message.toStdString();
+    }
+    DVDLibrary merged;
+    merged.setFormat(DVDVideoFormatPAL);
+    addChapters(merged, 150, 0.3);
+    EXPECT_EQ(merged.authoredChapters(merged.titles().first()).size(), 75);
 }
 
 TEST(DVDAuthorXML, DocumentIsWellFormedWithMarkupCharacters)

@@ -1,6 +1,7 @@
 #include "support/TestDisc.h"
 
 #include <disc/DVDLibrary.h>
+#include <disc/DVDVideoVariant.h>
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
@@ -19,12 +20,13 @@ TEST(DVDLibrarySizes, CanvasFrameAndTimebaseFollowTheTables)
     {
         int64_t value;
         QSizeF canvas, frame, timebase;
+        int64_t gopFrames;
     };
     // 2 is no defined value: a 16:9 canvas (compared with 0) but an NTSC frame (compared with 1).
     const Case cases[] = {
-        { 0, { 640, 480 }, { 720, 480 }, { 1001, 30000 } },
-        { 1, { 854, 480 }, { 720, 576 }, { 1, 25 } },
-        { 2, { 854, 480 }, { 720, 480 }, { 1001, 30000 } },
+        { 0, { 640, 480 }, { 720, 480 }, { 1001, 30000 }, 18 },
+        { 1, { 854, 480 }, { 720, 576 }, { 1, 25 }, 15 },
+        { 2, { 854, 480 }, { 720, 480 }, { 1001, 30000 }, 18 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -35,6 +37,7 @@ TEST(DVDLibrarySizes, CanvasFrameAndTimebaseFollowTheTables)
         EXPECT_EQ(DVDLibrary::menuSizeForMenu(library), c.canvas);
         EXPECT_EQ(library->dvdVideoSize(), c.frame);
         EXPECT_EQ(library->dvdVideoTimebase(), c.timebase);
+        EXPECT_EQ(library->videoVariant().gopFrames, c.gopFrames);
     }
     auto page = std::make_shared<TestMenuPage>();
     page->m_aspectType = DVDAspectType16x9;
@@ -123,6 +126,33 @@ TEST(DVDLibraryMenus, DescendantsListDirectSubPagesFirst)
     EXPECT_EQ(keep->m_jump, ObjectPtr(main));
 }
 
+TEST(DVDLibraryMenus, PagesThatAreEachOthersSubPagesAreWalkedOnce)
+{
+    // A damaged description: a's parent element is on b, and b's is on a.
+    auto lib = std::make_shared<DVDLibrary>();
+    auto a = std::make_shared<TestMenuPage>();
+    auto b = std::make_shared<TestMenuPage>();
+    auto toB = a->addElement("toB", TestMenuElement::Slot, {}, b);
+    auto pre = b->addElement("pre", TestMenuElement::Button, {}, {}, "pre");
+    auto toA = b->addElement("toA", TestMenuElement::Slot, {}, a);
+    a->m_parent = toA;
+    b->m_parent = toB;
+    auto top = std::make_shared<TestMenuPage>();
+    lib->setMenus({ top, a, b });
+
+    EXPECT_EQ(lib->submenusForMenu(a), QList<ObjectPtr>({ b }));
+    EXPECT_EQ(lib->submenusForMenu(b), QList<ObjectPtr>({ a }));
+    lib->updateDVDMenuJump(toB);
+    EXPECT_EQ(toB->m_jump, ObjectPtr(b));
+    EXPECT_EQ(pre->m_jump, ObjectPtr(a));
+    EXPECT_EQ(toA->m_jump, ObjectPtr(a));
+
+    lib->deleteDVDMenu(a);
+    EXPECT_EQ(lib->menus(), QList<ObjectPtr>({ top }));
+    for (const auto &e : { toA, toB, pre })
+        EXPECT_EQ(e->m_jump, nullptr) << e->m_name.toStdString();
+}
+
 TEST(DVDLibraryMenus, UpdateMenuElementOnlyTouchesElementsThatTakeTargets)
 {
     auto lib = std::make_shared<DVDLibrary>();
@@ -170,6 +200,32 @@ TEST(DVDLibraryTitles, WarningTitlesAndChapterLookups)
     EXPECT_EQ(lib.getTitleForChapter(disc.title1->m_chapters[1]), ObjectPtr(disc.title1));
     EXPECT_EQ(lib.getTitleForChapter(warnA->m_chapters[0]), ObjectPtr(warnA));
     EXPECT_EQ(lib.getTitleForChapter(std::make_shared<TestChapter>()), nullptr);
+}
+
+TEST(DVDLibraryTitles, TitlesAreAddedOneAtATimeAsTheDiscPlanBuildsThem)
+{
+    // The disc plan sets an empty list and adds a title per menu item.
+    TestDisc disc = makeTestDisc();
+    DVDLibrary &lib = *disc.library;
+    const QList<ObjectPtr> empty;
+    lib.setTitles(empty);
+    lib.addTitle(disc.title0);
+    lib.addTitle(disc.title1);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(lib.titles(), QList<ObjectPtr>({ disc.title0, disc.title1 }));
+    EXPECT_EQ(lib.actionForJumpButton(disc.element(disc.main, QStringLiteral("t1"))),
+        QStringLiteral("jump title 2 chapter 1;"));
+
+    // Without menus it adds its one title first and gives it every chapter of the disc after.
+    DVDLibrary single;
+    single.setNoMenu(true);
+    single.setTitles({});
+    auto all = std::make_shared<TestTitle>();
+    single.addTitle(all);
+    all->addChapter(2);
+    auto second = all->addChapter(2);
+    EXPECT_EQ(single.titles(), QList<ObjectPtr>({ all }));
+    EXPECT_EQ(single.actionForDVDElement(second), QStringLiteral("jump title 1 chapter 2;"));
 }
 
 TEST(DVDLibraryStorage, SetObjectCopiesAndNullRemoves)

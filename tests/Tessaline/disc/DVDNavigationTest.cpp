@@ -267,22 +267,49 @@ struct ChapterCase
     std::vector<double> chapters;
     double titleDuration; // 0: the sum of the chapters
     std::vector<qsizetype> kept;
+    std::vector<int64_t> gops; // where the kept chapters start
 };
 
-TEST(DVDNavigation, ChaptersCloserThanOneGopOrPastTheEndAreNotAuthored)
+// dvdauthor puts each chapter mark on the GOP start nearest to its written time (ties to the
+// earlier) and merges marks that land on one GOP. GOPs: NTSC 18 x 1001/30000 = 0.6006 s,
+// PAL 15 / 25 = 0.6 s.
+TEST(DVDNavigation, ChapterStartsSnapToTheNearestGopAndMergeOnOne)
 {
     const ChapterCase cases[] = {
-        { "all far apart", DVDVideoFormatNTSC, { 2, 2, 2 }, 0, { 0, 1, 2 } },
-        { "NTSC GOP is 18 frames", DVDVideoFormatNTSC, { 0.59, 0.02, 2 }, 0, { 0, 2 } },
-        { "exactly one NTSC GOP", DVDVideoFormatNTSC, { 0.6006, 1 }, 0, { 0, 1 } },
-        { "PAL GOP is 15 frames", DVDVideoFormatPAL, { 0.6, 1 }, 0, { 0, 1 } },
-        { "just under a PAL GOP", DVDVideoFormatPAL, { 0.59, 1 }, 0, { 0 } },
-        { "distance from the last kept start", DVDVideoFormatPAL, { 0.4, 0.4, 0.4, 1 }, 0,
-            { 0, 2 } },
-        { "zero-length chapters", DVDVideoFormatPAL, { 0, 0, 3 }, 0, { 0 } },
-        { "start at the title's end", DVDVideoFormatPAL, { 2, 1 }, 2, { 0 } },
-        { "start past the title's end", DVDVideoFormatPAL, { 1, 1, 1 }, 1.5, { 0, 1 } },
-        { "empty last chapter", DVDVideoFormatPAL, { 2, 0 }, 0, { 0 } },
+        { "all far apart", DVDVideoFormatNTSC, { 2, 2, 2 }, 0, { 0, 1, 2 }, { 0, 3, 7 } },
+        { "starts in one NTSC GOP merge", DVDVideoFormatNTSC, { 0.59, 0.02, 2 }, 0, { 0, 1 },
+            { 0, 1 } },
+        { "exactly one NTSC GOP", DVDVideoFormatNTSC, { 0.6006, 1 }, 0, { 0, 1 }, { 0, 1 } },
+        { "PAL GOP is 15 frames", DVDVideoFormatPAL, { 0.6, 1 }, 0, { 0, 1 }, { 0, 1 } },
+        { "just under a PAL GOP goes up to it", DVDVideoFormatPAL, { 0.59, 1 }, 0, { 0, 1 },
+            { 0, 1 } },
+        { "merged with the last kept start", DVDVideoFormatPAL, { 0.4, 0.4, 0.4, 1 }, 0,
+            { 0, 1, 3 }, { 0, 1, 2 } },
+        { "zero-length chapters", DVDVideoFormatPAL, { 0, 0, 3 }, 0, { 0 }, { 0 } },
+        { "start at the title's end", DVDVideoFormatPAL, { 2, 1 }, 2, { 0 }, { 0 } },
+        { "start past the title's end", DVDVideoFormatPAL, { 1, 1, 1 }, 1.5, { 0, 1 }, { 0, 2 } },
+        { "empty last chapter", DVDVideoFormatPAL, { 2, 0 }, 0, { 0 }, { 0 } },
+        // 5.2 s has 155 whole frames: GOP 8 (4.8048 s) is the last; 5.17 s would be nearest
+        // to GOP 9.
+        { "NTSC: start in the last, partial GOP", DVDVideoFormatNTSC, { 4.55, 0.62, 0.03 }, 0,
+            { 0, 1 }, { 0, 8 } },
+        // 9.91 s and 10.51 s are 600 ms apart, less than a GOP: both nearest to 10.2102 s.
+        { "NTSC: 600 ms is less than a GOP", DVDVideoFormatNTSC, { 9.91, 0.60, 1.49 }, 0, { 0, 1 },
+            { 0, 17 } },
+        { "NTSC: 0.30 s is under half a GOP", DVDVideoFormatNTSC, { 0.30, 1 }, 0, { 0 }, { 0 } },
+        { "NTSC: 0.31 s is over half a GOP", DVDVideoFormatNTSC, { 0.31, 1 }, 0, { 0, 1 },
+            { 0, 1 } },
+        // 0.909 s is past the middle of GOPs 1 and 2 (0.9009 s) but is written 0.90.
+        { "NTSC: the written time is truncated", DVDVideoFormatNTSC, { 0.6, 0.309, 1 }, 0, { 0, 1 },
+            { 0, 1 } },
+        { "PAL: halfway goes to the earlier GOP", DVDVideoFormatPAL, { 0.9, 0.6, 1 }, 0,
+            { 0, 1, 2 }, { 0, 1, 2 } },
+        { "PAL: halfway merges with the start before", DVDVideoFormatPAL, { 0.91, 0.59, 1 }, 0,
+            { 0, 1 }, { 0, 2 } },
+        // 4.8 s is 120 frames: GOP 7 (4.2 s) is the last, GOP 8 would start at the end.
+        { "PAL: end on a GOP boundary caps the start", DVDVideoFormatPAL, { 4.6, 0.2 }, 0, { 0, 1 },
+            { 0, 7 } },
+        { "PAL: capped start merges", DVDVideoFormatPAL, { 4.1, 0.5, 0.2 }, 0, { 0, 1 }, { 0, 7 } },
     };
     for (const ChapterCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,6 +329,10 @@ TEST(DVDNavigation, ChaptersCloserThanOneGopOrPastTheEndAreNotAuthored)
         lib.setTitles({ sized });
         const auto kept = lib.authoredChapterIndexes(sized);
         EXPECT_EQ(std::vector<qsizetype>(kept.begin(), kept.end()), c.kept);
+        std::vector<int64_t> gops;
+        for (const auto &chapter : lib.authoredChapters(sized))
+            gops.push_back(chapter.gop);
+        EXPECT_EQ(gops, c.gops);
         // Every chapter maps to the kept chapter at or before it.
         qsizetype k = 0;
         for (qsizetype i = 0; i < qsizetype(c.chapters.size()); ++i) {

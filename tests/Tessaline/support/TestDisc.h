@@ -118,9 +118,10 @@ void linkElementToChapter(const std::shared_ptr<TestMenuElement> &element,
 
 // The two-page test disc:
 //   titles: title0 chapters [0.7, 0.3], title1 chapters [0.1, 0.6, 0.3], title2 [1.0], in
-//           units of titleSeconds (title1's second chapter starts 0.1 * titleSeconds in: closer
-//           than one GOP for titleSeconds below 6, so the authored disc drops it; the other
-//           later starts are 0.7 * titleSeconds, one GOP or more in from 1 s on).
+//           units of titleSeconds (title1's second chapter starts 0.1 * titleSeconds in: nearer
+//           to the first GOP than to the second for titleSeconds below 3, so the authored disc
+//           merges it into the first chapter; the other later starts are 0.7 * titleSeconds,
+//           on the second GOP or later from 1 s on).
 //   menus[0] "main" (top level): t0 (slot, title0 chapter 1), t1 (slot, title1 chapter 1),
 //           chapters (text, opens the sub page), deco (static, no target), next (button, to
 //           menus[1]), play (button, title0 chapter 1).
