@@ -3,7 +3,6 @@
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 #include "output/LMFFMovieFileOutput.h"
-#include "output/LMPendingOutputFile.h"
 #include "source/LMAssFrame.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
@@ -40,15 +39,12 @@ bool LMSubtitleConverter::convertSubtitles(const SegmentList &segments, const QS
         return false;
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    LMPendingOutputFile file(path);
-    if (!file.isValid())
-        return false;
     LMFFMovieFileOutput writer;
-    writer.setPath(file.path());
+    writer.setPath(path);
     if (!writer.openSubtitle(
             subtitleCodecForPath(path), decoder->subtitle_header, decoder->subtitle_header_size)
         || !writer.startOutput()) {
-        writer.stopOutput();
+        writer.abandonOutput();
         return false;
     }
 
@@ -84,8 +80,8 @@ bool LMSubtitleConverter::convertSubtitles(const SegmentList &segments, const QS
         setConverting_time(std::clamp<int64_t>(shown - start, 0, total));
     }
     if (is_cancelled()) {
-        writer.stopOutput();
+        writer.abandonOutput();
         return false;
     }
-    return writer.stopOutput() && file.commit();
+    return writer.stopOutput();
 }

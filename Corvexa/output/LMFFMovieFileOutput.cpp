@@ -9,6 +9,7 @@
 #include "image/LMFFImage.h"
 #include "image/LMFFImageColorspaceConverter.h"
 #include "output/LMFFOutputContext.h"
+#include "output/LMPendingOutputFile.h"
 #include "source/LMFFAudioResample.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
@@ -22,15 +23,8 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -260,41 +254,9 @@ bool LMFFMovieFileOutput::startOutput()
         m_resample->convertFormat(m_audioInputFormat, outputAudioFormat());
     if (m_videoStream && m_videoCodec)
         m_videoConverter->setOutputFormat(outputVideoFormat());
-    if (m_formatContext->oformat->flags & AVFMT_NOFILE)
-        return false;
-
-    // Write beside the path and rename at the end: an existing file there stays until a
-    // finished one replaces it.
-    const QFileInfo info(m_path);
-    QByteArray pattern
-        = QFile::encodeName(info.absoluteDir().filePath("." + info.fileName() + ".XXXXXX"));
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    m_temporaryPath = QFile::decodeName(pattern);
-    // "file:" so that a colon in the name is not read as a protocol.
-    const QByteArray url = "file:" + pattern;
-    if (avio_open(&m_formatContext->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
-        removeTemporaryFile();
-        return false;
-    }
-    m_fileOpen = true;
-    if (avformat_write_header(m_formatContext.get(), nullptr) < 0) {
-        avio_closep(&m_formatContext->pb);
-        m_fileOpen = false;
-        removeTemporaryFile();
-        return false;
-    }
-    m_started = true;
-    return true;
-}
-
-void LMFFMovieFileOutput::removeTemporaryFile()
-{
-    if (!m_temporaryPath.isEmpty())
-        QFile::remove(m_temporaryPath);
-    m_temporaryPath.clear();
+    m_file = LMFFOutputContext::openFile(m_formatContext.get(), m_path);
+    m_started = m_file != nullptr;
+    return m_started;
 }
 
 bool LMFFMovieFileOutput::writeSilentFrame(int queued)
@@ -357,10 +319,21 @@ void LMFFMovieFileOutput::flushAudioRemainder()
 
 bool LMFFMovieFileOutput::stopOutput()
 {
+    return finish(true);
+}
+
+void LMFFMovieFileOutput::abandonOutput()
+{
+    finish(false);
+}
+
+bool LMFFMovieFileOutput::finish(bool keep)
+{
     if (!m_formatContext)
         return false;
-    bool finished = m_started;
-    if (m_started) {
+    bool finished = m_started && keep;
+    // An abandoned file is removed: it needs neither the encoders' last packets nor a trailer.
+    if (finished) {
         if (m_audioStream && !m_copy_audio_stream) {
             flushAudioRemainder();
             while (writeFrame(nullptr, m_audioStream)) { }
@@ -372,19 +345,8 @@ bool LMFFMovieFileOutput::stopOutput()
         if (av_write_trailer(m_formatContext.get()) < 0)
             finished = false;
     }
+    finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
-    if (finished && !m_temporaryPath.isEmpty()) {
-        if (std::rename(QFile::encodeName(m_temporaryPath).constData(),
-                QFile::encodeName(m_path).constData())
-            != 0) {
-            qCWarning(
-                lcCorvexa, "cannot move %s to %s", qPrintable(m_temporaryPath), qPrintable(m_path));
-            finished = false;
-        } else {
-            m_temporaryPath.clear();
-        }
-    }
-    removeTemporaryFile();
     return finished;
 }
 
@@ -394,9 +356,6 @@ void LMFFMovieFileOutput::closeAll()
         LMGlobalLock::Guard guard;
         codec->reset();
     }
-    if (m_fileOpen && !(m_formatContext->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&m_formatContext->pb);
-    m_fileOpen = false;
     m_audioStream = nullptr;
     m_videoStream = nullptr;
     m_subtitleStream = nullptr;

@@ -7,10 +7,10 @@
 // "dvd" muxer (an MPEG-2 program stream) and the DVD settings of the video encoder.
 //
 // Calling order: setPath/setMovieFormat (setAudioInputFormat), openVideo/openAudio/
-// openSubtitle/copyOutputStream, startOutput, write..., stopOutput. One writer writes one
-// file. The file is written under a temporary name beside the path and renamed over it by
-// stopOutput, so an existing file there is replaced only by a finished one; the destructor
-// runs stopOutput when the caller did not.
+// openSubtitle/copyOutputStream, startOutput, write..., stopOutput (or abandonOutput). One
+// writer writes one file. The file is written under a hidden name beside the path
+// (LMPendingOutputFile) and moved over it by stopOutput, so an existing file there is
+// replaced only by a finished one; the destructor runs stopOutput when the caller did not.
 //
 // Threads: driven by one thread at a time. Encoder opening and closing hold LMGlobalLock.
 // Failures are return values (isVideoOpen, isAudioOpen, startOutput), no messages.
@@ -33,6 +33,7 @@ class LMFFAudioResample;
 class LMFFImage;
 class LMFFMedia;
 class LMFFImageColorspaceConverter;
+class LMPendingOutputFile;
 
 namespace Platform {
 class GraphicsContext;
@@ -77,10 +78,12 @@ public:
     bool startOutput();
     // Drains the encoders (queued samples short of one audio frame padded with silence to
     // a frame; encoded audio that ends before the video filled with silence to within half
-    // an audio frame of its end), writes the trailer, closes codecs and file, and renames the file
-    // over the path. False when the file could not be finished; it is then removed. The writer is
-    // not used again.
+    // an audio frame of its end), writes the trailer, closes codecs and file, and moves the file
+    // over the path. False when the file could not be finished; it is then removed and the path
+    // left as it was. The writer is not used again.
     bool stopOutput();
+    // Like stopOutput, but the file is never moved over the path: a cancelled run.
+    void abandonOutput();
 
     bool isMovieOpen() const { return m_formatContext != nullptr; }
     bool isVideoOpen() const { return m_videoStream != nullptr; }
@@ -164,8 +167,8 @@ private:
     // One encoder frame: up to queued waiting samples, silence after them.
     bool writeSilentFrame(int queued);
     void flushAudioRemainder();
+    bool finish(bool keep);
     void closeAll();
-    void removeTemporaryFile();
 
     LMFFFormatContextPtr m_formatContext;
     AVStream *m_audioStream = nullptr;
@@ -181,8 +184,7 @@ private:
     bool m_video_write_started = false;
     int64_t m_copiedVideoReorder = 0; // pts - dts of the last copied video packet that had both
     bool m_started = false;
-    bool m_fileOpen = false;
-    QString m_temporaryPath; // the file being written, renamed over m_path at the end
+    std::unique_ptr<LMPendingOutputFile> m_file; // while started
 
     QString m_path;
     LMFFMovieFileOutputFormat m_movieFormat;

@@ -5,8 +5,6 @@
 #include "output/LMFFOutputContext.h"
 #include "output/LMPendingOutputFile.h"
 
-#include <QFile>
-
 LMFFMovieStreamOutput::LMFFMovieStreamOutput() = default;
 
 LMFFMovieStreamOutput::~LMFFMovieStreamOutput()
@@ -47,26 +45,9 @@ bool LMFFMovieStreamOutput::startOutput()
 {
     if (!m_formatContext || m_started)
         return false;
-    if (m_formatContext->oformat->flags & AVFMT_NOFILE)
-        return false;
-    m_file = std::make_unique<LMPendingOutputFile>(m_path);
-    if (!m_file->isValid()) {
-        m_file.reset();
-        return false;
-    }
-    // "file:" so that a colon in the name is not read as a protocol.
-    const QByteArray url = "file:" + QFile::encodeName(m_file->path());
-    if (avio_open(&m_formatContext->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
-        m_file.reset();
-        return false;
-    }
-    if (avformat_write_header(m_formatContext.get(), nullptr) < 0) {
-        avio_closep(&m_formatContext->pb);
-        m_file.reset();
-        return false;
-    }
-    m_started = true;
-    return true;
+    m_file = LMFFOutputContext::openFile(m_formatContext.get(), m_path);
+    m_started = m_file != nullptr;
+    return m_started;
 }
 
 bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
@@ -110,14 +91,11 @@ bool LMFFMovieStreamOutput::finish(bool keep)
             finished = false;
         if (av_write_trailer(m_formatContext.get()) < 0)
             finished = false;
-        if (!(m_formatContext->oformat->flags & AVFMT_NOFILE)
-            && avio_closep(&m_formatContext->pb) < 0)
-            finished = false;
     }
+    finished
+        = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished && keep);
     // Copied streams have no codec contexts of their own to close.
     m_formatContext.reset();
     m_started = false;
-    finished = finished && keep && m_file && m_file->commit();
-    m_file.reset();
     return finished;
 }

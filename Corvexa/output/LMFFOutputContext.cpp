@@ -1,7 +1,9 @@
 #include "output/LMFFOutputContext.h"
 
 #include "image/LMFFImage.h"
+#include "output/LMPendingOutputFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -44,6 +46,34 @@ AVStream *LMFFOutputContext::copyStream(AVFormatContext *context, const AVStream
     stream->avg_frame_rate = source->avg_frame_rate;
     stream->time_base = source->time_base;
     return stream;
+}
+
+std::unique_ptr<LMPendingOutputFile> LMFFOutputContext::openFile(
+    AVFormatContext *context, const QString &destination)
+{
+    if (!context || (context->oformat->flags & AVFMT_NOFILE))
+        return nullptr;
+    auto file = std::make_unique<LMPendingOutputFile>(destination);
+    if (!file->isValid())
+        return nullptr;
+    // "file:" so that a colon in the name is not read as a protocol.
+    const QByteArray url = "file:" + QFile::encodeName(file->path());
+    if (avio_open(&context->pb, url.constData(), AVIO_FLAG_WRITE) < 0)
+        return nullptr;
+    if (avformat_write_header(context, nullptr) < 0) {
+        avio_closep(&context->pb);
+        return nullptr;
+    }
+    return file;
+}
+
+bool LMFFOutputContext::closeFile(
+    AVFormatContext *context, std::unique_ptr<LMPendingOutputFile> file, bool keep)
+{
+    if (context && context->pb && !(context->oformat->flags & AVFMT_NOFILE)
+        && avio_closep(&context->pb) < 0)
+        keep = false;
+    return keep && file && file->commit();
 }
 
 LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRational to, bool video,

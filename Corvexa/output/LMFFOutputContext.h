@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class LMFFImage;
+class LMPendingOutputFile;
 
 class LMFFOutputContext
 {
@@ -19,6 +22,17 @@ public:
     // base, and no codec tag (the container picks its own). The container owns it; null when
     // it cannot be made.
     static AVStream *copyStream(AVFormatContext *context, const AVStream *source);
+
+    // Opens a file reserved beside the destination (LMPendingOutputFile) as the container's
+    // file and writes the header. Null, with nothing left behind, for a muxer without a file
+    // of its own, when no file can be reserved or opened, or when the header is refused.
+    static std::unique_ptr<LMPendingOutputFile> openFile(
+        AVFormatContext *context, const QString &destination);
+    // Closes the container's file. With keep, it is moved over the destination: true when it
+    // is there now. Otherwise, or when closing fails, it is removed and the destination is
+    // left as it was.
+    static bool closeFile(
+        AVFormatContext *context, std::unique_ptr<LMPendingOutputFile> file, bool keep);
 
     // A copy of the image's packet with its times (in the image's time base) moved by the
     // image's offset into the time base `to`. Decode times only move forward from lastDts,

@@ -1,7 +1,6 @@
 #include "output/LMMusicFileOutput.h"
 
 #include "output/LMFFMovieFileOutput.h"
-#include "output/LMPendingOutputFile.h"
 #include "source/LMFFAudioResample.h"
 
 #include <QDir>
@@ -20,19 +19,15 @@ std::shared_ptr<LMMusicFileOutput> LMMusicFileOutput::output(
     if (path.isEmpty())
         return nullptr;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto file = std::make_unique<LMPendingOutputFile>(path);
-    if (!file->isValid())
-        return nullptr;
     auto writer = LMFFMovieFileOutput::create();
-    writer->setPath(file->path());
+    writer->setPath(path);
     writer->setMovieFormat(format);
     if (!writer->openAudio() || !writer->startOutput()) {
-        writer->stopOutput();
+        writer->abandonOutput();
         return nullptr;
     }
     auto output = std::make_shared<LMMusicFileOutput>();
     output->m_movieOutput = std::move(writer);
-    output->m_file = std::move(file);
     output->m_path = path;
     return output;
 }
@@ -70,17 +65,14 @@ bool LMMusicFileOutput::close()
 {
     if (!m_movieOutput)
         return false;
-    const bool finished = m_movieOutput->stopOutput();
+    const bool placed = m_movieOutput->stopOutput();
     m_movieOutput.reset();
-    const bool placed = finished && m_file && m_file->commit();
-    m_file.reset();
     return placed;
 }
 
 void LMMusicFileOutput::discard()
 {
     if (m_movieOutput)
-        m_movieOutput->stopOutput();
+        m_movieOutput->abandonOutput();
     m_movieOutput.reset();
-    m_file.reset();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A writer of one audio stream into a sound file, over the movie file writer. The file is
-// written beside the path under a hidden name and put at the path by close(); discard()
+// A writer of one audio stream into a sound file, over the movie file writer, which writes
+// beside the path under a hidden name and puts the file at the path on close(); discard()
 // throws the run away and leaves whatever was at the path alone.
 //
 // Used by one thread at a time.
@@ -14,7 +14,6 @@
 #include <memory>
 
 class LMFFMovieFileOutput;
-class LMPendingOutputFile;
 
 class LMMusicFileOutput
 {
@@ -52,6 +51,5 @@ public:
 
 private:
     std::shared_ptr<LMFFMovieFileOutput> m_movieOutput;
-    std::unique_ptr<LMPendingOutputFile> m_file;
     QString m_path;
 };

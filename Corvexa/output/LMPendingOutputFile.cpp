@@ -5,25 +5,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// The process's file creation mask, read without changing it; private when unknown.
-mode_t creationMask()
+constexpr int kNameAttempts = 100;
+constexpr int kUniqueLength = 6;
+
+QString uniquePart()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line; !(line = status.readLine()).isEmpty();) {
-            if (line.startsWith("Umask:"))
-                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8) & 0777);
-        }
-    }
-    return 077;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString part;
+    for (int i = 0; i < kUniqueLength; ++i)
+        part
+            += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    return part;
 }
 
 } // namespace
@@ -35,15 +37,24 @@ LMPendingOutputFile::LMPendingOutputFile(const QString &destination)
         return;
     const QFileInfo info(destination);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    QByteArray pattern = QFile::encodeName(
-        info.absoluteDir().filePath("." + info.completeBaseName() + ".XXXXXX" + suffix));
-    const int fd = mkstemps(pattern.data(), int(QFile::encodeName(suffix).size()));
-    if (fd < 0)
-        return;
-    // mkstemps makes it 0600; the finished file is to be readable like any new file.
-    ::fchmod(fd, 0666 & ~creationMask());
-    ::close(fd);
-    m_path = QFile::decodeName(pattern);
+    const QDir folder = info.absoluteDir();
+    // Not mkstemp: it makes the file 0600. Created 0666, the kernel applies the creation
+    // mask (and a default ACL of the folder) as for any new file.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const QString path
+            = folder.filePath("." + info.completeBaseName() + "." + uniquePart() + suffix);
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_path = path;
+            return;
+        }
+        error = errno;
+    }
+    qCWarning(lcCorvexa, "cannot create a file beside %s: %s", qPrintable(destination),
+        std::strerror(error));
 }
 
 LMPendingOutputFile::~LMPendingOutputFile()

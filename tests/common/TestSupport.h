@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace TestSupport {
 
 // Points HOME and the XDG folders at a fresh folder of this process; call before
@@ -42,6 +44,21 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments,
 // Writes bytes to a file, creating missing folders; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// The permission bits of a file (st_mode & 07777); -1 when it cannot be read.
+int fileMode(const QString &path);
+
+// Sets the process's file creation mask while it lives, then restores the one before.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_before;
+};
 
 } // namespace TestSupport
 

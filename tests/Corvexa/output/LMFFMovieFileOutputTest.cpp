@@ -151,6 +151,7 @@ TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
     QFile::remove(path);
     const int frames = c.pal ? 63 : 75; // about 2.5 s
     {
+        const ScopedUmask mask(022);
         LMFFMovieFileOutput writer;
         ASSERT_TRUE(openDvd(writer, path, c.pal, c.aspect));
         writeClip(writer, frames, false);
@@ -158,6 +159,7 @@ TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
         EXPECT_FALSE(writer.isMovieOpen());
     }
     ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(fileMode(path), 0644); // like any new file, readable by the authoring tools
 
     const QJsonObject probed
         = probe({ "-show_streams", "-show_entries", "stream_side_data", path });
@@ -403,6 +405,20 @@ TEST(LMFFMovieFileOutput, existingFileIsReplacedOnlyByAFinishedOne)
         ASSERT_TRUE(writer.stopOutput());
     }
     EXPECT_NE(readFile(path), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "title.dvd" });
+
+    // An abandoned run (a cancel) leaves the finished file as it was.
+    const QByteArray finished = readFile(path);
+    {
+        LMFFMovieFileOutput writer;
+        ASSERT_TRUE(openDvd(writer, path, false, 4.0f / 3.0f));
+        writeClip(writer, 5, false);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        writer.abandonOutput();
+        EXPECT_FALSE(writer.isMovieOpen());
+        EXPECT_FALSE(writer.stopOutput());
+    }
+    EXPECT_EQ(readFile(path), finished);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "title.dvd" });
 
     // A header the muxer refuses: the old file stays, and nothing else is left behind.

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 TEST(TestSupport, MediaFixtureIsMadeOnceAndReused)
 {
     const QString path = TestSupport::mediaFixture(
@@ -13,4 +15,17 @@ TEST(TestSupport, MediaFixtureIsMadeOnceAndReused)
     EXPECT_EQ(TestSupport::mediaFixture("support-tone.wav", { "-bad-option" }), path);
     EXPECT_EQ(QFileInfo(path).lastModified(), made);
     EXPECT_TRUE(TestSupport::mediaFixture("support-broken.wav", { "-f", "nonsense" }).isEmpty());
+}
+
+TEST(TestSupport, ScopedUmaskRestoresTheMaskBefore)
+{
+    const QString folder = TestSupport::freshFolder("support-umask");
+    const mode_t before = ::umask(0027);
+    {
+        TestSupport::ScopedUmask mask(0022);
+        ASSERT_TRUE(TestSupport::writeFile(folder + "/a", "a"));
+        EXPECT_EQ(TestSupport::fileMode(folder + "/a"), 0644);
+    }
+    EXPECT_EQ(::umask(before), mode_t(0027));
+    EXPECT_EQ(TestSupport::fileMode(folder + "/missing"), -1);
 }
