@@ -11,6 +11,7 @@
 
 const QString DVDBurn::StatusStateKey = QStringLiteral("state");
 const QString DVDBurn::StatusPercentCompleteKey = QStringLiteral("percentComplete");
+const QString DVDBurn::StatusFailureReasonKey = QStringLiteral("failureReason");
 const QString DVDBurn::StatusStatePreparing = QStringLiteral("preparing");
 const QString DVDBurn::StatusStateTrackWrite = QStringLiteral("trackWrite");
 const QString DVDBurn::StatusStateVerifying = QStringLiteral("verifying");
@@ -74,7 +75,7 @@ template <class Fn> auto DVDBurn::withDrive(Fn fn) const
     return fn(m_burn.load().get());
 }
 
-QStringList DVDBurn::devices() const
+QList<DVDBurnDrive::Device> DVDBurn::devices() const
 {
     return DVDBurnDrive::scanDVDWriters();
 }
@@ -88,7 +89,7 @@ QString DVDBurn::device() const
 void DVDBurn::setDevice(const QString &address)
 {
     std::lock_guard lock(m_driveMutex);
-    // libburn grabs a drive exclusively: let the old one go before grabbing it again.
+    // A burn still running holds its drive exclusively: let it go before checking the drive.
     m_burn.store(nullptr);
     m_burn.store(std::shared_ptr<DVDBurnDrive>(DVDBurnDrive::open(address)));
 }
@@ -205,6 +206,8 @@ void DVDBurn::pollBurn()
     QVariantMap info;
     info.insert(StatusStateKey, stateName(s.phase));
     info.insert(StatusPercentCompleteKey, s.percentComplete);
+    if (!s.failureReason.isEmpty())
+        info.insert(StatusFailureReasonKey, s.failureReason);
     burnStatusChangedNotification(drive.get(), info);
     if (m_state != StateIdle)
         m_pollTimer->stop();

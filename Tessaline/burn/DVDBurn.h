@@ -30,6 +30,7 @@ public:
     // Keys and state values of the status dictionary.
     static const QString StatusStateKey; // QString, one of the values below
     static const QString StatusPercentCompleteKey; // double, 0 to 1; -1 when unknown
+    static const QString StatusFailureReasonKey; // QString, why a failed burn failed
     static const QString StatusStatePreparing;
     static const QString StatusStateTrackWrite;
     static const QString StatusStateVerifying;
@@ -42,12 +43,15 @@ public:
     DVDBurn(const DVDBurn &) = delete;
     DVDBurn &operator=(const DVDBurn &) = delete;
 
-    // Recorders that write DVDs, in scan order (scans the system's drives; slow).
-    QStringList devices() const;
+    // Recorders that write DVDs with their display names, in scan order (scans the
+    // system's drives; slow).
+    QList<DVDBurnDrive::Device> devices() const;
     // The address of the drive of burn(), or empty.
     QString device() const;
-    // Grabs the drive at address for a new burn; an address that cannot be grabbed (missing,
-    // busy) leaves the burner without one. Releases the previous drive first.
+    // Selects the drive at address for new burns, checked by grabbing it for a moment; an
+    // address that cannot be grabbed (missing, held by another program) leaves the burner
+    // without one. The drive is held only while a burn runs; the previous burn object goes
+    // first, cancelling its burn.
     void setDevice(const QString &address);
     bool isValid() const;
 
@@ -60,7 +64,8 @@ public:
     // Kept for callers; there is no older system with other media rules here.
     static bool isOSMountainLionOrBefore() { return false; }
 
-    // Bytes; 0 without a drive or disc.
+    // Bytes; 0 without a drive or disc, or while burning. Each query reads the disc afresh,
+    // grabbing the drive for a moment; burn()->media() reads all of it at once.
     int64_t mediaFreeSpace() const;
     int64_t mediaUsedSpace() const;
     int64_t mediaOverWritableSpace() const;

@@ -1,5 +1,6 @@
 #include "burn/DVDBurnDrive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -13,7 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <libburn/libburn.h>
 
@@ -23,6 +24,8 @@ using namespace burn; // libburn.h puts its C API into this namespace under C++
 
 namespace {
 
+constexpr int64_t kSectorBytes = 2048;
+
 // Drive scanning, grabbing and releasing touch libburn's process-wide drive table: one at a
 // time. libburn also refuses to scan while any drive is grabbed, so the last scan is kept.
 std::mutex &driveTableMutex()
@@ -30,11 +33,11 @@ std::mutex &driveTableMutex()
     static std::mutex mutex;
     return mutex;
 }
-// Addresses this process holds, under driveTableMutex. libburn lets one process grab the same
-// file pseudo-drive twice; two burns into one file must not.
-QSet<QString> &grabbedAddresses()
+// Addresses this process holds and their display names, under driveTableMutex. libburn lets
+// one process grab the same file pseudo-drive twice; two burns into one file must not.
+QHash<QString, QString> &grabbedAddresses()
 {
-    static QSet<QString> addresses;
+    static QHash<QString, QString> addresses;
     return addresses;
 }
 
@@ -56,16 +59,81 @@ bool ensureLibburn()
     return ready;
 }
 
-// Moves libburn's queued messages of SORRY or worse into our log.
-void logLibburnMessages(const QString &context)
+// Moves libburn's queued messages of SORRY or worse into our log; returns the last one's
+// text, or empty.
+QString logLibburnMessages(const QString &context)
 {
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     int code = 0;
     int osErrno = 0;
-    while (burn_msgs_obtain(const_cast<char *>("SORRY"), &code, text, &osErrno, severity) == 1)
+    QString last;
+    while (burn_msgs_obtain(const_cast<char *>("SORRY"), &code, text, &osErrno, severity) == 1) {
         qCWarning(lcTessaline).noquote() << context << severity << text;
+        last = QString::fromLocal8Bit(text).trimmed();
+    }
+    return last;
 }
+
+// One grab of a drive, released when the object goes. Not while the drive still writes:
+// libburn does not allow releasing a busy drive.
+class Grab
+{
+public:
+    // nullptr when the drive cannot be grabbed; then heldHere tells whether this process
+    // holds it already.
+    static std::unique_ptr<Grab> take(const QString &address, bool *heldHere = nullptr)
+    {
+        if (heldHere)
+            *heldHere = false;
+        if (address.isEmpty() || !ensureLibburn())
+            return nullptr;
+        QByteArray raw = QFile::encodeName(address);
+        std::lock_guard lock(driveTableMutex());
+        if (grabbedAddresses().contains(address)) {
+            if (heldHere)
+                *heldHere = true;
+            return nullptr;
+        }
+        burn_drive_info *infos = nullptr;
+        if (burn_drive_scan_and_grab(&infos, raw.data(), 0) != 1 || !infos) {
+            qCWarning(lcTessaline) << "cannot grab drive" << address;
+            logLibburnMessages(address);
+            if (infos)
+                burn_drive_info_free(infos);
+            return nullptr;
+        }
+        const QString name = DVDBurnDrive::displayNameFor(
+            QString::fromLatin1(infos[0].vendor), QString::fromLatin1(infos[0].product), address);
+        grabbedAddresses().insert(address, name);
+        return std::unique_ptr<Grab>(new Grab(address, infos, name));
+    }
+
+    ~Grab()
+    {
+        std::lock_guard lock(driveTableMutex());
+        burn_drive_release(m_infos[0].drive, 0);
+        burn_drive_info_free(m_infos);
+        grabbedAddresses().remove(m_address);
+    }
+    Grab(const Grab &) = delete;
+    Grab &operator=(const Grab &) = delete;
+
+    burn_drive *drive() const { return m_infos[0].drive; }
+    const QString &displayName() const { return m_displayName; }
+
+private:
+    Grab(QString address, burn_drive_info *infos, QString displayName)
+        : m_address(std::move(address))
+        , m_infos(infos)
+        , m_displayName(std::move(displayName))
+    {
+    }
+
+    const QString m_address;
+    burn_drive_info *const m_infos;
+    const QString m_displayName;
+};
 
 // MMC profiles of random-access rewritable media, plus libburn's random-access file.
 bool isOverwritableProfile(int profile)
@@ -149,88 +217,99 @@ burn_source *cancellableFileSource(
     return source;
 }
 
+// The disc in a grabbed drive.
+DVDBurnDrive::Media readMedia(burn_drive *drive)
+{
+    DVDBurnDrive::Media m;
+    const burn_disc_status status = burn_disc_get_status(drive);
+    m.present = status != BURN_DISC_EMPTY && status != BURN_DISC_UNREADY;
+    if (!m.present)
+        return m;
+    int profile = 0;
+    char profileName[80] = {};
+    burn_disc_get_profile(drive, &profile, profileName);
+    m.blank = status == BURN_DISC_BLANK;
+    m.overwritable = isOverwritableProfile(profile);
+    m.freeSectors = burn_disc_available_space(drive, nullptr) / kSectorBytes;
+    int capacity = 0;
+    // Overwritable media read as blank yet may hold data: the readable size tells.
+    if (burn_get_read_capacity(drive, &capacity, 0) == 1 && capacity > 0)
+        m.usedSectors = capacity;
+    if (m.overwritable)
+        m.overWritableSectors = m.freeSectors;
+    return m;
+}
+
 class DVDBurnDriveLibburn final : public DVDBurnDrive
 {
 public:
-    DVDBurnDriveLibburn(QString address, burn_drive_info *infos)
+    DVDBurnDriveLibburn(QString address, QString displayName)
         : m_address(std::move(address))
-        , m_infos(infos)
-        , m_drive(infos[0].drive)
+        , m_displayName(std::move(displayName))
     {
     }
 
     ~DVDBurnDriveLibburn() override
     {
+        *m_cancelRequested = true;
         if (m_writing) {
-            *m_cancelRequested = true;
             // A cancelled write ends at the next buffer; do not wait forever on a wedged drive.
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             bool idle = false;
-            while (!(idle = burn_drive_get_status(m_drive, nullptr) == BURN_DRIVE_IDLE)
+            while (!(idle = burn_drive_get_status(m_grab->drive(), nullptr) == BURN_DRIVE_IDLE)
                 && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (idle) {
-                finishWrite();
-            } else {
-                // The write thread may still use them: better a leak than a crash.
+            if (!idle) {
+                // The write thread may still use them: better a leak than a crash. The drive
+                // stays grabbed too: releasing a busy drive is not allowed.
                 qCWarning(lcTessaline) << "burn on" << m_address << "did not stop; leaving it";
-                m_disc = nullptr;
-                m_opts = nullptr;
-                m_writing = false;
-                return; // the drive stays grabbed too: releasing a busy drive is not allowed
+                (void)m_grab.release();
+                return;
             }
+            freeWriteJob();
         }
-        std::lock_guard lock(driveTableMutex());
-        burn_drive_release(m_drive, 0);
-        burn_drive_info_free(m_infos);
-        grabbedAddresses().remove(m_address);
+        if (m_verifyThread.joinable())
+            m_verifyThread.join(); // it stops at its next block once cancelled
     }
 
     QString address() const override { return m_address; }
+    QString displayName() const override { return m_displayName; }
 
     Media media() override
     {
-        Media m;
-        if (m_writing)
-            return m;
-        const burn_disc_status status = burn_disc_get_status(m_drive);
-        m.present = status != BURN_DISC_EMPTY && status != BURN_DISC_UNREADY;
-        if (!m.present)
-            return m;
-        int profile = 0;
-        char profileName[80] = {};
-        burn_disc_get_profile(m_drive, &profile, profileName);
-        m.blank = status == BURN_DISC_BLANK;
-        m.overwritable = isOverwritableProfile(profile);
-        m.freeSectors = burn_disc_available_space(m_drive, nullptr) / 2048;
-        int capacity = 0;
-        // Overwritable media read as blank yet may hold data: the readable size tells.
-        if (burn_get_read_capacity(m_drive, &capacity, 0) == 1 && capacity > 0)
-            m.usedSectors = capacity;
-        if (m.overwritable)
-            m.overWritableSectors = m.freeSectors;
-        return m;
+        if (m_grab)
+            return {};
+        const auto grab = Grab::take(m_address);
+        return grab ? readMedia(grab->drive()) : Media();
     }
 
     bool startWrite(const QString &isoPath, bool verify) override
     {
-        if (m_writing) {
+        if (m_grab) {
             poll();
-            if (m_writing)
+            if (m_grab)
                 return false;
         }
-        Q_UNUSED(verify) // libburn has no verify pass
         const QFileInfo info(isoPath);
         if (!info.isFile() || info.size() <= 0) {
             qCWarning(lcTessaline) << "no image to burn at" << isoPath;
+            return false;
+        }
+        bool heldHere = false;
+        m_grab = Grab::take(m_address, &heldHere);
+        if (!m_grab) {
+            if (heldHere)
+                qCWarning(lcTessaline) << "drive is busy" << m_address;
             return false;
         }
         m_cancelRequested = std::make_shared<std::atomic<bool>>(false);
         burn_source *source = cancellableFileSource(isoPath, info.size(), m_cancelRequested);
         if (!source) {
             qCWarning(lcTessaline) << "cannot read image" << isoPath;
+            m_grab.reset();
             return false;
         }
+        burn_drive *drive = m_grab->drive();
         m_disc = burn_disc_create();
         burn_session *session = burn_session_create();
         burn_disc_add_session(m_disc, session, BURN_POS_END);
@@ -242,7 +321,7 @@ public:
         burn_track_free(track);
         burn_session_free(session);
 
-        m_opts = burn_write_opts_new(m_drive);
+        m_opts = burn_write_opts_new(drive);
         burn_write_opts_set_perform_opc(m_opts, 0);
         burn_write_opts_set_multi(m_opts, 0);
         burn_write_opts_set_underrun_proof(m_opts, 1);
@@ -250,11 +329,28 @@ public:
         if (burn_write_opts_auto_write_type(m_opts, m_disc, reasons, 0) == BURN_WRITE_NONE) {
             qCWarning(lcTessaline).noquote() << "cannot burn to" << m_address << ":" << reasons;
             logLibburnMessages(m_address);
-            finishWrite();
+            freeWriteJob();
+            m_grab.reset();
             return false;
         }
+        // Where the track goes, for reading it back: libburn writes overwritable media from
+        // their start, and other media at the next writable address (0 when blank).
+        int profile = 0;
+        char profileName[80] = {};
+        burn_disc_get_profile(drive, &profile, profileName);
+        int lba = 0;
+        int nwa = 0;
+        m_trackStart = !isOverwritableProfile(profile)
+                && burn_disc_track_lba_nwa(drive, m_opts, 0, &lba, &nwa) == 1
+            ? int64_t(nwa) * kSectorBytes
+            : 0;
+        m_isoPath = isoPath;
+        m_isoSize = info.size();
+        m_verify = verify;
         m_closingSeen = false;
         m_result = Phase::Idle;
+        m_failureReason.clear();
+        m_verifyFailure.clear();
         m_writing = true;
         burn_disc_write(m_opts, m_disc);
         return true;
@@ -263,22 +359,18 @@ public:
     Status poll() override
     {
         Status s;
-        if (!m_writing) {
+        if (!m_grab) {
             s.phase = m_result;
+            s.failureReason = m_failureReason;
             return s;
         }
+        if (!m_writing)
+            return pollVerify();
         burn_progress progress {};
-        const burn_drive_status driveStatus = burn_drive_get_status(m_drive, &progress);
+        const burn_drive_status driveStatus = burn_drive_get_status(m_grab->drive(), &progress);
         switch (driveStatus) {
         case BURN_DRIVE_IDLE:
-            // A cancelled burn has failed even when the last block made it to the disc.
-            m_result = burn_drive_wrote_well(m_drive) && !*m_cancelRequested ? Phase::Done
-                                                                             : Phase::Failed;
-            if (m_result == Phase::Failed)
-                logLibburnMessages(m_address);
-            finishWrite();
-            s.phase = m_result;
-            return s;
+            return writeEnded();
         case BURN_DRIVE_WRITING:
         case BURN_DRIVE_WRITING_SYNC:
             s.phase = m_closingSeen ? Phase::SessionClose : Phase::TrackWrite;
@@ -299,17 +391,125 @@ public:
 
     void cancel() override
     {
-        if (!m_writing)
+        if (!m_grab)
             return;
         // Not burn_drive_cancel(): libburn keeps that flag on its drive slot, and the next
-        // burn on a drive grabbed into the slot fails at once. The image source fails instead.
+        // burn on a drive grabbed into the slot fails at once. The image source and the
+        // read-back fail instead.
         *m_cancelRequested = true;
     }
 
 private:
-    void finishWrite()
+    // libburn's write has stopped: fail, finish, or read the track back.
+    Status writeEnded()
     {
+        // A cancelled burn has failed even when the last block made it to the disc.
+        const bool wroteWell = burn_drive_wrote_well(m_grab->drive()) && !*m_cancelRequested;
+        QString reason;
+        if (!wroteWell) {
+            const QString detail = logLibburnMessages(m_address);
+            reason = *m_cancelRequested ? QStringLiteral("The burn was cancelled.")
+                                        : QStringLiteral("The drive could not write the disc.");
+            if (!detail.isEmpty() && !*m_cancelRequested)
+                reason += QStringLiteral(" ") + detail;
+        }
         m_writing = false;
+        freeWriteJob();
+        if (!wroteWell)
+            return finish(Phase::Failed, reason);
+        if (!m_verify) {
+            if (writtenHook())
+                writtenHook()();
+            return finish(Phase::Done, {});
+        }
+        m_verifyFraction = 0;
+        m_verifying = true;
+        m_verifyThread = std::thread([this] {
+            if (writtenHook())
+                writtenHook()();
+            m_verifyFailure = verifyTrack();
+            m_verifying = false;
+        });
+        Status s;
+        s.phase = Phase::Verifying;
+        s.percentComplete = 0;
+        return s;
+    }
+
+    Status pollVerify()
+    {
+        if (m_verifying) {
+            Status s;
+            s.phase = Phase::Verifying;
+            s.percentComplete = m_verifyFraction;
+            return s;
+        }
+        if (m_verifyThread.joinable()) {
+            m_verifyThread.join();
+            if (m_verifyFailure.isEmpty()) {
+                // The whole track compared: say so once, so the progress reaches its end.
+                Status s;
+                s.phase = Phase::Verifying;
+                s.percentComplete = 1;
+                return s;
+            }
+        }
+        return m_verifyFailure.isEmpty() ? finish(Phase::Done, {})
+                                         : finish(Phase::Failed, m_verifyFailure);
+    }
+
+    // On the read-back thread: reads the written track through the drive and compares it
+    // with the image. Returns the failure reason, empty when they match.
+    QString verifyTrack()
+    {
+        burn_drive *drive = m_grab->drive();
+        // The drive's idea of the disc dates from before the write.
+        if (burn_drive_re_assess(drive, 0) != 1)
+            logLibburnMessages(m_address);
+        QFile image(m_isoPath);
+        if (!image.open(QIODevice::ReadOnly))
+            return QStringLiteral("Verify failed: the image %1 cannot be read.").arg(m_isoPath);
+        constexpr int64_t kChunkBytes = 128 * kSectorBytes;
+        QByteArray expected(kChunkBytes, Qt::Uninitialized);
+        QByteArray written(kChunkBytes, Qt::Uninitialized);
+        for (int64_t done = 0; done < m_isoSize;) {
+            if (*m_cancelRequested)
+                return QStringLiteral("The burn was cancelled.");
+            const int64_t n = std::min(kChunkBytes, m_isoSize - done);
+            if (image.read(expected.data(), n) != n)
+                return QStringLiteral("Verify failed: the image %1 cannot be read.").arg(m_isoPath);
+            off_t count = 0;
+            if (burn_read_data(drive, m_trackStart + done, written.data(), n, &count, 0) != 1) {
+                logLibburnMessages(m_address);
+                return QStringLiteral("Verify failed: the disc cannot be read at byte %1.")
+                    .arg(done + count);
+            }
+            const auto at
+                = std::mismatch(expected.cbegin(), expected.cbegin() + n, written.cbegin());
+            if (at.first != expected.cbegin() + n)
+                return QStringLiteral("Verify failed: the disc differs from the image at byte %1.")
+                    .arg(done + (at.first - expected.cbegin()));
+            done += n;
+            m_verifyFraction = double(done) / double(m_isoSize);
+        }
+        return {};
+    }
+
+    Status finish(Phase result, const QString &reason)
+    {
+        m_result = result;
+        m_failureReason = reason;
+        if (!reason.isEmpty())
+            qCWarning(lcTessaline).noquote() << "burn on" << m_address << "failed:" << reason;
+        m_grab.reset(); // only a burn holds the drive
+        Status s;
+        s.phase = result;
+        s.failureReason = reason;
+        return s;
+    }
+
+    void freeWriteJob()
+    {
         if (m_opts)
             burn_write_opts_free(m_opts);
         if (m_disc)
@@ -319,48 +519,66 @@ private:
     }
 
     const QString m_address;
-    burn_drive_info *m_infos;
-    burn_drive *m_drive;
+    const QString m_displayName;
+    std::unique_ptr<Grab> m_grab; // from startWrite until the burn has ended
     burn_disc *m_disc = nullptr;
     burn_write_opts *m_opts = nullptr;
-    bool m_writing = false;
+    bool m_writing = false; // libburn's write runs
     bool m_closingSeen = false;
+    bool m_verify = false;
+    QString m_isoPath;
+    int64_t m_isoSize = 0; // bytes
+    int64_t m_trackStart = 0; // byte address of the written track
     std::shared_ptr<std::atomic<bool>> m_cancelRequested
         = std::make_shared<std::atomic<bool>>(false);
+    std::thread m_verifyThread;
+    std::atomic<bool> m_verifying = false; // the read-back thread runs
+    std::atomic<double> m_verifyFraction = 0;
+    QString m_verifyFailure; // written by the read-back thread before m_verifying turns false
     Phase m_result = Phase::Idle;
+    QString m_failureReason;
 };
+
+// The name the kernel's sysfs gives the drive at a device path; empty when none.
+QString sysfsDisplayName(const QString &address)
+{
+    const QString folder = DVDBurnDrive::kernelBlockFolder(address);
+    const auto field = [&folder](const char *file) {
+        QFile f(folder + QStringLiteral("/device/") + QLatin1String(file));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    return DVDBurnDrive::displayNameFor(field("vendor"), field("model"), address);
+}
 
 } // namespace
 
 std::unique_ptr<DVDBurnDrive> DVDBurnDrive::open(const QString &address)
 {
-    if (address.isEmpty() || !ensureLibburn())
-        return nullptr;
-    QByteArray raw = QFile::encodeName(address);
-    burn_drive_info *infos = nullptr;
-    std::lock_guard lock(driveTableMutex());
-    if (grabbedAddresses().contains(address)) {
-        qCWarning(lcTessaline) << "drive is busy" << address;
-        return nullptr;
-    }
-    if (burn_drive_scan_and_grab(&infos, raw.data(), 0) != 1 || !infos) {
-        qCWarning(lcTessaline) << "cannot grab drive" << address;
-        logLibburnMessages(address);
-        if (infos)
-            burn_drive_info_free(infos);
+    bool heldHere = false;
+    QString name;
+    if (const auto grab = Grab::take(address, &heldHere)) {
+        name = grab->displayName();
+    } else if (heldHere) {
+        std::lock_guard lock(driveTableMutex());
+        name = grabbedAddresses().value(address, address);
+    } else {
         return nullptr;
     }
-    grabbedAddresses().insert(address);
-    return std::make_unique<DVDBurnDriveLibburn>(address, infos);
+    return std::make_unique<DVDBurnDriveLibburn>(address, name);
 }
 
-QStringList DVDBurnDrive::scanDVDWriters()
+QList<DVDBurnDrive::Device> DVDBurnDrive::scanDVDWriters()
 {
-    QStringList addresses;
+    QList<Device> devices;
     if (!ensureLibburn())
-        return addresses;
+        return devices;
+    const auto kernelTable = [] {
+        QList<Device> found;
+        for (const QString &address : kernelDVDWriters())
+            found.append({ address, sysfsDisplayName(address) });
+        return found;
+    };
     std::lock_guard lock(driveTableMutex());
-    const auto kernelTable = &DVDBurnDrive::kernelDVDWriters;
     if (!grabbedAddresses().isEmpty())
         return kernelTable();
     burn_drive_info *infos = nullptr;
@@ -376,17 +594,37 @@ QStringList DVDBurnDrive::scanDVDWriters()
         if (!infos[i].write_dvdr && !infos[i].write_dvdram)
             continue;
         char adr[BURN_DRIVE_ADR_LEN] = {};
-        if (burn_drive_get_adr(&infos[i], adr) > 0)
-            addresses.append(QFile::decodeName(adr));
+        if (burn_drive_get_adr(&infos[i], adr) <= 0)
+            continue;
+        const QString address = QFile::decodeName(adr);
+        devices.append({ address,
+            displayNameFor(QString::fromLatin1(infos[i].vendor),
+                QString::fromLatin1(infos[i].product), address) });
     }
     burn_drive_info_free(infos);
-    return addresses;
+    return devices;
+}
+
+QString DVDBurnDrive::displayNameFor(
+    const QString &vendor, const QString &product, const QString &address)
+{
+    QStringList parts;
+    for (const QString &part : { vendor.simplified(), product.simplified() })
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts.isEmpty() ? address : parts.join(u' ');
 }
 
 QStringList DVDBurnDrive::kernelDVDWriters()
 {
     QFile info(QStringLiteral("/proc/sys/dev/cdrom/info"));
     return info.open(QIODevice::ReadOnly) ? dvdWritersFromCdromInfo(info.readAll()) : QStringList();
+}
+
+QString DVDBurnDrive::kernelBlockFolder(const QString &address)
+{
+    const QString name = QFileInfo(address).canonicalFilePath().section(u'/', -1);
+    return QStringLiteral("/sys/class/block/") + name;
 }
 
 QStringList DVDBurnDrive::dvdWritersFromCdromInfo(const QByteArray &info)

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include "burn/DVDBurnDrive.h"
@@ -84,8 +83,7 @@ DVDBurnNotification::Snapshot DVDBurnNotification::scanDrives()
     // at the time would not thank us for every few seconds.
     for (const QString &address : DVDBurnDrive::kernelDVDWriters()) {
         // The kernel's size of the block device is 0 without a disc and changes with it.
-        const QString name = QFileInfo(address).canonicalFilePath().section(u'/', -1);
-        QFile size(QStringLiteral("/sys/class/block/%1/size").arg(name));
+        QFile size(DVDBurnDrive::kernelBlockFolder(address) + QStringLiteral("/size"));
         QString token;
         if (size.open(QIODevice::ReadOnly))
             token = QString::fromLatin1(size.readAll().trimmed());

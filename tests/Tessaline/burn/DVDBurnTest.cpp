@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -338,6 +341,42 @@ TEST(DVDBurnStdio, ProductionThreadStartsAndPollsTheBurn)
     EXPECT_EQ(TestSupport::runProgram(QStringLiteral("cmp"), { iso, target }).exitCode, 0);
 }
 
+TEST(DVDBurnStdio, IdleDriveIsNotHeldAndItsDiscIsReadAfresh)
+{
+    const QString folder = freshFolder(QStringLiteral("idle"));
+    const QString iso = makeISO(folder, 1024 * 1024);
+    ASSERT_FALSE(iso.isEmpty());
+    const QString target = folder + QStringLiteral("/disc.iso");
+    const QString address = stdioAddress(target);
+
+    DVDBurn burner;
+    burner.setPollInterval(20);
+    burner.setDevice(address);
+    ASSERT_TRUE(burner.isValid());
+    EXPECT_TRUE(burner.mediaIsPresent());
+    EXPECT_EQ(burner.mediaUsedSpace(), 0);
+
+    // Something else writes to the disc after it was selected: the next query sees it.
+    ASSERT_TRUE(TestSupport::writeFile(target, QByteArray(5 * 2048 + 100, 'x')));
+    EXPECT_EQ(burner.mediaUsedSpace(), 6 * 2048);
+
+    // Another burner, standing for another program, burns into the selected drive.
+    DVDBurn other;
+    other.setPollInterval(20);
+    other.setDevice(address);
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(other.burnISOPath(iso));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !other.isDeviceFree(); }, 60s));
+    EXPECT_TRUE(other.isFinished());
+    EXPECT_EQ(burner.mediaUsedSpace(), QFileInfo(iso).size());
+
+    // The first burner still burns into it afterwards.
+    burner.prepareForBurn();
+    ASSERT_TRUE(burner.burnISOPath(iso));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !burner.isDeviceFree(); }, 60s));
+    EXPECT_TRUE(burner.isFinished());
+}
+
 TEST(DVDBurnStdio, BusyDriveIsRefusedAndReleasingARunningBurnEndsIt)
 {
     const QString folder = freshFolder(QStringLiteral("busy"));
@@ -348,24 +387,237 @@ TEST(DVDBurnStdio, BusyDriveIsRefusedAndReleasingARunningBurnEndsIt)
     auto first = std::make_unique<DVDBurn>();
     first->setDevice(address);
     ASSERT_TRUE(first->isValid());
+    // The burn holds the drive until it is polled to its end, which this loop-less thread
+    // never does: meanwhile the drive is there, but busy.
+    ASSERT_TRUE(first->burnISOPath(iso));
     const auto second = TestSupport::finishedWithin(20s, [address] {
         DVDBurn other;
         other.setDevice(address);
-        return other.isValid();
+        return std::make_tuple(other.isValid(), other.mediaIsPresent());
     });
     ASSERT_TRUE(second.has_value());
-    EXPECT_FALSE(*second);
+    EXPECT_EQ(*second, std::make_tuple(true, false));
+    DVDBurn other;
+    other.setDevice(address);
+    EXPECT_FALSE(other.burnISOPath(iso));
+    EXPECT_TRUE(other.isDeviceFree());
 
-    // Dropping a burner in the middle of a burn cancels it and lets the drive go.
-    ASSERT_TRUE(first->burnISOPath(iso));
-    const bool released = TestSupport::finishedWithin(40s, [&first] {
-        first.reset();
-        return true;
-    }).value_or(false);
-    ASSERT_TRUE(released);
+    // Dropping a burner in the middle of a burn cancels it and lets the drive go, soon. On
+    // this thread: the burner's poll timer lives here, and another thread cannot stop it.
+    const auto dropped = std::chrono::steady_clock::now();
+    first.reset();
+    ASSERT_LT(std::chrono::steady_clock::now() - dropped, 40s);
     DVDBurn again;
+    again.setPollInterval(20);
     again.setDevice(address);
     EXPECT_TRUE(again.isValid());
+    EXPECT_TRUE(again.mediaIsPresent());
+    ASSERT_TRUE(again.burnISOPath(makeISO(freshFolder(QStringLiteral("after-busy")))));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !again.isDeviceFree(); }, 60s));
+    EXPECT_TRUE(again.isFinished());
+}
+
+// ----- reading the burned disc back
+
+// Inverts one byte of a file in place; false when it cannot.
+bool flipByte(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    char byte = 0;
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset) || !file.getChar(&byte)
+        || !file.seek(offset))
+        return false;
+    return file.putChar(char(~byte));
+}
+
+struct VerifyCase
+{
+    const char *name;
+    bool verify;
+    bool corrupt; // a byte of the disc changes between writing and reading back
+    bool cancelWhileVerifying;
+    DVDBurnDrive::Phase expected;
+    const char *reason; // in the failure reason
+};
+
+TEST(DVDBurnVerify, WrittenTrackIsReadBackAndComparedWithTheImage)
+{
+    using Phase = DVDBurnDrive::Phase;
+    const QString folder = freshFolder(QStringLiteral("verify"));
+    const QString iso = makeISO(folder, 3 * 1024 * 1024);
+    ASSERT_FALSE(iso.isEmpty());
+    constexpr qint64 kChangedByte = 1234567;
+    const VerifyCase cases[] = {
+        { "goodImageVerifies", true, false, false, Phase::Done, "" },
+        { "changedByteFails", true, true, false, Phase::Failed,
+            "differs from the image at byte 1234567" },
+        { "changedByteUnseenWithoutVerify", false, true, false, Phase::Done, "" },
+        { "cancelWhileVerifying", true, false, true, Phase::Failed, "cancelled" },
+    };
+    for (const VerifyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = folder + QStringLiteral("/%1.iso").arg(QLatin1String(c.name));
+        const QString address = stdioAddress(target);
+        auto drive = DVDBurnDrive::open(address);
+        ASSERT_TRUE(drive);
+        // The hook runs on the read-back thread, or on this one without verify.
+        std::atomic<int> hookCalls = 0;
+        std::promise<void> cancelled;
+        std::shared_future<void> cancelledFuture = cancelled.get_future().share();
+        drive->setWrittenHook([&c, &hookCalls, target, cancelledFuture] {
+            ++hookCalls;
+            if (c.corrupt)
+                flipByte(target, kChangedByte);
+            if (c.cancelWhileVerifying)
+                cancelledFuture.wait_for(10s);
+        });
+        ASSERT_TRUE(drive->startWrite(iso, c.verify));
+        QList<DVDBurnDrive::Status> statuses;
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        bool cancelSent = false;
+        DVDBurnDrive::Status s;
+        do {
+            std::this_thread::sleep_for(2ms);
+            s = drive->poll();
+            statuses.append(s);
+            if (c.cancelWhileVerifying && !cancelSent && s.phase == Phase::Verifying) {
+                drive->cancel();
+                cancelled.set_value();
+                cancelSent = true;
+            }
+        } while (s.phase != Phase::Done && s.phase != Phase::Failed
+            && std::chrono::steady_clock::now() < limit);
+        if (!cancelSent)
+            cancelled.set_value();
+
+        EXPECT_EQ(s.phase, c.expected);
+        EXPECT_EQ(hookCalls, 1);
+        EXPECT_TRUE(s.failureReason.contains(QLatin1String(c.reason)))
+            << s.failureReason.toStdString();
+        EXPECT_EQ(s.failureReason.isEmpty(), c.expected == Phase::Done)
+            << s.failureReason.toStdString();
+        EXPECT_EQ(drive->poll().failureReason, s.failureReason); // the end holds
+
+        // The read-back comes after the write, with a fraction that only grows; a whole
+        // comparison ends at 1.
+        QList<double> verifying;
+        bool writingAfterVerify = false;
+        for (const DVDBurnDrive::Status &status : statuses) {
+            if (status.phase == Phase::Verifying)
+                verifying.append(status.percentComplete);
+            else if (!verifying.isEmpty() && status.phase != Phase::Done
+                && status.phase != Phase::Failed)
+                writingAfterVerify = true;
+        }
+        EXPECT_FALSE(writingAfterVerify);
+        EXPECT_EQ(!verifying.isEmpty(), c.verify);
+        EXPECT_TRUE(std::is_sorted(verifying.cbegin(), verifying.cend()));
+        if (c.verify && c.expected == Phase::Done) {
+            EXPECT_EQ(verifying.value(verifying.size() - 1), 1.0);
+        }
+
+        EXPECT_EQ(TestSupport::runProgram(QStringLiteral("cmp"), { iso, target }).exitCode == 0,
+            !c.corrupt);
+        // The ended burn let the drive go: another drive object grabs it to read the disc.
+        const auto reader = DVDBurnDrive::open(address);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(reader->media().present);
+    }
+}
+
+TEST(DVDBurnVerify, BurnerShowsTheVerifyPhaseAndWhyItFailed)
+{
+    const QString folder = freshFolder(QStringLiteral("verify-burner"));
+    const QString iso = makeISO(folder, 1024 * 1024);
+    ASSERT_FALSE(iso.isEmpty());
+    for (const bool corrupt : { false, true }) {
+        SCOPED_TRACE(corrupt ? "changed byte" : "good image");
+        const QString target = folder + (corrupt ? QStringLiteral("/bad.iso") : "/good.iso");
+        // Made before the burner, so that the burner's read-back thread ends before it goes.
+        std::promise<void> shown;
+        std::shared_future<void> shownFuture = shown.get_future().share();
+        bool shownSet = false;
+        DVDBurn burner;
+        burner.setPollInterval(20);
+        burner.setAllowVerify(true);
+        burner.setDevice(stdioAddress(target));
+        ASSERT_TRUE(burner.isValid());
+        burner.prepareForBurn();
+        // The read-back waits until the burner has shown the verify phase.
+        burner.burn()->setWrittenHook([corrupt, target, shownFuture] {
+            if (corrupt)
+                flipByte(target, 5000);
+            shownFuture.wait_for(10s);
+        });
+        ASSERT_TRUE(burner.burnISOPath(iso));
+        bool verifyingSeen = false;
+        const bool ended = runMainLoopUntil(
+            [&] {
+                burner.progress();
+                const QString state = burner.status().value(DVDBurn::StatusStateKey).toString();
+                if (state == DVDBurn::StatusStateVerifying && !shownSet) {
+                    verifyingSeen = true;
+                    shown.set_value();
+                    shownSet = true;
+                }
+                return !burner.isDeviceFree();
+            },
+            60s);
+        if (!shownSet)
+            shown.set_value();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(verifyingSeen);
+        EXPECT_EQ(burner.isFinished(), !corrupt);
+        EXPECT_EQ(burner.isFailed(), corrupt);
+        const QString reason = burner.status().value(DVDBurn::StatusFailureReasonKey).toString();
+        if (corrupt) {
+            EXPECT_TRUE(
+                reason.startsWith(QLatin1String("Verify failed")) && reason.contains("5000"))
+                << reason.toStdString();
+        } else {
+            EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        }
+    }
+}
+
+// ----- the drives
+
+struct DisplayNameCase
+{
+    const char *vendor;
+    const char *product;
+    const char *address;
+    const char *expected;
+};
+
+TEST(DVDBurnDrive, DrivesAreListedWithVendorAndProduct)
+{
+    // Inquiry strings come padded with spaces.
+    const DisplayNameCase cases[] = {
+        { "HL-DT-ST", "DVDRAM GH24NSD1 ", "/dev/sr0", "HL-DT-ST DVDRAM GH24NSD1" },
+        { "  ASUS  ", "DRW-24D5MT      ", "/dev/sr0", "ASUS DRW-24D5MT" },
+        { "", "BW-16D1HT", "/dev/sr1", "BW-16D1HT" },
+        { "PIONEER ", "", "/dev/sr1", "PIONEER" },
+        { "  ", "   ", "/dev/sr2", "/dev/sr2" },
+    };
+    for (const DisplayNameCase &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(DVDBurnDrive::displayNameFor(QString::fromLatin1(c.vendor),
+                      QString::fromLatin1(c.product), QString::fromLatin1(c.address)),
+            QString::fromLatin1(c.expected));
+    }
+
+    // libburn's own name for its file pseudo-drives, read from the drive.
+    const QString folder = freshFolder(QStringLiteral("names"));
+    const auto drive = DVDBurnDrive::open(stdioAddress(folder + QStringLiteral("/disc.iso")));
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->displayName(), QStringLiteral("YOYODYNE WARP DRIVE"));
+
+    // Whatever this machine has, every listed drive carries a name.
+    for (const DVDBurnDrive::Device &device : DVDBurn().devices()) {
+        EXPECT_FALSE(device.address.isEmpty());
+        EXPECT_FALSE(device.displayName.isEmpty()) << device.address.toStdString();
+    }
 }
 
 TEST(DVDBurnDrive, KernelDriveTableNamesTheDVDWriters)
