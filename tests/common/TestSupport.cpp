@@ -248,3 +248,38 @@ QImage patternImage(int w, int h)
 }
 
 } // namespace TestSupport
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <thread>
+
+namespace TestSupport {
+
+bool eventually(
+    const std::function<bool()> &condition, Between between, std::chrono::milliseconds limit)
+{
+    constexpr std::chrono::milliseconds kPoll(5);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (between == Between::Sleep) {
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(kPoll);
+        }
+        return true;
+    }
+    // The loop object gives a thread not started by Qt its event dispatcher; the timer wakes
+    // the wait when the condition changes without an event.
+    QEventLoop loop;
+    QTimer wake;
+    wake.start(kPoll);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace TestSupport

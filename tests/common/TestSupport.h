@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -108,6 +109,22 @@ auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decl
         return std::nullopt;
     return future.get();
 }
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+// What eventually does between two looks at its condition.
+enum class Between {
+    Sleep, // the condition changes on other threads
+    ProcessEvents, // it needs this thread's Qt events: timers, queued main-thread calls
+};
+
+// Looks at condition until it holds or limit passes, and returns whether it held. The
+// limit is generous so that a loaded machine does not fail a test that is only slow; a
+// test that checks that something does not happen sleeps for its window instead.
+bool eventually(const std::function<bool()> &condition, Between between = Between::Sleep,
+    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 } // namespace TestSupport
 

@@ -233,20 +233,23 @@ TEST(LMAudioDataPlayer, PlayingWithoutSourcesIsSilentAndPauseIfFreeStops)
     player.attachAudioSource(source);
     player.play();
     ASSERT_TRUE(player.isPlay());
-    std::this_thread::sleep_for(60ms);
+    EXPECT_TRUE(TestSupport::eventually([&] { return source->m_calls.load() > 0; }));
     player.pauseIfFree();
     EXPECT_TRUE(player.isPlay()) << "a source is attached";
     EXPECT_GT(source->m_calls.load(), 0);
 
     player.removeAudioSource(source);
-    std::this_thread::sleep_for(60ms);
+    const uint64_t playedAtRemoval = player.audioOutputGraph()->playedFrames();
+    EXPECT_TRUE(TestSupport::eventually([&] {
+        return player.audioOutputGraph()->playedFrames() > playedAtRemoval;
+    })) << "playing stopped with the last source";
     // The graph now holds only silence appended after the removal (and what was queued).
     EXPECT_GT(player.audioOutputGraph()->playedFrames(), 0u);
     player.pauseIfFree();
     EXPECT_FALSE(player.isPlay());
     const int calls = source->m_calls.load();
     player.play();
-    std::this_thread::sleep_for(60ms);
+    std::this_thread::sleep_for(60ms); // a window in which the removed source must not be called
     EXPECT_EQ(source->m_calls.load(), calls) << "a removed source is not called";
     std::vector<float> out(1024 * 2, 1.0f);
     player.pause();
@@ -277,7 +280,16 @@ TEST(LMAudioDataPlayer, ChangesFromOtherThreadsWhilePlayingLoseNothing)
     }
     for (auto &thread : threads)
         thread.join();
-    std::this_thread::sleep_for(50ms);
+    // The mix goes on with what was kept: every kept source is called again.
+    std::vector<int> callsAtJoin;
+    for (const auto &source : kept)
+        callsAtJoin.push_back(source->m_calls.load());
+    EXPECT_TRUE(TestSupport::eventually([&] {
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i]->m_calls.load() <= callsAtJoin[i])
+                return false;
+        return true;
+    }));
     player.pause();
     ASSERT_EQ(player.audioSources()->size(), kept.size());
     for (const auto &source : kept)
@@ -295,7 +307,7 @@ TEST(LMAudioDataPlayer, DestroyingAPlayingMixerStopsCallingItsSources)
         graph->setUseNullSink(true);
         player.attachAudioSource(source);
         player.play();
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(TestSupport::eventually([&] { return source->m_calls.load() > 0; }));
     }
     EXPECT_FALSE(graph->isStart());
     EXPECT_EQ(graph->delegate(), nullptr);
@@ -303,7 +315,7 @@ TEST(LMAudioDataPlayer, DestroyingAPlayingMixerStopsCallingItsSources)
     EXPECT_GT(calls, 0);
     // The graph outlives the mixer here; it must not reach the mixer any more.
     graph->start();
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms); // a window in which the mixer must not be reached
     graph->stop();
     EXPECT_EQ(source->m_calls.load(), calls);
 }
@@ -320,7 +332,10 @@ TEST(LMAudioDataPlayerDisk, TwoConstantSourcesReachTheDeviceAsTheirSum)
         player.pause();
         GTEST_SKIP() << "SDL already runs another driver in this process";
     }
-    std::this_thread::sleep_for(300ms);
+    // Every rendered block reaches the file: SDL writes it before its thread asks for the next
+    // one, and pausing closes the device, which waits for that thread.
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return player.audioOutputGraph()->playedFrames() >= 4096u; }));
     player.pause();
     const QByteArray bytes = TestSupport::readFile(path);
     ASSERT_GE(bytes.size(), 4096 * 8);

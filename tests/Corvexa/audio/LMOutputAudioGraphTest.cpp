@@ -179,11 +179,11 @@ TEST(LMOutputAudioGraph, NullSinkClockAdvancesInRealTime)
     EXPECT_TRUE(graph.isStart());
     EXPECT_STREQ(graph.sinkName(), "null");
 
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(TestSupport::eventually([&] { return graph.playedFrames() > 0; }));
     const auto t0 = std::chrono::steady_clock::now();
     const double clock0 = delegate.clockSeconds();
     const uint64_t played0 = graph.playedFrames();
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(500ms); // the span measured
     const double wall
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double advanced = delegate.clockSeconds() - clock0;
@@ -195,7 +195,7 @@ TEST(LMOutputAudioGraph, NullSinkClockAdvancesInRealTime)
     EXPECT_NEAR(played, wall, 0.08);
     EXPECT_GT(delegate.m_decoded.load(), 0u);
 
-    // Stopped: the clock stands still.
+    // Stopped: the clock stands still (a window in which nothing may happen).
     const double stopped = delegate.clockSeconds();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(delegate.clockSeconds(), stopped);
@@ -210,18 +210,19 @@ TEST(LMOutputAudioGraph, NoCallbackRunsAfterStopOrRevokeReturns)
         delegate.m_slow = true; // widen the window in which stop can meet a running call
         graph.setDelegate(&delegate);
         ASSERT_TRUE(graph.start());
-        std::this_thread::sleep_for(60ms);
+        EXPECT_TRUE(TestSupport::eventually([&] { return delegate.m_calls.load() > 0; }));
         graph.stop();
         EXPECT_FALSE(graph.isStart());
         const int calls = delegate.m_calls.load();
         EXPECT_GT(calls, 0);
+        // The windows below check that nothing happens, so they are plain sleeps.
         std::this_thread::sleep_for(80ms);
         EXPECT_EQ(delegate.m_calls.load(), calls) << "a callback ran after stop returned";
 
         // Revoking while running: once setDelegate(nullptr) returns the delegate is never
         // entered again, so it may go away at once.
         ASSERT_TRUE(graph.start());
-        std::this_thread::sleep_for(40ms);
+        EXPECT_TRUE(TestSupport::eventually([&] { return delegate.m_calls.load() > calls; }));
         graph.setDelegate(nullptr);
         delegate.m_afterRevoke = true;
         std::this_thread::sleep_for(60ms);
@@ -238,10 +239,10 @@ TEST(LMOutputAudioGraph, DestroyingARunningGraphClosesTheDeviceFirst)
     delegate.m_slow = true;
     graph->setDelegate(&delegate);
     ASSERT_TRUE(graph->start());
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(TestSupport::eventually([&] { return delegate.m_calls.load() > 0; }));
     graph.reset();
     const int calls = delegate.m_calls.load();
-    std::this_thread::sleep_for(60ms);
+    std::this_thread::sleep_for(60ms); // nothing may happen in this window
     EXPECT_EQ(delegate.m_calls.load(), calls);
 }
 
@@ -256,7 +257,8 @@ TEST(LMOutputAudioGraph, FallsBackToTheNullSinkWhenNoDeviceOpens)
         && std::strcmp(LMAudioSinkSDL::currentDriver(), "dummy") == 0) {
         EXPECT_STREQ(second.sinkName(), "null");
     }
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return first.playedFrames() > 0 && second.playedFrames() > 0; }));
     EXPECT_GT(first.playedFrames(), 0u);
     EXPECT_GT(second.playedFrames(), 0u);
     first.stop();
@@ -275,14 +277,14 @@ TEST(LMAudioSinkNull, PacesBlocksAndHonoursTheFailureKnob)
         std::memset(samples, 0, size_t(frames) * 2 * sizeof(float));
         blocks.fetch_add(1);
     }));
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(500ms); // the span measured
     sink.close();
     const double wall
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // 441 frames are 10 ms: about 100 blocks a second, not a spin.
     EXPECT_NEAR(blocks.load(), wall * 100.0, 8.0);
     const int after = blocks.load();
-    std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(30ms); // closed: no block may come
     EXPECT_EQ(blocks.load(), after);
     sink.close(); // twice is harmless
 }
@@ -303,10 +305,9 @@ QByteArray playToDiskFile(const QString &name, const std::vector<float> &samples
         *skipped = true;
         return {};
     }
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (graph.bufferFrames() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms);
+    // SDL writes each block to the file before its thread asks for the next one, and stop
+    // waits for that thread: once every frame was rendered, all of them reach the file.
+    TestSupport::eventually([&] { return graph.playedFrames() >= uint64_t(frames); });
     graph.stop();
     return TestSupport::readFile(path);
 }

@@ -109,7 +109,7 @@ TEST(MovieAudioTaskExtractWave, progressIsReadWhileRunningAndCancelEndsTheRun)
     task.setProgress(0.9);
     Platform::Value result = "unset";
     std::thread run([&] { result = task.samplePointsFromPath("/a.mkv"); });
-    EXPECT_TRUE(eventually([&] { return task.progress() == 0.4; }));
+    EXPECT_TRUE(TestSupport::eventually([&] { return task.progress() == 0.4; }));
     EXPECT_FALSE(task.isFinished());
     ASSERT_TRUE(task.task());
     EXPECT_TRUE(task.task()->isRunning());

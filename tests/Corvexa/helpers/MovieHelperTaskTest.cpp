@@ -44,6 +44,8 @@ TEST(MovieHelperTask, aProgramWritingMoreThanAPipeHoldsWaitsForTheReader)
         "yes 0123456789 | head -n 100000 || exit 5\n");
     const std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launch(chatty, {}, true);
     ASSERT_TRUE(task);
+    // Time for the program to fill both pipes. Nothing shows that it has, and the test holds
+    // either way; under load it may only show a reader that keeps up.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int lines = 0;
     bool same = true;
@@ -82,23 +84,27 @@ TEST(MovieHelperTask, terminateStopsTheProgramAndKillsOneThatIgnoresIt)
         const char *name;
         QByteArray script;
     };
+    // Each script says when it is ready: a TERM before the trap is set would end the
+    // stubborn one at once, and the kill would go untested.
     const Case cases[] = {
-        { "Polite", "#!/bin/sh\nexec sleep 60\n" },
-        { "Stubborn", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n" },
+        { "Polite", "#!/bin/sh\ntouch \"$0.ready\"\nexec sleep 60\n" },
+        { "Stubborn", "#!/bin/sh\ntrap '' TERM\ntouch \"$0.ready\"\nwhile :; do sleep 1; done\n" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::shared_ptr<MovieHelperTask> task
-            = MovieHelperTask::launch(helpers.write(c.name, c.script), {}, true);
+        const QString program = helpers.write(c.name, c.script);
+        const std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launch(program, {}, true);
         ASSERT_TRUE(task);
         EXPECT_TRUE(task->isRunning());
-        std::thread stopper([task] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        bool ready = false;
+        std::thread stopper([task, &ready, marker = program + ".ready"] {
+            ready = TestSupport::eventually([&] { return QFile::exists(marker); });
             task->terminate();
         });
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(task->waitUntilExit());
         stopper.join();
+        EXPECT_TRUE(ready) << "the script never got going";
         EXPECT_TRUE(task->wasTerminated());
         EXPECT_FALSE(task->isRunning());
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
@@ -116,6 +122,7 @@ TEST(MovieHelperTask, droppingARunningProgramEndsIt)
     const pid_t pid = task->processIdentifier();
     task.reset();
     EXPECT_NE(::kill(pid, 0), 0); // reaped, gone
+    // Past the moment the script would have written its marker: nothing must appear.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_FALSE(QFile::exists(marker));
 }

@@ -276,7 +276,7 @@ TEST_F(TaskHelperCtrlTest, theHelperStartsWithTheTemplateConnectsBackAndRunsTask
     controller->runHelper();
     ASSERT_TRUE(controller->isStarted());
     const std::shared_ptr<MovieHelperTask> task = controller->task();
-    ASSERT_TRUE(eventually([&] { return controller->isConnected(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return controller->isConnected(); }));
     EXPECT_EQ(helpers.lines("Halvick.args"),
         (QStringList { controller->mach_name(), "helper.app.run", "helper.app.background" }));
     EXPECT_TRUE(controller->mach_name().endsWith("-:pid-:name"));
@@ -311,7 +311,7 @@ TEST_F(TaskHelperCtrlTest, theHelperStartsWithTheTemplateConnectsBackAndRunsTask
     // It may start again, without the flags now, and the socket still serves.
     controller->runHelperName(helpers.folder() + "/Halvick", false, false);
     ASSERT_TRUE(controller->isStarted());
-    ASSERT_TRUE(eventually([&] { return controller->isConnected(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return controller->isConnected(); }));
     EXPECT_EQ(helpers.lines("Halvick.args"), QStringList { controller->mach_name() });
     EXPECT_EQ(controller->helperTaskName("again", "x"), Platform::Value("again.x"));
 }
@@ -323,7 +323,7 @@ TEST_F(TaskHelperCtrlTest, aHelperThatDiesLeavesTheControllerDisconnected)
     const std::shared_ptr<TaskHelperCtrl> controller = TaskHelperCtrl::helper();
     controller->runHelper();
     ASSERT_TRUE(controller->isStarted());
-    EXPECT_TRUE(eventually([&] { return controller->isDisConnected(); }));
+    EXPECT_TRUE(TestSupport::eventually([&] { return controller->isDisConnected(); }));
     EXPECT_FALSE(controller->isConnected());
     {
         TestSupport::LogCapture log;
@@ -398,7 +398,7 @@ TEST_F(TaskHelperCtrlTest, theSocketServesConnectClientAloneAndChecksThePeer)
     helper.send(R"({"call": "connectClient"})"
                 "\n");
     EXPECT_EQ(helper.readLine(), R"({"connected":true})");
-    EXPECT_TRUE(eventually([&] { return controller->isConnected(); }));
+    EXPECT_TRUE(TestSupport::eventually([&] { return controller->isConnected(); }));
 
     // Only this process's user is let in; another user's connection is refused before it
     // is read (one user cannot open such a connection, so the rule is checked directly).

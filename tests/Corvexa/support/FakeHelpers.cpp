@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <thread>
-
 #include <sys/stat.h>
 
 FakeHelpers::FakeHelpers()
@@ -40,17 +38,6 @@ QStringList FakeHelpers::lines(const QString &name) const
     if (!result.isEmpty() && result.last().isEmpty())
         result.removeLast();
     return result;
-}
-
-bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 bool isPrivateFolder(const QString &path)

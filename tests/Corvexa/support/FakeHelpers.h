@@ -8,9 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
-#include <functional>
-
 class FakeHelpers
 {
 public:
@@ -28,10 +25,6 @@ public:
 private:
     QString m_folder;
 };
-
-// Waits until condition holds or limit passes; answers whether it held.
-bool eventually(const std::function<bool()> &condition,
-    std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Whether path is a folder that only its owner may read, write or enter.
 bool isPrivateFolder(const QString &path);

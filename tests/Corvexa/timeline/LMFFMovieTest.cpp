@@ -530,7 +530,7 @@ TEST(LMFFMovie, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
     // The audio went to the sink: about two seconds of frames were rendered.
     EXPECT_GT(graph->playedFrames(), 70000u) << "sink " << graph->sinkName();
 
-    // Paused, the clock stands.
+    // Paused, the clock stands (a window in which it must not move).
     const int64_t paused = movie->currentTime();
     std::this_thread::sleep_for(200ms);
     movie->flushOperation();
@@ -551,9 +551,12 @@ TEST(LMFFMovie, aMovieThatDiesWithWorkQueuedIsNotTouchedAfterwards)
                 i * kSecond / 2, [&](std::shared_ptr<PlayableFrame>) { ++decoded; }, false);
             movie->decodeMoreAudioDataToAudioOutput();
         }
-        // Let go of the movie on another thread while its queue is still held.
+        // Let go of the movie on another thread while its queue is still held; the queue
+        // goes on only once the last reference is gone, when the queued work must find the
+        // movie gone.
+        const std::weak_ptr<LMFFMovie> watched = movie;
         std::thread dropper([m = std::move(movie)]() mutable { m.reset(); });
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(TestSupport::eventually([&] { return watched.expired(); }));
         blocker.release();
         dropper.join();
     }

@@ -24,7 +24,8 @@
 
 namespace {
 
-// Runs the main loop for ms milliseconds (timers and queued main-thread calls run).
+// Runs the main loop for ms milliseconds (timers and queued main-thread calls run): the
+// window of a check that something does not happen, or of a measurement.
 void spin(int ms)
 {
     QEventLoop loop;
@@ -275,7 +276,8 @@ TEST(LMMoviePlayer, framesReadyBetweenTwoTicksReachTheDelegateOnce)
     rig.player.timerUpdateImageMethod(rig.player.timer());
     EXPECT_EQ(rig.movie->decodes, 3);
     EXPECT_EQ(rig.delegate.flushes, 0); // nothing is delivered inline while playing
-    spin(50);
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return rig.delegate.flushes > 0; }, TestSupport::Between::ProcessEvents));
     EXPECT_EQ(rig.delegate.flushes, 1);
     EXPECT_EQ(rig.delegate.lastPlayer, &rig.player);
     // The player refills its one frame object in place.
@@ -283,7 +285,8 @@ TEST(LMMoviePlayer, framesReadyBetweenTwoTicksReachTheDelegateOnce)
 
     // The next frames give the next single delivery.
     rig.player.timerUpdateImageMethod(rig.player.timer());
-    spin(50);
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return rig.delegate.flushes > 1; }, TestSupport::Between::ProcessEvents));
     EXPECT_EQ(rig.delegate.flushes, 2);
 }
 
@@ -298,7 +301,8 @@ TEST(LMMoviePlayer, pauseShowsTheFrameAtThePausedTimeAtTheNextTick)
     EXPECT_EQ(rig.movie->decodes, 1);
     EXPECT_FALSE(rig.player.need_update());
     EXPECT_EQ(rig.delegate.flushes, 1); // told at once
-    spin(50);
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return rig.delegate.flushes > 1; }, TestSupport::Between::ProcessEvents));
     EXPECT_EQ(rig.delegate.flushes, 2); // and once more by the queued delivery
     // Paused and nothing asked for: the tick does nothing.
     rig.player.timerUpdateImageMethod(rig.player.timer());
@@ -360,9 +364,10 @@ TEST(LMMoviePlayer, theTimerTicksAndDiesWithThePlayer)
     player->setSegmentMovie(segment);
     player->setDelegate(&delegate);
 
-    spin(300);
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return movie->isPlayCalls >= 3; }, TestSupport::Between::ProcessEvents));
     const int ticks = movie->isPlayCalls;
-    EXPECT_GE(ticks, 3); // about 6 in 0.3 s
+    EXPECT_GE(ticks, 3);
 
     // A delivery queued just before the player goes is dropped with it.
     player->imageDidFlushInPlayerInDecodeQueue(player.get());
@@ -408,6 +413,7 @@ TEST(LMMoviePlayer, aRealFilePlaysHeadlessAndFramesReachTheDelegate)
 
     // Paused: the next tick shows the paused frame.
     const int before = delegate.flushes;
-    spin(150);
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return delegate.flushes > before; }, TestSupport::Between::ProcessEvents));
     EXPECT_GT(delegate.flushes, before);
 }

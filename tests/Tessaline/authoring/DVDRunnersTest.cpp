@@ -555,10 +555,12 @@ TEST(DVDRunnersCancel, CancelWhileSpumuxRunsStopsItAndRemovesTheStream)
     DVDMenuMake menu;
     menu.makeMenu(
         burn.disc.main, burn.disc.library, burn.work.file("menu0.dvd"), fifo, burn.work.path);
+    bool running = false;
     std::thread canceller([&] {
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!menu.isRunning() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(10ms);
+        running = TestSupport::eventually(
+            [&] { return menu.isRunning(); }, TestSupport::Between::Sleep, 20s);
+        // Time for spumux to reach the pipe; nothing shows that it has, and a cancel at any
+        // moment after the start must work, so this only makes the usual case likelier.
         std::this_thread::sleep_for(200ms);
         menu.cancel();
     });
@@ -566,6 +568,7 @@ TEST(DVDRunnersCancel, CancelWhileSpumuxRunsStopsItAndRemovesTheStream)
     canceller.join();
     ::close(keepOpen);
     QFile::remove(fifo);
+    EXPECT_TRUE(running) << "spumux never started";
     ASSERT_TRUE(finished.has_value());
     EXPECT_FALSE(*finished);
     EXPECT_EQ(menu.failureReason(), "cancelled");

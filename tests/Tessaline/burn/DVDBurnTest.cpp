@@ -3,8 +3,6 @@
 #include <burn/DVDBurn.h>
 #include <burn/DVDBurnNotification.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -24,18 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Burns are polled by a timer on the main thread, so the test thread runs the event loop
-// while it waits, for a bounded time.
-bool runMainLoopUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// Burns are polled by a timer on the main thread, so a test waiting on the main thread runs
+// its events.
+constexpr TestSupport::Between kMainLoop = TestSupport::Between::ProcessEvents;
 
 QString freshFolder(const QString &name)
 {
@@ -228,14 +217,14 @@ TEST(DVDBurnStdio, BurnWritesTheImageByteForByte)
     EXPECT_EQ(burner.burnFileSize(), QFileInfo(iso).size());
     double last = 0;
     bool backwards = false;
-    ASSERT_TRUE(runMainLoopUntil(
+    ASSERT_TRUE(TestSupport::eventually(
         [&] {
             const double p = burner.progress();
             backwards = backwards || p + 1e-12 < last;
             last = p;
             return !burner.isDeviceFree();
         },
-        60s));
+        kMainLoop, 60s));
     EXPECT_TRUE(burner.isFinished());
     EXPECT_FALSE(backwards);
     EXPECT_GT(last, 0);
@@ -269,7 +258,7 @@ TEST(DVDBurnStdio, CancelledBurnEndsFailed)
     burner.prepareForBurn();
     ASSERT_TRUE(burner.burnISOPath(iso));
     burner.cancel();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !burner.isDeviceFree(); }, 60s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return !burner.isDeviceFree(); }, kMainLoop, 60s));
     EXPECT_TRUE(burner.isFailed());
     EXPECT_LT(QFileInfo(folder + QStringLiteral("/disc.iso")).size(), QFileInfo(iso).size());
 
@@ -277,7 +266,7 @@ TEST(DVDBurnStdio, CancelledBurnEndsFailed)
     const QString small = makeISO(freshFolder(QStringLiteral("after-cancel")));
     burner.prepareForBurn();
     ASSERT_TRUE(burner.burnISOPath(small));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !burner.isDeviceFree(); }, 60s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return !burner.isDeviceFree(); }, kMainLoop, 60s));
     EXPECT_TRUE(burner.isFinished());
 }
 
@@ -327,14 +316,15 @@ TEST(DVDBurnStdio, ProductionThreadStartsAndPollsTheBurn)
             outcome = 0;
             return;
         }
-        const auto limit = std::chrono::steady_clock::now() + 60s;
-        while (burner.isDeviceFree() && std::chrono::steady_clock::now() < limit) {
-            burner.progress();
-            std::this_thread::sleep_for(5ms);
-        }
+        TestSupport::eventually(
+            [&] {
+                burner.progress();
+                return !burner.isDeviceFree();
+            },
+            TestSupport::Between::Sleep, 60s);
         outcome = burner.state();
     });
-    const bool ended = runMainLoopUntil([&] { return outcome >= 0; }, 70s);
+    const bool ended = TestSupport::eventually([&] { return outcome >= 0; }, kMainLoop, 70s);
     worker.join();
     ASSERT_TRUE(ended);
     EXPECT_EQ(outcome, DVDBurn::StateDone);
@@ -366,14 +356,14 @@ TEST(DVDBurnStdio, IdleDriveIsNotHeldAndItsDiscIsReadAfresh)
     other.setDevice(address);
     ASSERT_TRUE(other.isValid());
     ASSERT_TRUE(other.burnISOPath(iso));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !other.isDeviceFree(); }, 60s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return !other.isDeviceFree(); }, kMainLoop, 60s));
     EXPECT_TRUE(other.isFinished());
     EXPECT_EQ(burner.mediaUsedSpace(), QFileInfo(iso).size());
 
     // The first burner still burns into it afterwards.
     burner.prepareForBurn();
     ASSERT_TRUE(burner.burnISOPath(iso));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !burner.isDeviceFree(); }, 60s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return !burner.isDeviceFree(); }, kMainLoop, 60s));
     EXPECT_TRUE(burner.isFinished());
 }
 
@@ -413,7 +403,7 @@ TEST(DVDBurnStdio, BusyDriveIsRefusedAndReleasingARunningBurnEndsIt)
     EXPECT_TRUE(again.isValid());
     EXPECT_TRUE(again.mediaIsPresent());
     ASSERT_TRUE(again.burnISOPath(makeISO(freshFolder(QStringLiteral("after-busy")))));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !again.isDeviceFree(); }, 60s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return !again.isDeviceFree(); }, kMainLoop, 60s));
     EXPECT_TRUE(again.isFinished());
 }
 
@@ -551,7 +541,7 @@ TEST(DVDBurnVerify, BurnerShowsTheVerifyPhaseAndWhyItFailed)
         });
         ASSERT_TRUE(burner.burnISOPath(iso));
         bool verifyingSeen = false;
-        const bool ended = runMainLoopUntil(
+        const bool ended = TestSupport::eventually(
             [&] {
                 burner.progress();
                 const QString state = burner.status().value(DVDBurn::StatusStateKey).toString();
@@ -562,7 +552,7 @@ TEST(DVDBurnVerify, BurnerShowsTheVerifyPhaseAndWhyItFailed)
                 }
                 return !burner.isDeviceFree();
             },
-            60s);
+            kMainLoop, 60s);
         if (!shownSet)
             shown.set_value();
         ASSERT_TRUE(ended);
@@ -679,12 +669,12 @@ TEST(DVDBurnNotification, RescansTellTheDelegateWhatChanged)
     CountingDelegate delegate;
     DVDBurnNotification watcher(probe, 10);
     watcher.setDelegate(&delegate);
-    ASSERT_TRUE(runMainLoopUntil(
+    ASSERT_TRUE(TestSupport::eventually(
         [&] {
             std::lock_guard lock(script->mutex);
             return script->scans >= 8;
         },
-        20s));
+        kMainLoop, 20s));
     watcher.setDelegate(nullptr);
     EXPECT_EQ(delegate.statusChanges, 1);
     EXPECT_EQ(delegate.deviceChanges, 2);
