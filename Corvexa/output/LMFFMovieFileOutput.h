@@ -13,11 +13,16 @@
 // runs stopOutput when the caller did not.
 //
 // Threads: driven by one thread at a time. Encoder opening and closing hold LMGlobalLock.
-// Failures are return values (isVideoOpen, isAudioOpen, startOutput), no messages.
+// Failures are return values (isVideoOpen, isAudioOpen, startOutput); failing FFmpeg calls
+// are logged.
 
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 #include "image/LMBitmapImage.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +31,9 @@
 #include <functional>
 #include <memory>
 
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
 struct AVSubtitle;
 
 class LMDataImage;

@@ -1,9 +1,15 @@
 #include "output/LMFFMovieStreamOutput.h"
 
+#include "core/LMFFLog.h"
 #include "image/LMFFImage.h"
 #include "output/LMFFMovieStream.h"
 #include "output/LMFFOutputContext.h"
 #include "output/LMPendingOutputFile.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavformat/avio.h>
+}
 
 #include <QFile>
 
@@ -56,11 +62,14 @@ bool LMFFMovieStreamOutput::startOutput()
     }
     // "file:" so that a colon in the name is not read as a protocol.
     const QByteArray url = "file:" + QFile::encodeName(m_file->path());
-    if (avio_open(&m_formatContext->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
+    if (const int error = avio_open(&m_formatContext->pb, url.constData(), AVIO_FLAG_WRITE);
+        error < 0) {
+        LMFFLog::failed("avio_open", m_file->path(), error);
         m_file.reset();
         return false;
     }
-    if (avformat_write_header(m_formatContext.get(), nullptr) < 0) {
+    if (const int error = avformat_write_header(m_formatContext.get(), nullptr); error < 0) {
+        LMFFLog::failed("avformat_write_header", m_path, error);
         avio_closep(&m_formatContext->pb);
         m_file.reset();
         return false;
@@ -74,7 +83,13 @@ bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
     if (!packet || !stream || !m_started)
         return false;
     packet->stream_index = stream->index;
-    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+    // An I/O error stays with the file and fails every later write: it is told once.
+    const bool ioFailed = m_formatContext->pb && m_formatContext->pb->error < 0;
+    const int error = av_interleaved_write_frame(m_formatContext.get(), packet);
+    if (error < 0 && !ioFailed)
+        LMFFLog::failed(
+            "av_interleaved_write_frame", LMFFLog::streamSubject(stream, m_path), error);
+    return error >= 0;
 }
 
 void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)
@@ -106,13 +121,21 @@ bool LMFFMovieStreamOutput::finish(bool keep)
         return false;
     bool finished = m_started;
     if (m_started) {
-        if (av_interleaved_write_frame(m_formatContext.get(), nullptr) < 0)
+        if (const int error = av_interleaved_write_frame(m_formatContext.get(), nullptr);
+            error < 0) {
+            LMFFLog::failed("av_interleaved_write_frame", m_path, error);
             finished = false;
-        if (av_write_trailer(m_formatContext.get()) < 0)
+        }
+        if (const int error = av_write_trailer(m_formatContext.get()); error < 0) {
+            LMFFLog::failed("av_write_trailer", m_path, error);
             finished = false;
-        if (!(m_formatContext->oformat->flags & AVFMT_NOFILE)
-            && avio_closep(&m_formatContext->pb) < 0)
-            finished = false;
+        }
+        if (!(m_formatContext->oformat->flags & AVFMT_NOFILE)) {
+            if (const int error = avio_closep(&m_formatContext->pb); error < 0) {
+                LMFFLog::failed("avio_closep", m_path, error);
+                finished = false;
+            }
+        }
     }
     // Copied streams have no codec contexts of their own to close.
     m_formatContext.reset();

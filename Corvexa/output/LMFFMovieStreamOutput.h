@@ -16,6 +16,8 @@
 
 #include <memory>
 
+struct AVPacket;
+struct AVStream;
 class LMFFImage;
 class LMFFMovieStream;
 class LMPendingOutputFile;

@@ -1,6 +1,12 @@
 #include "output/LMFFOutputContext.h"
 
+#include "core/LMFFLog.h"
 #include "image/LMFFImage.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <QFileInfo>
 
@@ -18,11 +24,17 @@ LMFFFormatContextPtr LMFFOutputContext::create(const QString &path)
     const AVOutputFormat *format = QFileInfo(path).suffix().toLower() == u"m4r"
         ? av_guess_format(nullptr, "a.m4a", nullptr)
         : av_guess_format(nullptr, name.constData(), nullptr);
-    if (!format)
+    if (!format) {
+        LMFFLog::failed("av_guess_format", path, AVERROR_MUXER_NOT_FOUND);
         return nullptr;
+    }
     AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, name.constData()) < 0 || !context)
+    const int error = avformat_alloc_output_context2(&context, format, nullptr, name.constData());
+    if (error < 0 || !context) {
+        LMFFLog::failed(
+            "avformat_alloc_output_context2", path, error < 0 ? error : AVERROR(ENOMEM));
         return nullptr;
+    }
     context->max_delay = kMaxMuxDelay;
     return LMFFFormatContextPtr(context);
 }
@@ -31,11 +43,19 @@ AVStream *LMFFOutputContext::copyStream(AVFormatContext *context, const AVStream
 {
     if (!context || !source || !source->codecpar)
         return nullptr;
+    const QString subject
+        = QStringLiteral("a copy of a %1 stream into %2")
+              .arg(QString::fromUtf8(avcodec_get_name(source->codecpar->codec_id)),
+                  QString::fromUtf8(context->url));
     AVStream *stream = avformat_new_stream(context, nullptr);
-    if (!stream)
+    if (!stream) {
+        LMFFLog::failed("avformat_new_stream", subject, AVERROR(ENOMEM));
         return nullptr;
-    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
+    }
+    if (const int error = avcodec_parameters_copy(stream->codecpar, source->codecpar); error < 0) {
+        LMFFLog::failed("avcodec_parameters_copy", subject, error);
         return nullptr;
+    }
     stream->id = int(context->nb_streams);
     stream->codecpar->codec_tag = 0;
     stream->sample_aspect_ratio = source->sample_aspect_ratio;
@@ -53,8 +73,11 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
     if (!source)
         return nullptr;
     LMFFPacketPtr packet(av_packet_clone(source));
-    if (!packet)
+    if (!packet) {
+        LMFFLog::failed("av_packet_clone",
+            QStringLiteral("a %1-byte packet to write").arg(source->size), AVERROR(ENOMEM));
         return nullptr;
+    }
     const AVRational from = image.time_base();
     const bool validBase = from.num > 0 && from.den > 0;
     const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);

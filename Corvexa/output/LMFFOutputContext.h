@@ -5,8 +5,13 @@
 
 #include "core/LMFFHolders.h"
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 #include <QString>
 
+struct AVStream;
 class LMFFImage;
 
 class LMFFOutputContext
