@@ -64,15 +64,20 @@ void logCallback(void *object, int level, const char *format, va_list arguments)
     char piece[kLineCapacity];
     va_list copy;
     va_copy(copy, arguments);
-    av_log_format_line2(object, level, format, copy, piece, sizeof piece, &printPrefix);
+    const int wanted
+        = av_log_format_line2(object, level, format, copy, piece, sizeof piece, &printPrefix);
     va_end(copy);
+    if (wanted < 0)
+        return;
     const int pieceLength = int(strnlen(piece, sizeof piece));
     const int taken = std::min(pieceLength, kLineCapacity - line.length);
     std::memcpy(line.text + line.length, piece, size_t(taken));
     line.length += taken;
     const bool ended
         = pieceLength > 0 && (piece[pieceLength - 1] == '\n' || piece[pieceLength - 1] == '\r');
-    if (ended || line.length >= kLineCapacity) {
+    // A cut line is passed on as far as it goes; what FFmpeg sends next starts a new one.
+    const bool cut = wanted > pieceLength || taken < pieceLength || line.length >= kLineCapacity;
+    if (ended || cut) {
         passOn(line.level, line.text, line.length);
         line.length = 0;
     }

@@ -184,6 +184,7 @@ private:
     LMFFCodecContextPtr m_subtitleCodec;
     int64_t m_video_pts = 0;
     int64_t m_audio_pts = 0;
+    int m_writeError = 0; // of the last refused packet; 0 after one was written
     bool m_copy_video_stream = false;
     bool m_copy_audio_stream = false;
     bool m_video_write_started = false;

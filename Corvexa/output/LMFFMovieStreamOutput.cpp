@@ -82,14 +82,8 @@ bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
 {
     if (!packet || !stream || !m_started)
         return false;
-    packet->stream_index = stream->index;
-    // An I/O error stays with the file and fails every later write: it is told once.
-    const bool ioFailed = m_formatContext->pb && m_formatContext->pb->error < 0;
-    const int error = av_interleaved_write_frame(m_formatContext.get(), packet);
-    if (error < 0 && !ioFailed)
-        LMFFLog::failed(
-            "av_interleaved_write_frame", LMFFLog::streamSubject(stream, m_path), error);
-    return error >= 0;
+    return LMFFOutputContext::writePacket(
+        m_formatContext.get(), packet, stream, m_path, m_writeError);
 }
 
 void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)

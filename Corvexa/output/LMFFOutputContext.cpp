@@ -112,3 +112,14 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
     }
     return packet;
 }
+
+bool LMFFOutputContext::writePacket(AVFormatContext *context, AVPacket *packet,
+    const AVStream *stream, const QString &path, int &lastError)
+{
+    packet->stream_index = stream->index;
+    const int error = av_interleaved_write_frame(context, packet);
+    if (error < 0 && error != lastError)
+        LMFFLog::failed("av_interleaved_write_frame", LMFFLog::streamSubject(stream, path), error);
+    lastError = std::min(error, 0);
+    return error >= 0;
+}
