@@ -301,8 +301,18 @@ bool LMFFImage::convertFrame(const AVFrame *source, AVFrame *destination)
             AVERROR(EINVAL));
         return false;
     }
-    sws_scale(m_sws.get(), source->data, source->linesize, 0, source->height, destination->data,
-        destination->linesize);
+    if (const int height = sws_scale(m_sws.get(), source->data, source->linesize, 0, source->height,
+            destination->data, destination->linesize);
+        height < 0)
+        LMFFLog::failed("sws_scale",
+            QStringLiteral("%1x%2 %3 to %4x%5 %6")
+                .arg(source->width)
+                .arg(source->height)
+                .arg(pixelFormatName(source->format))
+                .arg(destination->width)
+                .arg(destination->height)
+                .arg(pixelFormatName(destination->format)),
+            height);
     return true;
 }
 

@@ -363,8 +363,12 @@ bool LMFFMovieFileOutput::writeSilentFrame(int queued)
     av_samples_set_silence(frame->extended_data, 0, frameSize, channels, sampleFormat);
     // The queued samples first, the rest of the encoder frame silence.
     const int take = std::min(queued, frameSize);
-    if (take > 0) {
-        const int bytes = av_samples_get_buffer_size(nullptr, channels, take, sampleFormat, 1);
+    const int bytes
+        = take > 0 ? av_samples_get_buffer_size(nullptr, channels, take, sampleFormat, 1) : 0;
+    if (bytes < 0) // the frame stays silent: a negative size must not reach the copy below
+        LMFFLog::failed(
+            "av_samples_get_buffer_size", LMFFLog::codecSubject(m_audioCodec.get(), m_path), bytes);
+    if (take > 0 && bytes >= 0) {
         std::vector<uint8_t> buffer(size_t(std::max(bytes, 0)));
         m_resample->readSample(buffer.data(), take);
         const int perSample = av_get_bytes_per_sample(sampleFormat);

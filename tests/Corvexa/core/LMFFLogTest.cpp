@@ -3,6 +3,7 @@
 #include <output/LMFFMovieFileOutput.h>
 #include <output/LMFFOutputContext.h>
 #include <source/LMMediaSource.h>
+#include <timeline/LMFFMovie.h>
 
 #include "TestSupport.h"
 #include "support/MediaFixtures.h"
@@ -224,6 +225,8 @@ TEST(LMFFLog, environmentVariableSetsTheLevelAndUnknownValuesAreReported)
         ScopedEnvironment environment(LMFFLog::levelVariable, "verbose");
         LMFFLog::applyEnvironmentLevel();
         EXPECT_EQ(av_log_get_level(), AV_LOG_VERBOSE);
+        LMFFMovie::open_debug_info();
+        EXPECT_EQ(av_log_get_level(), AV_LOG_DEBUG);
     }
     {
         ScopedEnvironment environment(LMFFLog::levelVariable, "loud");
