@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -194,4 +195,13 @@ QString LMFFLog::codecSubject(const AVCodecContext *codec, const QString &file)
     if (!file.isEmpty())
         subject += QStringLiteral(" for ") + file;
     return subject;
+}
+
+QString LMFFLog::pictureSubject(int width, int height, int format)
+{
+    const char *name = av_get_pix_fmt_name(AVPixelFormat(format));
+    return QStringLiteral("%1x%2 %3")
+        .arg(width)
+        .arg(height)
+        .arg(name ? QString::fromUtf8(name) : QString::number(format));
 }

@@ -42,6 +42,9 @@ public:
     static QString streamSubject(const AVStream *stream, const QString &file);
     // "encoder mpeg2video for <file>" (or "decoder ..."); the codec from the context.
     static QString codecSubject(const AVCodecContext *codec, const QString &file);
+    // "720x480 yuv420p": a picture of that size and AVPixelFormat (its number when FFmpeg
+    // has no name for it).
+    static QString pictureSubject(int width, int height, int format);
 
     LMFFLog() = delete;
 };

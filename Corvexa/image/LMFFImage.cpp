@@ -31,10 +31,9 @@ constexpr int32_t chromaSize(int32_t lumaSize)
 
 using FramePtr = LMFFFramePtr;
 
-QString pixelFormatName(int format)
+QString pictureText(const AVFrame *frame)
 {
-    const char *name = av_get_pix_fmt_name(AVPixelFormat(format));
-    return name ? QString::fromUtf8(name) : QString::number(format);
+    return LMFFLog::pictureSubject(frame->width, frame->height, frame->format);
 }
 
 } // namespace
@@ -133,12 +132,7 @@ bool LMFFImage::alloc_frame_image_buffer()
         return false;
     const int err = av_frame_get_buffer(m_frame, kFrameBufferAlign);
     if (err < 0) {
-        LMFFLog::failed("av_frame_get_buffer",
-            QStringLiteral("a %1x%2 picture of format %3")
-                .arg(m_frame->width)
-                .arg(m_frame->height)
-                .arg(pixelFormatName(m_frame->format)),
-            err);
+        LMFFLog::failed("av_frame_get_buffer", "a " + pictureText(m_frame), err);
         return false;
     }
     return true;
@@ -291,28 +285,15 @@ bool LMFFImage::convertFrame(const AVFrame *source, AVFrame *destination)
         AVPixelFormat(destination->format), SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_sws) {
         LMFFLog::failed("sws_getCachedContext",
-            QStringLiteral("a scaler from %1x%2 %3 to %4x%5 %6")
-                .arg(source->width)
-                .arg(source->height)
-                .arg(pixelFormatName(source->format))
-                .arg(destination->width)
-                .arg(destination->height)
-                .arg(pixelFormatName(destination->format)),
+            "a scaler from " + pictureText(source) + " to " + pictureText(destination),
             AVERROR(EINVAL));
         return false;
     }
     if (const int height = sws_scale(m_sws.get(), source->data, source->linesize, 0, source->height,
             destination->data, destination->linesize);
         height < 0)
-        LMFFLog::failed("sws_scale",
-            QStringLiteral("%1x%2 %3 to %4x%5 %6")
-                .arg(source->width)
-                .arg(source->height)
-                .arg(pixelFormatName(source->format))
-                .arg(destination->width)
-                .arg(destination->height)
-                .arg(pixelFormatName(destination->format)),
-            height);
+        LMFFLog::failed(
+            "sws_scale", pictureText(source) + " to " + pictureText(destination), height);
     return true;
 }
 

@@ -23,19 +23,9 @@ namespace {
 
 constexpr int kOutputBufferAlign = 16;
 
-// "720x480 yuv420p", for what a failing call was about.
-QString pictureText(int width, int height, int format)
-{
-    const char *name = av_get_pix_fmt_name(AVPixelFormat(format));
-    return QStringLiteral("%1x%2 %3")
-        .arg(width)
-        .arg(height)
-        .arg(name ? QString::fromUtf8(name) : QString::number(format));
-}
-
 QString pictureText(const AVFrame *frame)
 {
-    return pictureText(frame->width, frame->height, frame->format);
+    return LMFFLog::pictureSubject(frame->width, frame->height, frame->format);
 }
 
 void keepBuffer(void *, uint8_t *) { }
@@ -71,9 +61,9 @@ LMFFFramePtr borrowedFrame(const AVFrame *frame)
 SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
     AVPixelFormat dstFormat, int flags)
 {
-    const QString subject
-        = QStringLiteral("a scaler from %1 to %2")
-              .arg(pictureText(srcW, srcH, srcFormat), pictureText(dstW, dstH, dstFormat));
+    const QString subject = QStringLiteral("a scaler from %1 to %2")
+                                .arg(LMFFLog::pictureSubject(srcW, srcH, srcFormat),
+                                    LMFFLog::pictureSubject(dstW, dstH, dstFormat));
     LMFFSwsPtr context(sws_alloc_context());
     if (!context) {
         LMFFLog::failed("sws_alloc_context", subject, AVERROR(ENOMEM));
@@ -228,7 +218,8 @@ bool LMFFImageColorspaceConverter::convertBytes(const uint8_t *bytes, qsizetype 
 
     LMFFFramePtr source(av_frame_alloc());
     if (!source) {
-        LMFFLog::failed("av_frame_alloc", "a " + pictureText(w, h, avFormat), AVERROR(ENOMEM));
+        LMFFLog::failed(
+            "av_frame_alloc", "a " + LMFFLog::pictureSubject(w, h, avFormat), AVERROR(ENOMEM));
         return false;
     }
     source->width = w;
@@ -278,7 +269,8 @@ bool LMFFImageColorspaceConverter::convertContext(Platform::GraphicsContext &con
     LMFFFramePtr source(av_frame_alloc());
     if (!source) {
         LMFFLog::failed("av_frame_alloc",
-            "a " + pictureText(pixels.width(), pixels.height(), format), AVERROR(ENOMEM));
+            "a " + LMFFLog::pictureSubject(pixels.width(), pixels.height(), format),
+            AVERROR(ENOMEM));
         return false;
     }
     source->width = pixels.width();

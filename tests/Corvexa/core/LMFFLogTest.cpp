@@ -182,6 +182,9 @@ TEST(LMFFLog, subjectsNameTheStreamOrTheCodecAndTheFile)
     EXPECT_EQ(LMFFLog::codecSubject(decoding.get(), QStringLiteral("/media/in.mpg")),
         QStringLiteral("decoder mpeg2video for /media/in.mpg"));
     EXPECT_EQ(LMFFLog::codecSubject(unopened.get(), QString()), QStringLiteral("codec ac3"));
+    EXPECT_EQ(
+        LMFFLog::pictureSubject(720, 480, AV_PIX_FMT_YUV420P), QStringLiteral("720x480 yuv420p"));
+    EXPECT_EQ(LMFFLog::pictureSubject(4, 4, -1), QStringLiteral("4x4 -1"));
 }
 
 TEST(LMFFLog, levelForSettingTakesFFmpegsNamesAndNumbers)
