@@ -3,10 +3,17 @@
 #include "convert/LMMovieCompositionTrack.h"
 #include "core/CorvexaLog.h"
 #include "core/LMFFHolders.h"
+#include "core/LMFFLog.h"
 #include "output/LMFFMovieStream.h"
 #include "output/LMFFMovieStreamOutput.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
+
+extern "C" {
+#include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
 
 #include <algorithm>
 #include <cmath>
@@ -92,15 +99,20 @@ bool LMMovieComposition::exportToFile(const QString &path)
         if (!copy)
             continue;
         AVStream *stream = copy->stream();
-        if (!track->languageCode().isEmpty())
-            av_dict_set(
-                &stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
+        if (!track->languageCode().isEmpty()) {
+            if (const int error = av_dict_set(
+                    &stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
+                error < 0)
+                LMFFLog::failed("av_dict_set", LMFFLog::streamSubject(stream, path), error);
+        }
         track->setMap(stream->index);
         mapped.push_back({ track, source, stream });
         total = std::max(total, track->position() + track->duration());
     }
     m_total_duration = total;
     LMFFPacketPtr packet(av_packet_alloc());
+    if (!packet)
+        LMFFLog::failed("av_packet_alloc", path, AVERROR(ENOMEM));
     if (!packet || mapped.empty() || !output.startOutput()) {
         output.abandonOutput();
         return false;

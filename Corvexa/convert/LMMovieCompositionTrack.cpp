@@ -1,8 +1,14 @@
 #include "convert/LMMovieCompositionTrack.h"
 
 #include "core/LMFFHolders.h"
+#include "core/LMFFLog.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
@@ -14,11 +20,6 @@ const bool registered
     = Platform::ClassRegistry::add<LMMovieCompositionTrack>("LMMovieCompositionTrack", "NSObject");
 
 } // namespace
-
-void LMMovieCompositionTrack::CodecContextFree::operator()(AVCodecContext *context) const
-{
-    avcodec_free_context(&context);
-}
 
 LMMovieCompositionTrack::LMMovieCompositionTrack() = default;
 
@@ -85,9 +86,18 @@ AVCodecContext *LMMovieCompositionTrack::codecContext()
     const AVStream *stream = avstream();
     if (!stream || !stream->codecpar)
         return nullptr;
-    std::unique_ptr<AVCodecContext, CodecContextFree> context(avcodec_alloc_context3(nullptr));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
+    LMFFCodecContextPtr context(avcodec_alloc_context3(nullptr));
+    if (!context) {
+        LMFFLog::failed(
+            "avcodec_alloc_context3", LMFFLog::streamSubject(stream, path()), AVERROR(ENOMEM));
         return nullptr;
+    }
+    if (const int error = avcodec_parameters_to_context(context.get(), stream->codecpar);
+        error < 0) {
+        LMFFLog::failed(
+            "avcodec_parameters_to_context", LMFFLog::streamSubject(stream, path()), error);
+        return nullptr;
+    }
     context->pkt_timebase = stream->time_base;
     m_codecContext = std::move(context);
     return m_codecContext.get();
@@ -119,7 +129,12 @@ bool LMMovieCompositionTrack::readSourceFrame(AVPacket *packet)
 {
     open();
     AVFormatContext *context = m_source ? m_source->formatContext() : nullptr;
-    return context && packet && av_read_frame(context, packet) >= 0;
+    if (!context || !packet)
+        return false;
+    const int error = av_read_frame(context, packet);
+    if (error < 0 && error != AVERROR_EOF)
+        LMFFLog::failed("av_read_frame", path(), error);
+    return error >= 0;
 }
 
 bool LMMovieCompositionTrack::readFrame(AVPacket *packet)

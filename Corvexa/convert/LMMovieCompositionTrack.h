@@ -6,6 +6,8 @@
 //
 // Used by one thread at a time (the exporting one).
 
+#include "core/LMFFHolders.h"
+
 #include <archive/Object.h>
 
 #include <QString>
@@ -86,11 +88,6 @@ public:
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
-    struct CodecContextFree
-    {
-        void operator()(AVCodecContext *context) const;
-    };
-
     bool m_finished = false;
     int m_track = 0;
     int m_map = -1;
@@ -99,5 +96,5 @@ private:
     double m_position = 0;
     double m_rate = 1.0;
     double m_dts = 0;
-    std::unique_ptr<AVCodecContext, CodecContextFree> m_codecContext;
+    LMFFCodecContextPtr m_codecContext;
 };

@@ -9,6 +9,11 @@
 #include "timeline/LMFFMovie.h"
 #include "timeline/LMSegmentMovie.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <QDir>
 #include <QFileInfo>
 

@@ -1,6 +1,7 @@
 #include "image/LMDataImage.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "core/LMPixelFormat.h"
 
 #include <archive/ClassRegistry.h>
@@ -138,11 +139,22 @@ bool LMDataImage::fillAVFrame(AVFrame *frame) const
     if (!frame || m_data.isEmpty() || m_width <= 0 || m_height <= 0)
         return false;
     const AVPixelFormat avFormat = lm_to_av_pix_fmt(m_format);
+    const auto subject = [this] {
+        return QStringLiteral("a %1x%2 data image of format %3, %4 bytes a row")
+            .arg(m_width)
+            .arg(m_height)
+            .arg(m_format)
+            .arg(m_bytes_per_row);
+    };
     ptrdiff_t lineSizes[4] = { m_bytes_per_row, 0, 0, 0 };
     size_t planeSizes[4] = {};
-    if (avFormat == AV_PIX_FMT_NONE
-        || av_image_fill_plane_sizes(planeSizes, avFormat, m_height, lineSizes) < 0) {
+    if (avFormat == AV_PIX_FMT_NONE) {
         qCWarning(lcCorvexa) << "data image: no frame layout for format" << m_format;
+        return false;
+    }
+    if (const int error = av_image_fill_plane_sizes(planeSizes, avFormat, m_height, lineSizes);
+        error < 0) {
+        LMFFLog::failed("av_image_fill_plane_sizes", subject(), error);
         return false;
     }
     // The planes must lie inside the data, or FFmpeg reads past it.
@@ -162,7 +174,11 @@ bool LMDataImage::fillAVFrame(AVFrame *frame) const
     frame->linesize[0] = m_bytes_per_row;
     // The frame only reads through its planes; FFmpeg's pointer type is not const.
     auto *bytes = reinterpret_cast<uint8_t *>(const_cast<char *>(m_data.constData()));
-    return av_image_fill_pointers(frame->data, avFormat, m_height, bytes, frame->linesize) >= 0;
+    const int error
+        = av_image_fill_pointers(frame->data, avFormat, m_height, bytes, frame->linesize);
+    if (error < 0)
+        LMFFLog::failed("av_image_fill_pointers", subject(), error);
+    return error >= 0;
 }
 
 void LMDataImage::cacheFromDataImage(const LMDataImage &other)

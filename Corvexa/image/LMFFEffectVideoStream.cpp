@@ -2,9 +2,16 @@
 
 #include "core/CorvexaLog.h"
 #include "core/LMFFHolders.h"
+#include "core/LMFFLog.h"
 #include "core/LMPixelFormat.h"
 #include "image/LMDataImage.h"
 #include "image/LMFFImage.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
 
 #include <QFontDatabase>
 #include <QTransform>
@@ -97,6 +104,10 @@ void LMFFEffectVideoStream::writeFrame(const AVFrame *frame, const DataProvider 
         // (originImage) make the bytes be copied before they are written.
         m_data_image->setData(QByteArray());
         LMFFFramePtr target(av_frame_alloc());
+        if (!target)
+            LMFFLog::failed("av_frame_alloc",
+                QStringLiteral("the effect stream's %1x%2 picture").arg(width).arg(height),
+                AVERROR(ENOMEM));
         if (target) {
             target->width = width;
             target->height = height;

@@ -2,6 +2,7 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "core/LMPixelFormat.h"
 #include "image/LMDataImage.h"
 
@@ -30,17 +31,12 @@ constexpr int32_t chromaSize(int32_t lumaSize)
 
 using FramePtr = LMFFFramePtr;
 
+QString pictureText(const AVFrame *frame)
+{
+    return LMFFLog::pictureSubject(frame->width, frame->height, frame->format);
+}
+
 } // namespace
-
-void LMFFImage::PacketFree::operator()(AVPacket *packet) const
-{
-    av_packet_free(&packet);
-}
-
-void LMFFImage::SwsFree::operator()(SwsContext *context) const
-{
-    sws_freeContext(context);
-}
 
 std::shared_ptr<LMFFImage> LMFFImage::imageWithFrame(AVFrame *frame, bool owned)
 {
@@ -59,7 +55,7 @@ std::shared_ptr<LMFFImage> LMFFImage::imageWithEmptyFrame()
 {
     AVFrame *frame = av_frame_alloc();
     if (!frame) {
-        qCWarning(lcCorvexa) << "cannot allocate a frame";
+        LMFFLog::failed("av_frame_alloc", QStringLiteral("an empty image"), AVERROR(ENOMEM));
         return nullptr;
     }
     return imageWithFrame(frame, true);
@@ -92,7 +88,7 @@ bool LMFFImage::setPacket(const AVPacket *packet)
     if (!m_packet) {
         m_packet.reset(av_packet_alloc());
         if (!m_packet) {
-            qCWarning(lcCorvexa) << "cannot allocate a packet";
+            LMFFLog::failed("av_packet_alloc", QStringLiteral("a packet image"), AVERROR(ENOMEM));
             return false;
         }
         // An empty packet sits at time 0.
@@ -104,7 +100,11 @@ bool LMFFImage::setPacket(const AVPacket *packet)
         return true;
     const int err = av_packet_ref(m_packet.get(), packet);
     if (err < 0) {
-        qCWarning(lcCorvexa) << "cannot reference a packet, error" << err;
+        LMFFLog::failed("av_packet_ref",
+            QStringLiteral("a packet of stream %1, %2 bytes")
+                .arg(packet->stream_index)
+                .arg(packet->size),
+            err);
         return false;
     }
     return true;
@@ -132,8 +132,7 @@ bool LMFFImage::alloc_frame_image_buffer()
         return false;
     const int err = av_frame_get_buffer(m_frame, kFrameBufferAlign);
     if (err < 0) {
-        qCWarning(lcCorvexa) << "cannot allocate a" << m_frame->width << "x" << m_frame->height
-                             << "picture of format" << m_frame->format << ", error" << err;
+        LMFFLog::failed("av_frame_get_buffer", "a " + pictureText(m_frame), err);
         return false;
     }
     return true;
@@ -285,13 +284,16 @@ bool LMFFImage::convertFrame(const AVFrame *source, AVFrame *destination)
         AVPixelFormat(source->format), destination->width, destination->height,
         AVPixelFormat(destination->format), SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_sws) {
-        qCWarning(lcCorvexa) << "no scaler from" << source->width << "x" << source->height
-                             << "format" << source->format << "to" << destination->width << "x"
-                             << destination->height << "format" << destination->format;
+        LMFFLog::failed("sws_getCachedContext",
+            "a scaler from " + pictureText(source) + " to " + pictureText(destination),
+            AVERROR(EINVAL));
         return false;
     }
-    sws_scale(m_sws.get(), source->data, source->linesize, 0, source->height, destination->data,
-        destination->linesize);
+    if (const int height = sws_scale(m_sws.get(), source->data, source->linesize, 0, source->height,
+            destination->data, destination->linesize);
+        height < 0)
+        LMFFLog::failed(
+            "sws_scale", pictureText(source) + " to " + pictureText(destination), height);
     return true;
 }
 
@@ -316,8 +318,10 @@ bool LMFFImage::convertColorSpaceToBitmapContext(LMDataImage &image)
 
     FramePtr source(av_frame_alloc());
     FramePtr destination(av_frame_alloc());
-    if (!source || !destination)
+    if (!source || !destination) {
+        LMFFLog::failed("av_frame_alloc", QStringLiteral("a bitmap conversion"), AVERROR(ENOMEM));
         return false;
+    }
     QByteArray converted(image.data().size(), '\0');
     for (AVFrame *f : { source.get(), destination.get() }) {
         f->width = image.width();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LMFFHolders.h"
+
 extern "C" {
 #include <libavutil/rational.h>
 }
@@ -121,21 +123,12 @@ public:
 private:
     LMFFImage() = default;
 
-    struct PacketFree
-    {
-        void operator()(AVPacket *packet) const;
-    };
-    struct SwsFree
-    {
-        void operator()(SwsContext *context) const;
-    };
-
     AVFrame *m_frame = nullptr;
-    std::unique_ptr<AVPacket, PacketFree> m_packet;
+    LMFFPacketPtr m_packet;
     bool m_isOwned = false;
     bool m_is_packet = false;
     AVRational m_time_base { 0, 1 };
     int64_t m_pkt_time_offset = 0;
     int64_t m_pkt_display_time = 0;
-    std::unique_ptr<SwsContext, SwsFree> m_sws;
+    LMFFSwsPtr m_sws;
 };

@@ -2,6 +2,7 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "core/LMPixelFormat.h"
 
 #include <graphics/CIImage.h>
@@ -22,6 +23,11 @@ namespace {
 
 constexpr int kOutputBufferAlign = 16;
 
+QString pictureText(const AVFrame *frame)
+{
+    return LMFFLog::pictureSubject(frame->width, frame->height, frame->format);
+}
+
 void keepBuffer(void *, uint8_t *) { }
 
 // A frame over the same planes whose buffer reference frees nothing: the scaler's frame
@@ -30,8 +36,10 @@ void keepBuffer(void *, uint8_t *) { }
 LMFFFramePtr borrowedFrame(const AVFrame *frame)
 {
     LMFFFramePtr borrowed(av_frame_alloc());
-    if (!borrowed)
+    if (!borrowed) {
+        LMFFLog::failed("av_frame_alloc", "a frame over a " + pictureText(frame), AVERROR(ENOMEM));
         return nullptr;
+    }
     borrowed->width = frame->width;
     borrowed->height = frame->height;
     borrowed->format = frame->format;
@@ -40,8 +48,11 @@ LMFFFramePtr borrowedFrame(const AVFrame *frame)
         borrowed->linesize[i] = frame->linesize[i];
     }
     borrowed->buf[0] = av_buffer_create(frame->data[0], 1, keepBuffer, nullptr, 0);
-    if (!borrowed->buf[0])
+    if (!borrowed->buf[0]) {
+        LMFFLog::failed(
+            "av_buffer_create", "a frame over a " + pictureText(frame), AVERROR(ENOMEM));
         return nullptr;
+    }
     return borrowed;
 }
 
@@ -50,58 +61,57 @@ LMFFFramePtr borrowedFrame(const AVFrame *frame)
 SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
     AVPixelFormat dstFormat, int flags)
 {
-    SwsContext *context = sws_alloc_context();
-    if (!context)
-        return nullptr;
-    if (av_opt_set_int(context, "srcw", srcW, 0) < 0 || av_opt_set_int(context, "srch", srcH, 0) < 0
-        || av_opt_set_int(context, "src_format", srcFormat, 0) < 0
-        || av_opt_set_int(context, "dstw", dstW, 0) < 0
-        || av_opt_set_int(context, "dsth", dstH, 0) < 0
-        || av_opt_set_int(context, "dst_format", dstFormat, 0) < 0
-        || av_opt_set_int(context, "sws_flags", flags, 0) < 0
-        || av_opt_set_int(context, "threads", LMFFCodecThreads::scaler, 0) < 0
-        || sws_init_context(context, nullptr, nullptr) < 0) {
-        sws_freeContext(context);
+    const QString subject = QStringLiteral("a scaler from %1 to %2")
+                                .arg(LMFFLog::pictureSubject(srcW, srcH, srcFormat),
+                                    LMFFLog::pictureSubject(dstW, dstH, dstFormat));
+    LMFFSwsPtr context(sws_alloc_context());
+    if (!context) {
+        LMFFLog::failed("sws_alloc_context", subject, AVERROR(ENOMEM));
         return nullptr;
     }
-    return context;
+    const std::pair<const char *, int64_t> options[]
+        = { { "srcw", srcW }, { "srch", srcH }, { "src_format", srcFormat }, { "dstw", dstW },
+              { "dsth", dstH }, { "dst_format", dstFormat }, { "sws_flags", flags },
+              { "threads", LMFFCodecThreads::scaler } };
+    for (const auto &[name, value] : options) {
+        if (const int error = av_opt_set_int(context.get(), name, value, 0); error < 0) {
+            LMFFLog::failed("av_opt_set_int", subject + " (" + name + ")", error);
+            return nullptr;
+        }
+    }
+    if (const int error = sws_init_context(context.get(), nullptr, nullptr); error < 0) {
+        LMFFLog::failed("sws_init_context", subject, error);
+        return nullptr;
+    }
+    return context.release();
 }
 
 } // namespace
-
-void LMFFImageColorspaceConverter::OutputFrameFree::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
-
-void LMFFImageColorspaceConverter::PoolFree::operator()(AVBufferPool *pool) const
-{
-    // Buffers still referenced elsewhere are freed when they are released.
-    av_buffer_pool_uninit(&pool);
-}
 
 bool LMFFImageColorspaceConverter::takeOutputBuffer()
 {
     AVFrame *out = m_outputFrame.get();
     const AVPixelFormat format = AVPixelFormat(out->format);
     const int size = av_image_get_buffer_size(format, out->width, out->height, kOutputBufferAlign);
-    if (size <= 0)
+    if (size <= 0) {
+        LMFFLog::failed("av_image_get_buffer_size", "a " + pictureText(out), size);
         return false;
+    }
     if (!m_pool)
         m_pool.reset(av_buffer_pool_init(size_t(size), nullptr));
     AVBufferRef *buffer = m_pool ? av_buffer_pool_get(m_pool.get()) : nullptr;
-    if (!buffer)
+    if (!buffer) {
+        LMFFLog::failed(m_pool ? "av_buffer_pool_get" : "av_buffer_pool_init",
+            "a " + pictureText(out), AVERROR(ENOMEM));
         return false;
+    }
     av_buffer_unref(&out->buf[0]);
     out->buf[0] = buffer;
-    return av_image_fill_arrays(out->data, out->linesize, buffer->data, format, out->width,
-               out->height, kOutputBufferAlign)
-        >= 0;
-}
-
-void LMFFImageColorspaceConverter::SwsFree::operator()(SwsContext *context) const
-{
-    sws_freeContext(context);
+    const int error = av_image_fill_arrays(out->data, out->linesize, buffer->data, format,
+        out->width, out->height, kOutputBufferAlign);
+    if (error < 0)
+        LMFFLog::failed("av_image_fill_arrays", "a " + pictureText(out), error);
+    return error >= 0;
 }
 
 LMFFImageColorspaceConverter::LMFFImageColorspaceConverter()
@@ -109,7 +119,8 @@ LMFFImageColorspaceConverter::LMFFImageColorspaceConverter()
 {
     m_outputFormat.pix_fmt = LM_PIX_FMT_RGBA;
     if (!m_outputFrame)
-        qCWarning(lcCorvexa) << "colour converter: cannot allocate its output frame";
+        LMFFLog::failed("av_frame_alloc", QStringLiteral("the colour converter's output frame"),
+            AVERROR(ENOMEM));
 }
 
 LMFFImageColorspaceConverter::~LMFFImageColorspaceConverter() = default;
@@ -164,20 +175,26 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
             out->width, out->height, AVPixelFormat(out->format), SWS_BILINEAR));
         m_swsKey = key;
     }
-    if (!m_sws) {
-        qCWarning(lcCorvexa) << "colour converter: no scaler from format" << frame->format << "to"
-                             << out->format;
+    if (!m_sws) // threadedScaler logged why
         return false;
-    }
     // An encoder still holding the last picture keeps it: this one goes to a fresh buffer.
     if (!av_frame_is_writable(out) && !takeOutputBuffer())
         return false;
     LMFFFramePtr source = borrowedFrame(frame);
     LMFFFramePtr destination = borrowedFrame(out);
-    if (!source || !destination
-        || sws_scale_frame(m_sws.get(), destination.get(), source.get()) < 0)
-        sws_scale(
-            m_sws.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    const int scaled = source && destination
+        ? sws_scale_frame(m_sws.get(), destination.get(), source.get())
+        : -1;
+    if (scaled < 0) {
+        if (source && destination)
+            LMFFLog::failed("sws_scale_frame",
+                QStringLiteral("%1 to %2").arg(pictureText(frame), pictureText(out)), scaled);
+        if (const int height = sws_scale(m_sws.get(), frame->data, frame->linesize, 0,
+                frame->height, out->data, out->linesize);
+            height < 0)
+            LMFFLog::failed("sws_scale",
+                QStringLiteral("%1 to %2").arg(pictureText(frame), pictureText(out)), height);
+    }
     return true;
 }
 
@@ -200,17 +217,25 @@ bool LMFFImageColorspaceConverter::convertBytes(const uint8_t *bytes, qsizetype 
     }
 
     LMFFFramePtr source(av_frame_alloc());
-    if (!source)
+    if (!source) {
+        LMFFLog::failed(
+            "av_frame_alloc", "a " + LMFFLog::pictureSubject(w, h, avFormat), AVERROR(ENOMEM));
         return false;
+    }
     source->width = w;
     source->height = h;
     source->format = avFormat;
     // Only read by the scaler; FFmpeg's plane pointers are not const.
-    if (av_image_fill_linesizes(source->linesize, avFormat, w) < 0
-        || av_image_fill_pointers(
-               source->data, avFormat, h, const_cast<uint8_t *>(bytes), source->linesize)
-            < 0)
+    if (const int error = av_image_fill_linesizes(source->linesize, avFormat, w); error < 0) {
+        LMFFLog::failed("av_image_fill_linesizes", "a " + pictureText(source.get()), error);
         return false;
+    }
+    if (const int error = av_image_fill_pointers(
+            source->data, avFormat, h, const_cast<uint8_t *>(bytes), source->linesize);
+        error < 0) {
+        LMFFLog::failed("av_image_fill_pointers", "a " + pictureText(source.get()), error);
+        return false;
+    }
     return convertFrame(source.get());
 }
 
@@ -242,8 +267,12 @@ bool LMFFImageColorspaceConverter::convertContext(Platform::GraphicsContext &con
     }
 
     LMFFFramePtr source(av_frame_alloc());
-    if (!source)
+    if (!source) {
+        LMFFLog::failed("av_frame_alloc",
+            "a " + LMFFLog::pictureSubject(pixels.width(), pixels.height(), format),
+            AVERROR(ENOMEM));
         return false;
+    }
     source->width = pixels.width();
     source->height = pixels.height();
     source->format = format;
@@ -348,6 +377,9 @@ bool LMFFImageColorspaceConverter::convertImage(const LMBitmapImage::Picture &pi
     if (image && renderAtOutputSize(*image)) {
         if (!m_renderedFrame)
             m_renderedFrame.reset(av_frame_alloc());
+        if (!m_renderedFrame)
+            LMFFLog::failed("av_frame_alloc",
+                QStringLiteral("the colour converter's rendered frame"), AVERROR(ENOMEM));
         if (m_renderedFrame) {
             AVFrame *source = m_renderedFrame.get();
             source->width = m_rendered.width();

@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-struct AVBufferPool;
 struct AVFrame;
-struct SwsContext;
 
 namespace Platform {
 class CIImage;
@@ -93,18 +91,6 @@ public:
     QImage outputImage() const;
 
 private:
-    struct OutputFrameFree
-    {
-        void operator()(AVFrame *frame) const;
-    };
-    struct SwsFree
-    {
-        void operator()(SwsContext *context) const;
-    };
-    struct PoolFree
-    {
-        void operator()(AVBufferPool *pool) const;
-    };
     // Gives the output frame (size and format set) a buffer of its own from the pool.
     bool takeOutputBuffer();
 
@@ -118,8 +104,8 @@ private:
     // drawn path would have left it.
     void catchUpContext();
 
-    std::unique_ptr<AVBufferPool, PoolFree> m_pool; // output buffers of the output size
-    std::unique_ptr<AVFrame, OutputFrameFree> m_outputFrame;
+    LMFFBufferPoolPtr m_pool; // output buffers of the output size
+    LMFFFramePtr m_outputFrame;
     std::shared_ptr<Platform::GraphicsContext> m_context;
     // The scaler is made again only when a source of another size or format comes.
     struct SwsKey
@@ -128,7 +114,7 @@ private:
             dstFormat = -1;
         bool operator==(const SwsKey &) const = default;
     };
-    std::unique_ptr<SwsContext, SwsFree> m_sws;
+    LMFFSwsPtr m_sws;
     SwsKey m_swsKey;
     // Premultiplied RGBA of the output size: the last directly rendered picture, and the
     // buffer the next one is rendered into; both reused by every frame.

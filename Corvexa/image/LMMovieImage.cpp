@@ -1,6 +1,7 @@
 #include "image/LMMovieImage.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "core/LMPixelFormat.h"
 #include "image/LMDataImage.h"
 #include "image/LMFFImage.h"
@@ -192,8 +193,9 @@ void LMMovieImage::cache_data_image_from_referenced()
         std::lock(sourceLock, ownLock);
     else
         ownLock.lock();
-    if (av_frame_copy(own->frame(), source) < 0)
-        qCWarning(lcCorvexa) << "cannot copy a shared frame picture";
+    if (const int error = av_frame_copy(own->frame(), source); error < 0)
+        LMFFLog::failed("av_frame_copy",
+            QStringLiteral("a shared %1x%2 picture").arg(source->width).arg(source->height), error);
 }
 
 void LMMovieImage::cache_frame_image_from_ffimage(const std::shared_ptr<LMFFImage> &image)
@@ -236,6 +238,9 @@ void LMMovieImage::cache_frame_image_for_export(const std::shared_ptr<LMFFImage>
     // A new reference to the decoder's buffer, which the decoder does not write again.
     AVFrame *reference = av_frame_clone(source);
     if (!reference) {
+        LMFFLog::failed("av_frame_clone",
+            QStringLiteral("a decoded %1x%2 picture").arg(source->width).arg(source->height),
+            AVERROR(ENOMEM));
         cache_frame_image_from_ffimage(image);
         return;
     }

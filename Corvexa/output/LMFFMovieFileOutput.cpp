@@ -3,6 +3,7 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "core/LMGlobalLock.h"
 #include "core/LMPixelFormat.h"
 #include "image/LMDataImage.h"
@@ -17,6 +18,8 @@
 #include <graphics/GraphicsContext.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -88,15 +91,25 @@ AVStream *LMFFMovieFileOutput::openOutputStream(int codecId, LMFFCodecContextPtr
         codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
         codec = avcodec_find_encoder(AVCodecID(codecId));
-    if (!codec)
+    const QString wanted
+        = QStringLiteral("encoder %1 for %2")
+              .arg(QString::fromUtf8(codec ? codec->name : avcodec_get_name(AVCodecID(codecId))),
+                  m_path);
+    if (!codec) {
+        LMFFLog::failed("avcodec_find_encoder", wanted, AVERROR_ENCODER_NOT_FOUND);
         return nullptr;
+    }
     AVStream *stream = avformat_new_stream(m_formatContext.get(), nullptr);
-    if (!stream)
+    if (!stream) {
+        LMFFLog::failed("avformat_new_stream", wanted, AVERROR(ENOMEM));
         return nullptr;
+    }
     stream->id = int(m_formatContext->nb_streams);
     LMFFCodecContextPtr encoder(avcodec_alloc_context3(codec));
-    if (!encoder)
+    if (!encoder) {
+        LMFFLog::failed("avcodec_alloc_context3", wanted, AVERROR(ENOMEM));
         return nullptr;
+    }
     if (m_formatContext->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
@@ -104,11 +117,17 @@ AVStream *LMFFMovieFileOutput::openOutputStream(int codecId, LMFFCodecContextPtr
     block(encoder.get(), stream);
     {
         LMGlobalLock::Guard guard;
-        if (avcodec_open2(encoder.get(), codec, nullptr) < 0)
+        if (const int error = avcodec_open2(encoder.get(), codec, nullptr); error < 0) {
+            LMFFLog::failed("avcodec_open2", wanted, error);
             return nullptr;
+        }
     }
-    if (avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
+    if (const int error = avcodec_parameters_from_context(stream->codecpar, encoder.get());
+        error < 0) {
+        LMFFLog::failed(
+            "avcodec_parameters_from_context", LMFFLog::codecSubject(encoder.get(), m_path), error);
         return nullptr;
+    }
     // Rate-control properties (the CPB side data) reach the muxer and readers only on the
     // stream.
     for (int i = 0; i < encoder->nb_coded_side_data; ++i) {
@@ -116,6 +135,9 @@ AVStream *LMFFMovieFileOutput::openOutputStream(int codecId, LMFFCodecContextPtr
         uint8_t *data = av_stream_new_side_data(stream, side.type, side.size);
         if (data)
             std::memcpy(data, side.data, side.size);
+        else
+            LMFFLog::failed("av_stream_new_side_data", LMFFLog::codecSubject(encoder.get(), m_path),
+                AVERROR(ENOMEM));
     }
     stream->time_base = encoder->time_base;
     context = std::move(encoder);
@@ -162,8 +184,12 @@ bool LMFFMovieFileOutput::openVideo()
                   || codec->codec_id == AV_CODEC_ID_MSMPEG4V3)
                   codec->mb_decision = FF_MB_DECISION_RD;
               if (codec->codec_id == AV_CODEC_ID_H264 && codec->priv_data) {
-                  av_opt_set(codec->priv_data, "preset", "fast", 0);
-                  av_opt_set(codec->priv_data, "profile", "main", 0);
+                  for (const auto &[name, value] :
+                      { std::pair { "preset", "fast" }, std::pair { "profile", "main" } }) {
+                      if (const int error = av_opt_set(codec->priv_data, name, value, 0); error < 0)
+                          LMFFLog::failed("av_opt_set",
+                              LMFFLog::codecSubject(codec, m_path) + " (" + name + ")", error);
+                  }
               }
               if (dvd) {
                   codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -172,8 +198,12 @@ bool LMFFMovieFileOutput::openVideo()
                   codec->rc_min_rate = codec->bit_rate;
                   codec->rc_buffer_size = kDvdBufferSize;
                   container->packet_size = kDvdPacketSize;
-                  if (container->priv_data)
-                      av_opt_set(container->priv_data, "muxrate", kDvdMuxRate, 0);
+                  if (container->priv_data) {
+                      if (const int error
+                          = av_opt_set(container->priv_data, "muxrate", kDvdMuxRate, 0);
+                          error < 0)
+                          LMFFLog::failed("av_opt_set", m_path + " (muxrate)", error);
+                  }
               }
           });
     return m_videoStream != nullptr;
@@ -193,7 +223,11 @@ bool LMFFMovieFileOutput::openAudio()
         codec->sample_rate = format.sample_rate;
         codec->time_base = AVRational { 1, format.sample_rate };
         av_channel_layout_uninit(&codec->ch_layout);
-        av_channel_layout_from_mask(&codec->ch_layout, uint64_t(format.channel_layout));
+        if (const int error
+            = av_channel_layout_from_mask(&codec->ch_layout, uint64_t(format.channel_layout));
+            error < 0)
+            LMFFLog::failed(
+                "av_channel_layout_from_mask", LMFFLog::codecSubject(codec, m_path), error);
     });
     return m_audioStream != nullptr;
 }
@@ -209,6 +243,9 @@ bool LMFFMovieFileOutput::openSubtitle(int codecId, const uint8_t *header, int l
                   if (codec->subtitle_header) {
                       std::memcpy(codec->subtitle_header, header, size_t(length));
                       codec->subtitle_header_size = length;
+                  } else {
+                      LMFFLog::failed(
+                          "av_mallocz", LMFFLog::codecSubject(codec, m_path), AVERROR(ENOMEM));
                   }
               }
               codec->time_base = AVRational { 1, 1000 };
@@ -265,19 +302,32 @@ bool LMFFMovieFileOutput::writeSilentFrame(int queued)
     const int channels = m_audioCodec->ch_layout.nb_channels;
     const AVSampleFormat sampleFormat = m_audioCodec->sample_fmt;
     LMFFFramePtr frame(av_frame_alloc());
-    if (!frame)
+    if (!frame) {
+        LMFFLog::failed(
+            "av_frame_alloc", LMFFLog::codecSubject(m_audioCodec.get(), m_path), AVERROR(ENOMEM));
         return false;
+    }
     frame->nb_samples = frameSize;
     frame->format = sampleFormat;
     frame->sample_rate = m_audioCodec->sample_rate;
-    av_channel_layout_copy(&frame->ch_layout, &m_audioCodec->ch_layout);
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
+    if (const int error = av_channel_layout_copy(&frame->ch_layout, &m_audioCodec->ch_layout);
+        error < 0)
+        LMFFLog::failed(
+            "av_channel_layout_copy", LMFFLog::codecSubject(m_audioCodec.get(), m_path), error);
+    if (const int error = av_frame_get_buffer(frame.get(), 0); error < 0) {
+        LMFFLog::failed(
+            "av_frame_get_buffer", LMFFLog::codecSubject(m_audioCodec.get(), m_path), error);
         return false;
+    }
     av_samples_set_silence(frame->extended_data, 0, frameSize, channels, sampleFormat);
     // The queued samples first, the rest of the encoder frame silence.
     const int take = std::min(queued, frameSize);
-    if (take > 0) {
-        const int bytes = av_samples_get_buffer_size(nullptr, channels, take, sampleFormat, 1);
+    const int bytes
+        = take > 0 ? av_samples_get_buffer_size(nullptr, channels, take, sampleFormat, 1) : 0;
+    if (bytes < 0) // the frame stays silent: a negative size must not reach the copy below
+        LMFFLog::failed(
+            "av_samples_get_buffer_size", LMFFLog::codecSubject(m_audioCodec.get(), m_path), bytes);
+    if (take > 0 && bytes >= 0) {
         std::vector<uint8_t> buffer(size_t(std::max(bytes, 0)));
         m_resample->readSample(buffer.data(), take);
         const int perSample = av_get_bytes_per_sample(sampleFormat);
@@ -340,10 +390,15 @@ bool LMFFMovieFileOutput::finish(bool keep)
         }
         if (m_videoStream && !m_copy_video_stream)
             while (writeFrame(nullptr, m_videoStream)) { }
-        if (av_interleaved_write_frame(m_formatContext.get(), nullptr) < 0)
+        if (const int error = av_interleaved_write_frame(m_formatContext.get(), nullptr);
+            error < 0) {
+            LMFFLog::failed("av_interleaved_write_frame", m_path, error);
             finished = false;
-        if (av_write_trailer(m_formatContext.get()) < 0)
+        }
+        if (const int error = av_write_trailer(m_formatContext.get()); error < 0) {
+            LMFFLog::failed("av_write_trailer", m_path, error);
             finished = false;
+        }
     }
     finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
@@ -472,13 +527,17 @@ void LMFFMovieFileOutput::writeVideoFrame(const AVFrame *frame)
 void LMFFMovieFileOutput::writeEmptyVideoFrame()
 {
     LMFFFramePtr frame(av_frame_alloc());
-    if (!frame)
+    if (!frame) {
+        LMFFLog::failed("av_frame_alloc", "an empty picture for " + m_path, AVERROR(ENOMEM));
         return;
+    }
     frame->format = AV_PIX_FMT_RGBA;
     frame->width = 4;
     frame->height = 4;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
+    if (const int error = av_frame_get_buffer(frame.get(), 0); error < 0) {
+        LMFFLog::failed("av_frame_get_buffer", "an empty picture for " + m_path, error);
         return;
+    }
     for (int y = 0; y < frame->height; ++y)
         std::memset(frame->data[0] + y * frame->linesize[0], 0, size_t(4 * frame->width));
     writeVideoFrame(frame.get());
@@ -499,16 +558,22 @@ void LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame *frame, AVRational du
     // of a frame without reference-counted buffers). The converter's next picture goes to
     // a new buffer while this one is held.
     LMFFFramePtr copy(av_frame_clone(frame));
-    if (!copy)
+    if (!copy) {
+        LMFFLog::failed(
+            "av_frame_clone", LMFFLog::codecSubject(m_videoCodec.get(), m_path), AVERROR(ENOMEM));
         return;
+    }
     copy->pict_type = AV_PICTURE_TYPE_NONE;
     if (isMuxer(m_formatContext.get(), "dvd")) {
         // A program stream for DVD players runs at one picture per frame period: a gap in
         // the timestamps is no "hold" there but lost sync, so a long picture is repeated.
         for (int64_t tick = 0; tick < ticks; ++tick) {
             LMFFFramePtr repeat(tick == 0 ? copy.release() : av_frame_clone(frame));
-            if (!repeat)
+            if (!repeat) {
+                LMFFLog::failed("av_frame_clone", LMFFLog::codecSubject(m_videoCodec.get(), m_path),
+                    AVERROR(ENOMEM));
                 break;
+            }
             repeat->pict_type = AV_PICTURE_TYPE_NONE;
             repeat->pts = m_video_pts++;
             writeFrame(repeat.get(), m_videoStream);
@@ -537,6 +602,8 @@ void LMFFMovieFileOutput::writeLMDataImage(const LMDataImage &image)
     if (image.data().isEmpty())
         return;
     LMFFFramePtr frame(av_frame_alloc());
+    if (!frame)
+        LMFFLog::failed("av_frame_alloc", "a data image for " + m_path, AVERROR(ENOMEM));
     if (!frame || !image.fillAVFrame(frame.get()))
         return;
     const AVRational duration { int(image.duration()), m_movieFormat.framerate };
@@ -582,19 +649,30 @@ void LMFFMovieFileOutput::writeSample(const void *samples, int frame)
     const LMFFAudioFormat out = m_resample->outFormat();
     const AVSampleFormat sampleFormat = AVSampleFormat(out.sample_fmt);
     const int channels = m_audioCodec->ch_layout.nb_channels;
+    const auto subject = [this] { return LMFFLog::codecSubject(m_audioCodec.get(), m_path); };
     const int size = av_samples_get_buffer_size(nullptr, channels, frameSize, sampleFormat, 1);
-    if (size <= 0)
+    if (size <= 0) {
+        LMFFLog::failed("av_samples_get_buffer_size", subject(), size < 0 ? size : AVERROR(EINVAL));
         return;
+    }
     std::vector<uint8_t> buffer(size_t(size), 0);
     LMFFFramePtr work(av_frame_alloc());
-    if (!work)
+    if (!work) {
+        LMFFLog::failed("av_frame_alloc", subject(), AVERROR(ENOMEM));
         return;
+    }
     work->nb_samples = frameSize;
     work->format = m_audioCodec->sample_fmt;
     work->sample_rate = m_audioCodec->sample_rate;
-    av_channel_layout_copy(&work->ch_layout, &m_audioCodec->ch_layout);
-    if (avcodec_fill_audio_frame(work.get(), channels, sampleFormat, buffer.data(), size, 1) < 0)
+    if (const int error = av_channel_layout_copy(&work->ch_layout, &m_audioCodec->ch_layout);
+        error < 0)
+        LMFFLog::failed("av_channel_layout_copy", subject(), error);
+    if (const int error
+        = avcodec_fill_audio_frame(work.get(), channels, sampleFormat, buffer.data(), size, 1);
+        error < 0) {
+        LMFFLog::failed("avcodec_fill_audio_frame", subject(), error);
         return;
+    }
     while (readAudioFrameFromBuffer(work.get())) {
         work->pts = m_audio_pts;
         m_audio_pts += frameSize;
@@ -616,18 +694,25 @@ bool LMFFMovieFileOutput::readAudioFrameFromBuffer(AVFrame *frame)
 bool LMFFMovieFileOutput::sendAndWrite(AVCodecContext *codec, AVFrame *frame, AVStream *stream)
 {
     const int sent = avcodec_send_frame(codec, frame);
-    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN))
+    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) {
+        LMFFLog::failed("avcodec_send_frame", LMFFLog::codecSubject(codec, m_path), sent);
         return false;
+    }
     bool wrote = false;
     LMFFPacketPtr packet(av_packet_alloc());
-    if (!packet)
+    if (!packet) {
+        LMFFLog::failed("av_packet_alloc", LMFFLog::codecSubject(codec, m_path), AVERROR(ENOMEM));
         return false;
-    while (avcodec_receive_packet(codec, packet.get()) == 0) {
+    }
+    int received = 0;
+    while ((received = avcodec_receive_packet(codec, packet.get())) == 0) {
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         writePacket(packet.get(), stream);
         av_packet_unref(packet.get());
         wrote = true;
     }
+    if (received != AVERROR(EAGAIN) && received != AVERROR_EOF)
+        LMFFLog::failed("avcodec_receive_packet", LMFFLog::codecSubject(codec, m_path), received);
     return wrote;
 }
 
@@ -658,11 +743,19 @@ bool LMFFMovieFileOutput::writeSubtitleFrame(const AVSubtitle *subtitle, AVStrea
         return false;
     std::vector<uint8_t> buffer(kSubtitleBufferSize, 0);
     const int size = avcodec_encode_subtitle(codec, buffer.data(), int(buffer.size()), subtitle);
+    if (size < 0)
+        LMFFLog::failed("avcodec_encode_subtitle", LMFFLog::codecSubject(codec, m_path), size);
     if (size <= 0)
         return false;
     LMFFPacketPtr packet(av_packet_alloc());
-    if (!packet || av_new_packet(packet.get(), size) < 0)
+    if (!packet) {
+        LMFFLog::failed("av_packet_alloc", LMFFLog::codecSubject(codec, m_path), AVERROR(ENOMEM));
         return false;
+    }
+    if (const int error = av_new_packet(packet.get(), size); error < 0) {
+        LMFFLog::failed("av_new_packet", LMFFLog::codecSubject(codec, m_path), error);
+        return false;
+    }
     std::memcpy(packet->data, buffer.data(), size_t(size));
     packet->pts = packet->dts = subtitle->pts;
     packet->duration
@@ -684,8 +777,8 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
 {
     if (!packet || !stream || !m_started)
         return false;
-    packet->stream_index = stream->index;
-    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+    return LMFFOutputContext::writePacket(
+        m_formatContext.get(), packet, stream, m_path, m_writeError);
 }
 
 void LMFFMovieFileOutput::writeAudioPacket(const LMFFImage &image)

@@ -13,11 +13,16 @@
 // replaced only by a finished one; the destructor runs stopOutput when the caller did not.
 //
 // Threads: driven by one thread at a time. Encoder opening and closing hold LMGlobalLock.
-// Failures are return values (isVideoOpen, isAudioOpen, startOutput), no messages.
+// Failures are return values (isVideoOpen, isAudioOpen, startOutput); failing FFmpeg calls
+// are logged.
 
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 #include "image/LMBitmapImage.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +31,9 @@
 #include <functional>
 #include <memory>
 
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
 struct AVSubtitle;
 
 class LMDataImage;
@@ -179,6 +187,7 @@ private:
     LMFFCodecContextPtr m_subtitleCodec;
     int64_t m_video_pts = 0;
     int64_t m_audio_pts = 0;
+    int m_writeError = 0; // of the last refused packet; 0 after one was written
     bool m_copy_video_stream = false;
     bool m_copy_audio_stream = false;
     bool m_video_write_started = false;

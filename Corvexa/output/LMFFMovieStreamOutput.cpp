@@ -1,9 +1,14 @@
 #include "output/LMFFMovieStreamOutput.h"
 
+#include "core/LMFFLog.h"
 #include "image/LMFFImage.h"
 #include "output/LMFFMovieStream.h"
 #include "output/LMFFOutputContext.h"
 #include "output/LMPendingOutputFile.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 LMFFMovieStreamOutput::LMFFMovieStreamOutput() = default;
 
@@ -54,8 +59,8 @@ bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
 {
     if (!packet || !stream || !m_started)
         return false;
-    packet->stream_index = stream->index;
-    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+    return LMFFOutputContext::writePacket(
+        m_formatContext.get(), packet, stream, m_path, m_writeError);
 }
 
 void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)
@@ -87,10 +92,15 @@ bool LMFFMovieStreamOutput::finish(bool keep)
         return false;
     bool finished = m_started;
     if (m_started) {
-        if (av_interleaved_write_frame(m_formatContext.get(), nullptr) < 0)
+        if (const int error = av_interleaved_write_frame(m_formatContext.get(), nullptr);
+            error < 0) {
+            LMFFLog::failed("av_interleaved_write_frame", m_path, error);
             finished = false;
-        if (av_write_trailer(m_formatContext.get()) < 0)
+        }
+        if (const int error = av_write_trailer(m_formatContext.get()); error < 0) {
+            LMFFLog::failed("av_write_trailer", m_path, error);
             finished = false;
+        }
     }
     finished
         = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished && keep);

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+struct AVPacket;
+struct AVStream;
 class LMFFImage;
 class LMFFMovieStream;
 class LMPendingOutputFile;
@@ -68,5 +70,6 @@ private:
     std::unique_ptr<LMPendingOutputFile> m_file;
     bool m_started = false;
     bool m_video_write_started = false;
+    int m_writeError = 0; // of the last refused packet; 0 after one was written
     QString m_path;
 };

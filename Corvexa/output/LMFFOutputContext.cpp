@@ -1,7 +1,13 @@
 #include "output/LMFFOutputContext.h"
 
+#include "core/LMFFLog.h"
 #include "image/LMFFImage.h"
 #include "output/LMPendingOutputFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +26,17 @@ LMFFFormatContextPtr LMFFOutputContext::create(const QString &path)
     const AVOutputFormat *format = QFileInfo(path).suffix().toLower() == u"m4r"
         ? av_guess_format(nullptr, "a.m4a", nullptr)
         : av_guess_format(nullptr, name.constData(), nullptr);
-    if (!format)
+    if (!format) {
+        LMFFLog::failed("av_guess_format", path, AVERROR_MUXER_NOT_FOUND);
         return nullptr;
+    }
     AVFormatContext *context = nullptr;
-    if (avformat_alloc_output_context2(&context, format, nullptr, name.constData()) < 0 || !context)
+    const int error = avformat_alloc_output_context2(&context, format, nullptr, name.constData());
+    if (error < 0 || !context) {
+        LMFFLog::failed(
+            "avformat_alloc_output_context2", path, error < 0 ? error : AVERROR(ENOMEM));
         return nullptr;
+    }
     context->max_delay = kMaxMuxDelay;
     return LMFFFormatContextPtr(context);
 }
@@ -33,11 +45,19 @@ AVStream *LMFFOutputContext::copyStream(AVFormatContext *context, const AVStream
 {
     if (!context || !source || !source->codecpar)
         return nullptr;
+    const QString subject
+        = QStringLiteral("a copy of a %1 stream into %2")
+              .arg(QString::fromUtf8(avcodec_get_name(source->codecpar->codec_id)),
+                  QString::fromUtf8(context->url));
     AVStream *stream = avformat_new_stream(context, nullptr);
-    if (!stream)
+    if (!stream) {
+        LMFFLog::failed("avformat_new_stream", subject, AVERROR(ENOMEM));
         return nullptr;
-    if (avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
+    }
+    if (const int error = avcodec_parameters_copy(stream->codecpar, source->codecpar); error < 0) {
+        LMFFLog::failed("avcodec_parameters_copy", subject, error);
         return nullptr;
+    }
     stream->id = int(context->nb_streams);
     stream->codecpar->codec_tag = 0;
     stream->sample_aspect_ratio = source->sample_aspect_ratio;
@@ -58,9 +78,12 @@ std::unique_ptr<LMPendingOutputFile> LMFFOutputContext::openFile(
         return nullptr;
     // "file:" so that a colon in the name is not read as a protocol.
     const QByteArray url = "file:" + QFile::encodeName(file->path());
-    if (avio_open(&context->pb, url.constData(), AVIO_FLAG_WRITE) < 0)
+    if (const int error = avio_open(&context->pb, url.constData(), AVIO_FLAG_WRITE); error < 0) {
+        LMFFLog::failed("avio_open", file->path(), error);
         return nullptr;
-    if (avformat_write_header(context, nullptr) < 0) {
+    }
+    if (const int error = avformat_write_header(context, nullptr); error < 0) {
+        LMFFLog::failed("avformat_write_header", destination, error);
         avio_closep(&context->pb);
         return nullptr;
     }
@@ -70,9 +93,12 @@ std::unique_ptr<LMPendingOutputFile> LMFFOutputContext::openFile(
 bool LMFFOutputContext::closeFile(
     AVFormatContext *context, std::unique_ptr<LMPendingOutputFile> file, bool keep)
 {
-    if (context && context->pb && !(context->oformat->flags & AVFMT_NOFILE)
-        && avio_closep(&context->pb) < 0)
-        keep = false;
+    if (context && context->pb && !(context->oformat->flags & AVFMT_NOFILE)) {
+        if (const int error = avio_closep(&context->pb); error < 0) {
+            LMFFLog::failed("avio_closep", file ? file->path() : QString(), error);
+            keep = false;
+        }
+    }
     return keep && file && file->commit();
 }
 
@@ -83,8 +109,11 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
     if (!source)
         return nullptr;
     LMFFPacketPtr packet(av_packet_clone(source));
-    if (!packet)
+    if (!packet) {
+        LMFFLog::failed("av_packet_clone",
+            QStringLiteral("a %1-byte packet to write").arg(source->size), AVERROR(ENOMEM));
         return nullptr;
+    }
     const AVRational from = image.time_base();
     const bool validBase = from.num > 0 && from.den > 0;
     const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);
@@ -118,4 +147,15 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
         videoStarted = true;
     }
     return packet;
+}
+
+bool LMFFOutputContext::writePacket(AVFormatContext *context, AVPacket *packet,
+    const AVStream *stream, const QString &path, int &lastError)
+{
+    packet->stream_index = stream->index;
+    const int error = av_interleaved_write_frame(context, packet);
+    if (error < 0 && error != lastError)
+        LMFFLog::failed("av_interleaved_write_frame", LMFFLog::streamSubject(stream, path), error);
+    lastError = std::min(error, 0);
+    return error >= 0;
 }

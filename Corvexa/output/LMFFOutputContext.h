@@ -5,10 +5,16 @@
 
 #include "core/LMFFHolders.h"
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 #include <QString>
 
 #include <memory>
 
+struct AVPacket;
+struct AVStream;
 class LMFFImage;
 class LMPendingOutputFile;
 
@@ -43,4 +49,10 @@ public:
     // Null too when the image holds no packet.
     static LMFFPacketPtr retimedPacket(const LMFFImage &image, AVRational to, bool video,
         int64_t &lastDts, bool &videoStarted, int64_t *reorder);
+    // Hands the packet, as one of stream, to the container's interleaving writer; true when
+    // it took it. A failure is logged with the stream and path, a run of failures with one
+    // code once (a full disk fails every write from then on): lastError keeps the code of
+    // the last failure, 0 after a packet was written.
+    static bool writePacket(AVFormatContext *context, AVPacket *packet, const AVStream *stream,
+        const QString &path, int &lastError);
 };

@@ -1,5 +1,7 @@
 #include "source/LMCustomSource.h"
 
+#include "core/LMFFLog.h"
+
 extern "C" {
 #include <libavformat/avio.h>
 #include <libavutil/error.h>
@@ -8,13 +10,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
-
-void LMCustomSource::IOContextFree::operator()(AVIOContext *context) const
-{
-    // FFmpeg may have replaced the buffer it was given; free the one it holds now.
-    av_freep(&context->buffer);
-    avio_context_free(&context);
-}
 
 std::shared_ptr<LMCustomSource> LMCustomSource::mediaWithPath(const QString &path)
 {
@@ -38,11 +33,14 @@ AVIOContext *LMCustomSource::avio_context()
         return m_io_context.get();
     const int size = buffer_size();
     auto *buffer = static_cast<unsigned char *>(av_malloc(size));
-    if (!buffer)
+    if (!buffer) {
+        LMFFLog::failed("av_malloc", path(), AVERROR(ENOMEM));
         return nullptr;
+    }
     AVIOContext *context = avio_alloc_context(buffer, size, 0, this, &LMCustomSource::readCallback,
         nullptr, &LMCustomSource::seekCallback);
     if (!context) {
+        LMFFLog::failed("avio_alloc_context", path(), AVERROR(ENOMEM));
         av_free(buffer);
         return nullptr;
     }

@@ -42,11 +42,6 @@ protected:
     bool requiresCustomIO() const override { return true; }
 
 private:
-    struct IOContextFree
-    {
-        void operator()(AVIOContext *context) const;
-    };
-
-    std::unique_ptr<AVIOContext, IOContextFree> m_io_context;
+    LMFFIOContextPtr m_io_context;
     int64_t m_read_offset = 0;
 };

@@ -1,5 +1,7 @@
 #include "source/LMFFAudioResample.h"
 
+#include "core/LMFFLog.h"
+
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
@@ -37,6 +39,23 @@ bool layoutFromMask(AVChannelLayout *layout, int64_t mask)
 bool validSampleFormat(int format)
 {
     return format > AV_SAMPLE_FMT_NONE && format < AV_SAMPLE_FMT_NB;
+}
+
+QString formatText(LMFFAudioFormat format)
+{
+    const char *name = validSampleFormat(format.sample_fmt)
+        ? av_get_sample_fmt_name(AVSampleFormat(format.sample_fmt))
+        : nullptr;
+    return QStringLiteral("%1 %2 Hz layout 0x%3")
+        .arg(name ? QString::fromUtf8(name) : QString::number(format.sample_fmt))
+        .arg(format.sample_rate)
+        .arg(quint64(format.channel_layout), 0, 16);
+}
+
+// What a failing call of a resampler is about: its conversion.
+QString conversionText(LMFFAudioFormat in, LMFFAudioFormat out)
+{
+    return QStringLiteral("the resampler from %1 to %2").arg(formatText(in), formatText(out));
 }
 
 } // namespace
@@ -88,11 +107,8 @@ bool LMFFAudioResample::isOpen() const
 
 void LMFFAudioResample::freeContext()
 {
-    swr_free(&m_context);
-    if (m_fifo) {
-        av_audio_fifo_free(m_fifo);
-        m_fifo = nullptr;
-    }
+    m_context.reset();
+    m_fifo.reset();
 }
 
 void LMFFAudioResample::open()
@@ -112,21 +128,32 @@ void LMFFAudioResample::open()
 
     AVChannelLayout inLayout {};
     AVChannelLayout outLayout {};
-    SwrContext *context = nullptr;
-    AVAudioFifo *fifo = nullptr;
+    SwrContext *made = nullptr;
+    const char *operation = "av_channel_layout_from_mask";
+    int error = AVERROR(EINVAL); // a mask of 0 gives no layout
     if (layoutFromMask(&inLayout, in.channel_layout)
-        && layoutFromMask(&outLayout, out.channel_layout)
-        && swr_alloc_set_opts2(&context, &outLayout, AVSampleFormat(out.sample_fmt),
-               out.sample_rate, &inLayout, AVSampleFormat(in.sample_fmt), in.sample_rate, 0,
-               nullptr)
-            >= 0
-        && swr_init(context) >= 0)
-        fifo = av_audio_fifo_alloc(AVSampleFormat(out.sample_fmt), outLayout.nb_channels, 4096);
-    if (fifo) {
-        m_context = context;
-        m_fifo = fifo;
+        && layoutFromMask(&outLayout, out.channel_layout)) {
+        operation = "swr_alloc_set_opts2";
+        error = swr_alloc_set_opts2(&made, &outLayout, AVSampleFormat(out.sample_fmt),
+            out.sample_rate, &inLayout, AVSampleFormat(in.sample_fmt), in.sample_rate, 0, nullptr);
+    }
+    LMFFSwrPtr context(made);
+    if (error >= 0) {
+        operation = "swr_init";
+        error = swr_init(context.get());
+    }
+    LMFFAudioFifoPtr fifo;
+    if (error >= 0) {
+        fifo.reset(
+            av_audio_fifo_alloc(AVSampleFormat(out.sample_fmt), outLayout.nb_channels, 4096));
+        operation = "av_audio_fifo_alloc";
+        error = fifo ? 0 : AVERROR(ENOMEM);
+    }
+    if (error >= 0) {
+        m_context = std::move(context);
+        m_fifo = std::move(fifo);
     } else {
-        swr_free(&context);
+        LMFFLog::failed(operation, conversionText(in, out), error);
     }
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
@@ -176,27 +203,39 @@ void LMFFAudioResample::convertFrame(const AVFrame *in, AVFrame *out)
     }
 
     if (hasInput) {
-        const int capacity = swr_get_out_samples(m_context, in->nb_samples);
+        const int capacity = swr_get_out_samples(m_context.get(), in->nb_samples);
         uint8_t **converted = nullptr;
         const int channels = lm_get_channel_layout_nb_channels(m_outFormat.channel_layout);
-        if (capacity > 0
-            && av_samples_alloc_array_and_samples(&converted, nullptr, channels, capacity,
-                   AVSampleFormat(m_outFormat.sample_fmt), 0)
-                >= 0) {
-            const int count = swr_convert(m_context, converted, capacity,
+        const int allocated = capacity > 0 ? av_samples_alloc_array_and_samples(&converted, nullptr,
+                                  channels, capacity, AVSampleFormat(m_outFormat.sample_fmt), 0)
+                                           : capacity;
+        if (allocated < 0)
+            LMFFLog::failed(
+                capacity < 0 ? "swr_get_out_samples" : "av_samples_alloc_array_and_samples",
+                conversionText(m_inFormat, m_outFormat), allocated);
+        if (capacity > 0 && allocated >= 0) {
+            const int count = swr_convert(m_context.get(), converted, capacity,
                 const_cast<const uint8_t **>(in->extended_data), in->nb_samples);
-            if (count > 0)
-                av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), count);
+            if (count < 0)
+                LMFFLog::failed("swr_convert", conversionText(m_inFormat, m_outFormat), count);
+            const int written = count > 0
+                ? av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(converted), count)
+                : 0;
+            if (written < 0)
+                LMFFLog::failed(
+                    "av_audio_fifo_write", conversionText(m_inFormat, m_outFormat), written);
         }
         if (converted)
             av_freep(&converted[0]);
         av_freep(&converted);
     }
     if (hasOutput) {
-        const int wanted = std::min(out->nb_samples, av_audio_fifo_size(m_fifo));
-        const int read = wanted > 0
-            ? av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(out->extended_data), wanted)
-            : 0;
+        const int wanted = std::min(out->nb_samples, av_audio_fifo_size(m_fifo.get()));
+        const int read = wanted > 0 ? av_audio_fifo_read(
+                             m_fifo.get(), reinterpret_cast<void **>(out->extended_data), wanted)
+                                    : 0;
+        if (read < 0)
+            LMFFLog::failed("av_audio_fifo_read", conversionText(m_inFormat, m_outFormat), read);
         out->nb_samples = std::max(read, 0);
     }
 }
@@ -213,21 +252,28 @@ void LMFFAudioResample::writeSample(const void *samples, int frame)
     const int channels = lm_get_channel_layout_nb_channels(format.channel_layout);
     if (!samples || frame <= 0 || channels <= 0 || !validSampleFormat(format.sample_fmt))
         return;
-    AVFrame *input = av_frame_alloc();
-    if (!input)
+    LMFFFramePtr input(av_frame_alloc());
+    if (!input) {
+        LMFFLog::failed("av_frame_alloc", conversionText(format, m_outFormat), AVERROR(ENOMEM));
         return;
+    }
     input->nb_samples = frame;
     input->format = format.sample_fmt;
     input->sample_rate = format.sample_rate;
-    if (av_channel_layout_from_mask(&input->ch_layout, uint64_t(format.channel_layout)) >= 0
-        && av_samples_fill_arrays(input->data, input->linesize,
-               static_cast<const uint8_t *>(samples), channels, frame,
-               AVSampleFormat(format.sample_fmt), 1)
-            >= 0) {
-        input->extended_data = input->data;
-        writeFrame(input);
+    int error = av_channel_layout_from_mask(&input->ch_layout, uint64_t(format.channel_layout));
+    const char *operation = "av_channel_layout_from_mask";
+    if (error >= 0) {
+        operation = "av_samples_fill_arrays";
+        error = av_samples_fill_arrays(input->data, input->linesize,
+            static_cast<const uint8_t *>(samples), channels, frame,
+            AVSampleFormat(format.sample_fmt), 1);
     }
-    av_frame_free(&input);
+    if (error >= 0) {
+        input->extended_data = input->data;
+        writeFrame(input.get());
+    } else {
+        LMFFLog::failed(operation, conversionText(format, m_outFormat), error);
+    }
 }
 
 int LMFFAudioResample::readSample(void *samples, int frame)
@@ -238,26 +284,29 @@ int LMFFAudioResample::readSample(void *samples, int frame)
     if (!samples || frame <= 0 || channels <= 0 || channels > AV_NUM_DATA_POINTERS
         || !validSampleFormat(format.sample_fmt))
         return 0;
-    AVFrame *output = av_frame_alloc();
-    if (!output)
+    LMFFFramePtr output(av_frame_alloc());
+    if (!output) {
+        LMFFLog::failed("av_frame_alloc", conversionText(m_inFormat, format), AVERROR(ENOMEM));
         return 0;
+    }
     output->nb_samples = frame;
     output->format = format.sample_fmt;
-    if (av_samples_fill_arrays(output->data, output->linesize, static_cast<uint8_t *>(samples),
-            channels, frame, AVSampleFormat(format.sample_fmt), 1)
-        >= 0) {
+    if (const int error = av_samples_fill_arrays(output->data, output->linesize,
+            static_cast<uint8_t *>(samples), channels, frame, AVSampleFormat(format.sample_fmt), 1);
+        error >= 0) {
         output->extended_data = output->data;
-        convertFrame(nullptr, output);
+        convertFrame(nullptr, output.get());
+    } else {
+        LMFFLog::failed("av_samples_fill_arrays", conversionText(m_inFormat, format), error);
     }
     // The frame only borrowed the caller's buffer.
     for (auto &plane : output->data)
         plane = nullptr;
-    av_frame_free(&output);
     return 0;
 }
 
 int LMFFAudioResample::outputSamples() const
 {
     std::lock_guard lock(m_mutex);
-    return m_fifo ? av_audio_fifo_size(m_fifo) : 0;
+    return m_fifo ? av_audio_fifo_size(m_fifo.get()) : 0;
 }

@@ -11,16 +11,15 @@
 //
 // Threads: every call holds the resampler's own recursive lock, so outputSamples() asked on
 // one thread (a movie's clock) never sees a half-done conversion on another (the decode
-// queue). Failures are silent: without a context input frames are dropped.
+// queue). Failures are logged; without a context input frames are dropped.
 
+#include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 
 #include <memory>
 #include <mutex>
 
-struct AVAudioFifo;
 struct AVFrame;
-struct SwrContext;
 
 class LMFFAudioResample
 {
@@ -75,6 +74,6 @@ private:
     mutable std::recursive_mutex m_mutex;
     LMFFAudioFormat m_inFormat {};
     LMFFAudioFormat m_outFormat;
-    SwrContext *m_context = nullptr;
-    AVAudioFifo *m_fifo = nullptr;
+    LMFFSwrPtr m_context;
+    LMFFAudioFifoPtr m_fifo;
 };

@@ -1,5 +1,6 @@
 #include "source/LMFFMedia.h"
 #include "core/LMFFHolders.h"
+#include "core/LMFFLog.h"
 
 #include "image/LMFFImage.h"
 #include "source/LMAssFrame.h"
@@ -313,16 +314,20 @@ void LMFFMedia::seek(int64_t time)
         if (stream->isOpen())
             stream->seek(av_rescale_q(target, kMicroseconds, stream->timebase()));
 
-    if (av_seek_frame(context, -1, demuxerTarget, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (int error = av_seek_frame(context, -1, demuxerTarget, AVSEEK_FLAG_BACKWARD); error < 0) {
+        const char *operation = "av_seek_frame";
         for (int i = 1; i <= 10; ++i) {
             if (m_streams.size() == 1 && target == 0 && hasSubtitle()) {
-                avformat_seek_file(context, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_FRAME);
+                operation = "avformat_seek_file";
+                error = avformat_seek_file(context, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_FRAME);
                 break;
             }
             const int64_t retry = std::max<int64_t>(int64_t(i - 1) * 500000, target);
-            if (av_seek_frame(context, -1, retry, AVSEEK_FLAG_BACKWARD) >= 0)
+            if ((error = av_seek_frame(context, -1, retry, AVSEEK_FLAG_BACKWARD)) >= 0)
                 break;
         }
+        if (error < 0)
+            LMFFLog::failed(operation, m_source->path(), error);
     }
 
     // ASF may land after the target: step back until the first packet lies at or before it.
@@ -331,8 +336,10 @@ void LMFFMedia::seek(int64_t time)
             const int64_t last = m_last_pts;
             if (last == AV_NOPTS_VALUE || last <= target)
                 break;
-            av_seek_frame(context, -1, std::max<int64_t>(target - int64_t(i) * 2500000, 0),
-                AVSEEK_FLAG_BACKWARD);
+            if (const int error = av_seek_frame(context, -1,
+                    std::max<int64_t>(target - int64_t(i) * 2500000, 0), AVSEEK_FLAG_BACKWARD);
+                error < 0)
+                LMFFLog::failed("av_seek_frame", m_source->path(), error);
             if (!forwardNextPacket())
                 break;
         }
@@ -383,12 +390,16 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     if (!context)
         return false;
     PacketHolder packet(av_packet_alloc());
-    if (!packet)
+    if (!packet) {
+        LMFFLog::failed("av_packet_alloc", m_source->path(), AVERROR(ENOMEM));
         return false;
-    if (av_read_frame(context, packet.get()) < 0) {
+    }
+    if (const int error = av_read_frame(context, packet.get()); error < 0) {
         // End of the file (or a read error, which ends it as well): take out the frames the
         // decoders still delay. Video packets still cached go to the video decoder later,
         // so it is not drained yet.
+        if (error != AVERROR_EOF)
+            LMFFLog::failed("av_read_frame", m_source->path(), error);
         const bool keepVideo = !m_cached_packets.empty();
         int drained = 0;
         for (const auto &stream : m_streams) {

@@ -2,6 +2,7 @@
 
 #include "core/LMFFHolders.h"
 
+#include "core/LMFFLog.h"
 #include "core/LMGlobalLock.h"
 #include "core/LMPixelFormat.h"
 #include "core/LibMedia.h"
@@ -9,6 +10,7 @@
 #include "source/LMAssFrame.h"
 #include "source/LMFFAudioResample.h"
 #include "source/LMFFMedia.h"
+#include "source/LMMediaSource.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -46,17 +48,15 @@ int mediaVideoHeight(const LMFFMedia &media)
     return 0;
 }
 
+// What a failing call of a stream object is about: the stream and its media's file.
+QString subjectOf(const LMFFMediaStream &stream)
+{
+    const std::shared_ptr<LMFFMedia> media = stream.media();
+    const std::shared_ptr<LMMediaSource> source = media ? media->source() : nullptr;
+    return LMFFLog::streamSubject(stream.stream(), source ? source->path() : QString());
+}
+
 } // namespace
-
-void LMFFMediaStream::CodecContextFree::operator()(AVCodecContext *context) const
-{
-    avcodec_free_context(&context);
-}
-
-void LMFFMediaStream::FrameFree::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
 
 std::shared_ptr<LMFFMediaStream> LMFFMediaStream::create(
     const std::weak_ptr<LMFFMedia> &media, AVStream *stream)
@@ -70,6 +70,8 @@ LMFFMediaStream::LMFFMediaStream(const std::weak_ptr<LMFFMedia> &media, AVStream
     , m_nextAudioPts(AV_NOPTS_VALUE)
     , m_current_frame(av_frame_alloc())
 {
+    if (!m_current_frame)
+        LMFFLog::failed("av_frame_alloc", subjectOf(*this), AVERROR(ENOMEM));
     resetCodecContext();
 }
 
@@ -99,9 +101,13 @@ void LMFFMediaStream::resetCodecContext()
     if (!m_stream || !m_stream->codecpar)
         return;
     m_codecContext.reset(avcodec_alloc_context3(nullptr));
-    if (!m_codecContext)
+    if (!m_codecContext) {
+        LMFFLog::failed("avcodec_alloc_context3", subjectOf(*this), AVERROR(ENOMEM));
         return;
-    if (avcodec_parameters_to_context(m_codecContext.get(), m_stream->codecpar) < 0) {
+    }
+    if (const int error = avcodec_parameters_to_context(m_codecContext.get(), m_stream->codecpar);
+        error < 0) {
+        LMFFLog::failed("avcodec_parameters_to_context", subjectOf(*this), error);
         m_codecContext.reset();
         return;
     }
@@ -117,6 +123,7 @@ void LMFFMediaStream::resetCodecContext()
                 std::min<qsizetype>(m_paletteText.size(), kExtradataSize - 1));
             m_codecContext->extradata_size = kExtradataSize;
         } else {
+            LMFFLog::failed("av_mallocz", subjectOf(*this), AVERROR(ENOMEM));
             m_codecContext->extradata_size = 0;
         }
     }
@@ -184,7 +191,13 @@ void LMFFMediaStream::open()
         if (m_codecContext->codec_type == AVMEDIA_TYPE_VIDEO)
             m_codecContext->thread_count = LMFFCodecThreads::videoDecoder;
         LMGlobalLock::Guard guard;
-        m_decoderOpen = avcodec_open2(m_codecContext.get(), decoder, nullptr) >= 0;
+        const int error = avcodec_open2(m_codecContext.get(), decoder, nullptr);
+        m_decoderOpen = error >= 0;
+        if (error < 0)
+            LMFFLog::failed("avcodec_open2", subjectOf(*this), error);
+    } else if (isAudio() || isVideo() || isSubtitle()) {
+        // Data streams (DVD navigation, time codes) have no decoder by design.
+        LMFFLog::failed("avcodec_find_decoder", subjectOf(*this), AVERROR_DECODER_NOT_FOUND);
     }
     m_drained = false;
     if (isAudio()) {
@@ -234,19 +247,21 @@ bool LMFFMediaStream::decodePacket(const AVPacket *packet)
 {
     if (!packet || packet->size <= 0)
         return false;
-    AVFrame *frame = av_frame_alloc();
-    if (!frame)
+    LMFFFramePtr frame(av_frame_alloc());
+    if (!frame) {
+        LMFFLog::failed("av_frame_alloc", subjectOf(*this), AVERROR(ENOMEM));
         return false;
+    }
     // A working copy that shares the caller's data; the decoder takes its own reference.
     AVPacket work = *packet;
     bool produced = false;
     int64_t firstPts = AV_NOPTS_VALUE;
     int64_t samplesBefore = 0;
     for (;;) {
-        av_frame_unref(frame);
+        av_frame_unref(frame.get());
         const int sizeBefore = work.size;
-        if (decodePacket(&work, frame)) {
-            acceptFrame(frame, firstPts, samplesBefore);
+        if (decodePacket(&work, frame.get())) {
+            acceptFrame(frame.get(), firstPts, samplesBefore);
             produced = true;
             continue;
         }
@@ -255,7 +270,6 @@ bool LMFFMediaStream::decodePacket(const AVPacket *packet)
         if (work.size <= 0 || work.size == sizeBefore)
             break;
     }
-    av_frame_free(&frame);
     return produced;
 }
 
@@ -303,9 +317,14 @@ bool LMFFMediaStream::decodePacket(AVPacket *packet, AVFrame *frame)
         // next step. Any other result uses the packet up (an error drops it).
         if (sent != AVERROR(EAGAIN))
             packet->size = 0;
+        if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
+            LMFFLog::failed("avcodec_send_packet", subjectOf(*this), sent);
     }
-    if (avcodec_receive_frame(m_codecContext.get(), frame) < 0)
+    if (const int error = avcodec_receive_frame(m_codecContext.get(), frame); error < 0) {
+        if (error != AVERROR(EAGAIN) && error != AVERROR_EOF)
+            LMFFLog::failed("avcodec_receive_frame", subjectOf(*this), error);
         return false;
+    }
     finishFrame(frame);
     return true;
 }
@@ -322,6 +341,8 @@ bool LMFFMediaStream::decodeSubtitle(AVPacket *packet, AVFrame *frame)
     const int used = avcodec_decode_subtitle2(m_codecContext.get(), &record, &gotSubtitle, packet);
     const int64_t packetPts = packet->pts;
     packet->size = 0;
+    if (used < 0)
+        LMFFLog::failed("avcodec_decode_subtitle2", subjectOf(*this), used);
     if (used < 0 || !gotSubtitle) {
         if (gotSubtitle)
             avsubtitle_free(&record);
@@ -374,7 +395,9 @@ void LMFFMediaStream::finishFrame(AVFrame *frame) const
             && !(frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
                 && int64_t(frame->ch_layout.u.mask) == mask)) {
             av_channel_layout_uninit(&frame->ch_layout);
-            av_channel_layout_from_mask(&frame->ch_layout, uint64_t(mask));
+            if (const int error = av_channel_layout_from_mask(&frame->ch_layout, uint64_t(mask));
+                error < 0)
+                LMFFLog::failed("av_channel_layout_from_mask", subjectOf(*this), error);
         }
         if (m_codecContext->sample_rate > 0)
             frame->sample_rate = m_codecContext->sample_rate;
@@ -449,21 +472,28 @@ int LMFFMediaStream::drainDecoder()
         && ((isAudio() && media->copy_audio_stream()) || (isVideo() && media->copy_video_stream())))
         return 0;
     m_drained = true;
-    if (avcodec_send_packet(m_codecContext.get(), nullptr) < 0)
+    if (const int error = avcodec_send_packet(m_codecContext.get(), nullptr); error < 0) {
+        if (error != AVERROR_EOF)
+            LMFFLog::failed("avcodec_send_packet", subjectOf(*this), error);
         return 0;
-    AVFrame *frame = av_frame_alloc();
-    if (!frame)
+    }
+    LMFFFramePtr frame(av_frame_alloc());
+    if (!frame) {
+        LMFFLog::failed("av_frame_alloc", subjectOf(*this), AVERROR(ENOMEM));
         return 0;
+    }
     int count = 0;
-    while (avcodec_receive_frame(m_codecContext.get(), frame) >= 0) {
-        finishFrame(frame);
+    int error = 0;
+    while ((error = avcodec_receive_frame(m_codecContext.get(), frame.get())) >= 0) {
+        finishFrame(frame.get());
         int64_t firstPts = AV_NOPTS_VALUE;
         int64_t samplesBefore = 0;
-        acceptFrame(frame, firstPts, samplesBefore);
-        av_frame_unref(frame);
+        acceptFrame(frame.get(), firstPts, samplesBefore);
+        av_frame_unref(frame.get());
         ++count;
     }
-    av_frame_free(&frame);
+    if (error != AVERROR_EOF && error != AVERROR(EAGAIN))
+        LMFFLog::failed("avcodec_receive_frame", subjectOf(*this), error);
     return count;
 }
 

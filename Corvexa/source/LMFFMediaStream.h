@@ -14,6 +14,7 @@
 // global lock (LMGlobalLock); decoding does not. The resampler has a lock of its own, so
 // outputSamples() may be asked from another thread (a movie's clock).
 
+#include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 
 extern "C" {
@@ -180,15 +181,6 @@ public:
     static QByteArray paletteText(const uint32_t palette[16]);
 
 private:
-    struct CodecContextFree
-    {
-        void operator()(AVCodecContext *context) const;
-    };
-    struct FrameFree
-    {
-        void operator()(AVFrame *frame) const;
-    };
-
     LMFFMediaStream(const std::weak_ptr<LMFFMedia> &media, AVStream *stream);
     // A fresh, unopened codec context from the stream's parameters (with the palette text).
     void resetCodecContext();
@@ -201,12 +193,12 @@ private:
 
     std::weak_ptr<LMFFMedia> m_media;
     AVStream *m_stream = nullptr;
-    std::unique_ptr<AVCodecContext, CodecContextFree> m_codecContext;
+    LMFFCodecContextPtr m_codecContext;
     bool m_decoderOpen = false;
     bool m_drained = false;
     QByteArray m_paletteText; // extradata for the DVD subtitle decoder; empty when none
     int64_t m_nextAudioPts; // end of the last decoded audio frame, stream time base
-    std::unique_ptr<AVFrame, FrameFree> m_current_frame;
+    LMFFFramePtr m_current_frame;
     std::atomic<bool> m_enable { false };
     std::atomic<bool> m_hasFrame { false };
     std::atomic<int64_t> m_audio_sync_frame { 0 };

@@ -2,6 +2,7 @@
 #include "core/LMFFHolders.h"
 
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "core/LMGlobalLock.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
@@ -23,11 +24,6 @@ using PacketHolder = LMFFPacketPtr;
 constexpr AVRational kMicroseconds { 1, AV_TIME_BASE };
 
 } // namespace
-
-void LMMediaSource::FormatContextClose::operator()(AVFormatContext *context) const
-{
-    avformat_close_input(&context);
-}
 
 LMMediaSource::LMMediaSource() = default;
 
@@ -71,18 +67,24 @@ void LMMediaSource::open()
     if (!io && requiresCustomIO())
         return;
     AVFormatContext *context = avformat_alloc_context();
-    if (!context)
+    if (!context) {
+        LMFFLog::failed("avformat_alloc_context", path(), AVERROR(ENOMEM));
         return;
+    }
     context->pb = io;
     // Outside the global lock: opening a file may block on slow storage. On failure
     // avformat_open_input frees the context (but never our custom I/O).
     const QByteArray utf8 = path().toUtf8();
-    if (avformat_open_input(&context, utf8.constData(), nullptr, nullptr) < 0)
+    if (const int error = avformat_open_input(&context, utf8.constData(), nullptr, nullptr);
+        error < 0) {
+        LMFFLog::failed("avformat_open_input", path(), error);
         return;
-    std::unique_ptr<AVFormatContext, FormatContextClose> holder(context);
+    }
+    LMFFInputPtr holder(context);
 
     LMGlobalLock::Guard guard;
-    avformat_find_stream_info(context, nullptr);
+    if (const int error = avformat_find_stream_info(context, nullptr); error < 0)
+        LMFFLog::failed("avformat_find_stream_info", path(), error);
     if (context->iformat && context->iformat->name) {
         const int64_t start = get_movie_real_start_time(context);
         if (start != AV_NOPTS_VALUE)
@@ -256,12 +258,21 @@ void LMMediaSource::guess_format_context_stream_duration()
     AVFormatContext *context = formatContext();
     if (!context)
         return;
-    if (av_seek_frame(context, -1, int64_t(36000) * AV_TIME_BASE, AVSEEK_FLAG_BACKWARD) < 0)
+    if (const int error
+        = av_seek_frame(context, -1, int64_t(36000) * AV_TIME_BASE, AVSEEK_FLAG_BACKWARD);
+        error < 0) {
+        LMFFLog::failed("av_seek_frame", path(), error);
         return;
+    }
     PacketHolder packet(av_packet_alloc());
+    if (!packet)
+        LMFFLog::failed("av_packet_alloc", path(), AVERROR(ENOMEM));
     for (int i = 0; packet && i < 10; ++i) {
-        if (av_read_frame(context, packet.get()) < 0)
+        if (const int error = av_read_frame(context, packet.get()); error < 0) {
+            if (error != AVERROR_EOF)
+                LMFFLog::failed("av_read_frame", path(), error);
             break;
+        }
         const int index = packet->stream_index;
         if (packet->pts != AV_NOPTS_VALUE && index >= 0 && unsigned(index) < context->nb_streams) {
             AVStream *stream = context->streams[index];
@@ -275,9 +286,10 @@ void LMMediaSource::guess_format_context_stream_duration()
     }
     // Back to the start, or the first read would continue near the end of the file.
     const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
-    if (av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0
-        && av_seek_frame(context, -1, 0, AVSEEK_FLAG_BYTE) < 0)
-        qCWarning(lcCorvexa) << "could not return to the start of" << path();
+    if (av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (const int error = av_seek_frame(context, -1, 0, AVSEEK_FLAG_BYTE); error < 0)
+            LMFFLog::failed("av_seek_frame back to the start", path(), error);
+    }
 }
 
 QString LMMediaSource::sourceKey() const

@@ -11,6 +11,8 @@
 // under the global lock (LMGlobalLock); the file itself is opened outside it. There is no
 // close: the demuxer lives until the source is released.
 
+#include "core/LMFFHolders.h"
+
 #include <archive/Value.h>
 
 #include <QString>
@@ -124,12 +126,7 @@ protected:
     virtual bool requiresCustomIO() const { return false; }
 
 private:
-    struct FormatContextClose
-    {
-        void operator()(AVFormatContext *context) const;
-    };
-
     mutable std::mutex m_pathMutex;
     QString m_fullpath;
-    std::unique_ptr<AVFormatContext, FormatContextClose> m_formatContext;
+    LMFFInputPtr m_formatContext;
 };

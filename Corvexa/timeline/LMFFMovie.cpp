@@ -2,6 +2,7 @@
 
 #include "audio/LMOutputAudioGraph.h"
 #include "core/CorvexaLog.h"
+#include "core/LMFFLog.h"
 #include "image/LMFFImage.h"
 #include "source/LMFFMedia.h"
 #include "source/LMFFMediaStream.h"
@@ -80,17 +81,12 @@ LMFFMovie::~LMFFMovie()
 
 void LMFFMovie::initialize()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // FFmpeg 5.1 registers formats, codecs and filters by itself; libx264 is linked in
-        // when FFmpeg was built with it, so there is nothing to look up at run time.
-        av_log_set_level(AV_LOG_FATAL);
-    });
+    LMFFLog::initialize();
 }
 
 void LMFFMovie::open_debug_info()
 {
-    av_log_set_level(AV_LOG_DEBUG);
+    LMFFLog::setLevel(AV_LOG_DEBUG);
 }
 
 const Platform::KeyValueTable &LMFFMovie::keyValueTable() const

@@ -80,8 +80,8 @@ public:
     LMFFMovie(const LMFFMovie &) = delete;
     LMFFMovie &operator=(const LMFFMovie &) = delete;
 
-    // Once per process: FFmpeg's log level to fatal only (FFmpeg 5.1 registers its formats,
-    // codecs and filters itself). Every constructor calls it.
+    // The library's FFmpeg set-up (LMFFLog::initialize: FFmpeg's messages to the library
+    // log); it also runs when the library loads. Every constructor calls it.
     static void initialize();
     // FFmpeg's log level to debug.
     static void open_debug_info();

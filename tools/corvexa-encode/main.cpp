@@ -4,6 +4,7 @@
 // container pick its codecs at IN's picture size and frame rate. Exit code 1, with a message
 // on stderr, when IN cannot be read or OUT cannot be written; 2 for a bad command line.
 
+#include <core/LMFFHolders.h>
 #include <image/LMFFImage.h>
 #include <image/LMFFImageColorspaceConverter.h>
 #include <image/LMMovieImage.h>
@@ -149,8 +150,7 @@ int main(int argc, char **argv)
     auto encoderJob = [&writer, &converter](bool converted) -> WriteJob {
         std::shared_ptr<AVFrame> copy;
         if (converted)
-            copy.reset(
-                av_frame_clone(converter.outputFrame()), [](AVFrame *f) { av_frame_free(&f); });
+            copy.reset(av_frame_clone(converter.outputFrame()), LMFFFrameFree());
         if (!copy)
             return [&writer] { writer.writeImage(nullptr); };
         return

@@ -1,6 +1,7 @@
 // corvexa-probe FILE: opens FILE through LMMediaSource and LMFFMedia and prints what the
 // engine sees as JSON on stdout. Exit code 1, with a message on stderr, when the file
-// cannot be opened.
+// cannot be opened. The engine's log (FFmpeg's messages at the level VELMORA_FFMPEG_LOG
+// names among them) goes to stderr.
 
 #include <source/LMFFMedia.h>
 #include <source/LMFFMediaStream.h>
@@ -71,7 +72,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: corvexa-probe FILE\n");
         return 2;
     }
-    av_log_set_level(AV_LOG_ERROR);
     const QString path = arguments.at(1);
     auto source = LMMediaSource::mediaWithPath(path);
     auto media = LMFFMedia::create();
