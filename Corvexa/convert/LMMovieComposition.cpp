@@ -38,19 +38,16 @@ void LMMovieComposition::insertTrack(std::shared_ptr<LMMovieCompositionTrack> tr
 {
     if (!track)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_tracks.push_back(std::move(track));
 }
 
 LMMovieComposition::TrackList LMMovieComposition::tracks() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     return m_tracks;
 }
 
 void LMMovieComposition::setTracks(TrackList tracks)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_tracks = std::move(tracks);
 }
 

@@ -4,16 +4,16 @@
 // by side on one timeline and exported into one new file by copying their packets in
 // one-second slices; nothing is decoded. Each track gets an output stream of its own.
 //
-// exportToFile runs on the caller's thread; cancel, progress and the durations may be used
-// from any thread, and a cancel is seen at the next track of a slice. The export writes
-// beside the path and moves the file over it only when it succeeded, so a failed or
+// Threads: made, filled and exported on one thread (exportToFile runs on the caller's
+// thread), so the track list has no lock; cancel, progress and the durations (atomics) may
+// be used from any thread, and a cancel is seen at the next track of a slice. The export
+// writes beside the path and moves the file over it only when it succeeded, so a failed or
 // cancelled export leaves whatever was at the path alone.
 
 #include <QString>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class LMMovieCompositionTrack;
@@ -50,6 +50,5 @@ private:
     std::atomic<bool> m_is_cancelled { false };
     std::atomic<double> m_total_duration { 0 };
     std::atomic<double> m_export_duration { 0 };
-    mutable std::mutex m_mutex; // guards the list
     TrackList m_tracks;
 };

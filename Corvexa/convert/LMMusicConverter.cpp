@@ -32,13 +32,11 @@ LMFFMovieFileOutputFormat LMMusicConverter::defaultFormat()
 
 LMFFMovieFileOutputFormat LMMusicConverter::movieFormat() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     return m_movieFormat;
 }
 
 void LMMusicConverter::setMovieFormat(const LMFFMovieFileOutputFormat &format)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_movieFormat = format;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // Joins the sound of a list of segments (each with its volume and fades) into one audio
-// file. Runs on the caller's thread; cancel, progress and convertingTime may be used from
-// any thread. The file reaches the path only when the conversion finished: a failed or
-// cancelled one leaves whatever was there alone.
+// file. The file reaches the path only when the conversion finished: a failed or cancelled
+// one leaves whatever was there alone.
+//
+// Threads: set up and run on the caller's thread, so the format has no lock; cancel,
+// progress and convertingTime may be used from any thread.
 
 #include "convert/LMConversionProgress.h"
 #include "core/LMFFTypes.h"
@@ -11,7 +13,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 class PlayableMovie;
 
@@ -34,6 +35,5 @@ public:
         float rightTrimTime, float fadeInTime, float fadeOutTime, const QString &exportPath);
 
 private:
-    mutable std::mutex m_mutex; // guards the format
     LMFFMovieFileOutputFormat m_movieFormat;
 };

@@ -60,9 +60,10 @@ Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(
             if (ok)
                 setProgress(value);
         });
-        std::lock_guard lock(m_mutex);
-        if (m_task == helper)
-            m_task.reset();
+        m_task.modify([&helper](std::shared_ptr<MovieHelperTask> &current) {
+            if (current == helper)
+                current.reset();
+        });
     } else {
         qCWarning(lcCorvexa) << "exception: the waveform helper did not start";
     }
@@ -85,12 +86,10 @@ bool MovieAudioTaskExtractWave::isFinished() const
 
 std::shared_ptr<MovieHelperTask> MovieAudioTaskExtractWave::task() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_task;
+    return m_task.get();
 }
 
 void MovieAudioTaskExtractWave::setTask(std::shared_ptr<MovieHelperTask> task)
 {
-    std::lock_guard lock(m_mutex);
-    m_task = std::move(task);
+    m_task.set(std::move(task));
 }

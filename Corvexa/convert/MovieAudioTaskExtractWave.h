@@ -1,13 +1,13 @@
 #pragma once
 
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QList>
 #include <QString>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 class MovieHelperTask;
 
@@ -42,7 +42,6 @@ public:
 private:
     void setTask(std::shared_ptr<MovieHelperTask> task);
 
-    mutable std::mutex m_mutex;
-    std::shared_ptr<MovieHelperTask> m_task;
+    Platform::Guarded<std::shared_ptr<MovieHelperTask>> m_task;
     std::atomic<double> m_progress { 0.0 };
 };

@@ -2,16 +2,12 @@
 
 std::shared_ptr<void> LMObjectContainer::object() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_object;
+    return m_object.get();
 }
 
 void LMObjectContainer::setObject(std::shared_ptr<void> object)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_object.swap(object);
-    }
-    // The old object, now in the parameter, is released outside the lock: its destructor
-    // may do anything, including use this container.
+    // Guarded releases the old object outside its lock: its destructor may do anything,
+    // including use this container.
+    m_object.set(std::move(object));
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <threads/Guarded.h>
+
 #include <memory>
-#include <mutex>
 
 // Carries one shared object out of a block that runs on another thread (a thumbnail made
-// on a movie's queue, for instance). Reading and replacing the object are atomic, so the
-// producer and the waiting caller need no further lock. The container holds a strong
-// reference: destroying it releases the object.
+// on a movie's queue, for instance). The container holds a strong reference: destroying it
+// releases the object.
+//
+// Threads: object and setObject may be called from any thread; the producer and the
+// waiting caller need no further lock.
 class LMObjectContainer
 {
 public:
@@ -22,8 +25,7 @@ public:
     void setObject(std::shared_ptr<void> object);
 
 private:
-    // A mutex rather than std::atomic<std::shared_ptr>: libstdc++ 12 implements that with a
+    // Guarded rather than std::atomic<std::shared_ptr>: libstdc++ 12 implements that with a
     // lock bit ThreadSanitizer cannot see, and every access here is short anyway.
-    mutable std::mutex m_mutex;
-    std::shared_ptr<void> m_object;
+    Platform::Guarded<std::shared_ptr<void>> m_object;
 };

@@ -275,8 +275,7 @@ QString TaskHelperCtrl::helper_default_mach_name() const
 
 QString TaskHelperCtrl::mach_name() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_mach_name;
+    return m_mach_name.get();
 }
 
 QString TaskHelperCtrl::serviceName() const
@@ -286,18 +285,14 @@ QString TaskHelperCtrl::serviceName() const
 
 QString TaskHelperCtrl::socketPath() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_socketPath;
+    return m_socketPath.get();
 }
 
 bool TaskHelperCtrl::installServerPort()
 {
     stopServing();
     const QString machName = helper_default_mach_name();
-    {
-        std::lock_guard lock(m_mutex);
-        m_mach_name = machName;
-    }
+    m_mach_name.set(machName);
     const QString folder = serviceFolder();
     // serviceFolder checked the runtime folder; the temporary area is made private here.
     const bool inTempArea
@@ -331,10 +326,7 @@ bool TaskHelperCtrl::installServerPort()
         return false;
     }
     m_listenFd = fd;
-    {
-        std::lock_guard lock(m_mutex);
-        m_socketPath = path;
-    }
+    m_socketPath.set(path);
     // Without it the serving thread could never be told to stop.
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0) {
@@ -359,10 +351,9 @@ void TaskHelperCtrl::stopServing()
             ::close(*fd);
         *fd = -1;
     }
-    std::lock_guard lock(m_mutex);
-    if (!m_socketPath.isEmpty())
-        ::unlink(QFile::encodeName(m_socketPath).constData());
-    m_socketPath.clear();
+    const QString path = m_socketPath.exchange({});
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
 }
 
 void TaskHelperCtrl::serve()
@@ -445,26 +436,22 @@ void TaskHelperCtrl::runHelperName(const QString &name, bool app, bool backgroun
     if (background)
         arguments << QStringLiteral("helper.app.background");
     std::shared_ptr<MovieHelperTask> task = MovieHelperTask::launch(path, arguments, false);
-    std::lock_guard lock(m_mutex);
-    m_task = std::move(task);
+    m_task.set(std::move(task));
 }
 
 void TaskHelperCtrl::connectClient(std::shared_ptr<TaskHelperClient> client)
 {
-    std::lock_guard lock(m_mutex);
-    m_client = std::move(client);
+    m_client.set(std::move(client));
 }
 
 std::shared_ptr<TaskHelperClient> TaskHelperCtrl::client() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_client;
+    return m_client.get();
 }
 
 std::shared_ptr<MovieHelperTask> TaskHelperCtrl::task() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_task;
+    return m_task.get();
 }
 
 bool TaskHelperCtrl::isConnected() const
@@ -485,12 +472,8 @@ bool TaskHelperCtrl::isDisConnected() const
 
 void TaskHelperCtrl::terminate()
 {
-    std::shared_ptr<MovieHelperTask> running;
-    {
-        std::lock_guard lock(m_mutex);
-        m_client.reset();
-        running = std::move(m_task);
-    }
+    m_client.set(nullptr);
+    const std::shared_ptr<MovieHelperTask> running = m_task.exchange(nullptr);
     if (running) {
         running->terminate();
         running->waitUntilExit();

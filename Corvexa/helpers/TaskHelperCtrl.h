@@ -3,6 +3,7 @@
 #include "helpers/TaskHelperClient.h"
 
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QString>
 
@@ -34,7 +35,9 @@ class MovieHelperTask;
 // {"result": ...} line back.
 //
 // Threads: the socket is served on a thread of its own (connectClient runs there); the other
-// methods are called on any thread; client and task are guarded by the controller's mutex.
+// methods are called on any thread. The names, the client and the task are each a
+// Platform::Guarded value; the socket descriptors and the serving thread belong to the
+// thread that installs and stops the service.
 class TaskHelperCtrl
 {
 public:
@@ -108,11 +111,10 @@ private:
     std::atomic<bool> m_is_app_mode { false };
     std::atomic<bool> m_is_background_mode { false };
     std::mutex m_startMutex; // one start at a time, so a helper starts once
-    mutable std::mutex m_mutex;
-    QString m_mach_name;
-    QString m_socketPath;
-    std::shared_ptr<TaskHelperClient> m_client;
-    std::shared_ptr<MovieHelperTask> m_task;
+    Platform::Guarded<QString> m_mach_name;
+    Platform::Guarded<QString> m_socketPath;
+    Platform::Guarded<std::shared_ptr<TaskHelperClient>> m_client;
+    Platform::Guarded<std::shared_ptr<MovieHelperTask>> m_task;
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::thread m_thread;

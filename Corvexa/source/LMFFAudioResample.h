@@ -9,9 +9,10 @@
 // buffer. The context is built on the first input frame (or by convertFormat/open) and
 // rebuilt, dropping what was waiting, whenever an input frame's format differs.
 //
-// Threads: every call holds the resampler's own recursive lock, so outputSamples() asked on
-// one thread (a movie's clock) never sees a half-done conversion on another (the decode
-// queue). Failures are logged; without a context input frames are dropped.
+// Threads: used by its stream's or writer's thread; every call holds the resampler's own
+// recursive lock over the context, the buffer and both formats, so a call on another thread
+// never sees a half-done conversion. Failures are logged; without a context input frames are
+// dropped.
 
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"

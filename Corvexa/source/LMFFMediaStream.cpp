@@ -131,38 +131,32 @@ void LMFFMediaStream::resetCodecContext()
 
 Platform::CIImage LMFFMediaStream::subtitle() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_subtitle;
+    return m_subtitle.get();
 }
 
 void LMFFMediaStream::setSubtitle(const Platform::CIImage &image)
 {
-    std::lock_guard lock(m_mutex);
-    m_subtitle = image;
+    m_subtitle.set(image);
 }
 
 std::shared_ptr<LMAssFrame> LMFFMediaStream::assFrame() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_assFrame;
+    return m_assFrame.get();
 }
 
 void LMFFMediaStream::setAssFrame(std::shared_ptr<LMAssFrame> frame)
 {
-    std::lock_guard lock(m_mutex);
-    m_assFrame = std::move(frame);
+    m_assFrame.set(std::move(frame));
 }
 
 std::shared_ptr<LMFFAudioResample> LMFFMediaStream::resample() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_resample;
+    return m_resample.get();
 }
 
 QList<std::shared_ptr<LMFFImage>> LMFFMediaStream::rawPackets() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_rawPackets;
+    return m_rawPackets.get();
 }
 
 int LMFFMediaStream::mediaType() const
@@ -179,10 +173,7 @@ void LMFFMediaStream::open()
 {
     if (isOpen())
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_rawPackets.clear();
-    }
+    m_rawPackets.set({});
     if (!m_codecContext)
         resetCodecContext();
     if (!m_codecContext)
@@ -200,10 +191,8 @@ void LMFFMediaStream::open()
         LMFFLog::failed("avcodec_find_decoder", subjectOf(*this), AVERROR_DECODER_NOT_FOUND);
     }
     m_drained = false;
-    if (isAudio()) {
-        std::lock_guard lock(m_mutex);
-        m_resample = LMFFAudioResample::create();
-    }
+    if (isAudio())
+        m_resample.set(LMFFAudioResample::create());
     // Cover pictures stored as video streams are never decoded.
     if (m_stream && m_stream->disposition == AV_DISPOSITION_ATTACHED_PIC)
         close();
@@ -211,13 +200,10 @@ void LMFFMediaStream::open()
 
 void LMFFMediaStream::close()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_rawPackets.clear();
-        m_resample.reset();
-        m_subtitle = Platform::CIImage();
-        m_assFrame.reset();
-    }
+    m_rawPackets.set({});
+    m_resample.set(nullptr);
+    m_subtitle.set(Platform::CIImage());
+    m_assFrame.set(nullptr);
     if (m_decoderOpen)
         resetCodecContext();
 }
@@ -231,13 +217,9 @@ void LMFFMediaStream::seek(int64_t time)
     copyFrameAttrsToCurrentFrame(nullptr);
     if (m_current_frame)
         m_current_frame->pts = time;
-    std::shared_ptr<LMFFAudioResample> resample;
-    {
-        std::lock_guard lock(m_mutex);
-        m_subtitle = Platform::CIImage();
-        m_rawPackets.clear();
-        resample = m_resample;
-    }
+    m_subtitle.set(Platform::CIImage());
+    m_rawPackets.set({});
+    const std::shared_ptr<LMFFAudioResample> resample = m_resample.get();
     m_audio_sync_frame = av_rescale_q(time, timebase(), audioOutputTimebase());
     if (resample)
         resample->close();
@@ -278,10 +260,11 @@ void LMFFMediaStream::consumeAsRawPacket(AVPacket *packet, bool replace)
     if (packet && packet->size > 0) {
         if (std::shared_ptr<LMFFImage> image = LMFFImage::imageWithPacket(packet)) {
             image->setTime_base(timebase());
-            std::lock_guard lock(m_mutex);
-            if (replace)
-                m_rawPackets.clear();
-            m_rawPackets.append(image);
+            m_rawPackets.modify([&](auto &packets) {
+                if (replace)
+                    packets.clear();
+                packets.append(image);
+            });
         }
     }
     if (packet)
@@ -499,14 +482,13 @@ int LMFFMediaStream::drainDecoder()
 
 bool LMFFMediaStream::hasPacket() const
 {
-    std::lock_guard lock(m_mutex);
-    return !m_rawPackets.isEmpty();
+    return m_rawPackets.read([](const auto &packets) { return !packets.isEmpty(); });
 }
 
 std::shared_ptr<LMFFImage> LMFFMediaStream::popFirstRawPacket()
 {
-    std::lock_guard lock(m_mutex);
-    return m_rawPackets.isEmpty() ? nullptr : m_rawPackets.takeFirst();
+    return m_rawPackets.modify(
+        [](auto &packets) { return packets.isEmpty() ? nullptr : packets.takeFirst(); });
 }
 
 void LMFFMediaStream::copyFrameAttrsToCurrentFrame(const AVFrame *frame)

@@ -10,9 +10,11 @@
 // stream belongs to the media's demuxer: a stream object must not be used after its media's
 // source has closed (the media closes its streams first).
 //
-// Threads: used by the thread that uses its media. Decoder opening and closing take the
-// global lock (LMGlobalLock); decoding does not. The resampler has a lock of its own, so
-// outputSamples() may be asked from another thread (a movie's clock).
+// Threads: used by the thread that uses its media (its movie's decode queue, or the
+// conversion thread). Decoder opening and closing take the global lock (LMGlobalLock);
+// decoding does not. A movie's owner thread reaches the streams too (stream choice, export
+// switches), so the flags are atomics and the subtitle, text event, resampler and raw
+// packets are each a Platform::Guarded value.
 
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
@@ -22,6 +24,7 @@ extern "C" {
 }
 
 #include <graphics/CIImage.h>
+#include <threads/Guarded.h>
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +33,6 @@ extern "C" {
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 struct AVCodecContext;
 struct AVFrame;
@@ -204,9 +206,8 @@ private:
     std::atomic<int64_t> m_audio_sync_frame { 0 };
     std::atomic<int64_t> m_last_audio_frame_time { 0 };
 
-    mutable std::mutex m_mutex; // guards the object properties below
-    Platform::CIImage m_subtitle;
-    std::shared_ptr<LMAssFrame> m_assFrame;
-    std::shared_ptr<LMFFAudioResample> m_resample;
-    QList<std::shared_ptr<LMFFImage>> m_rawPackets;
+    Platform::Guarded<Platform::CIImage> m_subtitle;
+    Platform::Guarded<std::shared_ptr<LMAssFrame>> m_assFrame;
+    Platform::Guarded<std::shared_ptr<LMFFAudioResample>> m_resample;
+    Platform::Guarded<QList<std::shared_ptr<LMFFImage>>> m_rawPackets;
 };

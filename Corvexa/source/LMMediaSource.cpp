@@ -49,14 +49,12 @@ std::shared_ptr<LMMediaSource> LMMediaSource::copy() const
 
 QString LMMediaSource::fullpath() const
 {
-    std::lock_guard lock(m_pathMutex);
-    return m_fullpath;
+    return m_fullpath.get();
 }
 
 void LMMediaSource::setFullpath(const QString &path)
 {
-    std::lock_guard lock(m_pathMutex);
-    m_fullpath = path;
+    m_fullpath.set(path);
 }
 
 void LMMediaSource::open()

@@ -6,21 +6,22 @@
 // The source also answers for the container as a whole: start time, duration, chapters,
 // protection, stream codes.
 //
-// Always held by std::shared_ptr (mediaWithPath). No lock of its own: a source is used by
-// one thread at a time, that of the media or movie owning it. Opening probes the streams
-// under the global lock (LMGlobalLock); the file itself is opened outside it. There is no
-// close: the demuxer lives until the source is released.
+// Always held by std::shared_ptr (mediaWithPath). Threads: a source is used by one thread
+// at a time, that of the media or movie owning it; only the path (fullpath, a
+// Platform::Guarded value) may be used from any thread. Opening probes the streams under
+// the global lock (LMGlobalLock); the file itself is opened outside it. There is no close:
+// the demuxer lives until the source is released.
 
 #include "core/LMFFHolders.h"
 
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -126,7 +127,6 @@ protected:
     virtual bool requiresCustomIO() const { return false; }
 
 private:
-    mutable std::mutex m_pathMutex;
-    QString m_fullpath;
+    Platform::Guarded<QString> m_fullpath;
     LMFFInputPtr m_formatContext;
 };

@@ -102,14 +102,12 @@ const Platform::KeyValueTable &LMFFMovie::keyValueTable() const
 
 std::shared_ptr<LMMovieImage> LMFFMovie::cached_movie_image() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_cached_movie_image;
+    return m_cached_movie_image.get();
 }
 
 void LMFFMovie::setCached_movie_image(std::shared_ptr<LMMovieImage> image)
 {
-    std::lock_guard guard(m_mutex);
-    m_cached_movie_image = std::move(image);
+    m_cached_movie_image.set(std::move(image));
 }
 
 // ---- queued work
@@ -160,14 +158,12 @@ void LMFFMovie::openMedias(const MediaList &medias)
         if (media)
             media->open();
     }
-    {
-        std::lock_guard guard(m_mutex);
-        m_medias.clear();
-        for (const std::shared_ptr<LMFFMedia> &media : medias) {
-            if (media)
-                m_medias.push_back(media);
-        }
+    MediaList opened;
+    for (const std::shared_ptr<LMFFMedia> &media : medias) {
+        if (media)
+            opened.push_back(media);
     }
+    m_medias.set(std::move(opened));
     getMaxMediaDuration();
     openAudioOutput();
     configVideoEffectStream();
@@ -175,10 +171,7 @@ void LMFFMovie::openMedias(const MediaList &medias)
 
 bool LMFFMovie::openSubtitle(const QString &path)
 {
-    {
-        std::lock_guard guard(m_mutex);
-        m_subtitle.reset();
-    }
+    m_subtitle.set(nullptr);
     const std::shared_ptr<LMSubtitleSource> source = LMSubtitleSource::mediaWithPath(path);
     if (!source)
         return false;
@@ -187,8 +180,7 @@ bool LMFFMovie::openSubtitle(const QString &path)
     media->open();
     if (!media->hasSubtitle())
         return false;
-    std::lock_guard guard(m_mutex);
-    m_subtitle = std::move(media);
+    m_subtitle.set(std::move(media));
     return true;
 }
 
@@ -211,10 +203,7 @@ void LMFFMovie::configVideoEffectStream()
             break;
         }
     }
-    {
-        std::lock_guard guard(m_mutex);
-        m_videoMedia = first;
-    }
+    m_videoMedia.set(first);
     const QSizeF size = videoSize();
     if (const std::shared_ptr<LMMovieImage> frame = cached_movie_image()) {
         frame->setCropRect(QRectF(QPointF(0, 0), size));
@@ -233,9 +222,9 @@ void LMFFMovie::close()
         delegate = std::move(m_audioDelegate);
         m_audioOutputGraph.reset();
         m_audioDelegate.reset();
-        m_medias.clear();
-        m_subtitle.reset();
     }
+    m_medias.set({});
+    m_subtitle.set(nullptr);
     if (graph) {
         // Someone else may still hold the graph: close the device and revoke the back-link
         // before the delegate goes.
@@ -262,20 +251,17 @@ int64_t LMFFMovie::getMaxMediaDuration()
 
 LMFFMovie::MediaList LMFFMovie::medias() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_medias;
+    return m_medias.get();
 }
 
 std::shared_ptr<LMFFMedia> LMFFMovie::subtitle() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_subtitle;
+    return m_subtitle.get();
 }
 
 std::shared_ptr<LMFFMedia> LMFFMovie::videoMedia() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_videoMedia;
+    return m_videoMedia.get();
 }
 
 std::shared_ptr<LMOutputAudioGraph> LMFFMovie::audioOutputGraph() const

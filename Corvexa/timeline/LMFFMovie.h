@@ -5,6 +5,7 @@
 #include "timeline/PlayableMovie.h"
 
 #include <archive/Object.h>
+#include <threads/Guarded.h>
 
 #include <QColor>
 #include <QFont>
@@ -52,9 +53,12 @@ class LMOutputAudioGraph;
 //   a later seek supersedes an earlier one that has not run yet.
 // - Before every read the output graph's render thread asks for more data; the movie only
 //   queues a refill, which tops the graph up in blocks of 2048 frames (never 4096 or more).
-// - The clock fields are atomics; the medias, the graph and the subtitle media are shared
-//   pointers under the movie's own mutex. The medias themselves are used by one thread at a
-//   time: the decode queue during playback, the caller during export (readSample,
+// - Made and set up on its owner's thread (the main thread for players, the conversion
+//   thread for export); the decode queue and the audio render thread read it as well. The
+//   clock fields are atomics; the medias, the video and subtitle medias and the frame object
+//   are each a Platform::Guarded shared pointer; the graph and its delegate, made and let go
+//   together, sit under the movie's own mutex. The medias themselves are used by one thread
+//   at a time: the decode queue during playback, the caller during export (readSample,
 //   decodeImageAtTime with wait) while nothing plays.
 //
 // The edit settings are reachable by key-value name ("cropRectString",
@@ -280,13 +284,13 @@ private:
     std::atomic<bool> m_export_movie { false };
     std::atomic<double> m_volume { 1.0 };
 
-    mutable std::mutex m_mutex; // guards the shared pointers below
-    MediaList m_medias;
-    std::shared_ptr<LMFFMedia> m_subtitle;
+    Platform::Guarded<MediaList> m_medias;
+    Platform::Guarded<std::shared_ptr<LMFFMedia>> m_subtitle;
+    Platform::Guarded<std::shared_ptr<LMFFMedia>> m_videoMedia;
+    mutable std::mutex m_mutex; // the graph and its delegate, made and let go together
     std::shared_ptr<LMOutputAudioGraph> m_audioOutputGraph;
     std::shared_ptr<AudioDelegate> m_audioDelegate;
-    std::shared_ptr<LMFFMedia> m_videoMedia;
 
     std::unique_ptr<Platform::SerialQueue> m_decodeQueue;
-    std::shared_ptr<LMMovieImage> m_cached_movie_image;
+    Platform::Guarded<std::shared_ptr<LMMovieImage>> m_cached_movie_image;
 };

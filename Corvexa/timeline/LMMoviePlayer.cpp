@@ -48,21 +48,17 @@ LMMoviePlayer::~LMMoviePlayer()
 
 std::shared_ptr<PlayableSegment> LMMoviePlayer::segmentMovie() const
 {
-    std::lock_guard lock(m_mutex);
     return m_segmentMovie;
 }
 
 void LMMoviePlayer::setSegmentMovie(std::shared_ptr<PlayableSegment> segment)
 {
-    std::lock_guard lock(m_mutex);
-    m_segmentMovie.swap(segment);
-    // The previous segment goes after the lock is released (see clearPlayerObjs).
+    m_segmentMovie = std::move(segment);
 }
 
 std::shared_ptr<PlayableFrame> LMMoviePlayer::movie_image() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_movie_image;
+    return m_movie_image.get();
 }
 
 std::shared_ptr<PlayableMovie> LMMoviePlayer::ffmovie() const
@@ -135,14 +131,15 @@ std::shared_ptr<PlayableFrame> LMMoviePlayer::currentMovieImage()
 
 void LMMoviePlayer::storeFrame(std::shared_ptr<PlayableFrame> frame)
 {
-    std::lock_guard lock(m_mutex);
-    const auto delivered = std::dynamic_pointer_cast<LMMovieImage>(frame);
-    const auto stored = std::dynamic_pointer_cast<LMMovieImage>(m_movie_image);
-    // One frame object for the player's life: refilled in place, not replaced.
-    if (delivered && stored)
-        stored->loadReferencedMovieImage(*delivered);
-    else
-        m_movie_image = std::move(frame);
+    m_movie_image.modify([&frame](std::shared_ptr<PlayableFrame> &image) {
+        const auto delivered = std::dynamic_pointer_cast<LMMovieImage>(frame);
+        const auto stored = std::dynamic_pointer_cast<LMMovieImage>(image);
+        // One frame object for the player's life: refilled in place, not replaced.
+        if (delivered && stored)
+            stored->loadReferencedMovieImage(*delivered);
+        else
+            image = std::move(frame);
+    });
 }
 
 void LMMoviePlayer::updateCurrentImage()
@@ -158,10 +155,7 @@ void LMMoviePlayer::updateCurrentImage()
         if (requested)
             imageDidFlushInPlayer(this);
     } else {
-        {
-            std::lock_guard lock(m_mutex);
-            m_movie_image.reset();
-        }
+        m_movie_image.set(nullptr);
         imageDidFlushInPlayer(this);
     }
 }
@@ -250,15 +244,10 @@ void LMMoviePlayer::timerUpdateImageMethod(QTimer *timer)
 
 void LMMoviePlayer::clearPlayerObjs()
 {
-    std::shared_ptr<PlayableSegment> segment;
-    std::shared_ptr<PlayableFrame> image;
-    {
-        std::lock_guard lock(m_mutex);
-        segment.swap(m_segmentMovie);
-        image.swap(m_movie_image);
-    }
-    // The last reference to a movie may go here, and a movie drains its queue as it goes:
-    // outside the lock.
+    // The last reference to a movie may go here, and a movie drains its queue as it goes,
+    // where a frame block may still store a frame: the frame's lock is not held meanwhile.
+    m_movie_image.set(nullptr);
+    m_segmentMovie.reset();
 }
 
 void LMMoviePlayer::clearPlayer()

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <threads/Guarded.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class QTimer;
 class MoviePlayerDelegate;
@@ -20,7 +21,8 @@ class PlayableSegment;
 // The one exception is the frame block, which runs on the movie's decode queue while the
 // main thread waits inside decodeCurrentImageWithAction; it stores the frame and queues at
 // most one main-thread delivery to the delegate, without waiting. A delivery still queued
-// when the player goes is dropped.
+// when the player goes is dropped. So only the stored frame is guarded (and the flags are
+// atomics); the segment is the main thread's alone.
 //
 // Lifetime: the player owns its timer, so the tick stops when the player is destroyed.
 //
@@ -111,9 +113,8 @@ private:
     const int m_player_id;
     MoviePlayerDelegate *m_delegate = nullptr;
 
-    mutable std::mutex m_mutex; // guards the two below (the frame is stored on the queue)
     std::shared_ptr<PlayableSegment> m_segmentMovie;
-    std::shared_ptr<PlayableFrame> m_movie_image;
+    Platform::Guarded<std::shared_ptr<PlayableFrame>> m_movie_image; // stored on the queue
 
     std::unique_ptr<QTimer> m_timer;
     // Queued deliveries hold this weakly; it goes with the player, on the main thread.

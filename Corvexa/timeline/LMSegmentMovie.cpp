@@ -71,24 +71,19 @@ std::shared_ptr<LMFFMovie> LMSegmentMovie::movieForMedias(const MediaList &media
 void LMSegmentMovie::wrap(std::shared_ptr<PlayableMovie> movie)
 {
     const int64_t duration = movie ? movie->duration() : 0;
-    {
-        std::lock_guard lock(m_mutex);
-        m_ff_movie = std::move(movie);
-    }
+    m_ff_movie.set(std::move(movie));
     m_start = 0;
     m_stop = duration;
 }
 
 std::shared_ptr<PlayableMovie> LMSegmentMovie::ffmovie() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_ff_movie;
+    return m_ff_movie.get();
 }
 
 void LMSegmentMovie::updateFFMovie(std::shared_ptr<PlayableMovie> movie)
 {
-    std::lock_guard lock(m_mutex);
-    m_ff_movie = std::move(movie);
+    m_ff_movie.set(std::move(movie));
 }
 
 int64_t LMSegmentMovie::duration() const
@@ -99,14 +94,12 @@ int64_t LMSegmentMovie::duration() const
 
 LMSegmentMovie::FadeList LMSegmentMovie::audioFades() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_audioFades;
+    return m_audioFades.get();
 }
 
 void LMSegmentMovie::setAudioFades(FadeList fades)
 {
-    std::lock_guard lock(m_mutex);
-    m_audioFades = std::move(fades);
+    m_audioFades.set(std::move(fades));
 }
 
 std::shared_ptr<LMMediaSource> LMSegmentMovie::lastVideoSource() const

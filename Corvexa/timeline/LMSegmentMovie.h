@@ -4,13 +4,13 @@
 #include "timeline/PlayableSegment.h"
 
 #include <archive/Object.h>
+#include <threads/Guarded.h>
 
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class LMFFMedia;
@@ -23,9 +23,10 @@ class PlayableMovie;
 // clip derives from it; the factories are templates on the class made, so a subclass gets
 // objects of its own class (movieWithPath<VCMovie>(path)).
 //
-// Times are movie time, microseconds. The scalar fields are atomics and the movie and ramp
-// list sit under a mutex: a segment is built on one thread and read from the main thread and
-// a converter's thread.
+// Times are movie time, microseconds.
+//
+// Threads: built on one thread and read from the main thread and a converter's thread, so
+// the scalar fields are atomics and the movie and the ramp list are Platform::Guarded.
 class LMSegmentMovie : public Platform::Object, public PlayableSegment
 {
 public:
@@ -127,7 +128,6 @@ private:
     std::atomic<int64_t> m_fadeIn { 0 }; // microseconds
     std::atomic<int64_t> m_fadeOut { 0 }; // microseconds
 
-    mutable std::mutex m_mutex; // guards the two below
-    FadeList m_audioFades;
-    std::shared_ptr<PlayableMovie> m_ff_movie;
+    Platform::Guarded<FadeList> m_audioFades;
+    Platform::Guarded<std::shared_ptr<PlayableMovie>> m_ff_movie;
 };

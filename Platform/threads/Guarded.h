@@ -11,7 +11,7 @@ namespace Platform {
 //
 // Threads: every member may be called from any thread. get returns a copy, so what it
 // returns stays valid whatever happens to the property afterwards. The function given to
-// modify runs under the lock: it must not call back into the same Guarded.
+// modify or read runs under the lock: it must not call back into the same Guarded.
 template <class T> class Guarded
 {
 public:
@@ -46,11 +46,26 @@ public:
         }
     }
 
+    // Stores value and returns the one it replaces, in one step.
+    T exchange(T value)
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(m_value, value);
+        return value;
+    }
+
     // Reads and changes the value in one step; returns what f returns.
     template <class F> auto modify(F &&f)
     {
         std::lock_guard lock(m_mutex);
         return std::forward<F>(f)(m_value);
+    }
+
+    // Looks at the value in place, without a copy; returns what f returns.
+    template <class F> auto read(F &&f) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<F>(f)(std::as_const(m_value));
     }
 
 private:

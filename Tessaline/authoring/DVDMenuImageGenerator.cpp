@@ -9,33 +9,30 @@
 #include "disc/TessalineLog.h"
 
 #include <graphics/GraphicsContext.h>
+#include <threads/Guarded.h>
 
 #include <QBuffer>
 #include <QSaveFile>
 
 #include <exception>
-#include <mutex>
 
 namespace {
 
-std::mutex gPainterMutex;
-DVDMenuImageGenerator::Painter gPainter;
+Platform::Guarded<DVDMenuImageGenerator::Painter> gPainter;
 
 // The ring left around a hole of the plain painting, in frame pixels.
 constexpr double ringWidth = 10;
 
 DVDMenuImageGenerator::Painter currentPainter()
 {
-    std::lock_guard lock(gPainterMutex);
-    return gPainter;
+    return gPainter.get();
 }
 
 } // namespace
 
 void DVDMenuImageGenerator::setPainter(Painter painter)
 {
-    std::lock_guard lock(gPainterMutex);
-    gPainter = std::move(painter);
+    gPainter.set(std::move(painter));
 }
 
 QColor DVDMenuImageGenerator::plainColorForName(const QString &name)

@@ -19,8 +19,9 @@ class DVDLibrary;
 // setPainter, draws them; without one the generator paints plainly: one colour over the
 // frame with a transparent hole inside every valid element whose highlight is a ring.
 //
-// Pictures are painted on the calling thread; each painting leaves the thread's current
-// graphics context as it found it.
+// Threads: pictures are painted on the calling thread; each painting leaves the thread's
+// current graphics context as it found it. setPainter may be called from any thread (the
+// painter is one Platform::Guarded value for the process).
 class DVDMenuImageGenerator
 {
 public:

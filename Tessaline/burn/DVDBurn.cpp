@@ -271,14 +271,13 @@ double DVDBurn::progressFor(bool closingSeen, double elapsedSinceClosing, double
 
 void DVDBurn::setClock(Clock clock)
 {
-    std::lock_guard lock(m_clockMutex);
-    m_clock = std::move(clock);
+    m_clock.set(std::move(clock));
 }
 
 double DVDBurn::now() const
 {
-    std::lock_guard lock(m_clockMutex);
-    return m_clock ? m_clock() : monotonicSeconds();
+    const Clock clock = m_clock.get();
+    return clock ? clock() : monotonicSeconds();
 }
 
 void DVDBurn::setPollInterval(int milliseconds)

@@ -12,6 +12,8 @@
 
 #include "burn/DVDBurnDrive.h"
 
+#include <threads/Guarded.h>
+
 class QTimer;
 
 // Writes an ISO image to a recorder and reduces the burn's status to a final state and one
@@ -21,7 +23,7 @@ class QTimer;
 // timer on the main thread polls the running burn and feeds each status to
 // burnStatusChangedNotification there. prepareForBurn and burnISOPath move themselves to the
 // main thread and wait; isFinished, isFailed, isDeviceFree and progress may be polled from
-// any thread (the fields they read are atomic).
+// any thread (the fields they read are atomic, the clock a Platform::Guarded value).
 class DVDBurn
 {
 public:
@@ -103,7 +105,8 @@ public:
     bool allowVerify() const { return m_allowVerify; }
     void setAllowVerify(bool allow) { m_allowVerify = allow; }
 
-    // The clock of the close ramp, in seconds; monotonic by default. Tests replace it.
+    // The clock of the close ramp, in seconds; monotonic by default. Tests replace it. It
+    // may run on several threads at once: progress calls it on the polling thread.
     using Clock = std::function<double()>;
     void setClock(Clock clock);
     // How often a running burn is polled, in milliseconds.
@@ -125,7 +128,6 @@ private:
     std::atomic<bool> m_allowVerify = false;
     std::weak_ptr<void> m_delegate;
     mutable std::mutex m_driveMutex; // one backend call at a time
-    mutable std::mutex m_clockMutex;
-    Clock m_clock;
+    Platform::Guarded<Clock> m_clock;
     std::unique_ptr<QTimer> m_pollTimer;
 };

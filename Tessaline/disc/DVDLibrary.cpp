@@ -46,56 +46,47 @@ DVDLibrary::~DVDLibrary() = default;
 
 Platform::ValueMap DVDLibrary::customDataStorage() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_customDataStorage;
+    return m_customDataStorage.get();
 }
 
 void DVDLibrary::setCustomDataStorage(const Platform::ValueMap &storage)
 {
-    std::lock_guard lock(m_mutex);
-    m_customDataStorage = storage;
+    m_customDataStorage.set(storage);
 }
 
 Platform::ObjectPtr DVDLibrary::currentMenu() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_currentMenu;
+    return m_currentMenu.get();
 }
 
 void DVDLibrary::setCurrentMenu(const Platform::ObjectPtr &page)
 {
-    std::lock_guard lock(m_mutex);
-    m_currentMenu = page;
+    m_currentMenu.set(page);
 }
 
 QList<Platform::ObjectPtr> DVDLibrary::menus() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_menus;
+    return m_menus.get();
 }
 
 void DVDLibrary::setMenus(const QList<Platform::ObjectPtr> &menus)
 {
-    std::lock_guard lock(m_mutex);
-    m_menus = menus;
+    m_menus.set(menus);
 }
 
 QList<Platform::ObjectPtr> DVDLibrary::titles() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_titles;
+    return m_titles.get();
 }
 
 void DVDLibrary::setTitles(const QList<Platform::ObjectPtr> &titles)
 {
-    std::lock_guard lock(m_mutex);
-    m_titles = titles;
+    m_titles.set(titles);
 }
 
 void DVDLibrary::addTitle(const Platform::ObjectPtr &title)
 {
-    std::lock_guard lock(m_mutex);
-    m_titles.append(title);
+    m_titles.modify([&](QList<Platform::ObjectPtr> &titles) { titles.append(title); });
 }
 
 // --- archiving ---
@@ -363,20 +354,20 @@ Platform::ObjectPtr DVDLibrary::getTitleForChapter(const Platform::ObjectPtr &ch
 
 void DVDLibrary::setObject(const Platform::Value &value, const QString &key)
 {
-    std::lock_guard lock(m_mutex);
-    Platform::ValueMap storage = m_customDataStorage;
-    if (value.isNull())
-        storage.erase(key);
-    else
-        storage[key] = value;
-    m_customDataStorage = std::move(storage);
+    m_customDataStorage.modify([&](Platform::ValueMap &storage) {
+        if (value.isNull())
+            storage.erase(key);
+        else
+            storage[key] = value;
+    });
 }
 
 Platform::Value DVDLibrary::objectForKey(const QString &key) const
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_customDataStorage.find(key);
-    return it == m_customDataStorage.end() ? Platform::Value() : it->second;
+    return m_customDataStorage.read([&key](const Platform::ValueMap &storage) {
+        const auto it = storage.find(key);
+        return it == storage.end() ? Platform::Value() : it->second;
+    });
 }
 
 // --- automatic menus ---

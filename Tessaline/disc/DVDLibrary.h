@@ -4,6 +4,7 @@
 
 #include <archive/KeyListCoding.h>
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QList>
 #include <QSet>
@@ -12,7 +13,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 
 class DVDMenuPage;
 class DVDMenuElement;
@@ -27,8 +27,9 @@ struct DVDVideoVariant;
 // (DVDMenuPage, DVDMenuElement, DVDTitleVideo or DVDTitleResource, DVDChapterVideo); lookups
 // skip entries that do not adopt theirs. Objects are compared by identity.
 //
-// Object properties are guarded by a mutex (atomic accessors); scalars are plain. A description
-// is read by one thread at a time.
+// Threads: a description is used by one thread at a time (built on the main thread, then
+// read by its run's worker thread), so the scalars are plain; the object properties are each
+// a Platform::Guarded value and may be read while another thread replaces them.
 class DVDLibrary : public Platform::KeyListCoding
 {
 public:
@@ -208,11 +209,10 @@ private:
     // The truncated milliseconds dvdCellTimeString writes, kept inside 32 bits.
     static int cellTimeMilliseconds(double seconds);
 
-    mutable std::mutex m_mutex; // object properties
-    Platform::ValueMap m_customDataStorage;
-    Platform::ObjectPtr m_currentMenu;
-    QList<Platform::ObjectPtr> m_menus;
-    QList<Platform::ObjectPtr> m_titles;
+    Platform::Guarded<Platform::ValueMap> m_customDataStorage;
+    Platform::Guarded<Platform::ObjectPtr> m_currentMenu;
+    Platform::Guarded<QList<Platform::ObjectPtr>> m_menus;
+    Platform::Guarded<QList<Platform::ObjectPtr>> m_titles;
 
     bool m_noMenu = false;
     bool m_autoMenus = false;

@@ -123,32 +123,27 @@ QString DVDLibraryResource::resourcePath()
 
 DVDLibraryResource::Buttons DVDLibraryResource::buttons() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_buttons;
+    return m_buttons.get();
 }
 
 DVDLibraryResource::Frames DVDLibraryResource::frames() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_frames;
+    return m_frames.get();
 }
 
 DVDLibraryResource::Backgrounds DVDLibraryResource::backgrounds() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_backgrounds;
+    return m_backgrounds.get();
 }
 
 DVDLibraryResource::Menus DVDLibraryResource::menus() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_menus;
+    return m_menus.get();
 }
 
 QString DVDLibraryResource::pluginPath() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_pluginPath;
+    return m_pluginPath.get();
 }
 
 // --- loading ---
@@ -156,10 +151,7 @@ QString DVDLibraryResource::pluginPath() const
 void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
 {
     const QDir plugin(pluginPath);
-    {
-        std::lock_guard lock(m_mutex);
-        m_pluginPath = pluginPath;
-    }
+    m_pluginPath.set(pluginPath);
 
     Buttons buttons;
     for (const QString &file :
@@ -169,10 +161,7 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
         button->setName(QFileInfo(file).completeBaseName());
         buttons.append(button);
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_buttons = buttons;
-    }
+    m_buttons.set(buttons);
 
     // The name is all before the suffix, so names may hold "-" themselves.
     const QString frameSuffix = QStringLiteral("-frame.png");
@@ -188,10 +177,7 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
         frame->setMask(QStringLiteral("frames/%1-mask.png").arg(name));
         frames.append(frame);
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_frames = frames;
-    }
+    m_frames.set(frames);
 
     Backgrounds backgrounds;
     for (const QString &file :
@@ -202,17 +188,13 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
         background->setPath(QStringLiteral("backgrounds/") + file);
         backgrounds.append(background);
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_backgrounds = backgrounds;
-    }
+    m_backgrounds.set(backgrounds);
 
     Menus menus;
     const QDir menuDir(plugin.filePath(QStringLiteral("menus")));
     for (const QString &file : folderEntries(menuDir.path(), QDir::Files))
         menus.append(menuFromDict(readPropertyList(menuDir.filePath(file)), file));
-    std::lock_guard lock(m_mutex);
-    m_menus = menus;
+    m_menus.set(menus);
 }
 
 std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(
@@ -255,10 +237,7 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(
 void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
 {
     const QDir plugin(pluginPath);
-    {
-        std::lock_guard lock(m_mutex);
-        m_pluginPath = pluginPath;
-    }
+    m_pluginPath.set(pluginPath);
     const QDir::Filters entries = QDir::AllEntries;
 
     Buttons buttons;
@@ -280,13 +259,10 @@ void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
         frame->setName(d);
         frames.append(frame);
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_buttons = buttons;
-        m_frames = frames;
-        m_backgrounds.clear();
-        m_menus.clear();
-    }
+    m_buttons.set(buttons);
+    m_frames.set(frames);
+    m_backgrounds.set({});
+    m_menus.set({});
 
     Backgrounds backgrounds;
     Menus menus;
@@ -322,9 +298,8 @@ void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
             }
         }
     }
-    std::lock_guard lock(m_mutex);
-    m_backgrounds = backgrounds;
-    m_menus = menus;
+    m_backgrounds.set(backgrounds);
+    m_menus.set(menus);
 }
 
 std::shared_ptr<DVDMenu> DVDLibraryResource::menu(

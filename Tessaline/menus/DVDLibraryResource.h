@@ -2,6 +2,7 @@
 
 #include <archive/Object.h>
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 class DVDLibraryButtonResource;
 class DVDLibraryFrameResource;
@@ -26,6 +26,9 @@ class DVDMenuItem;
 //
 // Plug-in layout: buttons/<any>.png, frames/<name>-frame.png with <name>-mask.png,
 // backgrounds/<any>.png, menus/<menu identifier>.plist (XML or binary property lists).
+//
+// Threads: loaded on the thread that first asks for it (the main thread), then read from any
+// thread; the path and each list are a Platform::Guarded value, replaced whole by a load.
 class DVDLibraryResource : public Platform::Object
 {
 public:
@@ -111,10 +114,9 @@ private:
     std::shared_ptr<DVDMenu> menuFromDict(
         const Platform::ValueMap &dict, const QString &fileName) const;
 
-    mutable std::mutex m_mutex;
-    QString m_pluginPath;
-    Buttons m_buttons;
-    Frames m_frames;
-    Backgrounds m_backgrounds;
-    Menus m_menus;
+    Platform::Guarded<QString> m_pluginPath;
+    Platform::Guarded<Buttons> m_buttons;
+    Platform::Guarded<Frames> m_frames;
+    Platform::Guarded<Backgrounds> m_backgrounds;
+    Platform::Guarded<Menus> m_menus;
 };

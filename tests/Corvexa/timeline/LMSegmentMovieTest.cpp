@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +99,35 @@ TEST(LMSegmentMovie, volumeFollowsTheFadesAndMultipliesOverlaps)
     // A further ramp over the fade-in multiplies with it.
     segment->setAudioFades({ LMSegmentMovieFade(10000000, 12000000, 0.5, 0.5) });
     EXPECT_FLOAT_EQ(segment->audioVolumeAtTime(11000000), 0.25f);
+}
+
+// A segment is built on one thread and read on others: a reader sees the movie and the
+// ramps as one of the values set, never a half-replaced one.
+TEST(LMSegmentMovie, theMovieAndTheRampsMayBeReplacedWhileAnotherThreadReadsThem)
+{
+    auto segment = segmentOver(0, 10000000);
+    const LMSegmentMovie::FadeList half { LMSegmentMovieFade(0, 10000000, 0.5, 0.5) };
+    const LMSegmentMovie::FadeList quarter { LMSegmentMovieFade(0, 10000000, 0.25, 0.25) };
+    const std::shared_ptr<PlayableMovie> first = std::make_shared<FixedLengthMovie>(1);
+    const std::shared_ptr<PlayableMovie> second = std::make_shared<FixedLengthMovie>(2);
+    segment->setAudioFades(quarter);
+    segment->updateFFMovie(second);
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i) {
+            segment->setAudioFades(i % 2 ? half : quarter);
+            segment->updateFFMovie(i % 2 ? first : second);
+        }
+    });
+    int strange = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float gain = segment->audioVolumeAtTime(5000000);
+        const std::shared_ptr<PlayableMovie> movie = segment->ffmovie();
+        strange += (gain != 0.5f && gain != 0.25f) || (movie != first && movie != second);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(strange, 0);
 }
 
 TEST(LMSegmentMovie, aRampAnswersOneOutsideItsSpan)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -239,6 +241,36 @@ TEST(DVDLibraryStorage, SetObjectCopiesAndNullRemoves)
     EXPECT_EQ(lib.objectForKey(QStringLiteral("b")).toInt64(), 2);
     EXPECT_EQ(before.size(), 2u); // the earlier dictionary is not changed in place
     EXPECT_TRUE(lib.objectForKey(QStringLiteral("missing")).isNull());
+}
+
+// The object properties may be read on one thread while another replaces them: a reader
+// sees each stored value whole, and no change is lost.
+TEST(DVDLibraryStorage, ObjectPropertiesMayChangeWhileAnotherThreadReadsThem)
+{
+    DVDLibrary lib;
+    const QList<ObjectPtr> one { std::make_shared<TestMenuPage>() };
+    const QList<ObjectPtr> two { std::make_shared<TestMenuPage>(),
+        std::make_shared<TestMenuPage>() };
+    constexpr int64_t writes = 5000;
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int64_t i = 1; i <= writes; ++i) {
+            lib.setObject(i, QStringLiteral("count"));
+            lib.setMenus(i % 2 ? one : two);
+        }
+        done = true;
+    });
+    int64_t last = 0;
+    int strange = 0;
+    while (!done) {
+        const int64_t seen = lib.objectForKey(QStringLiteral("count")).toInt64();
+        const QList<ObjectPtr> menus = lib.menus();
+        strange += seen < last || (!menus.isEmpty() && menus != one && menus != two);
+        last = seen;
+    }
+    writer.join();
+    EXPECT_EQ(strange, 0);
+    EXPECT_EQ(lib.objectForKey(QStringLiteral("count")).toInt64(), writes);
 }
 
 TEST(DVDLibraryArchive, KeysRoundTripThroughTheKeyedArchiver)
