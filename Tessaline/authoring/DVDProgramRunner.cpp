@@ -1,5 +1,6 @@
 #include "authoring/DVDProgramRunner.h"
 
+#include "disc/DVDVideoVariant.h"
 #include "disc/TessalineLog.h"
 
 #include <QCoreApplication>
@@ -146,7 +147,7 @@ QProcessEnvironment DVDProgramRunner::toolEnvironment(DVDVideoFormat format)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("VIDEO_FORMAT"),
-        format == DVDVideoFormatPAL ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+        QString::fromLatin1(DVDVideoVariant::forFormat(format).name));
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
     for (const QString &key : { QStringLiteral("PATH"), QStringLiteral("LANG") }) {
         if (own.contains(key))

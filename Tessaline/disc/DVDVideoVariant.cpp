@@ -4,8 +4,8 @@
 
 namespace {
 
-const DVDVideoVariant kNtsc { DVDVideoFormatNTSC, QSize(720, 480), 1001, 30000, 18 };
-const DVDVideoVariant kPal { DVDVideoFormatPAL, QSize(720, 576), 1, 25, 15 };
+const DVDVideoVariant kNtsc { DVDVideoFormatNTSC, "NTSC", QSize(720, 480), 1001, 30000, 18 };
+const DVDVideoVariant kPal { DVDVideoFormatPAL, "PAL", QSize(720, 576), 1, 25, 15 };
 
 } // namespace
 

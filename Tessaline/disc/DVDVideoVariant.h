@@ -11,6 +11,7 @@
 struct DVDVideoVariant
 {
     DVDVideoFormat format;
+    const char *name; // as dvdauthor's VIDEO_FORMAT reads it
     QSize frameSize; // encoded frame, pixels
     // Frame duration in seconds: frameNumerator / frameDenominator.
     int64_t frameNumerator;
