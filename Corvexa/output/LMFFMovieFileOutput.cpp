@@ -39,6 +39,9 @@ constexpr int kDvdPacketSize = 2048;
 constexpr const char *kDvdMuxRate = "10080000";
 constexpr int kDvdGopNtsc = 18;
 constexpr int kDvdGopPal = 15;
+// Chapter points are placed on the fixed GOP grid: a scene-change I-frame would start a new
+// GOP there and shift every later one, so the encoder's threshold is set beyond any change.
+constexpr int64_t kDvdNoSceneChange = 1000000000;
 constexpr int kSubtitleBufferSize = 12288;
 
 bool isMuxer(const AVFormatContext *context, const char *name)
@@ -194,6 +197,10 @@ bool LMFFMovieFileOutput::openVideo()
               if (dvd) {
                   codec->pix_fmt = AV_PIX_FMT_YUV420P;
                   codec->gop_size = format.framerate == 25 ? kDvdGopPal : kDvdGopNtsc;
+                  // Closed GOPs: each one decodes on its own, so a chapter can start there.
+                  codec->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+                  if (codec->priv_data)
+                      av_opt_set_int(codec->priv_data, "sc_threshold", kDvdNoSceneChange, 0);
                   codec->rc_max_rate = codec->bit_rate;
                   codec->rc_min_rate = codec->bit_rate;
                   codec->rc_buffer_size = kDvdBufferSize;

@@ -32,6 +32,19 @@ bool contains(const LMFFMedia::IndexSet &set, int index)
     return !set || set->count(index) > 0;
 }
 
+// Whether a later video frame than this one is shown at target (all in the stream's time
+// base). A frame that ends at the target gives way to the one that starts there. Times
+// rounded to a coarse time base can put that start a tick after the target, so a tick of
+// slack is allowed, except where a tick is most of a frame (a time base of one frame).
+// Without a known duration, the first frame at or after the target is taken.
+bool videoFrameEndsBy(int64_t pts, int64_t duration, int64_t target)
+{
+    if (duration <= 0)
+        return pts < target;
+    const int64_t slack = duration > 2 ? 1 : 0;
+    return pts + duration <= target + slack;
+}
+
 } // namespace
 
 std::shared_ptr<LMFFMedia> LMFFMedia::create()
@@ -517,7 +530,7 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
     for (int i = 0; forwarded && i < kMaxForwards; ++i) {
         const AVFrame *frame = stream->frame();
         if (frame->data[0] && frame->pts != AV_NOPTS_VALUE
-            && frame->pts + frame->pkt_duration >= target)
+            && !videoFrameEndsBy(frame->pts, stream->videoFrameDuration(*frame), target))
             break;
         forwarded = forwardStream(stream);
     }

@@ -395,13 +395,8 @@ bool LMFFMediaStream::acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &sa
         // A picture without a time (the last one drained from an MPEG-2 decoder has none)
         // follows the previous one by a frame.
         const AVFrame *previous = m_current_frame.get();
-        if (frame->pts == AV_NOPTS_VALUE && previous && previous->pts != AV_NOPTS_VALUE) {
-            int64_t step = previous->pkt_duration;
-            if (step <= 0 && m_stream && m_stream->avg_frame_rate.num > 0
-                && m_stream->avg_frame_rate.den > 0)
-                step = av_rescale_q(1, av_inv_q(m_stream->avg_frame_rate), timebase());
-            frame->pts = previous->pts + std::max<int64_t>(step, 0);
-        }
+        if (frame->pts == AV_NOPTS_VALUE && previous && previous->pts != AV_NOPTS_VALUE)
+            frame->pts = previous->pts + videoFrameDuration(*previous);
         copyFrameToCurrentFrame(frame);
         m_hasFrame = true;
         return true;
@@ -448,17 +443,19 @@ bool LMFFMediaStream::acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &sa
 
 int LMFFMediaStream::drainDecoder()
 {
-    if (!isOpen() || m_drained || (!isAudio() && !isVideo()))
+    if (!isOpen() || (!isAudio() && !isVideo()))
         return 0;
     const std::shared_ptr<LMFFMedia> media = m_media.lock();
     if (media
         && ((isAudio() && media->copy_audio_stream()) || (isVideo() && media->copy_video_stream())))
         return 0;
-    m_drained = true;
-    if (const int error = avcodec_send_packet(m_codecContext.get(), nullptr); error < 0) {
-        if (error != AVERROR_EOF)
-            LMFFLog::failed("avcodec_send_packet", subjectOf(*this), error);
-        return 0;
+    if (!m_drained) {
+        m_drained = true;
+        if (const int error = avcodec_send_packet(m_codecContext.get(), nullptr); error < 0) {
+            if (error != AVERROR_EOF)
+                LMFFLog::failed("avcodec_send_packet", subjectOf(*this), error);
+            return 0;
+        }
     }
     LMFFFramePtr frame(av_frame_alloc());
     if (!frame) {
@@ -474,6 +471,9 @@ int LMFFMediaStream::drainDecoder()
         acceptFrame(frame.get(), firstPts, samplesBefore);
         av_frame_unref(frame.get());
         ++count;
+        // Taking several pictures at once would show only the last of them.
+        if (isVideo())
+            break;
     }
     if (error != AVERROR_EOF && error != AVERROR(EAGAIN))
         LMFFLog::failed("avcodec_receive_frame", subjectOf(*this), error);
@@ -673,6 +673,16 @@ void LMFFMediaStream::fillPalette(const uint32_t palette[16])
 int64_t LMFFMediaStream::duration() const
 {
     return m_stream && m_stream->duration != AV_NOPTS_VALUE ? m_stream->duration : 0;
+}
+
+int64_t LMFFMediaStream::videoFrameDuration(const AVFrame &frame) const
+{
+    if (frame.pkt_duration > 0)
+        return frame.pkt_duration;
+    if (m_stream && m_stream->avg_frame_rate.num > 0 && m_stream->avg_frame_rate.den > 0)
+        return std::max<int64_t>(
+            av_rescale_q(1, av_inv_q(m_stream->avg_frame_rate), timebase()), 0);
+    return 0;
 }
 
 AVRational LMFFMediaStream::timebase() const

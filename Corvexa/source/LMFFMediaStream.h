@@ -114,11 +114,13 @@ public:
     // when it was dropped on an error; null or size 0 sends nothing) and takes one frame out
     // into frame. True when a frame came out. For stream copy the packet goes to rawPackets.
     bool decodePacket(AVPacket *packet, AVFrame *frame);
-    // At the end of the file: sends the flush packet and takes out every frame the decoder
-    // still delays, accepting each as decodePacket does. Answers the number of frames that
-    // came out (0 when there were none, for subtitles and stream copy, and when already
-    // drained). Once drained, the decoder gives nothing more until the next seek(). The
-    // media calls this for every open stream when the demuxer reports the end of the file.
+    // At the end of the file: sends the flush packet (on the first call) and takes out the
+    // frames the decoder still delays, accepting each as decodePacket does: every delayed
+    // audio frame at once, but one video frame per call, so that each picture is the current
+    // frame in turn. Answers the number of frames that came out (0 when there were none, for
+    // subtitles and stream copy, and once the decoder is empty); it then gives nothing more
+    // until the next seek(). The media calls this for every open stream when the demuxer
+    // reports the end of the file.
     int drainDecoder();
 
     bool hasPacket() const;
@@ -167,6 +169,9 @@ public:
     void fillPalette(const uint32_t palette[16]);
     // In the stream's time base; 0 when unknown.
     int64_t duration() const;
+    // How long a decoded video frame is shown, in the stream's time base: its own duration,
+    // else one frame at the stream's average rate; 0 when neither is known.
+    int64_t videoFrameDuration(const AVFrame &frame) const;
 
     // The stream's time base (each part at least 1).
     AVRational timebase() const;

@@ -561,8 +561,9 @@ void LMFFMovie::updateCurrentMedias(bool force)
         const int64_t start = media->movie_position();
         const int64_t end = start + media->duration();
         const bool inside = start <= time && time < end;
-        // The only video media keeps showing its last frame after its end.
-        const bool current = inside || (time > end && videoCount == 1 && media->hasVideo());
+        // The only video media keeps showing its last frame from its end on (at the end
+        // itself too: not current there, it would be sought again just after).
+        const bool current = inside || (time >= end && videoCount == 1 && media->hasVideo());
         if (!current) {
             media->setIsCurrentSynced(false);
             continue;

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "support/MediaFixtures.h"
+#include "support/NumberedFrames.h"
 #include <core/LMPixelFormat.h>
 #include <graphics/GraphicsContext.h>
 #include <image/LMDataImage.h>
@@ -30,6 +31,7 @@ extern "C" {
 #include <QPainter>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -249,6 +251,117 @@ TEST_P(LMFFMovieFileOutputDvd, writesAProgramStreamThatDvdToolsAccept)
 
 INSTANTIATE_TEST_SUITE_P(Formats, LMFFMovieFileOutputDvd, ::testing::ValuesIn(kDvdCases),
     [](const ::testing::TestParamInfo<DvdCase> &row) { return std::string(row.param.name); });
+
+// Pictures whose whole content changes at each cut (colour and pattern), with a bar
+// moving within each shot.
+void writeClipWithCuts(LMFFMovieFileOutput &writer, int frames, const std::vector<int> &cuts)
+{
+    const QColor colours[] = { QColor(20, 40, 160), QColor(230, 200, 30), QColor(10, 120, 40),
+        QColor(240, 240, 240), QColor(160, 20, 60) };
+    for (int i = 0; i < frames; ++i) {
+        const int shot = int(std::upper_bound(cuts.begin(), cuts.end(), i) - cuts.begin());
+        QImage image(320, 240, QImage::Format_RGBA8888_Premultiplied);
+        image.fill(colours[shot % std::size(colours)]);
+        QPainter painter(&image);
+        const int cell = 8 << (shot % 3);
+        for (int y = 0; y < 240; y += cell)
+            for (int x = (y / cell % 2) * cell; x < 320; x += 2 * cell)
+                painter.fillRect(QRect(x, y, cell, cell), colours[(shot + 2) % std::size(colours)]);
+        painter.fillRect(QRect((i * 8) % 320, 0, 24, 240), Qt::black);
+        painter.end();
+        writer.writeImage(LMBitmapImage::Picture(image));
+    }
+}
+
+// A DVD title keeps the GOP grid the chapter points are placed on: after a picture cut the
+// encoder starts no GOP of its own, and every GOP is closed, so a chapter may start there.
+TEST_P(LMFFMovieFileOutputDvd, cutsLeaveTheGopGridAndEveryGopIsClosed)
+{
+    const DvdCase c = GetParam();
+    const QString path = scratchFile(QString("cuts_%1.dvd").arg(c.name));
+    const int gop = c.pal ? 15 : 18;
+    const int frames = 5 * gop;
+    const std::vector<int> cuts { 15, 30, 47, 61 };
+    {
+        LMFFMovieFileOutput writer;
+        ASSERT_TRUE(openDvd(writer, path, c.pal, c.aspect));
+        writeClipWithCuts(writer, frames, cuts);
+        ASSERT_TRUE(writer.stopOutput());
+    }
+    const QJsonArray pictures
+        = probe({ "-select_streams", "v", "-show_entries", "frame=pict_type", path })["frames"]
+              .toArray();
+    ASSERT_EQ(pictures.size(), frames);
+    for (int i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i]["pict_type"].toString() == "I", i % gop == 0) << "frame " << i;
+
+    // The GOP headers of the video elementary stream: closed_gop is the bit after the
+    // 25-bit time code.
+    const ProgramResult video = runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f", "mpeg2video", "-" });
+    ASSERT_EQ(video.exitCode, 0) << video.errors.constData();
+    const QByteArray gopStart("\x00\x00\x01\xB8", 4);
+    int headers = 0;
+    for (qsizetype at = video.output.indexOf(gopStart); at >= 0 && at + 8 <= video.output.size();
+         at = video.output.indexOf(gopStart, at + 4)) {
+        ++headers;
+        EXPECT_TRUE(uint8_t(video.output[at + 7]) & 0x40) << "GOP " << headers << " is open";
+    }
+    EXPECT_EQ(headers, frames / gop);
+}
+
+struct FrameOrderCase
+{
+    const char *name;
+    const char *clip; // of NumberedFrames::clips()
+    bool pal;
+};
+
+class LMFFMovieFileOutputFrameOrder : public ::testing::TestWithParam<FrameOrderCase>
+{
+};
+
+// Played through a movie and written as a DVD title, every output frame shows the source
+// frame whose span holds its time: at the same rate frame i shows frame i, not the one
+// before, and a title ends on its own last frames. Read back by decoding the title.
+TEST_P(LMFFMovieFileOutputFrameOrder, eachOutputFrameShowsTheSourceFrameOfItsTime)
+{
+    const FrameOrderCase c = GetParam();
+    const NumberedFrames::Clip &clip = NumberedFrames::clip(c.clip);
+    const QString input = NumberedFrames::make(clip);
+    ASSERT_FALSE(input.isEmpty());
+    const QString output = scratchFile(QString("order_%1.dvd").arg(c.name));
+    QFile::remove(output);
+    const ProgramResult run = runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode",
+        { input, output, c.pal ? "--pal" : "--ntsc" }, {}, 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.constData();
+    const std::vector<int> shown = NumberedFrames::numbersInFile(output);
+
+    // Output frame j starts at j x outDen / outNum s; the source frame then is the whole
+    // part of that time x rateNum / rateDen, the last one after the source ends.
+    const int64_t outNum = c.pal ? 25 : 30000, outDen = c.pal ? 1 : 1001;
+    const int64_t expectedFrames = clip.frames * outNum * clip.rateDen / (outDen * clip.rateNum);
+    // The title is as long as the movie says. FFmpeg estimates an MPEG-PS file's duration
+    // from the last times it finds, which its last pictures lack: up to 3 frames short.
+    EXPECT_LE(int64_t(shown.size()), expectedFrames + 2);
+    EXPECT_GE(int64_t(shown.size()), expectedFrames - 3);
+    std::vector<int> expected;
+    for (int64_t j = 0; j < int64_t(shown.size()); ++j)
+        expected.push_back(int(std::min<int64_t>(
+            j * outDen * clip.rateNum / (outNum * clip.rateDen), clip.frames - 1)));
+    EXPECT_EQ(shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, LMFFMovieFileOutputFrameOrder,
+    ::testing::Values(FrameOrderCase { "ntsc_from_2997", "mp4_ntsc", false },
+        FrameOrderCase { "ntsc_from_2997_ps", "mpg_ntsc", false },
+        FrameOrderCase { "pal_from_25", "mp4_pal", true },
+        FrameOrderCase { "pal_from_25_ps", "mpg_pal", true },
+        FrameOrderCase { "pal_from_2997", "mp4_ntsc", true },
+        FrameOrderCase { "ntsc_from_25", "mp4_pal", false }),
+    [](const ::testing::TestParamInfo<FrameOrderCase> &row) {
+        return std::string(row.param.name);
+    });
 
 TEST(LMFFMovieFileOutput, silentInputStillGivesTheAc3Stream)
 {

@@ -91,9 +91,11 @@ Decoded decodeAll(AVFormatContext *input, LMFFMediaStream &stream, int index)
         }
         av_packet_unref(packet.get());
     }
-    result.drained = stream.drainDecoder();
-    if (result.drained > 0)
+    // A video decoder gives up one held picture per call, so that each is seen.
+    for (int drained = stream.drainDecoder(); drained > 0; drained = stream.drainDecoder()) {
+        result.drained += drained;
         look();
+    }
     return result;
 }
 
@@ -166,15 +168,20 @@ TEST(LMFFMediaStreamTest, drainingAtTheEndOfTheFileYieldsEveryFrame)
         EXPECT_EQ(decoded.width, 320);
         EXPECT_EQ(decoded.height, 240);
         // Presentation order, at least a frame (40 ms) apart (a packet may give up two
-        // frames, the drain several: only the last shows), the last 1.96 s after the first.
+        // frames: only the last shows), the last 1.96 s after the first. The drained
+        // pictures come one at a time: exactly a frame apart.
         const AVRational base = stream->timebase();
+        ASSERT_GT(decoded.videoPts.size(), size_t(decoded.drained));
+        const size_t firstDrained = decoded.videoPts.size() - size_t(decoded.drained);
         for (size_t i = 1; i < decoded.videoPts.size(); ++i) {
             const int64_t step
                 = av_rescale_q(decoded.videoPts[i] - decoded.videoPts[i - 1], base, { 1, 1000 });
             ASSERT_GE(step, 40) << "frame " << i;
             ASSERT_EQ(step % 40, 0) << "frame " << i;
+            if (i >= firstDrained) {
+                ASSERT_EQ(step, 40) << "drained frame " << i;
+            }
         }
-        ASSERT_FALSE(decoded.videoPts.empty());
         EXPECT_EQ(
             av_rescale_q(decoded.videoPts.back() - decoded.videoPts.front(), base, { 1, 1000 }),
             1960);

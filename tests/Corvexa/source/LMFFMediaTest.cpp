@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/MediaFixtures.h"
+#include "support/NumberedFrames.h"
 
 #include <image/LMFFImage.h>
 #include <source/LMAssFrame.h>
@@ -309,6 +310,42 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LMFFMediaSeek,
         SeekCase { "matroska", MediaFixtures::matroskaChapters, 1200000, 0 },
         SeekCase { "realMedia", MediaFixtures::realMedia, 1500000, 40000 }),
     [](const testing::TestParamInfo<SeekCase> &row) { return std::string(row.param.name); });
+
+class LMFFMediaFrameOrder : public testing::TestWithParam<NumberedFrames::Clip>
+{
+};
+
+// Asked for the frames at the source's own rate, the media gives every frame at its own
+// time: the frame that ends exactly there gives way to the one that starts there. The
+// same after a seek, and up to the last frames, which the decoder gives up at the end.
+TEST_P(LMFFMediaFrameOrder, eachFrameTimeGivesThatFrame)
+{
+    const NumberedFrames::Clip &clip = GetParam();
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    auto media = openedMedia(path);
+    ASSERT_TRUE(media->hasVideo());
+    auto numbersFrom = [&](int first, int last) {
+        std::vector<int> numbers;
+        for (int i = first; i < last; ++i)
+            numbers.push_back(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(i))));
+        return numbers;
+    };
+    EXPECT_EQ(numbersFrom(0, clip.frames), NumberedFrames::sequence(0, clip.frames));
+
+    if (!clip.seeksToTheFrame)
+        return;
+    for (const int from : { clip.frames / 2, 7 }) {
+        SCOPED_TRACE(from);
+        media->seek(clip.frameTime(from));
+        EXPECT_EQ(numbersFrom(from, from + 12), NumberedFrames::sequence(from, from + 12));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, LMFFMediaFrameOrder, testing::ValuesIn(NumberedFrames::clips()),
+    [](const testing::TestParamInfo<NumberedFrames::Clip> &row) {
+        return std::string(row.param.name);
+    });
 
 // The last frames a decoder delays come out at the end of the file.
 TEST(LMFFMedia, theLastVideoFrameIsReachedAtTheEnd)

@@ -2,9 +2,11 @@
 
 #include "TestSupport.h"
 #include "support/MediaFixtures.h"
+#include "support/NumberedFrames.h"
 
 #include <audio/LMOutputAudioGraph.h>
 #include <image/LMFFImage.h>
+#include <image/LMMovieImage.h>
 #include <source/LMFFMedia.h>
 #include <source/LMMediaSource.h>
 
@@ -360,6 +362,54 @@ TEST(LMFFMovie, decodedFramesFillTheFrameObject)
     EXPECT_FALSE(got->currentEffectImage().isNull());
     EXPECT_TRUE(movie->cached_movie_image()->originFFImage());
 }
+
+class LMFFMovieFrameOrder : public testing::TestWithParam<NumberedFrames::Clip>
+{
+};
+
+// Exported as the DVD writer's callers do (a picture, then the sound up to the next
+// frame's time), a movie shows each frame of a source of its own rate at that frame's
+// time, also after a seek, and on to the last frames: the only video media stays current
+// at its end (where an MPEG-PS file's estimated duration puts it before the last frame).
+TEST_P(LMFFMovieFrameOrder, exportShowsEachFrameAtItsTime)
+{
+    const NumberedFrames::Clip &clip = GetParam();
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+    ASSERT_TRUE(movie->hasVideo());
+    movie->setExportMovie(true);
+    const int rate = LMFFMovie::defaultOutputFormat().sample_rate;
+    auto samplesAt = [&](int i) { return std::llround(clip.frameTime(i) * 1e-6 * rate); };
+    auto numbersFrom = [&](int first, int last) {
+        movie->setCurrentTime(clip.frameTime(first));
+        movie->flushOperation();
+        std::vector<int> numbers;
+        for (int i = first; i < last; ++i) {
+            std::shared_ptr<PlayableFrame> decoded;
+            movie->decodeImageAtTime(
+                clip.frameTime(i),
+                [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+            const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
+            const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
+            numbers.push_back(NumberedFrames::numberOf(picture ? picture->frame() : nullptr));
+            const int count = int(samplesAt(i + 1) - samplesAt(i));
+            std::vector<float> samples(size_t(count) * 2);
+            movie->readSample(samples.data(), samples.size(), count);
+        }
+        return numbers;
+    };
+    EXPECT_EQ(numbersFrom(0, clip.frames), NumberedFrames::sequence(0, clip.frames));
+    if (clip.seeksToTheFrame) {
+        const int from = clip.frames / 2;
+        EXPECT_EQ(numbersFrom(from, from + 12), NumberedFrames::sequence(from, from + 12));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, LMFFMovieFrameOrder, testing::ValuesIn(NumberedFrames::clips()),
+    [](const testing::TestParamInfo<NumberedFrames::Clip> &row) {
+        return std::string(row.param.name);
+    });
 
 TEST(LMFFMovie, displaySizeCorrectsForNonSquarePixels)
 {
