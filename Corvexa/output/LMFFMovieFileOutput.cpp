@@ -340,10 +340,7 @@ bool LMFFMovieFileOutput::finish(bool keep)
         }
         if (m_videoStream && !m_copy_video_stream)
             while (writeFrame(nullptr, m_videoStream)) { }
-        if (av_interleaved_write_frame(m_formatContext.get(), nullptr) < 0)
-            finished = false;
-        if (av_write_trailer(m_formatContext.get()) < 0)
-            finished = false;
+        finished = LMFFOutputContext::writeTrailer(m_formatContext.get());
     }
     finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
@@ -685,7 +682,7 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
     if (!packet || !stream || !m_started)
         return false;
     packet->stream_index = stream->index;
-    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+    return LMFFOutputContext::writeInterleaved(m_formatContext.get(), packet);
 }
 
 void LMFFMovieFileOutput::writeAudioPacket(const LMFFImage &image)
@@ -704,7 +701,7 @@ void LMFFMovieFileOutput::writeRawPacket(const LMFFImage &image, AVStream *strea
         return;
     const bool video = stream == m_videoStream;
     LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base, video,
-        video ? m_video_pts : m_audio_pts, m_video_write_started, &m_copiedVideoReorder);
+        video ? m_video_pts : m_audio_pts, m_video_write_started, m_copiedVideoReorder);
     if (packet)
         writePacket(packet.get(), stream);
 }

@@ -55,7 +55,7 @@ bool LMFFMovieStreamOutput::writePacket(AVPacket *packet, AVStream *stream)
     if (!packet || !stream || !m_started)
         return false;
     packet->stream_index = stream->index;
-    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+    return LMFFOutputContext::writeInterleaved(m_formatContext.get(), packet);
 }
 
 void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStream &target)
@@ -64,9 +64,11 @@ void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStre
     if (!stream || !m_started)
         return;
     int64_t lastDts = target.write_pts();
+    int64_t reorder = target.reorder();
     LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(
-        image, stream->time_base, target.isVideo(), lastDts, m_video_write_started, nullptr);
+        image, stream->time_base, target.isVideo(), lastDts, m_video_write_started, reorder);
     target.setWrite_pts(lastDts);
+    target.setReorder(reorder);
     if (packet)
         writePacket(packet.get(), stream);
 }
@@ -85,17 +87,11 @@ bool LMFFMovieStreamOutput::finish(bool keep)
 {
     if (!m_formatContext)
         return false;
-    bool finished = m_started;
-    if (m_started) {
-        if (av_interleaved_write_frame(m_formatContext.get(), nullptr) < 0)
-            finished = false;
-        if (av_write_trailer(m_formatContext.get()) < 0)
-            finished = false;
-    }
-    finished
+    const bool finished = m_started && LMFFOutputContext::writeTrailer(m_formatContext.get());
+    const bool kept
         = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished && keep);
     // Copied streams have no codec contexts of their own to close.
     m_formatContext.reset();
     m_started = false;
-    return finished;
+    return kept;
 }

@@ -1,5 +1,6 @@
 #include "output/LMFFOutputContext.h"
 
+#include "core/CorvexaLog.h"
 #include "image/LMFFImage.h"
 #include "output/LMPendingOutputFile.h"
 
@@ -11,6 +12,29 @@
 namespace {
 
 constexpr int kMaxMuxDelay = 700000; // microseconds
+
+QString errorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+// After the interleaving writer failed with result: true when only a packet was lost (the
+// muxer refused it; it is not necessarily the packet just given, the writer may have sent
+// out an earlier one), false when the file itself could not be written (its error stays
+// set).
+bool survives(const AVFormatContext *context, int result)
+{
+    if (context->pb && context->pb->error < 0) {
+        qCWarning(lcCorvexa).noquote()
+            << "cannot write" << context->url << errorText(context->pb->error);
+        return false;
+    }
+    qCWarning(lcCorvexa).noquote()
+        << "a packet for" << context->url << "was lost:" << errorText(result);
+    return true;
+}
 
 } // namespace
 
@@ -77,7 +101,7 @@ bool LMFFOutputContext::closeFile(
 }
 
 LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRational to, bool video,
-    int64_t &lastDts, bool &videoStarted, int64_t *reorder)
+    int64_t &lastDts, bool &videoStarted, int64_t &reorder)
 {
     const AVPacket *source = image.getPacket();
     if (!source)
@@ -99,17 +123,10 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
         packet->dts = std::max(lastDts + 1, packet->dts);
     }
     lastDts = packet->dts;
-    if (packet->pts != AV_NOPTS_VALUE && validBase) {
+    if (packet->pts != AV_NOPTS_VALUE && validBase)
         packet->pts = std::max(
             packet->dts, std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
-        if (video && reorder)
-            *reorder = packet->pts - packet->dts;
-    } else if (packet->pts == AV_NOPTS_VALUE && reorder) {
-        // Program streams stamp only some packets with a presentation time, and containers
-        // that need one on every packet refuse the others: the picture is then lost. Such a
-        // packet keeps the reordering distance of the video packet before it.
-        packet->pts = packet->dts + (video ? *reorder : 0);
-    }
+    fillPresentationTime(packet.get(), video, reorder);
     if (packet->duration > 0 && validBase)
         packet->duration = av_rescale_q(packet->duration, from, to);
     if (video && !videoStarted) {
@@ -118,4 +135,41 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
         videoStarted = true;
     }
     return packet;
+}
+
+void LMFFOutputContext::fillPresentationTime(AVPacket *packet, bool video, int64_t &reorder)
+{
+    if (!packet || packet->dts == AV_NOPTS_VALUE)
+        return;
+    if (packet->pts == AV_NOPTS_VALUE)
+        packet->pts = packet->dts + (video ? reorder : 0);
+    else if (video)
+        reorder = std::max<int64_t>(0, packet->pts - packet->dts);
+}
+
+bool LMFFOutputContext::writeInterleaved(AVFormatContext *context, AVPacket *packet)
+{
+    if (!context)
+        return false;
+    const int result = av_interleaved_write_frame(context, packet);
+    return result >= 0 || survives(context, result);
+}
+
+bool LMFFOutputContext::writeTrailer(AVFormatContext *context)
+{
+    if (!context)
+        return false;
+    // A refused packet leaves the queue, so the flush goes on after it until the queue is
+    // empty.
+    for (int result; (result = av_interleaved_write_frame(context, nullptr)) < 0;) {
+        if (!survives(context, result))
+            return false;
+    }
+    const int result = av_write_trailer(context);
+    if (result < 0) {
+        qCWarning(lcCorvexa).noquote()
+            << "cannot write the trailer of" << context->url << errorText(result);
+        return false;
+    }
+    return true;
 }
