@@ -6,6 +6,7 @@
 #include "core/LMFFLog.h"
 #include "output/LMFFMovieStream.h"
 #include "output/LMFFMovieStreamOutput.h"
+#include "output/LMFFOutputContext.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
 
@@ -71,6 +72,7 @@ bool LMMovieComposition::exportToFile(const QString &path)
         AVStream *source = nullptr;
         AVStream *stream = nullptr;
         int64_t lastDts = AV_NOPTS_VALUE; // output time base
+        int64_t reorder = 0; // video: pts - dts of the last packet that had both
     };
     std::vector<Mapped> mapped;
     double total = 0;
@@ -115,12 +117,13 @@ bool LMMovieComposition::exportToFile(const QString &path)
         return false;
     }
 
-    for (double t = 0; !m_is_cancelled; t += 1) {
+    bool writable = true;
+    for (double t = 0; writable && !m_is_cancelled; t += 1) {
         bool unfinished = false;
         bool read = false;
         double next = -1; // the earliest output time a track waits for
         for (Mapped &entry : mapped) {
-            if (m_is_cancelled)
+            if (!writable || m_is_cancelled)
                 break;
             m_export_duration = t;
             LMMovieCompositionTrack &track = *entry.track;
@@ -128,7 +131,7 @@ bool LMMovieComposition::exportToFile(const QString &path)
             const AVRational to = entry.stream->time_base;
             const int64_t offset = av_rescale_q(int64_t(shift * AV_TIME_BASE), AV_TIME_BASE_Q, to);
             const AVRational from = entry.source->time_base;
-            while (!track.finished() && track.dts() < t + 1 - shift) {
+            while (writable && !track.finished() && track.dts() < t + 1 - shift) {
                 if (!track.readFrame(packet.get()))
                     break;
                 if (packet->pts != AV_NOPTS_VALUE)
@@ -144,7 +147,9 @@ bool LMMovieComposition::exportToFile(const QString &path)
                 packet->pos = -1;
                 if (packet->dts != AV_NOPTS_VALUE)
                     entry.lastDts = packet->dts;
-                output.writePacket(packet.get(), entry.stream);
+                LMFFOutputContext::fillPresentationTime(
+                    packet.get(), track.isVideo(), entry.reorder);
+                writable = output.writePacket(packet.get(), entry.stream);
                 av_packet_unref(packet.get());
                 read = true;
             }
@@ -160,7 +165,8 @@ bool LMMovieComposition::exportToFile(const QString &path)
         if (!read && !m_is_cancelled && next - 1 > t)
             t = std::floor(next) - 1;
     }
-    if (m_is_cancelled) {
+    // A packet the muxer refused is lost; a file that cannot be written fails the export.
+    if (!writable || m_is_cancelled) {
         output.abandonOutput();
         return false;
     }

@@ -35,7 +35,8 @@ public:
     TrackList tracks() const;
     void setTracks(TrackList tracks);
 
-    // Writes the composition; true when the file is at the path.
+    // Writes the composition; true when the file is at the path. A packet the muxer refuses
+    // is lost (logged); a write error (a full disk) ends the export as failed.
     bool exportToFile(const QString &path);
     // min(0.99, export_duration / max(total_duration, 1)).
     double progress() const;

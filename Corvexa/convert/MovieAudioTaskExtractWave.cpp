@@ -34,7 +34,13 @@ Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(
     const QString &path, const QList<int> &medias)
 {
     setProgress(0);
-    if (const std::shared_ptr<MovieHelperTask> previous = task())
+    std::shared_ptr<MovieHelperTask> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        previous = m_task;
+        m_cancelled = false;
+    }
+    if (previous)
         previous->terminate();
 
     const QString resultPath = FileManagerExtention::tempFilePath(
@@ -50,20 +56,26 @@ Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(
             numbers << QString::number(stream);
         arguments << numbers.join(QLatin1Char('-'));
     }
-    const std::shared_ptr<MovieHelperTask> helper = MovieHelperTask::launch(
-        MovieHelperTask::helperPath(QStringLiteral("Dunmorrow")), arguments, true);
+    const std::shared_ptr<MovieHelperTask> helper = launchHelper(arguments);
     if (helper) {
-        setTask(helper);
+        bool cancelled = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_task = helper;
+            cancelled = m_cancelled;
+        }
+        // A cancel that came while the helper was being started found no helper to end.
+        if (cancelled)
+            helper->terminate();
         helper->waitUntilExit([this](const QByteArray &line) {
             bool ok = false;
             const double value = line.trimmed().toDouble(&ok);
             if (ok)
                 setProgress(value);
         });
-        m_task.modify([&helper](std::shared_ptr<MovieHelperTask> &current) {
-            if (current == helper)
-                current.reset();
-        });
+        std::lock_guard lock(m_mutex);
+        if (m_task == helper)
+            m_task.reset();
     } else {
         qCWarning(lcCorvexa) << "exception: the waveform helper did not start";
     }
@@ -73,9 +85,22 @@ Platform::Value MovieAudioTaskExtractWave::samplePointsFromPath(
     return sample != result.end() ? sample->second : Platform::Value();
 }
 
+std::shared_ptr<MovieHelperTask> MovieAudioTaskExtractWave::launchHelper(
+    const QStringList &arguments)
+{
+    return MovieHelperTask::launch(
+        MovieHelperTask::helperPath(QStringLiteral("Dunmorrow")), arguments, true);
+}
+
 void MovieAudioTaskExtractWave::cancel()
 {
-    if (const std::shared_ptr<MovieHelperTask> running = task())
+    std::shared_ptr<MovieHelperTask> running;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        running = m_task;
+    }
+    if (running)
         running->terminate();
 }
 
@@ -86,10 +111,6 @@ bool MovieAudioTaskExtractWave::isFinished() const
 
 std::shared_ptr<MovieHelperTask> MovieAudioTaskExtractWave::task() const
 {
-    return m_task.get();
-}
-
-void MovieAudioTaskExtractWave::setTask(std::shared_ptr<MovieHelperTask> task)
-{
-    m_task.set(std::move(task));
+    std::lock_guard lock(m_mutex);
+    return m_task;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <archive/Value.h>
-#include <threads/Guarded.h>
 
 #include <QList>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class MovieHelperTask;
 
@@ -26,12 +26,13 @@ public:
     static constexpr qsizetype maxResultBytes = 256 * 1024 * 1024;
 
     MovieAudioTaskExtractWave();
-    ~MovieAudioTaskExtractWave();
+    virtual ~MovieAudioTaskExtractWave();
 
     Platform::Value samplePointsFromPath(const QString &path);
     // Null when the helper is missing, fails or is cancelled before writing its result.
     Platform::Value samplePointsFromPath(const QString &path, const QList<int> &medias);
-    // Terminates the running helper; the waiting call then returns.
+    // Terminates the running helper; the waiting call then returns. A cancel that comes
+    // while a run is starting its helper terminates the helper as soon as it is started.
     void cancel();
     double progress() const { return m_progress.load(); }
     void setProgress(double progress) { m_progress.store(progress); }
@@ -39,9 +40,13 @@ public:
 
     std::shared_ptr<MovieHelperTask> task() const;
 
-private:
-    void setTask(std::shared_ptr<MovieHelperTask> task);
+protected:
+    // Starts Dunmorrow with the arguments; null when it does not start.
+    virtual std::shared_ptr<MovieHelperTask> launchHelper(const QStringList &arguments);
 
-    Platform::Guarded<std::shared_ptr<MovieHelperTask>> m_task;
+private:
+    mutable std::mutex m_mutex; // guards the two below
+    std::shared_ptr<MovieHelperTask> m_task;
+    bool m_cancelled = false; // cancel was called during the current run
     std::atomic<double> m_progress { 0.0 };
 };

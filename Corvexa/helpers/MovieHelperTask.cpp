@@ -71,8 +71,9 @@ MovieHelperTask::MovieHelperTask(std::unique_ptr<Platform::ChildProcess> process
 std::shared_ptr<MovieHelperTask> MovieHelperTask::launchMovieHelperTask(
     const QString &command, const QStringList &arguments)
 {
+    // Nothing reads a pipe unless the caller waits, and a full pipe would stall the helper.
     return launch(
-        helperPath(QStringLiteral("Kestrane")), QStringList { command } + arguments, true);
+        helperPath(QStringLiteral("Kestrane")), QStringList { command } + arguments, false);
 }
 
 MovieHelperTask::~MovieHelperTask() = default;

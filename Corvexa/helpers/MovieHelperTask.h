@@ -39,9 +39,9 @@ public:
     // Starts the program; null when it cannot be started (logged).
     static std::shared_ptr<MovieHelperTask> launch(
         const QString &program, const QStringList &arguments, bool captureOutput);
-    // Starts Kestrane beside the executable with the command first and then the arguments,
-    // output captured; returns without waiting. Null when Kestrane is missing or does not
-    // start.
+    // Starts Kestrane beside the executable with the command first and then the arguments;
+    // returns without waiting. Its output is not captured, so it runs on its own whether
+    // anybody waits for it or not. Null when Kestrane is missing or does not start.
     static std::shared_ptr<MovieHelperTask> launchMovieHelperTask(
         const QString &command, const QStringList &arguments);
 

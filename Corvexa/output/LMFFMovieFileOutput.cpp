@@ -397,15 +397,7 @@ bool LMFFMovieFileOutput::finish(bool keep)
         }
         if (m_videoStream && !m_copy_video_stream)
             while (writeFrame(nullptr, m_videoStream)) { }
-        if (const int error = av_interleaved_write_frame(m_formatContext.get(), nullptr);
-            error < 0) {
-            LMFFLog::failed("av_interleaved_write_frame", m_path, error);
-            finished = false;
-        }
-        if (const int error = av_write_trailer(m_formatContext.get()); error < 0) {
-            LMFFLog::failed("av_write_trailer", m_path, error);
-            finished = false;
-        }
+        finished = LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
     }
     finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
@@ -804,7 +796,7 @@ void LMFFMovieFileOutput::writeRawPacket(const LMFFImage &image, AVStream *strea
         return;
     const bool video = stream == m_videoStream;
     LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(image, stream->time_base, video,
-        video ? m_video_pts : m_audio_pts, m_video_write_started, &m_copiedVideoReorder);
+        video ? m_video_pts : m_audio_pts, m_video_write_started, m_copiedVideoReorder);
     if (packet)
         writePacket(packet.get(), stream);
 }

@@ -161,7 +161,8 @@ public:
     bool writeFrame(AVFrame *frame, AVStream *stream);
     bool writeSubtitleFrame(const AVSubtitle *subtitle, AVStream *stream);
     // Sets the stream index and hands the packet to the interleaving writer (which takes
-    // its data).
+    // its data). A packet the muxer refuses is lost, and logged; false when not started or
+    // when the file could not be written.
     bool writePacket(AVPacket *packet, AVStream *stream);
     // Fills the frame with exactly its nb_samples queued samples; false when fewer wait.
     bool readAudioFrameFromBuffer(AVFrame *frame);

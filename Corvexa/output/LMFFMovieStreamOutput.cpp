@@ -69,9 +69,11 @@ void LMFFMovieStreamOutput::writeRawPacket(const LMFFImage &image, LMFFMovieStre
     if (!stream || !m_started)
         return;
     int64_t lastDts = target.write_pts();
+    int64_t reorder = target.reorder();
     LMFFPacketPtr packet = LMFFOutputContext::retimedPacket(
-        image, stream->time_base, target.isVideo(), lastDts, m_video_write_started, nullptr);
+        image, stream->time_base, target.isVideo(), lastDts, m_video_write_started, reorder);
     target.setWrite_pts(lastDts);
+    target.setReorder(reorder);
     if (packet)
         writePacket(packet.get(), stream);
 }
@@ -90,22 +92,12 @@ bool LMFFMovieStreamOutput::finish(bool keep)
 {
     if (!m_formatContext)
         return false;
-    bool finished = m_started;
-    if (m_started) {
-        if (const int error = av_interleaved_write_frame(m_formatContext.get(), nullptr);
-            error < 0) {
-            LMFFLog::failed("av_interleaved_write_frame", m_path, error);
-            finished = false;
-        }
-        if (const int error = av_write_trailer(m_formatContext.get()); error < 0) {
-            LMFFLog::failed("av_write_trailer", m_path, error);
-            finished = false;
-        }
-    }
-    finished
+    const bool finished
+        = m_started && LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
+    const bool kept
         = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished && keep);
     // Copied streams have no codec contexts of their own to close.
     m_formatContext.reset();
     m_started = false;
-    return finished;
+    return kept;
 }

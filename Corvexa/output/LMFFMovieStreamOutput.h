@@ -54,11 +54,13 @@ public:
     // that would go back is dropped); the writer's first video packet starts at 0.
     void writeRawPacket(const LMFFImage &image, LMFFMovieStream &stream);
     // Sets the stream index and hands the packet to the interleaving writer (which takes
-    // its data). False when not started or the muxer refuses it.
+    // its data). A packet the muxer refuses is lost, and logged. False when not started or
+    // when the file could not be written (a full disk): the output then fails as a whole.
     bool writePacket(AVPacket *packet, AVStream *stream);
     // Flushes the interleaving queue, writes the trailer, closes the file and moves it over
-    // the path. True when the file is there; otherwise what this writer wrote is removed
-    // and the path is left as it was. The container is freed either way.
+    // the path. True when the file is there; otherwise (also after a write error) what this
+    // writer wrote is removed and the path is left as it was. The container is freed either
+    // way.
     bool stopOutput();
     // Like stopOutput, but the file is never moved over the path: a cancelled run.
     void abandonOutput();

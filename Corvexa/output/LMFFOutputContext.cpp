@@ -1,5 +1,6 @@
 #include "output/LMFFOutputContext.h"
 
+#include "core/CorvexaLog.h"
 #include "core/LMFFLog.h"
 #include "image/LMFFImage.h"
 #include "output/LMPendingOutputFile.h"
@@ -17,6 +18,20 @@ extern "C" {
 namespace {
 
 constexpr int kMaxMuxDelay = 700000; // microseconds
+
+// After the interleaving writer failed: true when only a packet was lost (the muxer refused
+// it; not necessarily the packet just given, the writer may have sent out an earlier one),
+// false when the file itself could not be written (its error stays set in the I/O context).
+bool survives(const AVFormatContext *context)
+{
+    return !(context->pb && context->pb->error < 0);
+}
+
+void packetLost(const QString &subject, int error)
+{
+    qCWarning(lcCorvexa).noquote()
+        << "a packet for" << subject << "was lost:" << LMFFLog::errorText(error);
+}
 
 } // namespace
 
@@ -103,7 +118,7 @@ bool LMFFOutputContext::closeFile(
 }
 
 LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRational to, bool video,
-    int64_t &lastDts, bool &videoStarted, int64_t *reorder)
+    int64_t &lastDts, bool &videoStarted, int64_t &reorder)
 {
     const AVPacket *source = image.getPacket();
     if (!source)
@@ -128,17 +143,10 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
         packet->dts = std::max(lastDts + 1, packet->dts);
     }
     lastDts = packet->dts;
-    if (packet->pts != AV_NOPTS_VALUE && validBase) {
+    if (packet->pts != AV_NOPTS_VALUE && validBase)
         packet->pts = std::max(
             packet->dts, std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset));
-        if (video && reorder)
-            *reorder = packet->pts - packet->dts;
-    } else if (packet->pts == AV_NOPTS_VALUE && reorder) {
-        // Program streams stamp only some packets with a presentation time, and containers
-        // that need one on every packet refuse the others: the picture is then lost. Such a
-        // packet keeps the reordering distance of the video packet before it.
-        packet->pts = packet->dts + (video ? *reorder : 0);
-    }
+    fillPresentationTime(packet.get(), video, reorder);
     if (packet->duration > 0 && validBase)
         packet->duration = av_rescale_q(packet->duration, from, to);
     if (video && !videoStarted) {
@@ -149,13 +157,55 @@ LMFFPacketPtr LMFFOutputContext::retimedPacket(const LMFFImage &image, AVRationa
     return packet;
 }
 
+void LMFFOutputContext::fillPresentationTime(AVPacket *packet, bool video, int64_t &reorder)
+{
+    if (!packet || packet->dts == AV_NOPTS_VALUE)
+        return;
+    if (packet->pts == AV_NOPTS_VALUE)
+        packet->pts = packet->dts + (video ? reorder : 0);
+    else if (video)
+        reorder = std::max<int64_t>(0, packet->pts - packet->dts);
+}
+
 bool LMFFOutputContext::writePacket(AVFormatContext *context, AVPacket *packet,
     const AVStream *stream, const QString &path, int &lastError)
 {
+    if (!context)
+        return false;
     packet->stream_index = stream->index;
     const int error = av_interleaved_write_frame(context, packet);
-    if (error < 0 && error != lastError)
-        LMFFLog::failed("av_interleaved_write_frame", LMFFLog::streamSubject(stream, path), error);
-    lastError = std::min(error, 0);
-    return error >= 0;
+    if (error >= 0) {
+        lastError = 0;
+        return true;
+    }
+    const bool survived = survives(context);
+    if (error != lastError) {
+        if (survived)
+            packetLost(LMFFLog::streamSubject(stream, path), error);
+        else
+            LMFFLog::failed("av_interleaved_write_frame", LMFFLog::streamSubject(stream, path),
+                context->pb->error);
+    }
+    lastError = error;
+    return survived;
+}
+
+bool LMFFOutputContext::writeTrailer(AVFormatContext *context, const QString &path)
+{
+    if (!context)
+        return false;
+    // A refused packet leaves the queue, so the flush goes on after it until the queue is
+    // empty.
+    for (int error; (error = av_interleaved_write_frame(context, nullptr)) < 0;) {
+        if (!survives(context)) {
+            LMFFLog::failed("av_interleaved_write_frame", path, context->pb->error);
+            return false;
+        }
+        packetLost(path, error);
+    }
+    if (const int error = av_write_trailer(context); error < 0) {
+        LMFFLog::failed("av_write_trailer", path, error);
+        return false;
+    }
+    return true;
 }

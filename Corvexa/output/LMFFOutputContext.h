@@ -40,19 +40,29 @@ public:
     static bool closeFile(
         AVFormatContext *context, std::unique_ptr<LMPendingOutputFile> file, bool keep);
 
-    // A copy of the image's packet with its times (in the image's time base) moved by the
-    // image's offset into the time base `to`. Decode times only move forward from lastDts,
-    // which is updated: a video packet is pushed past it, any other packet that would go
-    // back is dropped (null). With reorder, a packet without a presentation time gets its
-    // decode time plus, for video, *reorder: the distance of the last video packet that had
-    // both, kept there. The writer's first video packet (videoStarted false) starts at 0.
-    // Null too when the image holds no packet.
-    static LMFFPacketPtr retimedPacket(const LMFFImage &image, AVRational to, bool video,
-        int64_t &lastDts, bool &videoStarted, int64_t *reorder);
-    // Hands the packet, as one of stream, to the container's interleaving writer; true when
-    // it took it. A failure is logged with the stream and path, a run of failures with one
-    // code once (a full disk fails every write from then on): lastError keeps the code of
+    // Hands the packet, as one of stream, to the container's interleaving writer, which takes
+    // its data. A packet the muxer refuses is lost, and logged; false only when writing to the
+    // file failed (a full disk), after which the file is of no use. Failures are logged with
+    // the stream and path, a run of failures with one code once: lastError keeps the code of
     // the last failure, 0 after a packet was written.
     static bool writePacket(AVFormatContext *context, AVPacket *packet, const AVStream *stream,
         const QString &path, int &lastError);
+    // Writes out what the interleaving queue still holds, then the trailer. A queued packet
+    // the muxer refuses is lost as above; false on a write error or a refused trailer.
+    static bool writeTrailer(AVFormatContext *context, const QString &path);
+
+    // A copy of the image's packet with its times (in the image's time base) moved by the
+    // image's offset into the time base `to`. Decode times only move forward from lastDts,
+    // which is updated: a video packet is pushed past it, any other packet that would go
+    // back is dropped (null). A packet without a presentation time gets one as
+    // fillPresentationTime gives it. The writer's first video packet (videoStarted false)
+    // starts at 0. Null too when the image holds no packet.
+    static LMFFPacketPtr retimedPacket(const LMFFImage &image, AVRational to, bool video,
+        int64_t &lastDts, bool &videoStarted, int64_t &reorder);
+    // Program streams stamp only some packets with a presentation time, and containers that
+    // need one on every packet refuse the others. A copied packet without one gets its
+    // decode time, plus for video `reorder`: the presentation minus decode time of the last
+    // video packet of the stream that had both, which a video packet with both updates.
+    // Times in the packet's time base; a packet without a decode time is left as it is.
+    static void fillPresentationTime(AVPacket *packet, bool video, int64_t &reorder);
 };

@@ -10,6 +10,7 @@
 #include "source/LMSubtitleSource.h"
 
 #include <archive/KeyValueTable.h>
+#include <base/RectGeometry.h>
 #include <threads/SerialQueue.h>
 
 extern "C" {
@@ -818,7 +819,8 @@ QImage LMFFMovie::thumbnailAtTime(int64_t time, const QSizeF &size)
 
 QRectF LMFFMovie::scaleRectIn(const QRectF &source, const QRectF &box)
 {
-    return LMMovieImage::scaleRectIn(source, box);
+    // The common aspect fit (smallest divisor 0.01), not the frame pipeline's (0.001).
+    return RectGeometry::scaleRectIn(source, box);
 }
 
 // ---- export switches

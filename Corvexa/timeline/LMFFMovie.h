@@ -180,7 +180,7 @@ public:
     // Stream copy: the next raw video packet of the current video media, or null.
     void decodeImagePacketWithAction(PacketAction action);
     QImage thumbnailAtTime(int64_t time, const QSizeF &size) override;
-    // Aspect fit of source into box, centred in box.
+    // Aspect fit of source into box, centred in box; the divisor is at least 0.01.
     static QRectF scaleRectIn(const QRectF &source, const QRectF &box);
     void flushOperation() override;
 

@@ -7,6 +7,7 @@
 
 #include <threads/MainThread.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,18 +32,35 @@ LMMoviePlayer::LMMoviePlayer()
     , m_self(std::make_shared<LMMoviePlayer *>(this))
 {
     m_timer->setInterval(kTickMilliseconds);
-    // Virtual dispatch is safe here: the timer first fires from the event loop, after the
-    // most derived constructor has run.
+    // Virtual dispatch is safe here: the timer first fires from the event loop, one interval
+    // after it was started, when the most derived constructor has run.
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
         [this] { timerUpdateImageMethod(m_timer.get()); });
-    m_timer->start();
+    QCoreApplication *const application = QCoreApplication::instance();
+    if (!application || Platform::MainThread::isMainThread()) {
+        m_timer->start();
+        return;
+    }
+    // A timer fires on the event loop of its own thread, and this one may have none: the
+    // tick belongs to the main loop. It is started there, since only its thread may start it.
+    m_timer->moveToThread(application->thread());
+    QTimer *const timer = m_timer.get();
+    QMetaObject::invokeMethod(
+        timer, [timer] { timer->start(); }, Qt::QueuedConnection);
 }
 
 LMMoviePlayer::~LMMoviePlayer()
 {
     m_delegate = nullptr;
-    m_self.reset(); // drops any delivery still queued
-    m_timer.reset();
+    // The timer and the token of queued deliveries go on the main thread, where they are
+    // used, so that neither a tick nor a delivery runs once this returns (on the main thread
+    // this runs at once).
+    Platform::MainThread::perform(
+        [this] {
+            m_self.reset(); // drops any delivery still queued
+            m_timer.reset();
+        },
+        true);
     clearPlayerObjs();
 }
 

@@ -17,14 +17,16 @@ class PlayableSegment;
 // the movie) and tells the delegate when a new frame is stored. The movie's audio output
 // drives the clock; the player only watches it.
 //
-// Threads: a player is made, used and destroyed on the main thread, where its timer fires.
-// The one exception is the frame block, which runs on the movie's decode queue while the
-// main thread waits inside decodeCurrentImageWithAction; it stores the frame and queues at
-// most one main-thread delivery to the delegate, without waiting. A delivery still queued
-// when the player goes is dropped. So only the stored frame is guarded (and the flags are
-// atomics); the segment is the main thread's alone.
+// Threads: a player is used on the main thread, where its timer fires, whichever thread
+// made it. The one exception is the frame block, which runs on the movie's decode queue
+// while the main thread waits inside decodeCurrentImageWithAction; it stores the frame and
+// queues at most one main-thread delivery to the delegate, without waiting. A delivery
+// still queued when the player goes is dropped. So only the stored frame is guarded (and
+// the flags are atomics); the segment is the main thread's alone.
 //
-// Lifetime: the player owns its timer, so the tick stops when the player is destroyed.
+// Lifetime: the player owns its timer, so the tick stops when the player is destroyed. A
+// player destroyed on another thread waits for the main loop to let its timer go, so the
+// main thread must not be waiting for that thread meanwhile.
 //
 // The four range hooks and updatePlayerPlaySegment are virtual: preview players override
 // them. Times are movie time, microseconds.

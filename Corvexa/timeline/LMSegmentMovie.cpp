@@ -161,7 +161,8 @@ float LMSegmentMovie::audioVolumeAtTime(int64_t time) const
 void LMSegmentMovie::processAudio(float *buffer, int size, int64_t time) const
 {
     const float gain = audioVolumeAtTime(time);
-    if (!buffer || std::abs(gain - 1.0) <= 0.01)
+    // A gain that is not a finite number would leave no sample in the block a number.
+    if (!buffer || !std::isfinite(gain) || std::abs(gain - 1.0) <= 0.01)
         return;
     const int count = size / 4;
     for (int i = 0; i < count; ++i)

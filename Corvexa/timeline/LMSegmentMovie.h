@@ -105,7 +105,8 @@ public:
     // The fade-in ramp, the fade-out ramp (both shrunk alike when together longer than the
     // segment), then audioFades; a new list on every call.
     FadeList getEffectedFades() const;
-    // Multiplies size / 4 floats by the gain at time, unless it is within 0.01 of 1.
+    // Multiplies size / 4 floats by the gain at time, unless it is within 0.01 of 1 or not
+    // a finite number.
     void processAudio(float *buffer, int size, int64_t time) const;
 
     // Keys "start", "stop", "fadeIn", "fadeOut", "player_id".

@@ -23,8 +23,22 @@ std::shared_ptr<DVDMenuBackgroundResource> DVDMenuBackgroundResource::resourceWi
 
 QImage DVDMenuBackgroundResource::image() const
 {
-    const QByteArray png = imageData();
-    return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
+    Picture known = m_image.get();
+    if (known.decoded)
+        return known.image;
+    std::lock_guard decoding(m_decoding);
+    known = m_image.get();
+    if (known.decoded)
+        return known.image; // decoded by the caller this one waited for
+    const QImage decoded = known.png.isEmpty() ? QImage() : QImage::fromData(known.png, "PNG");
+    return m_image.modify([&](Picture &now) {
+        // Data set while decoding keeps no picture of the old data.
+        if (now.decoded || !now.png.isSharedWith(known.png))
+            return decoded;
+        now.image = decoded;
+        now.decoded = true;
+        return now.image;
+    });
 }
 
 QImage DVDMenuBackgroundResource::backgroundImage() const

@@ -6,9 +6,13 @@
 #include <QImage>
 
 #include <memory>
+#include <mutex>
 
 // A menu background: a template picture (isResource, path relative to the template folder)
 // or a user's picture, kept as PNG data so that it survives the deletion of its file.
+//
+// Threads: every member may be called from any thread (menus are drawn from the GUI and
+// the production threads).
 class DVDMenuBackgroundResource : public DVDLibraryResourceCoder
 {
 public:
@@ -17,8 +21,11 @@ public:
     static std::shared_ptr<DVDMenuBackgroundResource> resourceWithPath(const QString &path);
 
     // The user picture as PNG data (archived under "image"); empty for a template background.
-    QByteArray imageData() const { return m_image.get(); }
-    void setImageData(const QByteArray &png) { m_image.set(png); }
+    QByteArray imageData() const { return m_image.get().png; }
+    void setImageData(const QByteArray &png) { m_image.set({ png, {}, false }); }
+    // The user picture, decoded on first use and kept until setImageData: a photo takes a
+    // good part of a second to decode, and menus are drawn frame by frame. Null when there
+    // is none or it does not decode.
     QImage image() const;
 
     QString path() const { return m_path.get(); }
@@ -34,7 +41,16 @@ public:
     QStringList allCoderKeys() const override;
 
 private:
-    Platform::Guarded<QByteArray> m_image;
+    // The PNG data and the picture decoded from it, changed together.
+    struct Picture
+    {
+        QByteArray png;
+        QImage image;
+        bool decoded = false;
+    };
+
+    mutable Platform::Guarded<Picture> m_image;
+    mutable std::mutex m_decoding; // one decode at a time: a second caller waits for it
     Platform::Guarded<QString> m_path;
     Platform::Guarded<bool> m_isResource;
 };

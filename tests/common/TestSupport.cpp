@@ -7,8 +7,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace TestSupport {
@@ -124,6 +126,34 @@ ScopedUmask::ScopedUmask(mode_t mask)
 ScopedUmask::~ScopedUmask()
 {
     ::umask(m_before);
+}
+
+struct ScopedFileSizeLimit::Saved
+{
+    rlimit limit {};
+    struct sigaction action
+    {
+    };
+};
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(off_t bytes)
+    : m_saved(std::make_unique<Saved>())
+{
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &m_saved->action);
+    ::getrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    rlimit limited = m_saved->limit;
+    limited.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    ::sigaction(SIGXFSZ, &m_saved->action, nullptr);
 }
 
 } // namespace TestSupport

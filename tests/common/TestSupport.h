@@ -61,6 +61,23 @@ private:
     mode_t m_before;
 };
 
+// Stands in for a full disk while it lives: no file this process writes grows beyond bytes
+// (a write past it fails with EFBIG instead of raising SIGXFSZ). Child programs started
+// meanwhile inherit the limit, so make fixtures before. Restores the limit and the signal
+// after.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(off_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+};
+
 } // namespace TestSupport
 
 #include <QtGlobal>

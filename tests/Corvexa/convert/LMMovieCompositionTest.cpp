@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,7 +37,8 @@ double number(const QJsonValue &value)
     return value.toString().toDouble();
 }
 
-// A track that cancels its composition once it has read a few packets.
+// A track that counts the packets it reads, and cancels its composition (when it has one)
+// once it has read a few.
 class CancellingTrack : public LMMovieCompositionTrack
 {
 public:
@@ -142,6 +145,42 @@ TEST(LMMovieComposition, overlappingTracksOfEveryKindWithLanguages)
     EXPECT_NEAR(number(probed["format"]["duration"]), 4.5, 0.05);
 }
 
+// A program stream stamps only some packets with a presentation time. Matroska wants one on
+// every packet: such packets used to be refused, and the ones still queued at the end made
+// the whole export fail.
+TEST(LMMovieComposition, programStreamTracksKeepEveryPictureInMatroska)
+{
+    const QString input = MediaFixtures::mpegPS(); // video and audio, 3 s, 75 pictures
+    ASSERT_FALSE(input.isEmpty());
+    LMMovieComposition composition;
+    for (const double position : { 0.0, 3.0 }) {
+        for (const auto &track : LMMovieCompositionTrack::tracksWithPath(input)) {
+            track->setPosition(position);
+            composition.insertTrack(track);
+        }
+    }
+    ASSERT_EQ(composition.tracks().size(), 4u);
+    const QString folder = outputFolder("program-stream");
+    const QString output = folder + "/joined.mkv";
+    ASSERT_TRUE(composition.exportToFile(output));
+    EXPECT_EQ(filesIn(folder), QStringList { "joined.mkv" });
+
+    const QJsonObject probed = MediaFixtures::ffprobe(output, { "-count_frames" });
+    const QJsonArray streams = probed["streams"].toArray();
+    ASSERT_EQ(streams.size(), 4);
+    int videos = 0;
+    for (const QJsonValue &stream : streams) {
+        if (stream["codec_type"].toString() != "video")
+            continue;
+        ++videos;
+        SCOPED_TRACE(stream["index"].toInt());
+        EXPECT_EQ(stream["codec_name"].toString(), "mpeg2video");
+        EXPECT_EQ(stream["nb_read_frames"].toString(), "75");
+    }
+    EXPECT_EQ(videos, 2);
+    EXPECT_NEAR(number(probed["format"]["duration"]), 6.0, 0.15);
+}
+
 TEST(LMMovieComposition, failedOrCancelledExportsKeepTheDestination)
 {
     const QString input = MediaFixtures::mp4VideoAudio();
@@ -193,6 +232,48 @@ TEST(LMMovieComposition, failedOrCancelledExportsKeepTheDestination)
     EXPECT_TRUE(cancelled.exportToFile(fresh));
     const QJsonObject probed = MediaFixtures::ffprobe(fresh);
     EXPECT_NEAR(number(probed["format"]["duration"]), 5.0, 0.05);
+}
+
+// A file that cannot be written (a size limit stands in for a full disk) fails the export
+// at once and leaves the destination as it was.
+TEST(LMMovieComposition, aWriteErrorEndsTheExport)
+{
+    const QString input = MediaFixtures::mp4VideoAudio(); // 125 pictures
+    ASSERT_FALSE(input.isEmpty());
+    for (const char *name : { "joined.mkv", "joined.mp4" }) {
+        SCOPED_TRACE(name);
+        const QString folder = outputFolder("full-disk");
+        const QString output = folder + "/" + name;
+        ASSERT_TRUE(writeFile(output, "keep"));
+        LMMovieComposition composition;
+        std::vector<std::shared_ptr<CancellingTrack>> tracks;
+        // Side by side, so that the interleaving writer lets their packets go at once: FFmpeg
+        // buffers a few hundred kilobytes before it writes to the file.
+        for (int i = 0; i < 8; ++i) {
+            tracks.push_back(std::make_shared<CancellingTrack>());
+            tracks.back()->setPath(input);
+            composition.insertTrack(tracks.back());
+        }
+        const auto packets = [&] {
+            int read = 0;
+            for (const auto &track : tracks)
+                read += std::exchange(track->packets, 0);
+            return read;
+        };
+        {
+            const ScopedFileSizeLimit full(64 * 1024);
+            EXPECT_FALSE(composition.exportToFile(output));
+        }
+        const int readWhenFull = packets();
+        EXPECT_EQ(readFile(output), QByteArray("keep"));
+        EXPECT_EQ(filesIn(folder), QStringList { name });
+
+        ASSERT_TRUE(composition.exportToFile(output));
+        EXPECT_GT(QFileInfo(output).size(), 8 * 64 * 1024);
+        const int readAll = packets();
+        EXPECT_GE(readAll, 8 * 125);
+        EXPECT_LT(readWhenFull, readAll / 2);
+    }
 }
 
 TEST(LMMovieComposition, tracksPlacedWhereNoTimeReachesAreLeftOut)

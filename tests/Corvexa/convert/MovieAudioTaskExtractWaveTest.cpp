@@ -118,3 +118,38 @@ TEST(MovieAudioTaskExtractWave, progressIsReadWhileRunningAndCancelEndsTheRun)
     EXPECT_TRUE(result.isNull());
     EXPECT_TRUE(task.isFinished());
 }
+
+// A cancel that comes after the helper was started but before the task has taken it in is
+// honoured too: the helper is terminated as soon as it is taken in.
+TEST(MovieAudioTaskExtractWave, aCancelRightAfterTheLaunchIsNotLost)
+{
+    struct CancelledAtLaunch : MovieAudioTaskExtractWave
+    {
+        std::shared_ptr<MovieHelperTask> launchHelper(const QStringList &arguments) override
+        {
+            std::shared_ptr<MovieHelperTask> helper
+                = MovieAudioTaskExtractWave::launchHelper(arguments);
+            if (helper)
+                std::thread([this] { cancel(); }).join();
+            return helper;
+        }
+    };
+    FakeHelpers helpers;
+    // Writes its result only if it lives through 20 s.
+    helpers.write("Dunmorrow",
+        "#!/bin/sh\nsleep 20\n"
+        "printf '<plist><dict><key>sample</key><true/></dict></plist>' > \"$2\"\n");
+    const auto task = std::make_shared<CancelledAtLaunch>();
+    const auto result = TestSupport::finishedWithin(
+        std::chrono::seconds(10), [task] { return task->samplePointsFromPath("/a.mkv"); });
+    ASSERT_TRUE(result) << "the cancel was lost";
+    EXPECT_TRUE(result->isNull());
+    EXPECT_TRUE(task->isFinished());
+
+    // The next run starts afresh: an earlier cancel does not end it.
+    helpers.write("Dunmorrow", kWritingHelper);
+    MovieAudioTaskExtractWave plain;
+    plain.cancel();
+    EXPECT_EQ(
+        plain.samplePointsFromPath("/a.mkv"), Platform::Value(Platform::ValueList { 0.5, 2, "x" }));
+}

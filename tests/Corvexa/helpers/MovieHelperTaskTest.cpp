@@ -12,10 +12,10 @@
 
 #include <signal.h>
 
-TEST(MovieHelperTask, kestraneGetsTheCommandFirstAndItsOutputIsRead)
+TEST(MovieHelperTask, kestraneGetsTheCommandFirstAndCapturedOutputIsRead)
 {
     FakeHelpers helpers;
-    helpers.write("Kestrane",
+    const QString kestrane = helpers.write("Kestrane",
         "#!/bin/sh\n"
         "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/Kestrane.args\"\n"
         "echo first\n"
@@ -24,14 +24,40 @@ TEST(MovieHelperTask, kestraneGetsTheCommandFirstAndItsOutputIsRead)
     const std::shared_ptr<MovieHelperTask> task
         = MovieHelperTask::launchMovieHelperTask("joiner", { "/some path/a.archive", "-x" });
     ASSERT_TRUE(task);
-    EXPECT_EQ(task->program(), helpers.folder() + "/Kestrane");
+    EXPECT_EQ(task->program(), kestrane);
+    // Kestrane runs on its own: its output is not captured.
     QList<QByteArray> lines;
     EXPECT_TRUE(task->waitUntilExit([&](const QByteArray &line) { lines << line; }));
-    EXPECT_EQ(lines, (QList<QByteArray> { "first", "last without break" }));
+    EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(
         helpers.lines("Kestrane.args"), (QStringList { "joiner", "/some path/a.archive", "-x" }));
     EXPECT_EQ(task->exitCode(), 0);
     EXPECT_FALSE(task->isRunning());
+
+    // The same program with its output captured: each line reaches the waiter.
+    const std::shared_ptr<MovieHelperTask> captured
+        = MovieHelperTask::launch(kestrane, { "joiner", "/some path/a.archive", "-x" }, true);
+    ASSERT_TRUE(captured);
+    EXPECT_TRUE(captured->waitUntilExit([&](const QByteArray &line) { lines << line; }));
+    EXPECT_EQ(lines, (QList<QByteArray> { "first", "last without break" }));
+    EXPECT_EQ(captured->exitCode(), 0);
+}
+
+// Nobody has to wait for Kestrane: one that writes far more than a pipe holds still finishes
+// while its caller does something else.
+TEST(MovieHelperTask, kestraneWritingMuchFinishesWithoutAWaiter)
+{
+    FakeHelpers helpers;
+    const QString done = helpers.folder() + "/done";
+    helpers.write("Kestrane",
+        "#!/bin/sh\n"
+        "yes 0123456789 | head -n 100000 || exit 5\n"
+        "touch \"$(dirname \"$0\")/done\"\n");
+    const std::shared_ptr<MovieHelperTask> task
+        = MovieHelperTask::launchMovieHelperTask("joiner", {});
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(TestSupport::eventually([&] { return QFile::exists(done); }));
+    EXPECT_TRUE(task->waitUntilExit());
 }
 
 TEST(MovieHelperTask, aProgramWritingMoreThanAPipeHoldsWaitsForTheReader)

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -94,6 +95,102 @@ TEST_P(LMFFMovieStreamOutputCopy, copiesEveryStreamWithItsCodecAndDuration)
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, LMFFMovieStreamOutputCopy, ::testing::Values("mkv", "mp4", "mov"));
+
+// A program stream stamps only some packets with a presentation time; containers that want
+// one on every packet used to refuse the others, and their pictures were lost.
+TEST(LMFFMovieStreamOutput, programStreamPacketsWithoutPresentationTimeAreKept)
+{
+    const QString input = MediaFixtures::mpegPS(); // 75 pictures, 3 s
+    ASSERT_FALSE(input.isEmpty());
+    for (const char *extension : { "mkv", "mp4", "mov" }) {
+        SCOPED_TRACE(extension);
+        const QString folder = outputFolder(QStringLiteral("ps-") + extension);
+        const QString output = folder + "/copy." + extension;
+        ASSERT_TRUE(copyWholeFile(input, output));
+        const QJsonObject counted = MediaFixtures::ffprobe(output, { "-count_frames" });
+        const QJsonObject video = MediaFixtures::streamOfType(counted, "video");
+        EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+        EXPECT_EQ(video["nb_read_frames"].toString(), "75");
+        EXPECT_NEAR(counted["format"]["duration"].toString().toDouble(), 3.0, 0.15);
+    }
+}
+
+// Packets the muxer cannot write (here: pictures of a stream with reordering that come
+// without a presentation time, which Matroska refuses when they leave the interleaving
+// queue) are lost one by one; the file is still finished, also when they are the last ones
+// queued at the end.
+TEST(LMFFMovieStreamOutput, aPacketTheMuxerRefusesIsLostNotTheFile)
+{
+    const QString input = MediaFixtures::mpegPS();
+    ASSERT_FALSE(input.isEmpty());
+    const auto source = LMMediaSource::mediaWithPath(input);
+    source->open();
+    AVFormatContext *context = source->formatContext();
+    ASSERT_NE(context, nullptr);
+    const int videoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(videoIndex, 0);
+    AVStream *video = context->streams[videoIndex];
+
+    const QString folder = outputFolder("refused-packets");
+    const QString output = folder + "/copy.mkv";
+    LMFFMovieStreamOutput writer;
+    writer.setPath(output);
+    const auto copy = writer.copyOutputStream(video);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(writer.startOutput());
+    TestSupport::LogCapture log;
+    LMFFPacketPtr packet(av_packet_alloc());
+    int read = 0, spoilt = 0;
+    int64_t lastDts = AV_NOPTS_VALUE;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        if (packet->stream_index == videoIndex && packet->dts != AV_NOPTS_VALUE
+            && packet->dts != lastDts) {
+            lastDts = packet->dts;
+            ++read;
+            av_packet_rescale_ts(packet.get(), video->time_base, copy->stream()->time_base);
+            // Some come so from the source; so do every tenth picture here, and the last two,
+            // which are still queued at the end.
+            if (read % 10 == 5 || read > 73)
+                packet->pts = AV_NOPTS_VALUE;
+            if (packet->pts == AV_NOPTS_VALUE)
+                ++spoilt;
+            EXPECT_TRUE(writer.writePacket(packet.get(), copy->stream()));
+        }
+        av_packet_unref(packet.get());
+    }
+    ASSERT_EQ(read, 75);
+    EXPECT_TRUE(writer.stopOutput());
+    EXPECT_EQ(filesIn(folder), QStringList { "copy.mkv" });
+    EXPECT_TRUE(log.lines().join('\n').contains("was lost"));
+
+    const QJsonObject counted = MediaFixtures::ffprobe(output, { "-count_packets" });
+    EXPECT_EQ(MediaFixtures::streamOfType(counted, "video")["nb_read_packets"].toString(),
+        QString::number(read - spoilt));
+}
+
+// A file that cannot be written (here: a size limit stands in for a full disk) fails the
+// whole output, and what was written is removed. Matroska keeps its clusters until the
+// trailer; MP4 writes its packets as they come.
+TEST(LMFFMovieStreamOutput, aWriteErrorFailsTheOutput)
+{
+    const QString input = MediaFixtures::mp4VideoAudio();
+    ASSERT_FALSE(input.isEmpty());
+    for (const QString name : { "copy.mkv", "copy.mp4" }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = outputFolder("full-disk");
+        const QString output = folder + "/" + name;
+        ASSERT_TRUE(writeFile(output, "keep"));
+        {
+            const TestSupport::ScopedFileSizeLimit full(64 * 1024);
+            EXPECT_FALSE(copyWholeFile(input, output));
+        }
+        EXPECT_EQ(readFile(output), QByteArray("keep"));
+        EXPECT_EQ(filesIn(folder), QStringList { name });
+        // The same copy without the limit is much larger than it.
+        ASSERT_TRUE(copyWholeFile(input, output));
+        EXPECT_GT(QFileInfo(output).size(), 2 * 64 * 1024);
+    }
+}
 
 TEST(LMFFMovieStreamOutput, packetsAreRetimedPerStream)
 {

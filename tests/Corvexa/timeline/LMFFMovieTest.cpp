@@ -467,6 +467,39 @@ TEST(LMFFMovie, thumbnailsKeepTheFramesAspectAndLeaveTheClock)
     }
 }
 
+// The movie's aspect fit holds the divisor to at least 0.01 (the frame pipeline's own fit
+// goes down to 0.001): a picture is enlarged at most a hundredfold.
+TEST(LMFFMovie, aspectFitEnlargesAtMostAHundredfold)
+{
+    const double hundredfold = 1 / double(0.01f);
+    const struct
+    {
+        QRectF source, box, expected;
+    } cases[] = {
+        { { 0, 0, 1920, 1080 }, { 0, 0, 720, 480 }, { 0, 37.5, 720, 405 } },
+        { { 0, 0, 320, 240 }, { 0, 0, 400, 100 }, { 133.3333, 0, 133.3333, 100 } },
+        { { 0, 0, 1, 1 }, { 0, 0, 10000, 10000 },
+            { (10000 - hundredfold) / 2, (10000 - hundredfold) / 2, hundredfold, hundredfold } },
+        { { 0, 0, 2, 1 }, { 10, 20, 5000, 5000 },
+            { 10 + 2500 - hundredfold, 20 + 2500 - hundredfold / 2, 2 * hundredfold,
+                hundredfold } },
+        { { 0, 0, 0, 0 }, { 0, 0, 720, 480 }, { 360, 240, 0, 0 } },
+    };
+    for (const auto &c : cases) {
+        const QRectF got = LMFFMovie::scaleRectIn(c.source, c.box);
+        SCOPED_TRACE(QStringLiteral("%1x%2 in %3x%4")
+                         .arg(c.source.width())
+                         .arg(c.source.height())
+                         .arg(c.box.width())
+                         .arg(c.box.height())
+                         .toStdString());
+        EXPECT_NEAR(got.x(), c.expected.x(), 1e-3);
+        EXPECT_NEAR(got.y(), c.expected.y(), 1e-3);
+        EXPECT_NEAR(got.width(), c.expected.width(), 1e-3);
+        EXPECT_NEAR(got.height(), c.expected.height(), 1e-3);
+    }
+}
+
 TEST(LMFFMovie, displayMatrixRotationIsTheMoviesDefaultRotation)
 {
     const QString plain = TestSupport::mediaFixture(QStringLiteral("unrotated-320.mp4"),

@@ -378,6 +378,55 @@ TEST(LMMoviePlayer, theTimerTicksAndDiesWithThePlayer)
     EXPECT_EQ(segment.use_count(), 1); // the player let go of it
 }
 
+// The tick belongs to the main loop whichever thread makes the player: a thread of its own
+// may have no event loop, or end.
+TEST(LMMoviePlayer, aPlayerMadeOnAnotherThreadTicksOnTheMainLoop)
+{
+    QThread *const mainThread = QCoreApplication::instance()->thread();
+    auto movie = std::make_shared<ScriptedMovie>();
+    auto segment = LMSegmentMovie::movieWithFFmovie(movie);
+    CountingDelegate delegate;
+
+    // Made on a thread that ends at once; kept and destroyed on the main thread.
+    std::unique_ptr<LMMoviePlayer> player;
+    std::thread([&] { player = std::make_unique<LMMoviePlayer>(); }).join();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->timer()->thread(), mainThread);
+    player->setSegmentMovie(segment);
+    player->setDelegate(&delegate);
+    player->need_update_image();
+    spin(300);
+    EXPECT_GE(movie->isPlayCalls, 3);
+    EXPECT_GE(delegate.flushes, 1); // the requested refresh, told on the main thread
+    player.reset();
+    const int ticks = movie->isPlayCalls;
+    spin(200);
+    EXPECT_EQ(movie->isPlayCalls, ticks);
+
+    // Made and destroyed on a thread of its own while the main loop runs: once destroyed,
+    // it ticks no more.
+    auto other = std::make_shared<ScriptedMovie>();
+    std::atomic<bool> gone { false };
+    std::thread worker([&] {
+        {
+            LMMoviePlayer own;
+            own.setSegmentMovie(LMSegmentMovie::movieWithFFmovie(other));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        gone = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!gone && waited.elapsed() < 10000)
+        spin(20);
+    worker.join();
+    EXPECT_TRUE(gone);
+    const int otherTicks = other->isPlayCalls;
+    EXPECT_GE(otherTicks, 3);
+    spin(200);
+    EXPECT_EQ(other->isPlayCalls, otherTicks);
+}
+
 TEST(LMMoviePlayer, aRealFilePlaysHeadlessAndFramesReachTheDelegate)
 {
     const QString path = MediaFixtures::mp4VideoAudio();

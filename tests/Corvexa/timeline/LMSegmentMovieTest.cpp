@@ -179,6 +179,34 @@ TEST(LMSegmentMovie, processAudioAppliesOneGainUnlessItIsNearlyOne)
     }
 }
 
+// A ramp read from a damaged project may give a gain that is not a number or is infinite;
+// multiplying by it would turn the block into NaN (0 x infinity) or infinities.
+TEST(LMSegmentMovie, processAudioLeavesTheBlockAloneForAGainThatIsNotFinite)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *what;
+        double volumeStart, volumeStop;
+    } cases[] = {
+        { "not a number", nan, nan },
+        { "infinite", inf, inf },
+        { "minus infinite", -inf, -inf },
+        { "beyond float", 1e300, 1e300 },
+    };
+    const std::vector<float> original { 0.8f, -0.4f, 0.0f, 1.0f };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto segment = segmentOver(0, 10000000);
+        segment->setAudioFades({ LMSegmentMovieFade(0, 1000000, c.volumeStart, c.volumeStop) });
+        EXPECT_FALSE(std::isfinite(segment->audioVolumeAtTime(500000)));
+        std::vector<float> buffer = original;
+        segment->processAudio(buffer.data(), 16, 500000);
+        EXPECT_EQ(buffer, original);
+    }
+}
+
 TEST(LMSegmentMovie, aFileGivesASegmentOverItsWholeMovie)
 {
     const QString path = MediaFixtures::mp4VideoAudio();

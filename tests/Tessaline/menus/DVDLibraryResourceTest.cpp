@@ -15,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -277,6 +281,68 @@ TEST(DVDLibraryResource, UserBackgroundKeepsItsPictureAfterTheFileGoes)
     const auto unreadable = DVDMenuBackgroundResource::resourceWithPath(jpeg);
     ASSERT_TRUE(unreadable);
     EXPECT_TRUE(unreadable->backgroundImage().isNull());
+}
+
+// A user's photo may be large (a 12-megapixel one takes about a quarter of a second to
+// decode) and menus are drawn frame by frame: it is decoded once, and again only when the
+// picture changes. Menus are drawn from the GUI and production threads at once.
+TEST(DVDLibraryResource, UserBackgroundIsDecodedOnceUntilItsPictureChanges)
+{
+    QImage blue(48, 32, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    QImage red(24, 16, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    auto background = std::make_shared<DVDMenuBackgroundResource>();
+    background->setImageData(DVDLibraryResource::pngData(blue));
+
+    // Every caller gets the same decoded picture, also when they come at once.
+    std::vector<qint64> keys(8);
+    std::vector<std::thread> threads;
+    for (qint64 &key : keys)
+        threads.emplace_back([&background, &key] { key = background->image().cacheKey(); });
+    for (std::thread &thread : threads)
+        thread.join();
+    const QImage first = background->backgroundImage();
+    ASSERT_EQ(first.size(), QSize(48, 32));
+    for (const qint64 key : keys)
+        EXPECT_EQ(key, first.cacheKey());
+    EXPECT_EQ(background->image().cacheKey(), first.cacheKey());
+    EXPECT_EQ(background->backgroundImage().cacheKey(), first.cacheKey());
+
+    // A new picture is decoded anew; so is one archived and read back.
+    background->setImageData(DVDLibraryResource::pngData(red));
+    const QImage second = background->backgroundImage();
+    ASSERT_EQ(second.size(), QSize(24, 16));
+    EXPECT_GT(qRed(second.pixel(3, 3)), 200);
+    EXPECT_EQ(background->image().cacheKey(), second.cacheKey());
+    background->setImageData({});
+    EXPECT_TRUE(background->image().isNull());
+
+    background->setImageData(DVDLibraryResource::pngData(blue));
+    const auto decoded = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+        Platform::KeyedArchiver::archivedData(Platform::Value(background)))
+                             .toObject<DVDMenuBackgroundResource>();
+    ASSERT_TRUE(decoded);
+    const QImage back = decoded->backgroundImage();
+    EXPECT_EQ(back.size(), QSize(48, 32));
+    EXPECT_EQ(decoded->backgroundImage().cacheKey(), back.cacheKey());
+
+    // A changed picture meanwhile is never mixed up with the one decoded before.
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrong { 0 };
+    std::thread reader([&] {
+        while (!stop) {
+            const QSize size = background->image().size();
+            if (size != QSize(48, 32) && size != QSize(24, 16))
+                ++wrong;
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+        background->setImageData(DVDLibraryResource::pngData(i % 2 ? blue : red));
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(background->image().size(), QSize(48, 32));
 }
 
 TEST(DVDLibraryResource, ResourcesArchiveByTheirKeysWithTemplateRelativePaths)
