@@ -371,6 +371,12 @@ bool LMFFMovieFileOutput::stopOutput()
             finished = false;
         if (av_write_trailer(m_formatContext.get()) < 0)
             finished = false;
+        // An empty or unreadable input gives a header without content: not a movie.
+        if ((m_videoStream || m_audioStream) && m_videoPackets == 0 && m_audioPackets == 0) {
+            qCWarning(lcCorvexa, "%s: no video or audio packets were written; file removed",
+                qPrintable(m_path));
+            finished = false;
+        }
     }
     closeAll();
     if (finished && !m_temporaryPath.isEmpty()) {
@@ -726,7 +732,13 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
     if (!packet || !stream || !m_started)
         return false;
     packet->stream_index = stream->index;
-    return av_interleaved_write_frame(m_formatContext.get(), packet) >= 0;
+    if (av_interleaved_write_frame(m_formatContext.get(), packet) < 0)
+        return false;
+    if (stream == m_videoStream)
+        ++m_videoPackets;
+    else if (stream == m_audioStream)
+        ++m_audioPackets;
+    return true;
 }
 
 void LMFFMovieFileOutput::writeAudioPacket(const LMFFImage &image)
