@@ -136,6 +136,9 @@ private:
 
     // Where the parser is within a title set: its lines come in this order.
     enum class Stage { None, Set, Audio, Subtitle, Vobs, Titles };
+    // The language codes of an audio or subtitle line, which follows the line of stage
+    // after: at most most codes of 16 bits.
+    bool languages(Stage after, Stage next, int most, std::vector<uint16_t> *codes);
 
     LMDVDStructure m_structure;
     std::vector<int64_t> m_numbers;
@@ -169,6 +172,15 @@ std::optional<LMDVDStructure> StructureParser::parse(const QByteArray &text)
     return std::move(m_structure);
 }
 
+bool StructureParser::languages(Stage after, Stage next, int most, std::vector<uint16_t> *codes)
+{
+    if (m_stage != after || !codes || m_numbers.size() > size_t(most) || !allWithin(0, UINT16_MAX))
+        return false;
+    codes->assign(m_numbers.begin(), m_numbers.end());
+    m_stage = next;
+    return true;
+}
+
 bool StructureParser::line(const QByteArray &word)
 {
     LMDVDStructure &s = m_structure;
@@ -194,23 +206,12 @@ bool StructureParser::line(const QByteArray &word)
         m_stage = Stage::Set;
         return true;
     }
-    if (word == "audio") {
-        if (m_stage != Stage::Set || m_numbers.size() > size_t(LMDVDStructure::maxAudioStreams)
-            || !allWithin(0, UINT16_MAX))
-            return false;
-        set->audioLanguages.assign(m_numbers.begin(), m_numbers.end());
-        m_stage = Stage::Audio;
-        return true;
-    }
-    if (word == "subtitle") {
-        if (m_stage != Stage::Audio
-            || m_numbers.size() > size_t(LMDVDStructure::maxSubpictureStreams)
-            || !allWithin(0, UINT16_MAX))
-            return false;
-        set->subtitleLanguages.assign(m_numbers.begin(), m_numbers.end());
-        m_stage = Stage::Subtitle;
-        return true;
-    }
+    if (word == "audio")
+        return languages(Stage::Set, Stage::Audio, LMDVDStructure::maxAudioStreams,
+            set ? &set->audioLanguages : nullptr);
+    if (word == "subtitle")
+        return languages(Stage::Audio, Stage::Subtitle, LMDVDStructure::maxSubpictureStreams,
+            set ? &set->subtitleLanguages : nullptr);
     if (word == "vob") {
         // VOB ids are 16-bit; a VOB no cell covers keeps the start INT32_MAX.
         if ((m_stage != Stage::Subtitle && m_stage != Stage::Vobs) || !numbers(2)

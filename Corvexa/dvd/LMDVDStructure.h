@@ -90,6 +90,9 @@ public:
     static constexpr const char *readerProgramName = "corvexa-dvd-structure";
     // How long the child may take; reading a disc in a drive includes its spin-up.
     static constexpr int readTimeoutMs = 30000;
+    // What the child may allocate: a table whose length field asks for gigabytes then
+    // fails to load instead of being read into memory.
+    static constexpr int64_t readerMemoryLimit = int64_t(256) << 20; // bytes
     // Text beyond this is not a DVD's structure.
     static constexpr qsizetype maxTextBytes = 16 * 1024 * 1024;
 };

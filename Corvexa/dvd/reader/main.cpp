@@ -1,7 +1,8 @@
 // corvexa-dvd-structure PATH: reads the information files of the DVD-Video disc, image or
 // VIDEO_TS folder at PATH and writes their structure to standard output as LMDVDStructure's
-// text. LMDVD runs it in a process of its own, since a damaged disc may crash it. Exit code
-// 1 when PATH cannot be opened or the output not written, 2 for a bad command line.
+// text. LMDVD runs it in a process of its own, since a damaged disc may crash it; it bounds
+// its own memory (LMDVDStructure::readerMemoryLimit). Exit code 1 when PATH cannot be
+// opened or the output not written, 2 for a bad command line.
 
 #include "dvd/LMDVD.h"
 #include "dvd/LMDVDStructure.h"
@@ -12,8 +13,35 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// A data limit would refuse the address sanitizer its shadow memory: its allocator refuses
+// the large allocations instead.
+static_assert(LMDVDStructure::readerMemoryLimit == int64_t(256) << 20);
+extern "C" const char *__asan_default_options()
+{
+    return "max_allocation_size_mb=256:allocator_may_return_null=1";
+}
+#endif
+
+namespace {
+
+void limitMemory()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlim_t bytes = rlim_t(LMDVDStructure::readerMemoryLimit);
+    const rlimit limit { bytes, bytes };
+    if (setrlimit(RLIMIT_DATA, &limit) != 0)
+        std::perror("corvexa-dvd-structure: cannot limit its memory");
+#endif
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    limitMemory();
     if (argc != 2) {
         std::fprintf(stderr, "usage: corvexa-dvd-structure PATH\n");
         return 2;

@@ -419,35 +419,47 @@ std::map<QString, QByteArray> contentsOf(const QString &folder)
 
 // Damaged information files (the discs hold only their IFO and BUP files) on which
 // libdvdread's ifoOpen frees memory twice, writes past the end of its tables or through a
-// null pointer. Only the child program parses them: it crashes alone, the disc is refused
-// as damaged, quickly, and nothing is written.
-TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadAreRefusedAsDamaged)
+// null pointer. Only the child program parses them, and it allocates at most 256 MiB: the
+// two tables whose length fields ask for 4 GB fail to load, so the disc reads without
+// them; the other two crash the child alone, and the disc is refused as damaged. Either
+// way quickly, in bounded memory, with nothing written.
+TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadNeverReachThisProcess)
 {
-    const char *const discs[] = {
-        "F5a-dvd-ttsrpt-truncated-doublefree",
-        "F5b-dvd-ttsrpt-lastbyte-overflow",
-        "F5c-dvd-cadt-lastbyte-overflow",
-        "F5d-dvd-pgcit-shifted-nullwrite",
+    const struct
+    {
+        const char *name;
+        bool damaged; // refused; else read without its title sets
+    } discs[] = {
+        { "F5a-dvd-ttsrpt-truncated-doublefree", true },
+        { "F5b-dvd-ttsrpt-lastbyte-overflow", false },
+        { "F5c-dvd-cadt-lastbyte-overflow", false },
+        { "F5d-dvd-pgcit-shifted-nullwrite", true },
     };
-    for (const char *name : discs) {
-        SCOPED_TRACE(name);
-        const QString disc = BadInput::copy(QLatin1String(name));
+    for (const auto &c : discs) {
+        SCOPED_TRACE(c.name);
+        const QString disc = BadInput::copy(QLatin1String(c.name));
         ASSERT_FALSE(disc.isEmpty());
         const auto before = contentsOf(disc);
-        ASSERT_EQ(before, contentsOf(BadInput::path(QLatin1String(name))));
+        ASSERT_EQ(before, contentsOf(BadInput::path(QLatin1String(c.name))));
 
         std::shared_ptr<LMDVD> dvd;
         QString error;
         const BadInput::Cost cost = BadInput::costOf([&] { dvd = LMDVD::open(disc, &error); });
-        EXPECT_FALSE(dvd);
-        EXPECT_TRUE(error.contains(QLatin1String("damaged disc"))) << qPrintable(error);
         EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
         EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+        if (c.damaged) {
+            EXPECT_FALSE(dvd);
+            EXPECT_TRUE(error.contains(QLatin1String("damaged disc"))) << qPrintable(error);
+        } else {
+            ASSERT_TRUE(dvd) << qPrintable(error);
+            EXPECT_TRUE(dvd->title_sets().empty());
+            EXPECT_EQ(dvd->titleCount(), 0);
+        }
 
-        // The child program meets the same bounds and does not claim success.
+        // The child program meets the same bounds, and succeeds only when it read cleanly.
         const BadInput::ProgramCost reader
             = BadInput::costOfProgram(LMDVDStructure::readerProgram(), { disc });
-        EXPECT_FALSE(reader.exited && reader.exitCode == 0) << reader.errors.constData();
+        EXPECT_EQ(reader.exited && reader.exitCode == 0, !c.damaged) << reader.errors.constData();
         EXPECT_LT(reader.seconds, BadInput::kSecondsLimit);
         EXPECT_LT(reader.peakBytes, BadInput::kMemoryLimit);
         EXPECT_EQ(contentsOf(disc), before);

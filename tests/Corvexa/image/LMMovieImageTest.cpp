@@ -439,17 +439,23 @@ QString subtitleTextOf(const QString &srt)
     return lines.value(2).trimmed();
 }
 
-} // namespace
-
-TEST(LMMovieImageSubtitle, placedAtItsPositionCentredAndCachedByText)
+// A blue 720 x 480 picture with white 40-point subtitles at position 0.1.
+void showBlueWithSubtitles(LMMovieImage &frame)
 {
-    CountingMovieImage frame;
     frame.cache_frame_image_from_ffimage(solidFrame(720, 480, kBlue));
     frame.setCropRect(QRectF(0, 0, 720, 480));
     frame.setOutputSize(QSizeF(720, 480));
     frame.setSubtitleFont(testFont(40));
     frame.setSubtitleColor(Qt::white);
     frame.setSubtitlePosition(0.1f);
+}
+
+} // namespace
+
+TEST(LMMovieImageSubtitle, placedAtItsPositionCentredAndCachedByText)
+{
+    CountingMovieImage frame;
+    showBlueWithSubtitles(frame);
     frame.setSubtitleCurrentString("  Hello\n");
 
     const CIImage out = frame.currentEffectImage();
@@ -606,12 +612,7 @@ TEST(LMMovieImageSubtitle, anEndlessLineCostsABoundedRender)
 TEST(LMMovieImageSubtitle, anUnchangedSubtitleIsRenderedOnceForAllSnapshots)
 {
     LMMovieImage cached;
-    cached.cache_frame_image_from_ffimage(solidFrame(720, 480, kBlue));
-    cached.setCropRect(QRectF(0, 0, 720, 480));
-    cached.setOutputSize(QSizeF(720, 480));
-    cached.setSubtitleFont(testFont(40));
-    cached.setSubtitleColor(Qt::white);
-    cached.setSubtitlePosition(0.1f);
+    showBlueWithSubtitles(cached);
     // Snapshots as referencedMovieImage makes them, counting their renders.
     int renders = 0;
     auto frames = [&](int count) {

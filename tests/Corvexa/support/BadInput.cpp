@@ -9,18 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -100,46 +88,34 @@ Cost costOf(const std::function<void()> &work)
 
 ProgramCost costOfProgram(const QString &program, const QStringList &arguments, int timeoutMs)
 {
+    // A child of this process starts with this process's memory as its peak, whatever it
+    // uses itself; a small Python process in between measures the program from its own start.
+    static const char kMeasure[] = R"(import resource, subprocess, sys, time
+start = time.monotonic()
+with open(sys.argv[2], 'wb') as errors:
+    try:
+        code = subprocess.run(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=errors, timeout=float(sys.argv[1])).returncode
+    except subprocess.TimeoutExpired:
+        code = -9
+print(code, time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+)";
     ProgramCost cost;
     const QString errorsPath = TestSupport::scratchDir() + QStringLiteral("/program-errors.txt");
-    std::vector<QByteArray> words { QFile::encodeName(program) };
-    for (const QString &argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const QByteArray errors = QFile::encodeName(errorsPath);
-    posix_spawn_file_actions_addopen(
-        &actions, STDERR_FILENO, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const TestSupport::ProgramResult measured = TestSupport::runProgram(QStringLiteral("python3"),
+        QStringList { QStringLiteral("-c"), QString::fromLatin1(kMeasure),
+            QString::number(timeoutMs / 1000.0), errorsPath, program }
+            + arguments,
+        {}, timeoutMs + 10000);
+    const QList<QByteArray> words = measured.output.trimmed().split(' ');
+    if (measured.exitCode != 0 || words.size() != 3)
         return cost;
-
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd ready { pidfd, POLLIN, 0 };
-        if (poll(&ready, 1, timeoutMs) == 0)
-            kill(pid, SIGKILL);
-        close(pidfd);
-    }
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return cost;
-    cost.seconds = secondsSince(start);
-    cost.peakBytes = int64_t(usage.ru_maxrss) * 1024;
-    cost.exited = WIFEXITED(status);
-    cost.exitCode = cost.exited ? WEXITSTATUS(status) : -1;
-    cost.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const int code = words[0].toInt();
+    cost.exited = code >= 0;
+    cost.exitCode = cost.exited ? code : -1;
+    cost.signal = cost.exited ? 0 : -code;
+    cost.seconds = words[1].toDouble();
+    cost.peakBytes = words[2].toLongLong() * 1024;
     cost.errors = TestSupport::readFile(errorsPath);
     return cost;
 }

@@ -41,7 +41,7 @@ struct ProgramCost : Cost
     QByteArray errors; // standard error
 };
 // Runs a program (absolute path) with an argument list, standard output to /dev/null, and
-// reaps it with wait4 for its own peak; killed after timeoutMs.
+// measures its own peak; killed after timeoutMs.
 ProgramCost costOfProgram(
     const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 
