@@ -3,6 +3,8 @@
 // A DVD-Video disc, disc image or VIDEO_TS folder read through libdvdread into a small
 // model: volume name, title sets (format, aspect, languages, VOB ranges) and their titles
 // as sector runs. Reading happens once, in open(); the model is not changed afterwards.
+// The information files are parsed in a child program (LMDVDStructure), never in this
+// process: libdvdread corrupts memory on damaged tables.
 // The reader handle stays open for the object's life (sources and virtual files over the
 // disc read through it) and is closed when the object is destroyed.
 
@@ -17,15 +19,18 @@
 
 class LMDVDFile;
 class LMDVDSource;
+class LMDVDStructure;
 struct dvd_reader_s;
 
 class LMDVD : public std::enable_shared_from_this<LMDVD>
 {
 public:
     // A disc read from path (a device, an image file, or a folder holding or being
-    // VIDEO_TS); null when libdvdread cannot open it. A disc without a readable manager
-    // table has no title sets; a title set whose tables cannot be read is skipped.
-    static std::shared_ptr<LMDVD> open(const QString &path);
+    // VIDEO_TS); null when libdvdread cannot open it or its structure cannot be read (a
+    // damaged disc), with the reason in error. A disc without a readable manager table has
+    // no title sets; a title set whose tables cannot be read is skipped; only the first 99
+    // title sets of a manager table that names more are read.
+    static std::shared_ptr<LMDVD> open(const QString &path, QString *error = nullptr);
     virtual ~LMDVD();
     LMDVD(const LMDVD &) = delete;
     LMDVD &operator=(const LMDVD &) = delete;
@@ -94,7 +99,7 @@ public:
 private:
     LMDVD(dvd_reader_s *dvd, const QString &path);
     void readVolumeName();
-    void readTitleSets();
+    void readTitleSets(const LMDVDStructure &structure);
 
     dvd_reader_s *m_dvd = nullptr;
     mutable std::mutex m_readerLock;
@@ -102,6 +107,6 @@ private:
     QString m_volume;
     std::vector<std::shared_ptr<LMDVDTitleSet>> m_titleSets;
     int32_t m_region = 0;
-    int m_managerTitleSetCount = 0; // as the manager table names them, read or skipped
+    int m_managerTitleSetCount = 0; // as the manager names them, at most 99; read or skipped
     bool m_splitByVob = false;
 };

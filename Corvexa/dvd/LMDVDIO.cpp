@@ -2,6 +2,7 @@
 
 #include "core/CorvexaLog.h"
 #include "dvd/LMDVD.h"
+#include "dvd/LMDVDStructure.h"
 
 #include <QDir>
 
@@ -9,6 +10,7 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -53,6 +55,9 @@ void LMDVDIO::test(const QString &path)
     std::unique_ptr<dvd_reader_t, ReaderCloser> dvd(LMDVD::openReader(path));
     if (!dvd)
         return;
+    // The dump parses the tables in this process: only once the child program read them.
+    if (!LMDVDStructure::readInChild(path, nullptr))
+        return;
     char volumeId[33] = {};
     if (DVDUDFVolumeInfo(dvd.get(), volumeId, sizeof volumeId, nullptr, 0) != 0)
         volumeId[0] = 0;
@@ -61,7 +66,8 @@ void LMDVDIO::test(const QString &path)
     std::unique_ptr<ifo_handle_t, IfoCloser> manager(ifoOpen(dvd.get(), 0));
     if (!manager || !manager->vmgi_mat || !manager->tt_srpt)
         return;
-    const int titleSets = manager->vmgi_mat->vmg_nr_of_title_sets;
+    const int titleSets
+        = std::min<int>(manager->vmgi_mat->vmg_nr_of_title_sets, LMDVDStructure::maxTitleSets);
     const int region = manager->vmgi_mat->vmg_category >> 16 & 0xff;
     qCInfo(lcCorvexa, "title_sets %d Region 0x%02x", titleSets, ~region & 0xff);
     const tt_srpt_t &titles = *manager->tt_srpt;

@@ -27,6 +27,7 @@ bool hasPixels(const AVFrame *frame)
 LMMovieImage::LMMovieImage()
     : m_cached_colorspace_image(LMFFImage::imageWithFrame(nullptr, false))
     , m_bufferLock(std::make_shared<std::mutex>())
+    , m_subtitleCache(std::make_shared<SubtitleCache>())
 {
 }
 
@@ -76,21 +77,22 @@ void LMMovieImage::loadReferencedMovieImage(const LMMovieImage &other)
     // deadlock.
     const Picture picture = other.originPicture();
     Settings copied;
-    Platform::CIImage ciFrame, subtitle;
+    Platform::CIImage ciFrame;
     std::shared_ptr<LMFFImage> kept;
+    std::shared_ptr<SubtitleCache> subtitles;
     {
         std::lock_guard guard(other.m_mutex);
         kept = other.m_keptFrame;
         copied = other.m_settings;
         ciFrame = other.m_ci_frame_image;
-        subtitle = other.m_subtitleImage;
+        subtitles = other.m_subtitleCache;
     }
     std::lock_guard guard(m_mutex);
     m_referenced = picture;
     m_keptFrame = std::move(kept);
     m_ci_frame_image = ciFrame;
     m_settings = copied;
-    m_subtitleImage = subtitle;
+    m_subtitleCache = std::move(subtitles);
 }
 
 void LMMovieImage::alloc_cached_frame_image_buffer(int32_t width, int32_t height, int32_t format)
@@ -319,11 +321,8 @@ Platform::CIImage LMMovieImage::currentEffectImage()
 bool LMMovieImage::hasEffects() const
 {
     const Settings s = settings();
-    {
-        std::lock_guard guard(m_mutex);
-        if (!m_subtitleImage.isNull())
-            return true;
-    }
+    if (!subtitleImage().isNull())
+        return true;
     if (!s.watermark.isNull() || !s.mediaSubtitleImage.isNull()
         || !s.subtitleCurrentString.isEmpty())
         return true;
@@ -334,9 +333,15 @@ bool LMMovieImage::hasEffects() const
 
 void LMMovieImage::clearSubtitleCache()
 {
+    auto fresh = std::make_shared<SubtitleCache>();
     std::lock_guard guard(m_mutex);
-    m_subtitleImageString = QString();
-    m_subtitleImage = {};
+    m_subtitleCache = std::move(fresh);
+}
+
+std::shared_ptr<LMMovieImage::SubtitleCache> LMMovieImage::subtitleCache() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_subtitleCache;
 }
 
 std::shared_ptr<LMFFImage> LMMovieImage::cached_colorspace_image() const
@@ -370,26 +375,30 @@ void LMMovieImage::setCi_frame_image(const Platform::CIImage &image)
 
 Platform::CIImage LMMovieImage::subtitleImage() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_subtitleImage;
+    const std::shared_ptr<SubtitleCache> cache = subtitleCache();
+    std::lock_guard guard(cache->mutex);
+    return cache->image;
 }
 
 void LMMovieImage::setSubtitleImage(const Platform::CIImage &image)
 {
-    std::lock_guard guard(m_mutex);
-    m_subtitleImage = image;
+    const std::shared_ptr<SubtitleCache> cache = subtitleCache();
+    std::lock_guard guard(cache->mutex);
+    cache->image = image;
 }
 
 QString LMMovieImage::subtitleImageString() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_subtitleImageString;
+    const std::shared_ptr<SubtitleCache> cache = subtitleCache();
+    std::lock_guard guard(cache->mutex);
+    return cache->text;
 }
 
 void LMMovieImage::setSubtitleImageString(const QString &text)
 {
-    std::lock_guard guard(m_mutex);
-    m_subtitleImageString = text;
+    const std::shared_ptr<SubtitleCache> cache = subtitleCache();
+    std::lock_guard guard(cache->mutex);
+    cache->text = text;
 }
 
 // clang-format off

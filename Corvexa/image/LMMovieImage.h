@@ -88,8 +88,9 @@ public:
     // The same snapshot, typed.
     std::shared_ptr<LMMovieImage> referencedMovieImage();
 
-    // Takes the other frame's picture (shared, with its lock) and all its settings and
-    // subtitle pictures; the own buffer and the subtitle text cache key are kept.
+    // Takes the other frame's picture (shared, with its lock), all its settings and its
+    // subtitle cache (shared, so a text one of them rendered is not rendered again); the own
+    // buffer is kept.
     void loadReferencedMovieImage(const LMMovieImage &other);
 
     // Keeps a buffer of that stored format; allocates one of width x height when there is
@@ -167,13 +168,15 @@ public:
     static QRectF scaleRectIn(const QRectF &a, const QRectF &b);
     static QRectF scaleRectPanscan(const QRectF &a, const QRectF &b);
 
+    // Gives this frame a new, empty subtitle cache; snapshots made before keep the old one.
     void clearSubtitleCache();
     // The rendered subtitle of subtitleCurrentString placed in output coordinates, made
-    // once per text; null without text.
+    // once per text for this frame and its snapshots; null without text.
     Platform::CIImage currentSubtitleImage();
     SubtitleText subtitleAttributedText() const;
-    // Renders the text as a picture at (0, 0), as wide as the text and at most as high as
-    // the output above the subtitle position; null when that is under one pixel.
+    // Renders the text as a picture at (0, 0), as wide as the text and as high as the whole
+    // lines that fit into the output above the subtitle position; the last line shown is
+    // truncated with an ellipsis when text is left over. Null when no line fits.
     virtual Platform::CIImage subtitleImageWithAttributedString(const SubtitleText &text);
 
     // Properties. Object-valued ones are shared; a null QString, an invalid QColor, an
@@ -306,6 +309,16 @@ private:
     Picture m_referenced;
     std::shared_ptr<LMFFImage> m_keptFrame; // decoded, not yet converted
     Platform::CIImage m_ci_frame_image;
-    Platform::CIImage m_subtitleImage;
-    QString m_subtitleImageString;
+    // The rendered subtitle and the text it was rendered for, shared by a frame and the
+    // snapshots loaded from it, so that one render of a text serves every later snapshot;
+    // clearSubtitleCache gives the frame a new, empty one. Its mutex is held while a text is
+    // rendered and never taken while m_mutex is held.
+    struct SubtitleCache
+    {
+        std::mutex mutex;
+        QString text;
+        Platform::CIImage image;
+    };
+    std::shared_ptr<SubtitleCache> subtitleCache() const;
+    std::shared_ptr<SubtitleCache> m_subtitleCache; // never null
 };

@@ -3,10 +3,13 @@
 #include <graphics/CIFilter.h>
 #include <graphics/GraphicsContext.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 // Text subtitles: laid out with Qt's text layout at 72 dpi, so a point is a pixel, drawn
 // upright into a bitmap and cached by their text.
@@ -61,6 +64,147 @@ QImage shadowLayer(const QImage &text, const LMMovieImage::Shadow &shadow)
     return image.render(QRectF(0, 0, text.width(), text.height()), text.size());
 }
 
+// The lines of a subtitle that fit whole into width x height, top first. Only what can be
+// visible is laid out, so that the cost is bounded by the output size and the font whatever
+// the text holds: no more paragraphs than lines can fit, and of each no more characters
+// than those lines can show. When text is left over, the last line shown ends in an
+// ellipsis.
+class VisibleLines
+{
+public:
+    VisibleLines(QString text, const QFont &font, qreal width, qreal height);
+
+    qreal width() const { return m_width; } // of the widest line drawn
+    qreal height() const { return m_height; } // of the lines drawn, at most the height given
+    // Draws each line centred across bitmapWidth, y-down from the top.
+    void draw(QPainter *painter, qreal bitmapWidth) const;
+
+private:
+    // Upper bounds on what can be visible: lines no lower than half the font's height;
+    // characters no narrower than its narrowest common glyph, four of them to a glyph at most
+    // (combining marks, surrogate pairs).
+    static int lineBound(const QFontMetricsF &metrics, qreal height);
+    static qsizetype charactersPerLineBound(const QFontMetricsF &metrics, qreal width);
+    static void drawCentred(const QTextLine &line, QPainter *painter, qreal bitmapWidth);
+
+    std::unique_ptr<QTextLayout> m_layout;
+    int m_shown = 0; // lines of m_layout drawn; the last one replaced by m_ellipsized if set
+    std::unique_ptr<QTextLayout> m_ellipsized;
+    qreal m_width = 0;
+    qreal m_height = 0;
+};
+
+int VisibleLines::lineBound(const QFontMetricsF &metrics, qreal height)
+{
+    const qreal lowest = std::max(metrics.height() / 2, 1.0);
+    return int(std::min(std::max(height, 0.0) / lowest, 10000.0)) + 1;
+}
+
+qsizetype VisibleLines::charactersPerLineBound(const QFontMetricsF &metrics, qreal width)
+{
+    qreal narrowest = metrics.averageCharWidth();
+    for (const QChar c : QStringLiteral(" .,:;'|!ijlI"))
+        narrowest = std::min(narrowest, metrics.horizontalAdvance(c));
+    narrowest = std::max(narrowest, 0.5);
+    return 4 * (qsizetype(std::min(width / narrowest, 100000.0)) + 1);
+}
+
+VisibleLines::VisibleLines(QString text, const QFont &font, qreal width, qreal height)
+{
+    const QFontMetricsF metrics(font, measuringDevice());
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+
+    const int maxLines = lineBound(metrics, height);
+    const qsizetype perParagraph = maxLines * charactersPerLineBound(metrics, width);
+    QString visible;
+    bool cut = false;
+    int paragraphs = 0;
+    for (qsizetype from = 0; from <= text.size(); ++paragraphs) {
+        if (paragraphs == maxLines) {
+            cut = true;
+            break;
+        }
+        qsizetype end = text.indexOf(QChar::LineSeparator, from);
+        if (end < 0)
+            end = text.size();
+        qsizetype take = std::min(end - from, perParagraph);
+        if (take < end - from) {
+            cut = true;
+            if (take > 0 && text.at(from + take - 1).isHighSurrogate())
+                --take;
+        }
+        if (paragraphs > 0)
+            visible += QChar::LineSeparator;
+        visible += QStringView(text).mid(from, take);
+        from = end + 1;
+    }
+
+    m_layout = std::make_unique<QTextLayout>(visible, font, measuringDevice());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    bool overflow = false;
+    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        line.setLineWidth(width);
+        // Whole lines only: the first that does not fit ends the subtitle.
+        if (m_height + line.height() > height) {
+            overflow = true;
+            break;
+        }
+        line.setPosition(QPointF(0, m_height));
+        m_height += line.height();
+        m_width = std::max(m_width, line.naturalTextWidth());
+        ++m_shown;
+    }
+    m_layout->endLayout();
+    if (m_shown == 0 || !(overflow || cut))
+        return;
+
+    // The last line shown gets what follows it on its paragraph, a little more than fits,
+    // and an ellipsis; eliding that to the width truncates it.
+    const QTextLine last = m_layout->lineAt(m_shown - 1);
+    qsizetype paragraphEnd = visible.indexOf(QChar::LineSeparator, last.textStart());
+    if (paragraphEnd < 0)
+        paragraphEnd = visible.size();
+    const qsizetype length
+        = std::min<qsizetype>(paragraphEnd - last.textStart(), last.textLength() + 2);
+    const QString elided = metrics.elidedText(
+        visible.mid(last.textStart(), length) + QChar(0x2026), Qt::ElideRight, width);
+    if (elided.isEmpty())
+        return;
+    m_ellipsized = std::make_unique<QTextLayout>(elided, font, measuringDevice());
+    QTextOption single(Qt::AlignLeft);
+    single.setWrapMode(QTextOption::NoWrap);
+    m_ellipsized->setTextOption(single);
+    m_ellipsized->beginLayout();
+    QTextLine line = m_ellipsized->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, last.y()));
+    }
+    m_ellipsized->endLayout();
+    m_width = line.isValid() ? line.naturalTextWidth() : 0;
+    for (int i = 0; i + 1 < m_shown; ++i)
+        m_width = std::max(m_width, m_layout->lineAt(i).naturalTextWidth());
+}
+
+void VisibleLines::drawCentred(const QTextLine &line, QPainter *painter, qreal bitmapWidth)
+{
+    line.draw(painter, QPointF((bitmapWidth - line.naturalTextWidth()) / 2, 0));
+}
+
+void VisibleLines::draw(QPainter *painter, qreal bitmapWidth) const
+{
+    const int plain = m_ellipsized ? m_shown - 1 : m_shown;
+    for (int i = 0; i < plain; ++i)
+        drawCentred(m_layout->lineAt(i), painter, bitmapWidth);
+    if (m_ellipsized && m_ellipsized->lineCount() > 0)
+        drawCentred(m_ellipsized->lineAt(0), painter, bitmapWidth);
+}
+
 } // namespace
 
 CIImage LMMovieImage::placedSubtitle(
@@ -79,26 +223,23 @@ CIImage LMMovieImage::currentSubtitleImage()
 CIImage LMMovieImage::subtitleFor(const Settings &s)
 {
     const QString &current = s.subtitleCurrentString;
-    {
-        std::lock_guard guard(m_mutex);
-        if (current.isEmpty()) {
-            // Only a frame that never had text keeps a subtitle picture given to it whole.
-            if (!current.isNull() || !m_subtitleImageString.isNull())
-                return {};
-            return m_subtitleImage;
-        }
-        if (current == m_subtitleImageString)
-            return m_subtitleImage;
-        m_subtitleImageString = current;
-        m_subtitleImage = {};
+    const std::shared_ptr<SubtitleCache> cache = subtitleCache();
+    // Held while rendering: a snapshot of the same text on another thread waits for this
+    // picture instead of rendering its own.
+    std::lock_guard guard(cache->mutex);
+    if (current.isEmpty()) {
+        // Only a frame that never had text keeps a subtitle picture given to it whole.
+        if (!current.isNull() || !cache->text.isNull())
+            return {};
+        return cache->image;
     }
+    if (current == cache->text)
+        return cache->image;
     CIImage rendered = subtitleImageWithAttributedString(subtitleAttributedText());
     if (!rendered.isNull())
         rendered = placedSubtitle(rendered, s.outputSize, s.subtitlePosition);
-    std::lock_guard guard(m_mutex);
-    // A newer text may have been set meanwhile; its own render stores its picture.
-    if (m_subtitleImageString == current)
-        m_subtitleImage = rendered;
+    cache->text = current;
+    cache->image = rendered;
     return rendered;
 }
 
@@ -124,26 +265,10 @@ CIImage LMMovieImage::subtitleImageWithAttributedString(const SubtitleText &text
 {
     const Settings s = settings();
     const double outputWidth = s.outputSize.width(), outputHeight = s.outputSize.height();
-
-    QString laidOut = text.text;
-    laidOut.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    laidOut.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, text.font, measuringDevice());
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal textHeight = 0, textWidth = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(outputWidth, 1.0));
-        line.setPosition(QPointF(0, textHeight));
-        textHeight += line.height();
-        textWidth = std::max(textWidth, line.naturalTextWidth());
-    }
-    layout.endLayout();
-
     const float limit = float(outputHeight * (1.0 - double(s.subtitlePosition)));
+
+    const VisibleLines lines(text.text, text.font, std::max(outputWidth, 1.0), limit);
+    const qreal textHeight = lines.height(), textWidth = lines.width();
     const float bitmapHeight = std::isnan(textHeight) ? limit : std::min(float(textHeight), limit);
     const float bitmapWidth = float(textWidth);
     if (!(bitmapWidth > 0.99f) || !(bitmapHeight > 0.99f))
@@ -164,10 +289,7 @@ CIImage LMMovieImage::subtitleImageWithAttributedString(const SubtitleText &text
         painter->translate(0, h);
         painter->scale(1, -1);
         painter->setPen(text.color);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            line.draw(painter, QPointF((w - line.naturalTextWidth()) / 2, 0));
-        }
+        lines.draw(painter, w);
     }
 
     {

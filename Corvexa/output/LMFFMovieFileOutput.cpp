@@ -398,6 +398,12 @@ bool LMFFMovieFileOutput::finish(bool keep)
         if (m_videoStream && !m_copy_video_stream)
             while (writeFrame(nullptr, m_videoStream)) { }
         finished = LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
+        // An empty or unreadable input gives a header without content: not a movie.
+        if ((m_videoStream || m_audioStream) && m_videoPackets == 0 && m_audioPackets == 0) {
+            qCWarning(lcCorvexa, "%s: no video or audio packets were written; file removed",
+                qPrintable(m_path));
+            finished = false;
+        }
     }
     finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
@@ -776,8 +782,16 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
 {
     if (!packet || !stream || !m_started)
         return false;
-    return LMFFOutputContext::writePacket(
-        m_formatContext.get(), packet, stream, m_path, m_writeError);
+    if (!LMFFOutputContext::writePacket(
+            m_formatContext.get(), packet, stream, m_path, m_writeError))
+        return false;
+    if (m_writeError != 0) // refused by the muxer: lost, not written
+        return true;
+    if (stream == m_videoStream)
+        ++m_videoPackets;
+    else if (stream == m_audioStream)
+        ++m_audioPackets;
+    return true;
 }
 
 void LMFFMovieFileOutput::writeAudioPacket(const LMFFImage &image)

@@ -88,7 +88,9 @@ public:
     // a frame; encoded audio that ends before the video filled with silence to within half
     // an audio frame of its end), writes the trailer, closes codecs and file, and moves the file
     // over the path. False when the file could not be finished; it is then removed and the path
-    // left as it was. The writer is not used again.
+    // left as it was. The writer is not used again. A writer with a video or audio stream that
+    // took no packet on either fails as well (logged): an empty or unreadable input is not a
+    // finished file.
     bool stopOutput();
     // Like stopOutput, but the file is never moved over the path: a cancelled run.
     void abandonOutput();
@@ -119,6 +121,9 @@ public:
     // encoder's rate; for a copied stream the last dts written, in the stream time base.
     int64_t video_pts() const { return m_video_pts; }
     int64_t audio_pts() const { return m_audio_pts; }
+    // Packets the container took on the video and on the audio stream.
+    int64_t videoPacketsWritten() const { return m_videoPackets; }
+    int64_t audioPacketsWritten() const { return m_audioPackets; }
 
     // Hooks for subclasses.
     virtual bool allowUpdateFrameTicks() const { return false; }
@@ -189,6 +194,8 @@ private:
     int64_t m_video_pts = 0;
     int64_t m_audio_pts = 0;
     int m_writeError = 0; // of the last refused packet; 0 after one was written
+    int64_t m_videoPackets = 0; // written, not refused
+    int64_t m_audioPackets = 0;
     bool m_copy_video_stream = false;
     bool m_copy_audio_stream = false;
     bool m_video_write_started = false;

@@ -2,7 +2,8 @@
 // LMFFMovie and writes OUT through LMFFMovieFileOutput. A ".dvd" OUT gets the DVD settings
 // (MPEG-2 at the bit rate, AC-3 48 kHz stereo 448 kbit/s); any other extension lets the
 // container pick its codecs at IN's picture size and frame rate. Exit code 1, with a message
-// on stderr, when IN cannot be read or OUT cannot be written; 2 for a bad command line.
+// on stderr, when IN cannot be read, gives nothing to write, or OUT cannot be written; 2 for
+// a bad command line.
 
 #include <core/LMFFHolders.h>
 #include <image/LMFFImage.h>
@@ -197,7 +198,11 @@ int main(int argc, char **argv)
     converting.flush();
     writing.flush();
     if (!writer.stopOutput()) {
-        std::fprintf(stderr, "corvexa-encode: cannot finish %s\n", qPrintable(paths[1]));
+        if (writer.videoPacketsWritten() == 0 && writer.audioPacketsWritten() == 0)
+            std::fprintf(stderr, "corvexa-encode: %s gave no pictures or sound; %s not written\n",
+                qPrintable(paths[0]), qPrintable(paths[1]));
+        else
+            std::fprintf(stderr, "corvexa-encode: cannot finish %s\n", qPrintable(paths[1]));
         return 1;
     }
     return 0;

@@ -158,9 +158,10 @@ TEST(LMMusicConverter, defaultFormatAndProgress)
     EXPECT_EQ(converter.movieFormat().audio_bitrate, 192000);
     EXPECT_EQ(converter.progress(), 0.0);
 
-    // Nothing to convert: an empty list still makes a (silent, empty) file.
+    // Nothing to convert: no sound was written, so no file is made and the call fails.
     const QString path = outputFolder("empty") + "/empty.wav";
-    EXPECT_TRUE(converter.convertAudios({}, path));
+    EXPECT_FALSE(converter.convertAudios({}, path));
+    EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(converter.total_time(), 0);
     EXPECT_EQ(converter.progress(), 0.0);
 }

@@ -1,13 +1,17 @@
 #include <core/LibMedia.h>
 #include <dvd/LMDVD.h>
 #include <dvd/LMDVDMedia.h>
+#include <dvd/LMDVDStructure.h>
 #include <dvd/LMDVDTitle.h>
 #include <dvd/LMDVDTitleSet.h>
 
 #include "TestSupport.h"
+#include "support/BadInput.h"
 #include "support/DVDFixtures.h"
+#include "support/FakeHelpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -394,5 +398,159 @@ TEST(LMDVDTitleSet, VideoAttributesNameOnlyKnownValues)
         titleSet.setVideoAttributes(c.format, c.aspect);
         EXPECT_EQ(titleSet.dvdFormat(), QLatin1String(c.wantFormat)) << c.format;
         EXPECT_EQ(titleSet.display_aspect_ratio(), QLatin1String(c.wantAspect)) << c.aspect;
+    }
+}
+
+namespace {
+
+// Every file under folder with its bytes, by relative path.
+std::map<QString, QByteArray> contentsOf(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        contents[QDir(folder).relativeFilePath(file)] = TestSupport::readFile(file);
+    }
+    return contents;
+}
+
+} // namespace
+
+// Damaged information files (the discs hold only their IFO and BUP files) on which
+// libdvdread's ifoOpen frees memory twice, writes past the end of its tables or through a
+// null pointer. Only the child program parses them, and it allocates at most 256 MiB: the
+// two tables whose length fields ask for 4 GB fail to load, so the disc reads without
+// them; the other two crash the child alone, and the disc is refused as damaged. Either
+// way quickly, in bounded memory, with nothing written.
+TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadNeverReachThisProcess)
+{
+    const struct
+    {
+        const char *name;
+        bool damaged; // refused; else read without its title sets
+    } discs[] = {
+        { "F5a-dvd-ttsrpt-truncated-doublefree", true },
+        { "F5b-dvd-ttsrpt-lastbyte-overflow", false },
+        { "F5c-dvd-cadt-lastbyte-overflow", false },
+        { "F5d-dvd-pgcit-shifted-nullwrite", true },
+    };
+    for (const auto &c : discs) {
+        SCOPED_TRACE(c.name);
+        const QString disc = BadInput::copy(QLatin1String(c.name));
+        ASSERT_FALSE(disc.isEmpty());
+        const auto before = contentsOf(disc);
+        ASSERT_EQ(before, contentsOf(BadInput::path(QLatin1String(c.name))));
+
+        std::shared_ptr<LMDVD> dvd;
+        QString error;
+        const BadInput::Cost cost = BadInput::costOf([&] { dvd = LMDVD::open(disc, &error); });
+        EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
+        EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+        if (c.damaged) {
+            EXPECT_FALSE(dvd);
+            EXPECT_TRUE(error.contains(QLatin1String("damaged disc"))) << qPrintable(error);
+        } else {
+            ASSERT_TRUE(dvd) << qPrintable(error);
+            EXPECT_TRUE(dvd->title_sets().empty());
+            EXPECT_EQ(dvd->titleCount(), 0);
+        }
+
+        // The child program meets the same bounds, and succeeds only when it read cleanly.
+        const BadInput::ProgramCost reader
+            = BadInput::costOfProgram(LMDVDStructure::readerProgram(), { disc });
+        EXPECT_EQ(reader.exited && reader.exitCode == 0, !c.damaged) << reader.errors.constData();
+        EXPECT_LT(reader.seconds, BadInput::kSecondsLimit);
+        EXPECT_LT(reader.peakBytes, BadInput::kMemoryLimit);
+        EXPECT_EQ(contentsOf(disc), before);
+    }
+}
+
+// A manager table naming 65,535 title sets: DVD-Video allows 99, so only 99 are looked
+// for; the one title set there is read and the rest are skipped.
+TEST(LMDVDDamagedDisc, aManagerNamingMoreThan99TitleSetsIsReadUpTo99)
+{
+    const QString name = QStringLiteral("F6-dvd-65535-title-sets");
+    const QString disc = BadInput::copy(name);
+    ASSERT_FALSE(disc.isEmpty());
+    const auto before = contentsOf(disc);
+    TestSupport::LogCapture log("corvexa");
+    std::shared_ptr<LMDVD> dvd;
+    std::vector<LMDVD::FilePart> parts;
+    const BadInput::Cost cost = BadInput::costOf([&] {
+        dvd = LMDVD::open(disc);
+        if (dvd)
+            parts = dvd->dvdFileParts();
+    });
+    ASSERT_TRUE(dvd);
+    EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
+    EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+    const QString logged = log.lines().join('\n');
+    EXPECT_TRUE(logged.contains(QLatin1String("names 65535 title sets; DVD allows 99")))
+        << qPrintable(logged);
+    EXPECT_TRUE(logged.contains(QLatin1String("title_sets 99 Region"))) << qPrintable(logged);
+    EXPECT_TRUE(logged.contains(QLatin1String("title set 99 unreadable, skipped")));
+    EXPECT_FALSE(logged.contains(QLatin1String("title set 100 ")));
+
+    ASSERT_EQ(dvd->title_sets().size(), 1u);
+    EXPECT_EQ(dvd->title_sets()[0]->title_set(), 1);
+    EXPECT_EQ(dvd->title_sets()[0]->titles().size(), 2u);
+    // The files there are the manager's and title set 1's information files.
+    ASSERT_EQ(parts.size(), 4u);
+    for (const auto &part : parts)
+        EXPECT_LE(part.titleSet, 1);
+    EXPECT_EQ(contentsOf(disc), before);
+}
+
+// The child program is what LMDVD believes about a disc; these stand-ins for it show that
+// only a complete structure within the DVD's limits is taken.
+TEST(LMDVDDamagedDisc, onlyAReaderThatFinishesWithAUsableStructureIsBelieved)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en", "US"), status);
+    const QString disc = DVDFixtures::twoTitleDisc(DVDFixtures::kNtsc43);
+    ASSERT_FALSE(disc.isEmpty());
+    const struct
+    {
+        const char *name;
+        const char *script;
+        bool opens;
+    } cases[] = {
+        { "a structure",
+            "printf 'manager 0 1\\nset 1 1 3\\naudio 26226\\nsubtitle\\n"
+            "vob 0 10\\nend\\n'",
+            true },
+        { "killed by a signal", "printf 'manager 0 1\\n'; kill -SEGV $$", false },
+        { "an exit code", "printf 'manager 0 1\\nend\\n'; exit 3", false },
+        { "output cut short", "printf 'manager 0 1\\nset 1 1 3\\n'", false },
+        { "a title set past the count",
+            "printf 'manager 0 1\\nset 2 0 0\\naudio\\n"
+            "subtitle\\nend\\n'",
+            false },
+        { "a run in a missing VOB",
+            "printf 'manager 0 1\\nset 1 0 0\\naudio\\nsubtitle\\n"
+            "vob 0 10\\ntitle 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\\n"
+            "run 0 10 2\\nend\\n'",
+            false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHelpers helpers;
+        helpers.write(QLatin1String(LMDVDStructure::readerProgramName),
+            QByteArray("#!/bin/sh\n") + c.script + "\n");
+        QString error;
+        const auto dvd = LMDVD::open(disc, &error);
+        ASSERT_EQ(bool(dvd), c.opens) << qPrintable(error);
+        if (!dvd) {
+            EXPECT_TRUE(error.contains(QLatin1String("damaged disc"))) << qPrintable(error);
+            continue;
+        }
+        // What the reader said, not what the disc holds.
+        ASSERT_EQ(dvd->title_sets().size(), 1u);
+        EXPECT_EQ(dvd->title_sets()[0]->dvdFormat(), QStringLiteral("pal"));
+        EXPECT_EQ(dvd->title_sets()[0]->display_aspect_ratio(), QStringLiteral("16:9"));
+        EXPECT_EQ(dvd->title_sets()[0]->audioLanguages(), QStringList { QStringLiteral("French") });
+        EXPECT_EQ(dvd->title_sets()[0]->medias().size(), 1u);
+        EXPECT_TRUE(dvd->title_sets()[0]->titles().empty());
     }
 }

@@ -4,6 +4,7 @@
 #include <image/LMFFEffectVideoStream.h>
 
 #include "TestSupport.h"
+#include "support/BadInput.h"
 #include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -613,14 +614,65 @@ TEST(LMFFEffectVideoStream, SubtitleIsPlacedCachedByItsTextAndDroppedWithoutText
     ASSERT_FALSE(smaller.isNull());
     EXPECT_LT(smaller.extent().height(), extent.height());
 
-    // A subtitle can never reach above the top of the output.
+    // A subtitle can never reach above the top of the output: at 0.9, 48 pixels are left,
+    // too few for a whole 80-point line, so nothing is shown; a 20-point line fits.
     stream.updateSubtitle();
     stream.setSubtitleFont(std::nullopt);
     stream.setSubtitlePosition(0.9f);
+    EXPECT_TRUE(stream.currentSubtitleImage().isNull());
+    stream.updateSubtitle();
+    QFont twenty(QStringLiteral("DejaVu Sans"));
+    twenty.setPointSizeF(20);
+    stream.setSubtitleFont(twenty);
     const CIImage high = stream.currentSubtitleImage();
     ASSERT_FALSE(high.isNull());
-    EXPECT_NEAR(high.extent().height(), 48, 0.5);
+    EXPECT_GT(high.extent().height(), 20);
+    EXPECT_LE(high.extent().height(), 48);
     EXPECT_NEAR(high.extent().y(), 432, 1e-3);
+}
+
+namespace {
+
+// The subtitle the renderer draws for the text in 720 x 480 at position 0.1 with its
+// default font (80 points), as a picture.
+QImage streamSubtitle(const QString &text)
+{
+    LMFFEffectVideoStream stream;
+    stream.setOutputSize(QSizeF(720, 480));
+    stream.setSubtitlePosition(0.1f);
+    stream.setSubtitleCurrentString(text);
+    const CIImage subtitle = stream.currentSubtitleImage();
+    return subtitle.isNull() ? QImage() : subtitle.render(subtitle.extent());
+}
+
+} // namespace
+
+// The renderer lays its subtitles out with the frame's text renderer: whole lines only, the
+// last one shown truncated, and never more than fits of an endless line.
+TEST(LMFFEffectVideoStream, SubtitlesShowWholeLinesAndOnlyWhatFits)
+{
+    const QString ellipsis(QChar(0x2026));
+    // Five 80-point lines: four fit into the 432 pixels, the fourth ends in an ellipsis.
+    const QImage five = streamSubtitle(QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+    const QImage four = streamSubtitle(QStringLiteral("one\ntwo\nthree\nfour") + ellipsis);
+    ASSERT_FALSE(five.isNull());
+    EXPECT_EQ(five, four);
+    EXPECT_LT(five.height(), 432);
+    EXPECT_GT(five.height(), 3 * 80);
+
+    // One line of 400,000 characters.
+    const QString srt = BadInput::copy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
+    ASSERT_FALSE(srt.isEmpty());
+    const QString line
+        = QString::fromUtf8(TestSupport::readFile(srt)).split('\n').value(2).trimmed();
+    ASSERT_GE(line.size(), 400000);
+    QImage endless;
+    const BadInput::Cost cost = BadInput::costOf([&] { endless = streamSubtitle(line); });
+    EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
+    EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+    ASSERT_FALSE(endless.isNull());
+    EXPECT_LE(endless.width(), 720);
+    EXPECT_EQ(endless.height(), five.height()); // four whole lines
 }
 
 TEST_F(EffectStream, TheSubtitleIsDrawnAsTextAloneOverThePicture)

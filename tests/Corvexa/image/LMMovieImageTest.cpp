@@ -2,6 +2,7 @@
 #include <image/LMMovieImage.h>
 
 #include "TestSupport.h"
+#include "support/BadInput.h"
 #include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@ extern "C" {
 
 #include <QFont>
 #include <QImage>
+#include <QTextLayout>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -415,17 +418,44 @@ QFont testFont(double points)
     return font;
 }
 
-} // namespace
-
-TEST(LMMovieImageSubtitle, placedAtItsPositionCentredAndCachedByText)
+// The height of one line of the font laid out at 72 dpi, as subtitles are.
+double lineHeight(const QFont &font)
 {
-    CountingMovieImage frame;
+    QImage device(1, 1, QImage::Format_RGBA8888_Premultiplied);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    QTextLayout layout(QStringLiteral("X"), font, &device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    return line.height();
+}
+
+// The text of the first cue of a SubRip file.
+QString subtitleTextOf(const QString &srt)
+{
+    const QStringList lines = QString::fromUtf8(TestSupport::readFile(srt)).split('\n');
+    return lines.value(2).trimmed();
+}
+
+// A blue 720 x 480 picture with white 40-point subtitles at position 0.1.
+void showBlueWithSubtitles(LMMovieImage &frame)
+{
     frame.cache_frame_image_from_ffimage(solidFrame(720, 480, kBlue));
     frame.setCropRect(QRectF(0, 0, 720, 480));
     frame.setOutputSize(QSizeF(720, 480));
     frame.setSubtitleFont(testFont(40));
     frame.setSubtitleColor(Qt::white);
     frame.setSubtitlePosition(0.1f);
+}
+
+} // namespace
+
+TEST(LMMovieImageSubtitle, placedAtItsPositionCentredAndCachedByText)
+{
+    CountingMovieImage frame;
+    showBlueWithSubtitles(frame);
     frame.setSubtitleCurrentString("  Hello\n");
 
     const CIImage out = frame.currentEffectImage();
@@ -482,9 +512,154 @@ TEST(LMMovieImageSubtitle, neverReachesAboveTheOutput)
     frame.setSubtitleCurrentString("one\ntwo\nthree\nfour\nfive\nsix");
     const CIImage subtitle = frame.currentSubtitleImage();
     ASSERT_FALSE(subtitle.isNull());
-    EXPECT_NEAR(subtitle.extent().height(), 432, 0.5);
+    // 432 pixels above the position hold three whole 100-point lines.
+    EXPECT_NEAR(subtitle.extent().height(), 3 * lineHeight(testFont(100)), 1);
+    EXPECT_LE(subtitle.extent().height(), 432);
     EXPECT_NEAR(subtitle.extent().y(), 48, 0.01);
     EXPECT_LE(subtitle.extent().top() + subtitle.extent().height(), 480.5);
+}
+
+namespace {
+
+// The subtitle a frame of 720 x 480 draws for the text at position 0.1 (432 pixels above
+// it), white in that font, as a picture.
+QImage subtitlePicture(const QString &text, const QFont &font)
+{
+    LMMovieImage frame;
+    frame.setOutputSize(QSizeF(720, 480));
+    frame.setSubtitleFont(font);
+    frame.setSubtitleColor(Qt::white);
+    frame.setSubtitlePosition(0.1f);
+    frame.setSubtitleCurrentString(text);
+    const CIImage subtitle = frame.currentSubtitleImage();
+    return subtitle.isNull() ? QImage() : subtitle.render(subtitle.extent());
+}
+
+} // namespace
+
+// Only whole lines are drawn, and when text is left over the last one shown ends in an
+// ellipsis: the picture is that of the visible lines written out with the ellipsis.
+TEST(LMMovieImageSubtitle, showsWholeLinesOnlyAndTruncatesTheLastOneShown)
+{
+    const QString ellipsis(QChar(0x2026));
+    const struct
+    {
+        const char *name;
+        double points;
+        QString text;
+        int lines; // that fit
+        QString shown;
+    } cases[] = {
+        { "five 80-point lines", 80, "one\ntwo\nthree\nfour\nfive", 4,
+            "one\ntwo\nthree\nfour" + ellipsis },
+        { "six 100-point lines", 100, "one\ntwo\nthree\nfour\nfive\nsix", 3,
+            "one\ntwo\nthree" + ellipsis },
+        { "four 80-point lines fit", 80, "one\ntwo\nthree\nfour", 4, "one\ntwo\nthree\nfour" },
+        { "a last line too long for the width", 80, "one\ntwo\nthree\nfourfourfourfour\nfive", 4,
+            "one\ntwo\nthree\nfourfour" + ellipsis },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFont font = testFont(c.points);
+        const QImage picture = subtitlePicture(c.text, font);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_NEAR(picture.height(), c.lines * lineHeight(font), 1);
+        if (c.shown.endsWith(ellipsis) && c.shown.contains(QLatin1String("fourfour"))) {
+            // Cut where the width ends: as wide as the output at most, wider than "four".
+            EXPECT_LE(picture.width(), 720);
+            EXPECT_GT(picture.width(), subtitlePicture(QStringLiteral("four"), font).width());
+            continue;
+        }
+        EXPECT_EQ(picture, subtitlePicture(c.shown, font));
+    }
+    // No 80-point line fits into 40 pixels: nothing is shown.
+    LMMovieImage high;
+    high.setOutputSize(QSizeF(720, 480));
+    high.setSubtitleFont(testFont(80));
+    high.setSubtitlePosition(1 - 40.0f / 480);
+    high.setSubtitleCurrentString(QStringLiteral("one"));
+    EXPECT_TRUE(high.currentSubtitleImage().isNull());
+}
+
+// A subtitle of one line of 400,000 characters: only what fits is laid out, so the cost of
+// a render stays bounded (it took 14 s a frame when the whole line was laid out).
+TEST(LMMovieImageSubtitle, anEndlessLineCostsABoundedRender)
+{
+    const QString srt = BadInput::copy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
+    ASSERT_FALSE(srt.isEmpty());
+    const QString line = subtitleTextOf(srt);
+    ASSERT_GE(line.size(), 400000);
+    for (const double points : { 8.0, 12.0, 80.0 }) {
+        SCOPED_TRACE(points);
+        QImage picture;
+        const BadInput::Cost cost
+            = BadInput::costOf([&] { picture = subtitlePicture(line, testFont(points)); });
+        EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
+        EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_LE(picture.width(), 720);
+        EXPECT_LE(picture.height(), 432);
+        // Whole lines, the page filled.
+        const double lines = picture.height() / lineHeight(testFont(points));
+        EXPECT_NEAR(lines, std::round(lines), 0.05);
+        EXPECT_GT(picture.height() + lineHeight(testFont(points)), 432);
+    }
+}
+
+// A movie hands out a snapshot of its cached frame for every frame; the subtitle a snapshot
+// rendered serves the later snapshots of the same text, so an unchanged subtitle is laid
+// out once.
+TEST(LMMovieImageSubtitle, anUnchangedSubtitleIsRenderedOnceForAllSnapshots)
+{
+    LMMovieImage cached;
+    showBlueWithSubtitles(cached);
+    // Snapshots as referencedMovieImage makes them, counting their renders.
+    int renders = 0;
+    auto frames = [&](int count) {
+        CIImage subtitle;
+        for (int i = 0; i < count; ++i) {
+            CountingMovieImage snapshot;
+            snapshot.loadReferencedMovieImage(cached);
+            snapshot.currentEffectImage();
+            subtitle = snapshot.currentSubtitleImage();
+            renders += snapshot.renders;
+        }
+        return subtitle;
+    };
+    cached.setSubtitleCurrentString(QStringLiteral("Hello"));
+    const CIImage hello = frames(5);
+    EXPECT_EQ(renders, 1);
+    ASSERT_FALSE(hello.isNull());
+    EXPECT_EQ(cached.subtitleImageString(), QStringLiteral("Hello"));
+    EXPECT_EQ(cached.referencedMovieImage()->currentSubtitleImage().extent(), hello.extent());
+
+    // A new text is rendered once more, and so is the old one again.
+    cached.setSubtitleCurrentString(QStringLiteral("Other"));
+    frames(5);
+    EXPECT_EQ(renders, 2);
+    cached.setSubtitleCurrentString(QStringLiteral("Hello"));
+    frames(3);
+    EXPECT_EQ(renders, 3);
+
+    // A new look with the cache cleared renders again for the snapshots made after; one
+    // made before keeps the picture of its own look.
+    CountingMovieImage before;
+    before.loadReferencedMovieImage(cached);
+    cached.setSubtitleFont(testFont(20));
+    cached.clearSubtitleCache();
+    const CIImage smaller = frames(3);
+    EXPECT_EQ(renders, 4);
+    EXPECT_LT(smaller.extent().height(), hello.extent().height());
+    EXPECT_EQ(before.currentSubtitleImage().extent(), hello.extent());
+    EXPECT_EQ(before.renders, 0);
+
+    // A snapshot that clears its cache (a thumbnail) leaves the frame's alone.
+    const auto thumbnail = cached.referencedMovieImage();
+    thumbnail->clearSubtitleCache();
+    thumbnail->setSubtitleCurrentString({});
+    EXPECT_TRUE(thumbnail->currentSubtitleImage().isNull());
+    frames(2);
+    EXPECT_EQ(renders, 4);
 }
 
 TEST(LMMovieImageSubtitle, backgroundAndShadow)

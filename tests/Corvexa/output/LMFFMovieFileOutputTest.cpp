@@ -1,6 +1,7 @@
 #include <output/LMFFMovieFileOutput.h>
 
 #include "TestSupport.h"
+#include "support/BadInput.h"
 #include "support/MediaFixtures.h"
 #include "support/NumberedFrames.h"
 #include <core/LMPixelFormat.h>
@@ -599,6 +600,83 @@ TEST(LMFFMovieFileOutput, encodeCommandWritesADvdTitleFromAMovie)
         1);
 }
 
+// Inputs that give nothing to write (an empty FLAC file, a WAV file and an MPEG program
+// stream cut after 100 bytes) once gave a 0-byte .dvd and exit code 0. Now the command says
+// so, exits 1 and leaves no file.
+TEST(LMFFMovieFileOutput, encodeCommandRefusesInputsThatGiveNothingToWrite)
+{
+    const char *const inputs[] = {
+        "F11-encode-empty-0B.flac",
+        "F11-encode-wav-truncated-100B.wav",
+        "F11-encode-mpegps-truncated-100B.mpg",
+    };
+    for (const char *name : inputs) {
+        SCOPED_TRACE(name);
+        const QString input = BadInput::copy(QLatin1String(name));
+        ASSERT_FALSE(input.isEmpty());
+        const QString folder = QFileInfo(input).absolutePath();
+        const BadInput::ProgramCost run = BadInput::costOfProgram(
+            buildDir() + "/tools/corvexa-encode/corvexa-encode", { input, folder + "/title.dvd" });
+        EXPECT_TRUE(run.exited) << run.errors.constData();
+        EXPECT_EQ(run.exitCode, 1) << run.errors.constData();
+        EXPECT_TRUE(run.errors.contains("corvexa-encode: ")) << run.errors.constData();
+        EXPECT_LT(run.seconds, BadInput::kSecondsLimit);
+        EXPECT_LT(run.peakBytes, BadInput::kMemoryLimit);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QLatin1String(name) });
+    }
+}
+
+// A writer that took no video or audio packet fails, says why, removes its file and leaves
+// a file already at the path alone.
+TEST(LMFFMovieFileOutput, aWriterThatWroteNoPacketsFails)
+{
+    const struct
+    {
+        const char *name;
+        const char *file;
+        bool video, audio, subtitle;
+    } cases[] = {
+        { "DVD title", "title.dvd", true, true, false },
+        { "video only", "video.mkv", true, false, false },
+        { "sound only", "sound.wav", false, true, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder(QStringLiteral("no-packets"));
+        const QString path = folder + "/" + c.file;
+        ASSERT_TRUE(writeFile(path, "old"));
+        LMFFMovieFileOutput writer;
+        writer.setPath(path);
+        LMFFMovieFileOutputFormat format = dvdFormat(false, 4.0f / 3.0f);
+        if (!QString(c.file).endsWith(".dvd")) {
+            format.video_codec = AV_CODEC_ID_FFV1;
+            format.audio_codec = AV_CODEC_ID_PCM_S16LE;
+        }
+        writer.setMovieFormat(format);
+        writer.setAudioInputFormat(input48k());
+        ASSERT_TRUE(!c.video || writer.openVideo());
+        ASSERT_TRUE(!c.audio || writer.openAudio());
+        ASSERT_TRUE(writer.startOutput());
+        LogCapture log("corvexa");
+        EXPECT_FALSE(writer.stopOutput());
+        EXPECT_TRUE(log.lines().join('\n').contains("no video or audio packets were written"))
+            << qPrintable(log.lines().join('\n'));
+        EXPECT_EQ(writer.videoPacketsWritten() + writer.audioPacketsWritten(), 0);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { c.file });
+        EXPECT_EQ(readFile(path), QByteArray("old"));
+    }
+
+    // One black frame is enough to be a movie.
+    const QString folder = freshFolder(QStringLiteral("one-frame"));
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, folder + "/title.dvd", false, 4.0f / 3.0f));
+    writer.writeImage(nullptr);
+    EXPECT_TRUE(writer.stopOutput());
+    EXPECT_GT(writer.videoPacketsWritten(), 0);
+    EXPECT_GT(QFileInfo(folder + "/title.dvd").size(), 0);
+}
+
 TEST(LMFFMovieFileOutput, longPicturesAreRepeatedFramesOnADvd)
 {
     const QString path = scratchFile("durations.dvd");
@@ -870,4 +948,18 @@ TEST(LMFFMovieFileOutput, writesTextSubtitlesAtTheirTimes)
         EXPECT_TRUE(text.output.contains("00:00:02,000 --> 00:00:03,500\nSecond line"))
             << text.output.constData();
     }
+}
+
+// The rule for writers without packets is about movies: a subtitle file without events is
+// an empty subtitle file, and still written.
+TEST(LMFFMovieFileOutput, aSubtitleFileWithoutEventsIsStillWritten)
+{
+    const QString srt = freshFolder(QStringLiteral("no-events")) + "/empty.srt";
+    LMFFMovieFileOutput writer;
+    writer.setPath(srt);
+    ASSERT_TRUE(writer.openSubtitle(AV_CODEC_ID_SUBRIP,
+        reinterpret_cast<const uint8_t *>(kAssHeader), int(sizeof(kAssHeader) - 1)));
+    ASSERT_TRUE(writer.startOutput());
+    EXPECT_TRUE(writer.stopOutput());
+    EXPECT_TRUE(QFileInfo::exists(srt));
 }

@@ -1,6 +1,7 @@
 #include <timeline/LMFFMovie.h>
 
 #include "TestSupport.h"
+#include "support/BadInput.h"
 #include "support/MediaFixtures.h"
 #include "support/NumberedFrames.h"
 
@@ -661,4 +662,51 @@ TEST(LMFFMovie, aMovieNotHeldBySharedPointerStillRunsItsWork)
         PlayableMovie::kCurrentTime, [&](std::shared_ptr<PlayableFrame>) { ++calls; });
     EXPECT_EQ(calls, 1);
     movie.reset();
+}
+
+// A subtitle file whose one cue is a line of 400,000 characters, over a movie's frames: a
+// frame costs what the visible lines cost (it was 14 s when the whole line was laid out),
+// and the frames after it, whose subtitle has not changed, do not lay it out again.
+TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
+{
+    const QString srt = BadInput::copy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
+    ASSERT_FALSE(srt.isEmpty());
+    const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
+    ASSERT_TRUE(movie->openSubtitle(srt));
+    movie->setOutputVideoSize(QSizeF(720, 480));
+    auto frameAt = [&](int64_t time) {
+        QImage picture;
+        movie->decodeImageAtTime(
+            time,
+            [&](std::shared_ptr<PlayableFrame> frame) {
+                if (!frame)
+                    return;
+                const Platform::CIImage edited = frame->currentEffectImage();
+                picture = edited.render(edited.extent());
+            },
+            true);
+        return picture;
+    };
+    QImage first;
+    const BadInput::Cost cost = BadInput::costOf([&] { first = frameAt(kSecond); });
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(720, 480));
+    EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
+    EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+
+    // The snapshot's render went to the cache it shares with the movie's frame.
+    const std::shared_ptr<LMMovieImage> cached = movie->cached_movie_image();
+    ASSERT_TRUE(cached);
+    const QString text = cached->subtitleImageString();
+    EXPECT_GE(text.size(), 400000);
+    const Platform::CIImage subtitle = cached->subtitleImage();
+    ASSERT_FALSE(subtitle.isNull());
+    EXPECT_LE(subtitle.extent().width(), 720);
+    EXPECT_LE(subtitle.extent().height(), 480);
+    for (int i = 1; i <= 3; ++i) {
+        const BadInput::Cost next = BadInput::costOf([&] { frameAt(kSecond + i * 40000); });
+        EXPECT_LT(next.seconds, BadInput::kSecondsLimit);
+    }
+    EXPECT_EQ(cached->subtitleImage().extent(), subtitle.extent());
+    EXPECT_EQ(cached->subtitleImageString(), text);
 }
