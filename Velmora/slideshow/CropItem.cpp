@@ -5,8 +5,6 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
 
-#include <cmath>
-
 static const bool registered = Platform::ClassRegistry::add<CropItem>(
     QStringLiteral("CropItem"), QStringLiteral("NSObject"));
 
@@ -17,9 +15,10 @@ const QString kCenterY = QStringLiteral("CI_CenterYRatio");
 const QString kWidth = QStringLiteral("CI_WidthRatio");
 const QString kHeight = QStringLiteral("CI_HeightRatio");
 
+// Within target - 0.001 .. target + 0.001, both bounds included.
 bool near(double value, double target)
 {
-    return std::fabs(value - target) <= 0.001;
+    return value >= target - 0.001 && value <= target + 0.001;
 }
 
 } // namespace
