@@ -1,6 +1,7 @@
 #include "AppExtention/ArchivedValues.h"
 
 #include <archive/KeyedUnarchiver.h>
+#include <menus/DVDLibraryResource.h>
 
 #include <QBuffer>
 #include <QImageReader>
@@ -44,14 +45,8 @@ bool ArchivedValues::colorFromValue(const Platform::Value &value, QColor &out)
 
 Platform::Value ArchivedValues::imageValue(const QImage &image)
 {
-    if (image.isNull())
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return png;
+    const QByteArray png = DVDLibraryResource::pngData(image);
+    return png.isEmpty() ? Platform::Value() : Platform::Value(png);
 }
 
 bool ArchivedValues::imageFromValue(const Platform::Value &value, QImage &out)

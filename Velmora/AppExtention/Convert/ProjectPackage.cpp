@@ -340,7 +340,7 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
     const ProjectRoots::Snapshot snapshot = roots.snapshot();
     roots.setDocumentEdited(false);
 
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QDir().mkpath(QFileInfo(absolute).absolutePath());
     QByteArray folderTemplate = QFile::encodeName(siblingPath(absolute, "saving")) + "-XXXXXX";
     const bool replacement = ::mkdtemp(folderTemplate.data()) != nullptr;

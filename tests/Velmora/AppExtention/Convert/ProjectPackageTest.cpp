@@ -112,6 +112,23 @@ void expectNoLeftovers(const QString &package)
         EXPECT_FALSE(name.startsWith(QLatin1Char('.') + info.fileName())) << name.toStdString();
 }
 
+// A sample project saved once into a package of its own.
+struct SavedSample
+{
+    explicit SavedSample(const QString &name)
+        : s(ProjectFixtures::buildSample(name))
+        , package(TestSupport::freshFolder(name + QStringLiteral("/out")) + QStringLiteral("/p"))
+    {
+        roots.setRoots(s.roots);
+        first = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+    }
+
+    Sample s;
+    ProjectRoots roots;
+    QString package;
+    ProjectPackage::SaveResult first;
+};
+
 TEST(ProjectPackage, ASavedProjectOpensExactlyAsItWasLeft)
 {
     Sample s = ProjectFixtures::buildSample(QStringLiteral("package-roundtrip"));
@@ -301,12 +318,11 @@ TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Sample s = ProjectFixtures::buildSample(QStringLiteral("package-fail"));
-        ProjectRoots roots;
-        roots.setRoots(s.roots);
-        const QString package
-            = TestSupport::freshFolder(QStringLiteral("package-fail/out")) + QStringLiteral("/p");
-        ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+        SavedSample saved(QStringLiteral("package-fail"));
+        ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+        Sample &s = saved.s;
+        ProjectRoots &roots = saved.roots;
+        const QString package = saved.package;
         const auto before = snapshotOf(package);
         const QByteArray archive = TestSupport::readFile(package + kArchive);
 
@@ -342,12 +358,11 @@ TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
 
 TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
 {
-    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-killed"));
-    ProjectRoots roots;
-    roots.setRoots(s.roots);
-    const QString package
-        = TestSupport::freshFolder(QStringLiteral("package-killed/out")) + QStringLiteral("/p");
-    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    SavedSample saved(QStringLiteral("package-killed"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    ProjectRoots &roots = saved.roots;
+    const QString package = saved.package;
     const auto before = snapshotOf(package);
     const QByteArray archive = TestSupport::readFile(package + kArchive);
     s.listPage2->setName(QStringLiteral("changed"));
@@ -373,36 +388,32 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
 
 TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
 {
-    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-resave"));
-    ProjectRoots roots;
-    roots.setRoots(s.roots);
-    const QString package
-        = TestSupport::freshFolder(QStringLiteral("package-resave/out")) + QStringLiteral("/p");
-    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    SavedSample saved(QStringLiteral("package-resave"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    const QString package = saved.package;
 
     ProjectRoots opened;
     ASSERT_TRUE(ProjectPackage::loadDocumentAtPath(package, opened).ok);
     // The imported files are gone: the package holds the only copies.
-    QDir(s.mediaFolder).removeRecursively();
+    QDir(saved.s.mediaFolder).removeRecursively();
     opened.dateResource()->dvdPageArray().at(0)->setName(QStringLiteral("renamed"));
-    const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(package, opened);
-    ASSERT_TRUE(saved.ok) << saved.message.toStdString();
-    ProjectRoots again;
-    const auto loaded = ProjectPackage::loadDocumentAtPath(package, again);
+    const auto again = ProjectPackage::saveAndLoadDocumentAtPath(package, opened);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    ProjectRoots reopened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, reopened);
     ASSERT_TRUE(loaded.ok);
     EXPECT_TRUE(loaded.missingFiles.empty());
-    EXPECT_EQ(again.dateResource()->dvdPageArray().at(0)->name(), QStringLiteral("renamed"));
-    expectSameArchive(opened.snapshot(), again.snapshot(), QStringLiteral("package-resave"));
+    EXPECT_EQ(reopened.dateResource()->dvdPageArray().at(0)->name(), QStringLiteral("renamed"));
+    expectSameArchive(opened.snapshot(), reopened.snapshot(), QStringLiteral("package-resave"));
 }
 
 TEST(ProjectPackage, AFileReplacedAtItsPathAndImportedAgainReplacesTheStaleCopy)
 {
-    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-stale"));
-    ProjectRoots roots;
-    roots.setRoots(s.roots);
-    const QString package
-        = TestSupport::freshFolder(QStringLiteral("package-stale/out")) + QStringLiteral("/p");
-    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    SavedSample saved(QStringLiteral("package-stale"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    ProjectRoots &roots = saved.roots;
+    const QString package = saved.package;
     const QString copy
         = package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(s.videoB);
     const QByteArray oldBytes = TestSupport::readFile(copy);
@@ -425,12 +436,10 @@ TEST(ProjectPackage, AFileReplacedAtItsPathAndImportedAgainReplacesTheStaleCopy)
 
 TEST(ProjectPackage, MissingCopiesAreListed)
 {
-    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-missing"));
-    ProjectRoots roots;
-    roots.setRoots(s.roots);
-    const QString package
-        = TestSupport::freshFolder(QStringLiteral("package-missing/out")) + QStringLiteral("/p");
-    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    SavedSample saved(QStringLiteral("package-missing"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    const QString package = saved.package;
     const auto photo = s.slideshowSource->imageSource()->mtAryPhotoItems().at(1);
     // Video A's copy is gone but its imported file is there; video B and the page music
     // are gone everywhere; so is a photo's copy.
