@@ -81,6 +81,24 @@ bool ArchivedValues::checkListCount(
     return false;
 }
 
+bool ArchivedValues::checkMediaTime(
+    Platform::KeyedUnarchiver &coder, const QString &key, int64_t time)
+{
+    if (time >= 0 && time <= maxMediaTime)
+        return true;
+    coder.fail(QStringLiteral("\"%1\" is a time outside 0 to 100 hours").arg(key));
+    return false;
+}
+
+bool ArchivedValues::checkMediaSeconds(
+    Platform::KeyedUnarchiver &coder, const QString &key, double seconds)
+{
+    if (std::isfinite(seconds) && seconds >= 0 && seconds <= maxMediaSeconds)
+        return true;
+    coder.fail(QStringLiteral("\"%1\" is a time outside 0 to 100 hours").arg(key));
+    return false;
+}
+
 Platform::Value ArchivedValues::decodeValue(Platform::KeyedUnarchiver &coder, const QString &key)
 {
     if (coder.failed() || !coder.containsValueForKey(key))

@@ -40,6 +40,16 @@ public:
     // Fails the coder when the list under key is longer; answers whether it is not.
     static bool checkListCount(Platform::KeyedUnarchiver &coder, const QString &key, size_t count);
 
+    // Media times from a project file lie within 0 to 100 hours (no disc holds more), so no
+    // sum or difference of two of them overflows; microseconds, and seconds.
+    static constexpr int64_t maxMediaTime = int64_t(360000) * 1000000;
+    static constexpr double maxMediaSeconds = 360000;
+    // Fail the coder for a time outside that range (or a non-finite one); answer whether
+    // the time is in it.
+    static bool checkMediaTime(Platform::KeyedUnarchiver &coder, const QString &key, int64_t time);
+    static bool checkMediaSeconds(
+        Platform::KeyedUnarchiver &coder, const QString &key, double seconds);
+
     // Checked readings for classes that decode their keys themselves. An absent key gives
     // 0, false, an empty string, an empty size, a null picture, null or an empty list; a
     // value of another kind fails the coder (and gives the same).

@@ -207,6 +207,13 @@ void MediaItem::initWithCoder(Platform::KeyedUnarchiver &coder)
             return;
         }
     }
+    for (const QString &key : { kFadeIn, kFadeOut, kTrimStart, kTrimStop }) {
+        const auto time = attributes.find(key);
+        if (time != attributes.end()
+            && !ArchivedValues::checkMediaTime(
+                coder, QStringLiteral("attrs.") + key, time->second.toInt64()))
+            return;
+    }
     const auto it = attributes.find(kItemPathName);
     if (it != attributes.end() && !ProjectFileNames::isMusicCopyName(it->second.toString())) {
         coder.fail(QStringLiteral("a music copy name \"%1\" is not one a project makes")

@@ -112,6 +112,7 @@ QStringList DVDPage::allCoderKeys() const
 void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)
 {
     CodingBase::initWithCoder(coder);
-    if (!coder.failed())
-        ArchivedValues::checkListCount(coder, QStringLiteral("itemArray"), itemArray().size());
+    if (!coder.failed()
+        && ArchivedValues::checkListCount(coder, QStringLiteral("itemArray"), itemArray().size()))
+        ArchivedValues::checkMediaSeconds(coder, QStringLiteral("menuDuration"), menuDuration());
 }

@@ -9,6 +9,7 @@
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
+#include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
 #include <menus/DVDLibraryButtonResource.h>
 #include <menus/DVDLibraryFrameResource.h>
@@ -191,4 +192,12 @@ QStringList DVDPageItem::allCoderKeys() const
         QStringLiteral("videoImage"), QStringLiteral("localImage"),
         QStringLiteral("itemRoundValue"), QStringLiteral("oldFrame"),
         QStringLiteral("dvdbuttonUseType"), QStringLiteral("dvdbuttonLocalImage") };
+}
+
+void DVDPageItem::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    CodingBase::initWithCoder(coder);
+    if (!coder.failed())
+        ArchivedValues::checkMediaTime(
+            coder, QStringLiteral("videoImageTime"), titleVideoImageTime());
 }

@@ -127,6 +127,8 @@ public:
     const Platform::KeyValueTable &keyValueTable() const override;
     // The keys of the menu item, in order, but "textSource" (the text item joins later).
     QStringList allCoderKeys() const override;
+    // Refuses a still time outside 0 to 100 hours.
+    void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
     std::atomic<bool> m_useTextSource { false };

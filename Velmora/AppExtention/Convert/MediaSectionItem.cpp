@@ -1,10 +1,12 @@
 #include "AppExtention/Convert/MediaSectionItem.h"
 
+#include "AppExtention/ArchivedValues.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/SectionDataResource.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
+#include <archive/KeyedUnarchiver.h>
 
 static const bool registered = Platform::ClassRegistry::add<MediaSectionItem>(
     QStringLiteral("MediaSectionItem"), QStringLiteral("CodingBase"));
@@ -35,4 +37,13 @@ QStringList MediaSectionItem::allCoderKeys() const
 {
     return { QStringLiteral("superResource"), QStringLiteral("startTimeInMedia"),
         QStringLiteral("endTimeInMedia") };
+}
+
+void MediaSectionItem::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    CodingBase::initWithCoder(coder);
+    if (!coder.failed()
+        && ArchivedValues::checkMediaTime(
+            coder, QStringLiteral("startTimeInMedia"), startTimeInMedia()))
+        ArchivedValues::checkMediaTime(coder, QStringLiteral("endTimeInMedia"), endTimeInMedia());
 }

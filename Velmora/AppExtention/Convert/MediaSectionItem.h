@@ -40,6 +40,8 @@ public:
     const Platform::KeyValueTable &keyValueTable() const override;
     // "superResource", "startTimeInMedia", "endTimeInMedia".
     QStringList allCoderKeys() const override;
+    // Refuses times outside 0 to 100 hours.
+    void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
     Platform::Guarded<std::weak_ptr<SectionDataResource>> m_superResource;

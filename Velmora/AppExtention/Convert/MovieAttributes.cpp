@@ -140,6 +140,13 @@ QString MovieAttributes::invalidReason(const Platform::ValueMap &attributes)
         if (!value.isNull() && !fits(value, kindOf(key)))
             return QStringLiteral("\"movieAttributes\" has a value of the wrong type for \"%1\"")
                 .arg(key);
+        static const QStringList times = { QStringLiteral("trimStart"), QStringLiteral("trimStop"),
+            QStringLiteral("fadeIn"), QStringLiteral("fadeOut") };
+        if (times.contains(key) && value.isNumber()
+            && (value.toDouble() < 0 || value.toDouble() > double(ArchivedValues::maxMediaTime)))
+            return QStringLiteral(
+                "\"movieAttributes\" has a time outside 0 to 100 hours for \"%1\"")
+                .arg(key);
     }
     return {};
 }

@@ -1,7 +1,10 @@
 #include "AppExtention/Convert/Clip/MovieTrimItem.h"
 
+#include "AppExtention/ArchivedValues.h"
+
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
+#include <archive/KeyedUnarchiver.h>
 #include <core/LMFFTypes.h>
 
 static const bool registered = Platform::ClassRegistry::add<MovieTrimItem>(
@@ -9,8 +12,14 @@ static const bool registered = Platform::ClassRegistry::add<MovieTrimItem>(
 
 namespace {
 
+// Truncated toward zero; a time beyond any clip (or not a number) is held at the limit, so
+// the conversion is always defined.
 int64_t toTicks(double seconds)
 {
+    if (!(seconds > -ArchivedValues::maxMediaSeconds))
+        return seconds < 0 ? -ArchivedValues::maxMediaTime : 0;
+    if (seconds > ArchivedValues::maxMediaSeconds)
+        return ArchivedValues::maxMediaTime;
     return int64_t(seconds * lm_default_time_base());
 }
 
@@ -58,4 +67,14 @@ QStringList MovieTrimItem::allCoderKeys() const
 {
     return { QStringLiteral("start"), QStringLiteral("duration"), QStringLiteral("fadeIn"),
         QStringLiteral("fadeOut") };
+}
+
+void MovieTrimItem::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    CodingBase::initWithCoder(coder);
+    if (!coder.failed()
+        && ArchivedValues::checkMediaSeconds(coder, QStringLiteral("start"), start())
+        && ArchivedValues::checkMediaSeconds(coder, QStringLiteral("duration"), duration())
+        && ArchivedValues::checkMediaSeconds(coder, QStringLiteral("fadeIn"), fadeIn()))
+        ArchivedValues::checkMediaSeconds(coder, QStringLiteral("fadeOut"), fadeOut());
 }

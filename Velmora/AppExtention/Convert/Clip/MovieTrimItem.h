@@ -45,6 +45,8 @@ public:
 
     const Platform::KeyValueTable &keyValueTable() const override;
     QStringList allCoderKeys() const override;
+    // Refuses times outside 0 to 100 hours.
+    void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
     std::atomic<double> m_start { 0 };
