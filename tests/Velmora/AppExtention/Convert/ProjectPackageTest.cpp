@@ -121,12 +121,16 @@ struct SavedSample
     {
         roots.setRoots(s.roots);
         first = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+        files = snapshotOf(package);
+        archive = TestSupport::readFile(package + kArchive);
     }
 
     Sample s;
     ProjectRoots roots;
     QString package;
     ProjectPackage::SaveResult first;
+    std::map<QString, QByteArray> files; // the package as first saved
+    QByteArray archive;
 };
 
 TEST(ProjectPackage, ASavedProjectOpensExactlyAsItWasLeft)
@@ -323,8 +327,6 @@ TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
         Sample &s = saved.s;
         ProjectRoots &roots = saved.roots;
         const QString package = saved.package;
-        const auto before = snapshotOf(package);
-        const QByteArray archive = TestSupport::readFile(package + kArchive);
 
         // A change, then the fault: a new import whose file breaks, or an object the
         // archiver cannot write.
@@ -350,8 +352,8 @@ TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
         EXPECT_TRUE(result.file.contains(concerned)) << result.file.toStdString();
         EXPECT_TRUE(result.message.contains(concerned)) << result.message.toStdString();
         EXPECT_TRUE(roots.isDocumentEdited());
-        EXPECT_EQ(snapshotOf(package), before);
-        expectLoadsComplete(package, archive);
+        EXPECT_EQ(snapshotOf(package), saved.files);
+        expectLoadsComplete(package, saved.archive);
         expectNoLeftovers(package);
     }
 }
@@ -363,8 +365,6 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     Sample &s = saved.s;
     ProjectRoots &roots = saved.roots;
     const QString package = saved.package;
-    const auto before = snapshotOf(package);
-    const QByteArray archive = TestSupport::readFile(package + kArchive);
     s.listPage2->setName(QStringLiteral("changed"));
 
     const pid_t child = ::fork();
@@ -382,8 +382,8 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    EXPECT_EQ(snapshotOf(package), before);
-    expectLoadsComplete(package, archive);
+    EXPECT_EQ(snapshotOf(package), saved.files);
+    expectLoadsComplete(package, saved.archive);
 }
 
 TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
