@@ -108,6 +108,12 @@ ProjectFileCopy::Result MediaItem::saveSourceAtPath(const QString &folder)
         refused.error = QStringLiteral("the music %1 has no copy name").arg(path());
         return refused;
     }
+    if (path().isEmpty()) {
+        ProjectFileCopy::Result missing;
+        missing.outcome = ProjectFileCopy::Outcome::Missing;
+        missing.error = QStringLiteral("the music %1 (%2) has no file").arg(this->name(), name);
+        return missing;
+    }
     return ProjectFileCopy::placeCopy(
         path(), folder + QLatin1Char('/') + name, ProjectFileCopy::Existing::Replace);
 }

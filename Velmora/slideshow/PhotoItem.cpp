@@ -282,6 +282,13 @@ Platform::CIImage PhotoItem::slideshowCIImageInSize(const QSizeF &displaySize) c
 
 ProjectFileCopy::Result PhotoItem::saveSourceAtPath(const QString &folder)
 {
+    if (strImagePath().isEmpty()) {
+        ProjectFileCopy::Result missing;
+        missing.outcome = ProjectFileCopy::Outcome::Missing;
+        missing.error
+            = QStringLiteral("the photo %1 (%2) has no file").arg(strImageName(), strSavedName());
+        return missing;
+    }
     QString name = strSavedName();
     if (!ProjectFileNames::isPhotoCopyName(name))
         name = ProjectFileNames::photoCopyName(ProjectFileNames::uniqueNumber());

@@ -40,6 +40,12 @@ ProjectFileCopy::Result DVDFileSource::saveSourceAtPath(const QString &folder) c
         refused.error = QStringLiteral("%1 has no copy name").arg(path());
         return refused;
     }
+    if (path().isEmpty()) {
+        ProjectFileCopy::Result missing;
+        missing.outcome = ProjectFileCopy::Outcome::Missing;
+        missing.error = QStringLiteral("%1 (%2) has no file").arg(name(), packageEntry());
+        return missing;
+    }
     return ProjectFileCopy::placeCopy(
         path(), folder + QLatin1Char('/') + packageEntry(), ProjectFileCopy::Existing::Replace);
 }

@@ -201,6 +201,18 @@ bool isFile(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A package entry that is a file of the package: a regular file, neither it nor its folder
+// a symbolic link (which a crafted package could point anywhere).
+bool isPackageFile(const QString &package, const QString &entry)
+{
+    const QString sub = entry.section(QLatin1Char('/'), 0, 0);
+    struct stat st;
+    return ::lstat(QFile::encodeName(package + QLatin1Char('/') + sub).constData(), &st) == 0
+        && S_ISDIR(st.st_mode)
+        && ::lstat(QFile::encodeName(package + QLatin1Char('/') + entry).constData(), &st) == 0
+        && S_ISREG(st.st_mode);
+}
+
 bool exists(const QString &path)
 {
     struct stat st;
@@ -284,13 +296,22 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
 {
     if (!QDir().mkpath(folder))
         return failure(QStringLiteral("folder"), folder, QStringLiteral("it cannot be made"));
+    // Writing into a package in place must not follow a link out of it.
+    for (const QString &sub : kCopyFolders) {
+        struct stat st;
+        const QString inside = folder + QLatin1Char('/') + sub;
+        if (::lstat(QFile::encodeName(inside).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return failure(QStringLiteral("folder"), inside, QStringLiteral("it is not a folder"));
+    }
 
     for (const Source &source : sourceList(roots)) {
         const ProjectFileCopy::Result copied = source.file
             ? source.file->saveSourceAtPath(folder)
             : source.slideshow->saveSourceAtPath(folder);
         if (!copied.placed()) {
-            const QString file = source.file ? source.file->path() : QStringLiteral("a slideshow");
+            const QString file = !source.file   ? QStringLiteral("a slideshow")
+                : source.file->path().isEmpty() ? source.file->name()
+                                                : source.file->path();
             return failure(QStringLiteral("copy"), file, copied.error);
         }
         if (observer) {
@@ -304,7 +325,7 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
     // Nothing of the old package is touched unless every copy is in the new folder.
     const QStringList entries = packageEntries(roots);
     for (const QString &entry : entries)
-        if (!isFile(folder + QLatin1Char('/') + entry))
+        if (!isPackageFile(folder, entry))
             return failure(QStringLiteral("copy"), entry, QStringLiteral("the copy is missing"));
 
     QString why;
@@ -438,34 +459,40 @@ std::vector<ProjectPackage::MissingFile> ProjectPackage::loadFileSourceWithProje
         }
     }
 
+    // An entry that is not a file of the package is missing, and nothing points at it.
     std::vector<MissingFile> missing;
     for (const Source &source : sourceList(roots)) {
         if (source.file) {
             source.file->loadSourceAtPath(path);
-            if (isFile(source.file->path()))
+            if (isPackageFile(path, source.file->packageEntry()))
                 continue;
-            bool found = false;
+            source.file->setFile_path(QString());
             for (const QString &original : originals[source.file.get()]) {
                 if (ProjectFileNames::sourceCopyName(original) == source.file->savedFileName()
                     && isFile(original)) {
                     source.file->setFile_path(original);
-                    found = true;
                     break;
                 }
             }
-            if (!found)
+            if (source.file->path().isEmpty())
                 missing.push_back({ source.file->packageEntry(), source.file->name() });
             continue;
         }
         source.slideshow->loadSourceAtPath(path);
-        for (const auto &music : source.slideshow->audioItems())
-            if (!isFile(music->path()))
-                missing.push_back(
-                    { QStringLiteral("slideshow-audio/") + music->itemPathName(), music->name() });
-        for (const auto &photo : source.slideshow->mtAryPhotoItems())
-            if (!isFile(photo->strImagePath()))
-                missing.push_back({ QStringLiteral("slideshow-photo/") + photo->strSavedName(),
-                    photo->strImageName() });
+        for (const auto &music : source.slideshow->audioItems()) {
+            const QString entry = QStringLiteral("slideshow-audio/") + music->itemPathName();
+            if (!isPackageFile(path, entry)) {
+                music->setPath(QString());
+                missing.push_back({ entry, music->name() });
+            }
+        }
+        for (const auto &photo : source.slideshow->mtAryPhotoItems()) {
+            const QString entry = QStringLiteral("slideshow-photo/") + photo->strSavedName();
+            if (!isPackageFile(path, entry)) {
+                photo->setStrImagePath(QString());
+                missing.push_back({ entry, photo->strImageName() });
+            }
+        }
     }
     for (const MissingFile &file : missing)
         qCWarning(lcVelmora) << "missing in" << path << ":" << file.entry << file.name;

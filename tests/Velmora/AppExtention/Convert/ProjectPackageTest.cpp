@@ -471,6 +471,43 @@ TEST(ProjectPackage, MissingCopiesAreListed)
     EXPECT_FALSE(sections.at(1)->mediaSectionArray().at(0)->associatedMedia()->vcmovie());
 }
 
+// A package whose entry is a link to a file outside it: the project opens without it, and
+// nothing is pointed at that file.
+TEST(ProjectPackage, AnEntryLinkedOutsideThePackageIsNotRead)
+{
+    SavedSample saved(QStringLiteral("package-linked"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    const QString outside = ProjectFixtures::copyInto(ProjectFixtures::video(),
+        TestSupport::freshFolder(QStringLiteral("package-linked/outside")),
+        QStringLiteral("secret.mp4"));
+    const QString entry = saved.s.sourceB->fileSource()->packageEntry();
+    const QString photoEntry = QStringLiteral("slideshow-photo/")
+        + saved.s.slideshowSource->imageSource()->mtAryPhotoItems().at(0)->strSavedName();
+    QFile::remove(saved.s.videoB); // no imported file to fall back on
+    for (const QString &linked : { entry, photoEntry }) {
+        QFile::remove(saved.package + QLatin1Char('/') + linked);
+        ASSERT_TRUE(QFile::link(outside, saved.package + QLatin1Char('/') + linked));
+    }
+
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(saved.package, opened);
+    ASSERT_TRUE(loaded.ok);
+    ASSERT_EQ(loaded.missingFiles.size(), 2u);
+    EXPECT_EQ(loaded.missingFiles[0].entry, entry);
+    EXPECT_EQ(loaded.missingFiles[1].entry, photoEntry);
+    const auto sections = opened.dateResource()->sectionDataResourceArray();
+    EXPECT_TRUE(sections.at(1)->fileSource()->path().isEmpty());
+    EXPECT_FALSE(sections.at(1)->mediaSectionArray().at(0)->associatedMedia()->vcmovie());
+    EXPECT_TRUE(sections.at(2)->imageSource()->mtAryPhotoItems().at(0)->strImagePath().isEmpty());
+
+    // Saving it is refused with the file it concerns, and the package stays.
+    const auto before = snapshotOf(saved.package);
+    const auto again = ProjectPackage::saveAndLoadDocumentAtPath(saved.package, opened);
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.message.contains(QLatin1String("beach"))) << again.message.toStdString();
+    EXPECT_EQ(snapshotOf(saved.package), before);
+}
+
 TEST(ProjectPackage, CraftedProjectsAreRefusedWithNothingReadOrWritten)
 {
     Sample s = ProjectFixtures::buildSample(QStringLiteral("package-crafted"));
