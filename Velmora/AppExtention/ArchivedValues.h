@@ -37,14 +37,14 @@ public:
     // No list of a project (sources, pages, titles, clips, items, photos, music) holds more;
     // a project file that asks for more is refused before anything is opened for it.
     static constexpr size_t maxListCount = 10000;
-    // Fails the coder when the list under key is longer; answers whether it is not.
+    // Fails the coder when the list under key is longer; returns whether it is not.
     static bool checkListCount(Platform::KeyedUnarchiver &coder, const QString &key, size_t count);
 
     // Media times from a project file lie within 0 to 100 hours (no disc holds more), so no
     // sum or difference of two of them overflows; microseconds, and seconds.
     static constexpr int64_t maxMediaTime = int64_t(360000) * 1000000;
     static constexpr double maxMediaSeconds = 360000;
-    // Fail the coder for a time outside that range (or a non-finite one); answer whether
+    // Fail the coder for a time outside that range (or a non-finite one); return whether
     // the time is in it.
     static bool checkMediaTime(Platform::KeyedUnarchiver &coder, const QString &key, int64_t time);
     static bool checkMediaSeconds(

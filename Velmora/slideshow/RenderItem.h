@@ -82,7 +82,7 @@ public:
     void setMtAryPhotoItems(PhotoList items);
 
     // Keys "RI_SlideshowItem", "RI_PhotoItems", "RI_KeepStandardRatio", "audioItems";
-    // missing keys decode as nil, an empty list and NO.
+    // missing keys decode as null, an empty list and false.
     void encodeWithCoder(Platform::KeyedArchiver &coder) const override;
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 

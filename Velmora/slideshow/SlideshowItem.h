@@ -35,7 +35,7 @@ public:
     void setDDuration(double v) { m_duration = v; }
 
     // Keys "SI_SlideshowName", "SI_ValidIndexsName", "SI_BestDuration", "SI_MaxDuration",
-    // "SI_FirstRatio", "SI_LastRatio", "SI_Duration"; missing keys decode as nil and 0.
+    // "SI_FirstRatio", "SI_LastRatio", "SI_Duration"; missing keys decode as empty strings and 0.
     void encodeWithCoder(Platform::KeyedArchiver &coder) const override;
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 

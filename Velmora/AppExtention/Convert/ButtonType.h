@@ -12,7 +12,7 @@ namespace ButtonType {
 bool isPlay(const DVDLibraryButtonResource &button);
 bool isPrev(const DVDLibraryButtonResource &button);
 bool isNext(const DVDLibraryButtonResource &button);
-// 11, 12 or 13; a custom button answers its CustomButtonType (1 previous, 2 play, 3 next).
+// 11, 12 or 13; a custom button returns its CustomButtonType (1 previous, 2 play, 3 next).
 long type(const DVDLibraryButtonResource &button);
 
 } // namespace ButtonType

@@ -116,7 +116,7 @@ TEST(RenderItem, DecodingSetsTheSlideshowFlagOnEveryPhoto)
     EXPECT_EQ(back->mtAryPhotoItems()[1]->strSavedName(), QStringLiteral("Image-2"));
     EXPECT_DOUBLE_EQ(back->oSlideshowItem()->dDuration(), 5.0);
 
-    // An archive without the flag, and a template without a number: NO and 0, not the
+    // An archive without the flag, and a template without a number: false and 0, not the
     // defaults of a new object.
     const QString dir = TestSupport::freshFolder(QStringLiteral("render-decode"));
     ASSERT_TRUE(TestSupport::writeFile(dir + QStringLiteral("/full"), data));
