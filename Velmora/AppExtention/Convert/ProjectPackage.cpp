@@ -219,6 +219,16 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Removes a folder with everything in it, or a file (what the user saved over); links are
+// removed, never followed.
+void removeItem(const QString &path)
+{
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
 // A new name beside path for a folder of the save: "." + name + tag + unique digits.
 QString siblingPath(const QString &path, const char *tag)
 {
@@ -372,7 +382,7 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
         result = moveIntoPlace(target, absolute);
     if (!result.ok) {
         if (replacement && exists(target))
-            QDir(target).removeRecursively();
+            removeItem(target);
         roots.setDocumentEdited(true);
         return result;
     }
@@ -407,7 +417,7 @@ ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, c
             : errno;
         if (error == 0) {
             // The package and the saved folder swapped in one step; the old one goes last.
-            QDir(saved).removeRecursively();
+            removeItem(saved);
             return done;
         }
         if (error == EINVAL || error == ENOSYS) {
@@ -421,7 +431,7 @@ ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, c
                 ::rename(QFile::encodeName(aside).constData(), to.constData());
                 return failure(QStringLiteral("move"), path, reason(renameError));
             }
-            QDir(aside).removeRecursively();
+            removeItem(aside);
             return done;
         }
         if (error != EXDEV)
@@ -432,14 +442,14 @@ ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, c
     const QString copy = siblingPath(path, "copy");
     const QString why = copyTree(saved, copy);
     if (!why.isEmpty()) {
-        QDir(copy).removeRecursively();
+        removeItem(copy);
         return failure(QStringLiteral("move"), path, why);
     }
     const SaveResult moved = moveIntoPlace(copy, path);
     if (!moved.ok)
-        QDir(copy).removeRecursively();
+        removeItem(copy);
     else
-        QDir(saved).removeRecursively();
+        removeItem(saved);
     return moved;
 }
 

@@ -625,6 +625,13 @@ TEST(ProjectPackage, TheSourceListAndANewProject)
     ProjectRoots opened;
     ASSERT_TRUE(ProjectPackage::loadDocumentAtPath(package, opened).ok);
     expectSameArchive(roots.snapshot(), opened.snapshot(), QStringLiteral("package-new"));
+
+    // Saved over a file the user chose to replace.
+    const QString overFile = QFileInfo(package).absolutePath() + QStringLiteral("/a file");
+    ASSERT_TRUE(TestSupport::writeFile(overFile, "replace me"));
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(overFile, roots).ok);
+    EXPECT_TRUE(QFileInfo(overFile + kArchive).isFile());
+    expectNoLeftovers(overFile);
 }
 
 } // namespace
