@@ -30,7 +30,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -373,9 +372,20 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
 
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QDir().mkpath(QFileInfo(absolute).absolutePath());
-    QByteArray folderTemplate = QFile::encodeName(siblingPath(absolute, "saving")) + "-XXXXXX";
-    const bool replacement = ::mkdtemp(folderTemplate.data()) != nullptr;
-    const QString target = replacement ? QFile::decodeName(folderTemplate) : absolute;
+    // The new folder beside the package (so one rename puts it in place), with the mode of
+    // the package it replaces; in the package itself when none can be made there.
+    QString target;
+    bool replacement = false;
+    for (int attempt = 0; attempt < 10 && !replacement; ++attempt) {
+        target = siblingPath(absolute, "saving");
+        replacement = ::mkdir(QFile::encodeName(target).constData(), 0777) == 0;
+    }
+    struct stat old;
+    if (replacement && ::stat(QFile::encodeName(absolute).constData(), &old) == 0
+        && S_ISDIR(old.st_mode))
+        ::chmod(QFile::encodeName(target).constData(), old.st_mode & 07777);
+    if (!replacement)
+        target = absolute;
 
     SaveResult result = saveDocumentAtPath(target, snapshot, observer);
     if (result.ok && replacement)

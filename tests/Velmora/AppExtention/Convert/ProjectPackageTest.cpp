@@ -397,8 +397,14 @@ TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
     // The imported files are gone: the package holds the only copies.
     QDir(saved.s.mediaFolder).removeRecursively();
     opened.dateResource()->dvdPageArray().at(0)->setName(QStringLiteral("renamed"));
+    ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0751), 0);
     const auto again = ProjectPackage::saveAndLoadDocumentAtPath(package, opened);
     ASSERT_TRUE(again.ok) << again.message.toStdString();
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(package).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0751u); // the package keeps its mode
     ProjectRoots reopened;
     const auto loaded = ProjectPackage::loadDocumentAtPath(package, reopened);
     ASSERT_TRUE(loaded.ok);
