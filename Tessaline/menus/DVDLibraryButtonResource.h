@@ -17,7 +17,7 @@ public:
     // The picture read anew from the template folder on every call; null when unreadable.
     virtual QImage image() const;
     // Of this class (or a subclass) with an equal path and an equal name.
-    bool isEqualToResource(const std::shared_ptr<DVDLibraryButtonResource> &other) const;
+    virtual bool isEqualToResource(const std::shared_ptr<DVDLibraryButtonResource> &other) const;
 
     const Platform::KeyValueTable &keyValueTable() const override;
     QStringList allCoderKeys() const override;

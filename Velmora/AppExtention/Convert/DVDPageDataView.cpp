@@ -1,0 +1,5 @@
+#include "AppExtention/Convert/DVDPageDataView.h"
+
+DVDPageDataView::DVDPageDataView() = default;
+
+DVDPageDataView::~DVDPageDataView() = default;

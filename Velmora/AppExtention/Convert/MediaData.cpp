@@ -1,0 +1,168 @@
+#include "AppExtention/Convert/MediaData.h"
+
+#include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/MediaDataView.h"
+#include "AppExtention/Convert/MediaSectionItem.h"
+#include "AppExtention/Convert/MovieAttributes.h"
+#include "AppExtention/Convert/SectionDataResource.h"
+#include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/Function/ProjectRoots.h"
+
+#include <archive/ClassRegistry.h>
+#include <archive/KeyValueTable.h>
+#include <archive/KeyedUnarchiver.h>
+
+#include <algorithm>
+
+static const bool registered = Platform::ClassRegistry::add<MediaData>(
+    QStringLiteral("MediaData"), QStringLiteral("CodingBase"));
+
+MediaData::MediaData()
+    : m_movieAttributes(Platform::ValueMap())
+{
+}
+
+MediaData::~MediaData()
+{
+    if (const auto view = mediaDataView())
+        view->setMedia(nullptr);
+}
+
+void MediaData::flushSuperTitleData(const std::shared_ptr<DVDTitleData> &title)
+{
+    setSuperTitleData(title);
+    setIsSubMedia(false);
+    setSuperMediaData(nullptr);
+}
+
+void MediaData::flushSuperMediaData(const std::shared_ptr<MediaData> &merged)
+{
+    setSuperTitleData(nullptr);
+    setHasSubMedia(false);
+    setIsSubMedia(true);
+    setSubMediaArray({});
+    setSuperMediaData(merged);
+}
+
+void MediaData::loadVCMovie(const std::shared_ptr<DVDResource> &dvd)
+{
+    const auto range = sectionItem();
+    const auto source = range ? range->superResource() : nullptr;
+    if (!source) {
+        setVcmovie(nullptr);
+        return;
+    }
+    setVcmovie(SectionDataResource::createVcmovieWithSectionDataSource(
+        source, dvd ? dvd : ControllerFunction::appDelegate().dvd()));
+}
+
+void MediaData::loadVCMovieFromProject(const std::shared_ptr<DVDResource> &dvd)
+{
+    loadVCMovie(dvd);
+    updateMovieAttributesToMovie();
+}
+
+void MediaData::newMediaEditDic()
+{
+    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie()))
+        setMovieAttributes(std::move(attributes));
+}
+
+void MediaData::updateMovieAttributesToMovie()
+{
+    MovieAttributes::applyToMovie(movieAttributes(), vcmovie());
+}
+
+const QStringList &MediaData::movieAttributesKeys()
+{
+    return MovieAttributes::movieAttributesKeys();
+}
+
+const QStringList &MediaData::vcmovieAttributesKeys()
+{
+    return MovieAttributes::vcmovieAttributesKeys();
+}
+
+std::shared_ptr<PlayableMovie> MediaData::ffmovie() const
+{
+    const auto clip = vcmovie();
+    return clip ? clip->movie() : nullptr;
+}
+
+void MediaData::setSubMediaArray(MediaList chapters)
+{
+    std::erase(chapters, nullptr);
+    m_subMediaArray.set(std::move(chapters));
+}
+
+const Platform::KeyValueTable &MediaData::keyValueTable() const
+{
+    using M = MediaData;
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&CodingBase::keyValueTable())
+              .property<M>(
+                  QStringLiteral("superTitleData"),
+                  [](const M &m) { return std::weak_ptr<DVDTitleData>(m.superTitleData()); },
+                  [](M &m, const std::weak_ptr<DVDTitleData> &v) { m.setSuperTitleData(v.lock()); })
+              .property<M>(QStringLiteral("isImageData"), &M::isImageData, &M::setIsImageData)
+              .property<M>(QStringLiteral("imageDataDuration"), &M::imageDataDuration,
+                  &M::setImageDataDuration)
+              .property<M>(QStringLiteral("path"), &M::path, &M::setPath)
+              .property<M>(QStringLiteral("name"), &M::name, &M::setName)
+              .property<M>(QStringLiteral("previewImage"), &M::previewImage, &M::setPreviewImage)
+              .property<M>(QStringLiteral("sectionItem"), &M::sectionItem, &M::setSectionItem)
+              .property<M>(QStringLiteral("hasSubMedia"), &M::hasSubMedia, &M::setHasSubMedia)
+              .property<M>(QStringLiteral("subMediaArray"), &M::subMediaArray, &M::setSubMediaArray)
+              .property<M>(QStringLiteral("isSubMedia"), &M::isSubMedia, &M::setIsSubMedia)
+              .property<M>(
+                  QStringLiteral("superMediaData"),
+                  [](const M &m) { return std::weak_ptr<MediaData>(m.superMediaData()); },
+                  [](M &m, const std::weak_ptr<MediaData> &v) { m.setSuperMediaData(v.lock()); })
+              .property<M>(QStringLiteral("isTitle"), &M::isTitle, &M::setIsTitle)
+              .property<M>(QStringLiteral("menuItem"), &M::menuItem, &M::setMenuItem)
+              .property<M>(
+                  QStringLiteral("movieAttributes"), &M::movieAttributes, &M::setMovieAttributes)
+              .property<M>(
+                  QStringLiteral("audioTreamTag"), &M::audioTreamTag, &M::setAudioTreamTag);
+    return table;
+}
+
+QStringList MediaData::allCoderKeys() const
+{
+    return { QStringLiteral("superTitleData"), QStringLiteral("isImageData"),
+        QStringLiteral("imageDataDuration"), QStringLiteral("path"), QStringLiteral("name"),
+        QStringLiteral("previewImage"), QStringLiteral("sectionItem"),
+        QStringLiteral("hasSubMedia"), QStringLiteral("subMediaArray"),
+        QStringLiteral("isSubMedia"), QStringLiteral("superMediaData"), QStringLiteral("isTitle"),
+        QStringLiteral("menuItem"), QStringLiteral("movieAttributes"),
+        QStringLiteral("audioTreamTag") };
+}
+
+void MediaData::encodeWithCoder(Platform::KeyedArchiver &coder) const
+{
+    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie()))
+        m_movieAttributes.set(std::move(attributes));
+    CodingBase::encodeWithCoder(coder);
+}
+
+void MediaData::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    CodingBase::initWithCoder(coder);
+    if (coder.failed()
+        || !ArchivedValues::checkListCount(
+            coder, QStringLiteral("subMediaArray"), subMediaArray().size()))
+        return;
+    if (const auto attributes = movieAttributes()) {
+        const QString why = MovieAttributes::invalidReason(*attributes);
+        if (!why.isEmpty()) {
+            coder.fail(why);
+            return;
+        }
+    }
+    if (const auto range = sectionItem())
+        range->setAssociatedMedia(std::static_pointer_cast<MediaData>(shared_from_this()));
+}

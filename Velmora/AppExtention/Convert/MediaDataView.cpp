@@ -1,0 +1,5 @@
+#include "AppExtention/Convert/MediaDataView.h"
+
+MediaDataView::MediaDataView() = default;
+
+MediaDataView::~MediaDataView() = default;

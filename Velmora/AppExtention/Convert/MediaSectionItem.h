@@ -1,0 +1,51 @@
+#pragma once
+
+#include <core/CodingBase.h>
+#include <threads/Guarded.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class MediaData;
+class SectionDataResource;
+
+// A time range of an imported source, the part of it one clip of the content list shows.
+// Both links are non-owning: the source owns its ranges, and the clip owns its range.
+class MediaSectionItem : public CodingBase
+{
+public:
+    MediaSectionItem();
+    ~MediaSectionItem() override;
+
+    std::shared_ptr<SectionDataResource> superResource() const
+    {
+        return m_superResource.get().lock();
+    }
+    void setSuperResource(const std::shared_ptr<SectionDataResource> &source)
+    {
+        m_superResource.set(source);
+    }
+    int64_t startTimeInMedia() const { return m_start; } // microseconds in the source
+    void setStartTimeInMedia(int64_t time) { m_start = time; }
+    int64_t endTimeInMedia() const { return m_end; } // microseconds in the source
+    void setEndTimeInMedia(int64_t time) { m_end = time; }
+    // The clip made from this range; not archived, restored when that clip is loaded.
+    std::shared_ptr<MediaData> associatedMedia() const { return m_associatedMedia.get().lock(); }
+    void setAssociatedMedia(const std::shared_ptr<MediaData> &media)
+    {
+        m_associatedMedia.set(media);
+    }
+
+    const Platform::KeyValueTable &keyValueTable() const override;
+    // "superResource", "startTimeInMedia", "endTimeInMedia".
+    QStringList allCoderKeys() const override;
+    // Refuses times outside 0 to 100 hours.
+    void initWithCoder(Platform::KeyedUnarchiver &coder) override;
+
+private:
+    Platform::Guarded<std::weak_ptr<SectionDataResource>> m_superResource;
+    std::atomic<int64_t> m_start { 0 };
+    std::atomic<int64_t> m_end { 0 };
+    Platform::Guarded<std::weak_ptr<MediaData>> m_associatedMedia;
+};

@@ -1,0 +1,612 @@
+#include "AppExtention/Convert/ProjectPackage.h"
+
+#include "AppExtention/Convert/CustomButtonImageResource.h"
+#include "AppExtention/Convert/DVDFileSource.h"
+#include "AppExtention/Convert/DVDPage.h"
+#include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/DataResource.h"
+#include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/MediaSectionItem.h"
+#include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/Convert/SectionDataResource.h"
+#include "AppExtention/ProjectFileCopy.h"
+#include "AppExtention/ProjectFileNames.h"
+#include "AppExtention/VelmoraLog.h"
+#include "slideshow/MediaItem.h"
+#include "slideshow/PhotoItem.h"
+#include "slideshow/RenderItem.h"
+
+#include <archive/KeyedArchiver.h>
+#include <archive/KeyedUnarchiver.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kArchiveName = QStringLiteral("project.data");
+const QString kContentKey = QStringLiteral("DataResourceData");
+const QString kDiscKey = QStringLiteral("DVDData");
+const QStringList kCopyFolders = { QStringLiteral("dvd-file"), QStringLiteral("slideshow-photo"),
+    QStringLiteral("slideshow-audio") };
+
+// Every class a project file may make.
+const QStringList &projectClasses()
+{
+    static const QStringList names = { QStringLiteral("DataResource"),
+        QStringLiteral("DVDPageData"), QStringLiteral("DVDTitleData"), QStringLiteral("MediaData"),
+        QStringLiteral("MediaSectionItem"), QStringLiteral("SectionDataResource"),
+        QStringLiteral("DVDFileSource"), QStringLiteral("DVDResource"), QStringLiteral("DVDPage"),
+        QStringLiteral("DVDPageItem"), QStringLiteral("MusicData"),
+        QStringLiteral("CustomButtonImageResource"), QStringLiteral("MovieTrimItem"),
+        QStringLiteral("RenderItem"), QStringLiteral("SlideshowItem"), QStringLiteral("CropItem"),
+        QStringLiteral("PhotoItem"), QStringLiteral("MediaItem"),
+        QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryFrameResource"),
+        QStringLiteral("DVDMenuBackgroundResource") };
+    return names;
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+ProjectPackage::SaveResult failure(const QString &step, const QString &file, const QString &why)
+{
+    ProjectPackage::SaveResult result;
+    result.step = step;
+    result.file = file;
+    result.message
+        = QStringLiteral("The project could not be saved (%1 of %2): %3").arg(step, file, why);
+    qCWarning(lcVelmora) << result.message;
+    return result;
+}
+
+// The objects each model object owns. Back-links are left out: they form the loops a tree
+// with links to its parents has.
+std::vector<Platform::ObjectPtr> ownedObjects(const Platform::ObjectPtr &object)
+{
+    std::vector<Platform::ObjectPtr> owned;
+    const auto add = [&](const auto &child) {
+        if (child)
+            owned.push_back(child);
+    };
+    const auto addAll = [&](const auto &list) {
+        for (const auto &child : list)
+            add(child);
+    };
+    if (const auto content = std::dynamic_pointer_cast<DataResource>(object)) {
+        addAll(content->sectionDataResourceArray());
+        addAll(content->dvdPageArray());
+    } else if (const auto section = std::dynamic_pointer_cast<SectionDataResource>(object)) {
+        addAll(section->mediaSectionArray());
+        add(section->fileSource());
+        add(section->imageSource());
+    } else if (const auto listPage = std::dynamic_pointer_cast<DVDPageData>(object)) {
+        addAll(listPage->titleDataArray());
+        add(listPage->menuPage());
+    } else if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object)) {
+        addAll(title->mediaDataArray());
+        add(title->menuItem());
+    } else if (const auto clip = std::dynamic_pointer_cast<MediaData>(object)) {
+        add(clip->sectionItem());
+        addAll(clip->subMediaArray());
+        add(clip->menuItem());
+    } else if (const auto disc = std::dynamic_pointer_cast<DVDResource>(object)) {
+        addAll(disc->pageArray());
+        addAll(disc->customButtonImageResourceArray());
+    } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(object)) {
+        addAll(page->itemArray());
+        add(page->playButtonItem());
+        add(page->preButtonItem());
+        add(page->nextButtonItem());
+        add(page->music());
+    } else if (const auto item = std::dynamic_pointer_cast<DVDPageItem>(object)) {
+        add(item->subPage());
+    }
+    return owned;
+}
+
+// Empties what the object owns, so that objects owning each other in a circle let go.
+void releaseOwned(const Platform::ObjectPtr &object)
+{
+    if (const auto content = std::dynamic_pointer_cast<DataResource>(object)) {
+        content->setSectionDataResourceArray({});
+        content->setDvdPageArray({});
+    } else if (const auto listPage = std::dynamic_pointer_cast<DVDPageData>(object)) {
+        listPage->setTitleDataArray({});
+        listPage->setMenuPage(nullptr);
+    } else if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object)) {
+        title->setMediaDataArray({});
+        title->setMenuItem(nullptr);
+    } else if (const auto clip = std::dynamic_pointer_cast<MediaData>(object)) {
+        clip->setSubMediaArray({});
+        clip->setMenuItem(nullptr);
+    } else if (const auto disc = std::dynamic_pointer_cast<DVDResource>(object)) {
+        disc->setPageArray({});
+    } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(object)) {
+        page->setItemArray({});
+        page->setPlayButtonItem(nullptr);
+        page->setPreButtonItem(nullptr);
+        page->setNextButtonItem(nullptr);
+    } else if (const auto item = std::dynamic_pointer_cast<DVDPageItem>(object)) {
+        item->setSubPage(nullptr);
+    }
+}
+
+// Walks what the roots own without recursion; false when an object owns itself through
+// others. Every object reached is put into *seen.
+bool ownsNoCircle(
+    const std::vector<Platform::ObjectPtr> &roots, std::vector<Platform::ObjectPtr> *seen)
+{
+    enum class State { Open, Done };
+    std::unordered_map<const Platform::Object *, State> state;
+    struct Frame
+    {
+        Platform::ObjectPtr object;
+        std::vector<Platform::ObjectPtr> children;
+        size_t next = 0;
+    };
+    bool ok = true;
+    for (const auto &root : roots) {
+        if (!root || state.count(root.get()))
+            continue;
+        std::vector<Frame> stack;
+        stack.push_back({ root, ownedObjects(root) });
+        state[root.get()] = State::Open;
+        seen->push_back(root);
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            if (top.next == top.children.size()) {
+                state[top.object.get()] = State::Done;
+                stack.pop_back();
+                continue;
+            }
+            Platform::ObjectPtr child = top.children[top.next++];
+            const auto found = state.find(child.get());
+            if (found != state.end()) {
+                if (found->second == State::Open)
+                    ok = false;
+                continue;
+            }
+            state[child.get()] = State::Open;
+            seen->push_back(child);
+            auto grandChildren = ownedObjects(child);
+            stack.push_back({ std::move(child), std::move(grandChildren) });
+        }
+    }
+    return ok;
+}
+
+bool isFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A package entry that is a file of the package: a regular file, neither it nor its folder
+// a symbolic link (which a crafted package could point anywhere).
+bool isPackageFile(const QString &package, const QString &entry)
+{
+    const QString sub = entry.section(QLatin1Char('/'), 0, 0);
+    struct stat st;
+    return ::lstat(QFile::encodeName(package + QLatin1Char('/') + sub).constData(), &st) == 0
+        && S_ISDIR(st.st_mode)
+        && ::lstat(QFile::encodeName(package + QLatin1Char('/') + entry).constData(), &st) == 0
+        && S_ISREG(st.st_mode);
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Removes a folder with everything in it, or a file (what the user saved over); links are
+// removed, never followed.
+void removeItem(const QString &path)
+{
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// A new name beside path for a folder of the save: "." + name + tag + unique digits.
+QString siblingPath(const QString &path, const char *tag)
+{
+    const QFileInfo info(path);
+    return info.absolutePath()
+        + QStringLiteral("/.%1.%2-%3")
+              .arg(info.fileName(), QLatin1String(tag))
+              .arg(ProjectFileNames::uniqueNumber());
+}
+
+// Copies a folder's tree into a new folder; the first failure, or empty.
+QString copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return QStringLiteral("%1 cannot be made").arg(to);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        const ProjectFileCopy::Result r
+            = ProjectFileCopy::placeCopy(file, target, ProjectFileCopy::Existing::Replace);
+        if (!r.placed())
+            return r.error;
+    }
+    return {};
+}
+
+} // namespace
+
+ProjectRoots::Snapshot ProjectPackage::newProject()
+{
+    return { std::make_shared<DVDResource>(), std::make_shared<DataResource>() };
+}
+
+std::vector<ProjectPackage::Source> ProjectPackage::sourceList(const ProjectRoots::Snapshot &roots)
+{
+    std::vector<Source> sources;
+    if (roots.dateResource) {
+        for (const auto &section : roots.dateResource->sectionDataResourceArray()) {
+            if (const auto file = section->fileSource())
+                sources.push_back({ file, nullptr });
+            if (const auto slideshow = section->imageSource())
+                sources.push_back({ nullptr, slideshow });
+        }
+    }
+    if (roots.dvd) {
+        for (const auto &page : roots.dvd->pageArray()) {
+            const auto music = page->music();
+            if (const auto file = music ? music->fileSource() : nullptr)
+                sources.push_back({ file, nullptr });
+        }
+        for (const auto &button : roots.dvd->customButtonImageResourceArray())
+            if (const auto file = button->fileSource())
+                sources.push_back({ file, nullptr });
+    }
+    return sources;
+}
+
+QStringList ProjectPackage::packageEntries(const ProjectRoots::Snapshot &roots)
+{
+    QStringList entries;
+    for (const Source &source : sourceList(roots)) {
+        if (source.file)
+            entries << source.file->packageEntry();
+        else
+            entries << source.slideshow->packageEntries();
+    }
+    entries.removeDuplicates();
+    return entries;
+}
+
+ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
+    const QString &folder, const ProjectRoots::Snapshot &roots, const CopyObserver &observer)
+{
+    if (!QDir().mkpath(folder))
+        return failure(QStringLiteral("folder"), folder, QStringLiteral("it cannot be made"));
+    // Writing into a package in place must not follow a link out of it.
+    for (const QString &sub : kCopyFolders) {
+        struct stat st;
+        const QString inside = folder + QLatin1Char('/') + sub;
+        if (::lstat(QFile::encodeName(inside).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return failure(QStringLiteral("folder"), inside, QStringLiteral("it is not a folder"));
+    }
+
+    for (const Source &source : sourceList(roots)) {
+        const ProjectFileCopy::Result copied = source.file
+            ? source.file->saveSourceAtPath(folder)
+            : source.slideshow->saveSourceAtPath(folder);
+        if (!copied.placed()) {
+            const QString file = !source.file   ? QStringLiteral("a slideshow")
+                : source.file->path().isEmpty() ? source.file->name()
+                                                : source.file->path();
+            return failure(QStringLiteral("copy"), file, copied.error);
+        }
+        if (observer) {
+            const QStringList done = source.file ? QStringList { source.file->packageEntry() }
+                                                 : source.slideshow->packageEntries();
+            for (const QString &entry : done)
+                observer(entry);
+        }
+    }
+
+    // Nothing of the old package is touched unless every copy is in the new folder.
+    const QStringList entries = packageEntries(roots);
+    for (const QString &entry : entries)
+        if (!isPackageFile(folder, entry))
+            return failure(QStringLiteral("copy"), entry, QStringLiteral("the copy is missing"));
+
+    QString why;
+    const QByteArray data = archivedProject(roots, &why);
+    if (data.isEmpty())
+        return failure(QStringLiteral("archive"), kArchiveName, why);
+    QSaveFile file(folder + QLatin1Char('/') + kArchiveName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        why = file.errorString();
+        file.cancelWriting();
+        return failure(QStringLiteral("archive"), folder + QLatin1Char('/') + kArchiveName, why);
+    }
+
+    // Copies no source refers to any more (and pieces of a killed save) go last.
+    const std::set<QString> kept(entries.begin(), entries.end());
+    for (const QString &sub : kCopyFolders) {
+        const QDir dir(folder + QLatin1Char('/') + sub);
+        for (const QString &name :
+            dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!kept.count(sub + QLatin1Char('/') + name))
+                QFile::remove(dir.filePath(name));
+        }
+    }
+
+    SaveResult result;
+    result.ok = true;
+    return result;
+}
+
+ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
+    const QString &path, ProjectRoots &roots, const CopyObserver &observer)
+{
+    const ProjectRoots::Snapshot snapshot = roots.snapshot();
+    roots.setDocumentEdited(false);
+
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+    // The new folder beside the package (so one rename puts it in place), with the mode of
+    // the package it replaces; in the package itself when none can be made there.
+    QString target;
+    bool replacement = false;
+    for (int attempt = 0; attempt < 10 && !replacement; ++attempt) {
+        target = siblingPath(absolute, "saving");
+        replacement = ::mkdir(QFile::encodeName(target).constData(), 0777) == 0;
+    }
+    struct stat old;
+    if (replacement && ::stat(QFile::encodeName(absolute).constData(), &old) == 0
+        && S_ISDIR(old.st_mode))
+        ::chmod(QFile::encodeName(target).constData(), old.st_mode & 07777);
+    if (!replacement)
+        target = absolute;
+
+    SaveResult result = saveDocumentAtPath(target, snapshot, observer);
+    if (result.ok && replacement)
+        result = moveIntoPlace(target, absolute);
+    if (!result.ok) {
+        if (replacement && exists(target))
+            removeItem(target);
+        roots.setDocumentEdited(true);
+        return result;
+    }
+    loadFileSourceWithProject(absolute, snapshot);
+    return result;
+}
+
+ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, const QString &path)
+{
+    const QByteArray from = QFile::encodeName(saved);
+    const QByteArray to = QFile::encodeName(path);
+    SaveResult done;
+    done.ok = true;
+
+    if (!exists(path)) {
+        int error
+            = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
+                == 0
+            ? 0
+            : errno;
+        if (error == EINVAL || error == ENOSYS)
+            error = ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+        if (error == 0)
+            return done;
+        if (error != EXDEV)
+            return failure(QStringLiteral("move"), path, reason(error));
+    } else {
+        const int error
+            = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE)
+                == 0
+            ? 0
+            : errno;
+        if (error == 0) {
+            // The package and the saved folder swapped in one step; the old one goes last.
+            removeItem(saved);
+            return done;
+        }
+        if (error == EINVAL || error == ENOSYS) {
+            // No exchange on this file system: the old package is put aside first, and comes
+            // back when the saved folder cannot take its place.
+            const QString aside = siblingPath(path, "old");
+            if (::rename(to.constData(), QFile::encodeName(aside).constData()) != 0)
+                return failure(QStringLiteral("move"), path, reason(errno));
+            if (::rename(from.constData(), to.constData()) != 0) {
+                const int renameError = errno;
+                ::rename(QFile::encodeName(aside).constData(), to.constData());
+                return failure(QStringLiteral("move"), path, reason(renameError));
+            }
+            removeItem(aside);
+            return done;
+        }
+        if (error != EXDEV)
+            return failure(QStringLiteral("move"), path, reason(error));
+    }
+
+    // Across file systems: a copy beside the package first, then the same exchange.
+    const QString copy = siblingPath(path, "copy");
+    const QString why = copyTree(saved, copy);
+    if (!why.isEmpty()) {
+        removeItem(copy);
+        return failure(QStringLiteral("move"), path, why);
+    }
+    const SaveResult moved = moveIntoPlace(copy, path);
+    if (!moved.ok)
+        removeItem(copy);
+    else
+        removeItem(saved);
+    return moved;
+}
+
+std::vector<ProjectPackage::MissingFile> ProjectPackage::loadFileSourceWithProject(
+    const QString &path, const ProjectRoots::Snapshot &roots)
+{
+    // The imported path of each file source, as its clips remember it.
+    std::unordered_map<const DVDFileSource *, QStringList> originals;
+    if (roots.dateResource) {
+        for (const auto &section : roots.dateResource->sectionDataResourceArray()) {
+            const auto file = section->fileSource();
+            if (!file)
+                continue;
+            for (const auto &range : section->mediaSectionArray())
+                if (const auto clip = range->associatedMedia())
+                    originals[file.get()] << clip->path();
+        }
+    }
+
+    // An entry that is not a file of the package is missing, and nothing points at it.
+    std::vector<MissingFile> missing;
+    for (const Source &source : sourceList(roots)) {
+        if (source.file) {
+            source.file->loadSourceAtPath(path);
+            if (isPackageFile(path, source.file->packageEntry()))
+                continue;
+            source.file->setFile_path(QString());
+            for (const QString &original : originals[source.file.get()]) {
+                if (ProjectFileNames::sourceCopyName(original) == source.file->savedFileName()
+                    && isFile(original)) {
+                    source.file->setFile_path(original);
+                    break;
+                }
+            }
+            if (source.file->path().isEmpty())
+                missing.push_back({ source.file->packageEntry(), source.file->name() });
+            continue;
+        }
+        source.slideshow->loadSourceAtPath(path);
+        for (const auto &music : source.slideshow->audioItems()) {
+            const QString entry = QStringLiteral("slideshow-audio/") + music->itemPathName();
+            if (!isPackageFile(path, entry)) {
+                music->setPath(QString());
+                missing.push_back({ entry, music->name() });
+            }
+        }
+        for (const auto &photo : source.slideshow->mtAryPhotoItems()) {
+            const QString entry = QStringLiteral("slideshow-photo/") + photo->strSavedName();
+            if (!isPackageFile(path, entry)) {
+                photo->setStrImagePath(QString());
+                missing.push_back({ entry, photo->strImageName() });
+            }
+        }
+    }
+    for (const MissingFile &file : missing)
+        qCWarning(lcVelmora) << "missing in" << path << ":" << file.entry << file.name;
+    return missing;
+}
+
+ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
+    const QString &path, ProjectRoots &roots)
+{
+    LoadResult result;
+    const auto refuse = [&](const QString &why) {
+        roots.setRoots(newProject());
+        roots.setDocumentEdited(false);
+        result.message = QStringLiteral("The project %1 cannot be opened: %2").arg(path, why);
+        qCWarning(lcVelmora) << result.message;
+        return result;
+    };
+
+    QFile file(path + QLatin1Char('/') + kArchiveName);
+    if (!file.exists())
+        return refuse(QStringLiteral("it has no %1").arg(kArchiveName));
+    if (file.size() > maxArchiveSize)
+        return refuse(QStringLiteral("%1 is larger than a project can be").arg(kArchiveName));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray data = file.readAll();
+    file.close();
+
+    QString why;
+    const ProjectRoots::Snapshot loaded = unarchivedProject(data, &why);
+    if (!loaded.dvd)
+        return refuse(why);
+
+    // The disc root first: the clips rebuilt below take their output size from it.
+    roots.setRoots(loaded);
+    roots.setDocumentEdited(false);
+    result.missingFiles = loadFileSourceWithProject(path, loaded);
+    for (const auto &section : loaded.dateResource->sectionDataResourceArray())
+        for (const auto &range : section->mediaSectionArray())
+            if (const auto clip = range->associatedMedia())
+                clip->loadVCMovieFromProject(loaded.dvd);
+    for (const auto &page : loaded.dvd->pageArray()) {
+        if (const auto music = page->music())
+            music->loadVCMovieFromProject();
+        for (const auto &item : page->itemArray())
+            item->updateAllEditToItem();
+    }
+    result.ok = true;
+    return result;
+}
+
+QByteArray ProjectPackage::archivedProject(const ProjectRoots::Snapshot &roots, QString *error)
+{
+    if (!roots.dvd || !roots.dateResource) {
+        if (error)
+            *error = QStringLiteral("the project has no roots");
+        return {};
+    }
+    Platform::ValueMap root;
+    root[kContentKey] = Platform::Value(roots.dateResource);
+    root[kDiscKey] = Platform::Value(roots.dvd);
+    return Platform::KeyedArchiver::archivedData(Platform::Value(std::move(root)), error);
+}
+
+ProjectRoots::Snapshot ProjectPackage::unarchivedProject(const QByteArray &data, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return ProjectRoots::Snapshot();
+    };
+    QString why;
+    const Platform::Value root
+        = Platform::KeyedUnarchiver::unarchiveTopLevelObject(data, projectClasses(), &why);
+    if (root.isNull())
+        return fail(why.isEmpty() ? QStringLiteral("%1 is empty").arg(kArchiveName) : why);
+    if (root.type() != Platform::Value::Type::Map)
+        return fail(QStringLiteral("%1 holds no project").arg(kArchiveName));
+    const Platform::ValueMap &map = root.toMap();
+    const auto entry = [&](const QString &key) {
+        const auto it = map.find(key);
+        return it == map.end() ? Platform::Value() : it->second;
+    };
+    ProjectRoots::Snapshot roots { entry(kDiscKey).toObject<DVDResource>(),
+        entry(kContentKey).toObject<DataResource>() };
+    if (!roots.dvd || !roots.dateResource)
+        return fail(
+            QStringLiteral("%1 lacks \"%2\" or \"%3\"").arg(kArchiveName, kDiscKey, kContentKey));
+
+    std::vector<Platform::ObjectPtr> seen;
+    if (!ownsNoCircle({ roots.dateResource, roots.dvd }, &seen)) {
+        for (const auto &object : seen)
+            releaseOwned(object);
+        return fail(QStringLiteral("its objects own each other in a circle"));
+    }
+    return roots;
+}

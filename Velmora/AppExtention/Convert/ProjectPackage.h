@@ -1,0 +1,108 @@
+#pragma once
+
+#include "AppExtention/Function/ProjectRoots.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DVDFileSource;
+class RenderItem;
+
+// The project package on disk, headless: a folder holding "project.data" (a keyed archive
+// of the dictionary {"DataResourceData": content root, "DVDData": disc root}), "dvd-file"
+// (links to or copies of the imported files, page music and button pictures),
+// "slideshow-photo" and "slideshow-audio". The application shell calls these functions
+// from its commands and its save and open threads; they show nothing.
+//
+// A save never loses the project: the package is written into a new folder beside it,
+// every expected entry is checked there, and only then is the new folder exchanged with
+// the old package in one rename (the old one is removed last). A failed save leaves the
+// old package as it was and reports the step and the file it concerns.
+//
+// Opening checks everything it reads: a missing, damaged or crafted "project.data" (a
+// copy name leading out of the package, a value of the wrong type, a list longer than a
+// project holds, a loop of owners) is refused with a message before any file is opened
+// for it, and the caller gets a usable empty project.
+class ProjectPackage
+{
+public:
+    struct Source
+    {
+        std::shared_ptr<DVDFileSource> file;
+        std::shared_ptr<RenderItem> slideshow;
+    };
+
+    struct SaveResult
+    {
+        bool ok = false;
+        QString step; // "copy", "archive", "move", "folder"
+        QString file; // the file the failure concerns
+        QString message; // for the user: the step, the file and the reason
+    };
+
+    struct MissingFile
+    {
+        QString entry; // package-relative: "dvd-file/<name>", "slideshow-photo/<name>", ...
+        QString name; // what the user knows it by (the imported file's name)
+    };
+
+    struct LoadResult
+    {
+        bool ok = false;
+        QString message; // why the project could not be opened
+        // Copies missing from the package; a file source whose imported file still exists
+        // is pointed at that file instead and is not listed.
+        std::vector<MissingFile> missingFiles;
+    };
+
+    // Called after each copy of a save has been put in place, with its entry.
+    using CopyObserver = std::function<void(const QString &entry)>;
+
+    // A new empty project: a fresh DVDResource and DataResource.
+    static ProjectRoots::Snapshot newProject();
+
+    // Every file source and photo set of the project, in this order: each source section's
+    // file source, then its photo set; the music of every page of pageArray that has one;
+    // the file source of every custom button.
+    static std::vector<Source> sourceList(const ProjectRoots::Snapshot &roots);
+    // The package-relative entries the sources take.
+    static QStringList packageEntries(const ProjectRoots::Snapshot &roots);
+
+    // Writes the sources and "project.data" into the folder (made when missing), checks that
+    // every expected entry is there, and removes entries no source refers to (only then, so
+    // a folder written in place keeps what it had until the new archive is in place).
+    static SaveResult saveDocumentAtPath(const QString &folder, const ProjectRoots::Snapshot &roots,
+        const CopyObserver &observer = {});
+    // The whole save: clears the edited mark, writes into a new folder beside the package
+    // (or into the package itself when none can be made there), exchanges it with the
+    // package, points every source at the saved package. On failure the old package stays
+    // and the edited mark is set again.
+    static SaveResult saveAndLoadDocumentAtPath(
+        const QString &path, ProjectRoots &roots, const CopyObserver &observer = {});
+
+    // Reads the package into the roots: unarchives and checks "project.data", installs the
+    // roots (disc root first), points the sources at the package, rebuilds the clips and
+    // the pages' music, re-derives every menu item. On failure the roots hold a new empty
+    // project and the result says why.
+    static LoadResult loadDocumentAtPath(const QString &path, ProjectRoots &roots);
+    // Points every source at its copy in the package; returns the copies that are missing.
+    static std::vector<MissingFile> loadFileSourceWithProject(
+        const QString &path, const ProjectRoots::Snapshot &roots);
+
+    // The archive of the roots, as "project.data" holds it; empty (and *error) on failure.
+    static QByteArray archivedProject(
+        const ProjectRoots::Snapshot &roots, QString *error = nullptr);
+    // The roots of an archive, checked; both null (and *error) on failure.
+    static ProjectRoots::Snapshot unarchivedProject(
+        const QByteArray &data, QString *error = nullptr);
+
+    // A "project.data" larger than this is refused unread.
+    static constexpr qint64 maxArchiveSize = qint64(1) << 30;
+
+private:
+    static SaveResult moveIntoPlace(const QString &saved, const QString &path);
+};

@@ -1,0 +1,5 @@
+#include "AppExtention/Convert/TitleDataView.h"
+
+TitleDataView::TitleDataView() = default;
+
+TitleDataView::~TitleDataView() = default;

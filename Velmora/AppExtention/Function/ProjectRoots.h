@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+class DataResource;
+class DVDLibraryResource;
+class DVDResource;
+
+// The open project as the application holds it: the content root (dateResource), the disc
+// and menu root (dvd), and whether it has unsaved changes (the main window's edited mark).
+// The application shell owns one and replaces the roots when a project is made or opened;
+// the model reaches it through ControllerFunction::appDelegate.
+//
+// Threads: every member may be called from any thread. The readers return shared
+// references taken under the lock, so an import thread that asked for dvd() keeps a whole
+// root while an opening project replaces it; snapshot() gives both roots of one project.
+class ProjectRoots
+{
+public:
+    struct Snapshot
+    {
+        std::shared_ptr<DVDResource> dvd;
+        std::shared_ptr<DataResource> dateResource;
+    };
+
+    ProjectRoots();
+    ~ProjectRoots();
+    ProjectRoots(const ProjectRoots &) = delete;
+    ProjectRoots &operator=(const ProjectRoots &) = delete;
+
+    std::shared_ptr<DVDResource> dvd() const;
+    void setDvd(std::shared_ptr<DVDResource> dvd);
+    std::shared_ptr<DataResource> dateResource() const;
+    void setDateResource(std::shared_ptr<DataResource> dateResource);
+    Snapshot snapshot() const;
+    // Both roots in one step; the old ones are released after the lock is let go.
+    void setRoots(Snapshot roots);
+
+    // The shared menu template library; DVDLibraryResource::share() unless one was set.
+    std::shared_ptr<DVDLibraryResource> dvdLibSource() const;
+    void setDvdLibSource(std::shared_ptr<DVDLibraryResource> library);
+
+    bool isDocumentEdited() const;
+    void setDocumentEdited(bool edited);
+
+private:
+    mutable std::mutex m_mutex;
+    Snapshot m_roots;
+    std::shared_ptr<DVDLibraryResource> m_dvdLibSource;
+    bool m_edited = false;
+};

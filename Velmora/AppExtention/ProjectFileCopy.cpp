@@ -1,0 +1,224 @@
+#include "AppExtention/ProjectFileCopy.h"
+
+#include "AppExtention/ProjectFileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_forceCopy { false };
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool statOf(const QString &path, struct stat *st)
+{
+    return ::stat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+bool sameStat(const struct stat &a, const struct stat &b)
+{
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return true;
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// A new name beside the target for a file in the making.
+QString partialPath(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath()
+        + QStringLiteral("/.partial-%1-%2")
+              .arg(ProjectFileNames::uniqueNumber())
+              .arg(info.fileName().left(64));
+}
+
+// Copies the bytes of source into a new file at path (created exclusively) with the
+// source's modification time; 0 or the errno of the failure.
+int copyBytes(const QString &source, const QString &path)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        const int e = errno;
+        ::close(in);
+        return e;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return EISDIR;
+    }
+    const int out = ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return e;
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                break;
+            }
+            done += w;
+        }
+        if (error)
+            break;
+    }
+    const struct timespec times[2] = { st.st_atim, st.st_mtim };
+    if (!error && ::futimens(out, times) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (error)
+        ::unlink(QFile::encodeName(path).constData());
+    return error;
+}
+
+// A hard link (following a symbolic link at the source) or a byte copy at path, which
+// must not exist; 0 or the errno of the copy.
+int makeFile(const QString &source, const QString &path, bool *linked)
+{
+    *linked = false;
+    if (!g_forceCopy.load()
+        && ::linkat(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+               QFile::encodeName(path).constData(), AT_SYMLINK_FOLLOW)
+            == 0) {
+        *linked = true;
+        return 0;
+    }
+    return copyBytes(source, path);
+}
+
+// Renames the finished file onto target when nothing is there; EEXIST when something is.
+int installExclusive(const QString &partial, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(partial);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive rename: a link is exclusive too.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno != EPERM)
+        return errno;
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+ProjectFileCopy::Result ProjectFileCopy::placeCopy(
+    const QString &source, const QString &target, Existing existing)
+{
+    Result result;
+    struct stat from;
+    if (source.isEmpty() || !statOf(source, &from)) {
+        result.outcome = Outcome::Missing;
+        result.error = QStringLiteral("%1 does not exist").arg(source);
+        return result;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        result.error = QStringLiteral("%1: cannot make its folder").arg(target);
+        return result;
+    }
+
+    // A few rounds at most: another writer may put a file at the target meanwhile.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat to;
+        const bool exists = ::lstat(QFile::encodeName(target).constData(), &to) == 0;
+        if (exists) {
+            if (sameStat(from, to) || (S_ISLNK(to.st_mode) && isSameFile(source, target))) {
+                result.outcome = Outcome::Kept;
+                return result;
+            }
+            if (existing == Existing::Refuse) {
+                result.outcome = Outcome::Conflict;
+                result.error = QStringLiteral("%1 holds another file").arg(target);
+                return result;
+            }
+        }
+
+        const QString partial = partialPath(target);
+        bool linked = false;
+        int error = makeFile(source, partial, &linked);
+        if (error) {
+            result.error
+                = QStringLiteral("%1: cannot copy it to %2: %3").arg(source, target, reason(error));
+            return result;
+        }
+        if (exists) {
+            error = ::rename(QFile::encodeName(partial).constData(),
+                        QFile::encodeName(target).constData())
+                    == 0
+                ? 0
+                : errno;
+        } else {
+            error = installExclusive(partial, target);
+        }
+        // A rename between two links of one file leaves both names in place.
+        ::unlink(QFile::encodeName(partial).constData());
+        if (error == EEXIST)
+            continue;
+        if (error) {
+            result.error = QStringLiteral("%1: %2").arg(target, reason(error));
+            return result;
+        }
+        result.outcome = linked ? Outcome::Linked : Outcome::Copied;
+        return result;
+    }
+    result.error = QStringLiteral("%1 keeps changing while it is written").arg(target);
+    return result;
+}
+
+bool ProjectFileCopy::isSameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return statOf(a, &sa) && statOf(b, &sb) && sameStat(sa, sb);
+}
+
+void ProjectFileCopy::setForceCopy(bool force)
+{
+    g_forceCopy = force;
+}
+
+bool ProjectFileCopy::forceCopy()
+{
+    return g_forceCopy.load();
+}

@@ -1,0 +1,3 @@
+#include "AppExtention/VelmoraLog.h"
+
+Q_LOGGING_CATEGORY(lcVelmora, "velmora")

@@ -1,0 +1,253 @@
+#include "slideshow/RenderItem.h"
+
+#include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "slideshow/MediaItem.h"
+#include "slideshow/PhotoItem.h"
+#include "slideshow/SlideshowItem.h"
+
+#include <archive/ClassRegistry.h>
+#include <archive/KeyedArchiver.h>
+#include <archive/KeyedUnarchiver.h>
+#include <core/LMFFTypes.h>
+
+#include <algorithm>
+#include <cmath>
+
+static const bool registered = Platform::ClassRegistry::add<RenderItem>(
+    QStringLiteral("RenderItem"), QStringLiteral("NSObject"));
+
+namespace {
+
+const QString kSlideshowItem = QStringLiteral("RI_SlideshowItem");
+const QString kPhotoItems = QStringLiteral("RI_PhotoItems");
+const QString kKeepRatio = QStringLiteral("RI_KeepStandardRatio");
+const QString kAudioItems = QStringLiteral("audioItems");
+const QString kAudioFolder = QStringLiteral("slideshow-audio");
+const QString kPhotoFolder = QStringLiteral("slideshow-photo");
+
+// The longest a slideshow lasts, seconds: 100 hours, as a placeholder clip; no disc holds
+// more, and a crafted per-photo time cannot overflow a tick count.
+constexpr double kMaxSlideshowSeconds = 360000;
+
+double usableRatio(double ratio)
+{
+    return std::isfinite(ratio) && ratio > 0 ? ratio : 1.0;
+}
+
+template <class List> Platform::Value listValue(const List &list)
+{
+    if (list.empty())
+        return {};
+    Platform::ValueList values;
+    for (const auto &item : list)
+        values.emplace_back(item);
+    return values;
+}
+
+} // namespace
+
+RenderItem::RenderItem()
+    : m_slideshowItem(std::make_shared<SlideshowItem>())
+{
+}
+
+RenderItem::~RenderItem() = default;
+
+std::shared_ptr<RenderItem> RenderItem::renderItemWithPhotoPaths(
+    const QStringList &paths, QStringList *refused)
+{
+    auto item = std::make_shared<RenderItem>();
+    const QStringList left = item->addPhotoPaths(paths);
+    if (refused)
+        *refused = left;
+    return item;
+}
+
+QStringList RenderItem::addPhotoPaths(const QStringList &paths)
+{
+    QStringList refused;
+    PhotoList made;
+    for (const QString &path : paths) {
+        QString why;
+        if (auto photo = PhotoItem::itemWithPhotoPath(path, &why))
+            made.push_back(std::move(photo));
+        else
+            refused << why;
+    }
+    if (!made.empty())
+        addPhotoItems(made);
+    return refused;
+}
+
+void RenderItem::addPhotoItems(const PhotoList &items)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &item : items)
+        if (item)
+            m_photoItems.push_back(item);
+}
+
+void RenderItem::slideshowMergeFrom(const Platform::ValueMap &information)
+{
+    if (const auto slideshow = oSlideshowItem())
+        slideshow->mergeFromDic(information);
+}
+
+RenderItem::PhotoList RenderItem::slideshowPhotoItems() const
+{
+    PhotoList photos = mtAryPhotoItems();
+    if (photos.size() == 1)
+        photos.push_back(photos.front());
+    return photos;
+}
+
+double RenderItem::slideshowDuration() const
+{
+    const size_t n = slideshowPhotoItems().size();
+    const double d = slideshowMetaDuration();
+    if (n == 0 || d == 0)
+        return 0;
+    // The first and the last photo stretched by their ratios, the others the plain time.
+    return std::min(
+        (slideshowFirstRatio() + slideshowLastRatio() + double(n - 2)) * d, kMaxSlideshowSeconds);
+}
+
+double RenderItem::slideshowMetaDuration() const
+{
+    const auto slideshow = oSlideshowItem();
+    const double d = slideshow ? slideshow->dDuration() : 0;
+    return std::isfinite(d) && d > 0 ? d : 0;
+}
+
+double RenderItem::slideshowMetaRatio() const
+{
+    const auto slideshow = oSlideshowItem();
+    if (!slideshow)
+        return 1.0;
+    return usableRatio(slideshow->dDuration() / slideshow->dBestDuration());
+}
+
+double RenderItem::slideshowFirstRatio() const
+{
+    const auto slideshow = oSlideshowItem();
+    return usableRatio(slideshow ? slideshow->dFirstRatio() : 1.0);
+}
+
+double RenderItem::slideshowLastRatio() const
+{
+    const auto slideshow = oSlideshowItem();
+    return usableRatio(slideshow ? slideshow->dLastRatio() : 1.0);
+}
+
+QString RenderItem::slideshowName() const
+{
+    const auto slideshow = oSlideshowItem();
+    return slideshow ? slideshow->strSlideshowName() : QString();
+}
+
+std::vector<std::shared_ptr<VCMovie>> RenderItem::audioVcMovies() const
+{
+    return MediaItem::getVcMovies(
+        audioItems(), int64_t(slideshowDuration() * lm_default_time_base()));
+}
+
+ProjectFileCopy::Result RenderItem::saveSourceAtPath(const QString &folder)
+{
+    ProjectFileCopy::Result result;
+    result.outcome = ProjectFileCopy::Outcome::Kept;
+    for (const auto &music : audioItems()) {
+        result = music->saveSourceAtPath(folder + QLatin1Char('/') + kAudioFolder);
+        if (!result.placed())
+            return result;
+    }
+    for (const auto &photo : mtAryPhotoItems()) {
+        result = photo->saveSourceAtPath(folder + QLatin1Char('/') + kPhotoFolder);
+        if (!result.placed())
+            return result;
+    }
+    return result;
+}
+
+void RenderItem::loadSourceAtPath(const QString &folder)
+{
+    for (const auto &music : audioItems())
+        music->loadSourceAtPath(folder + QLatin1Char('/') + kAudioFolder);
+    for (const auto &photo : mtAryPhotoItems())
+        photo->loadSourceAtPath(folder + QLatin1Char('/') + kPhotoFolder);
+}
+
+QStringList RenderItem::packageEntries() const
+{
+    QStringList entries;
+    for (const auto &music : audioItems())
+        entries << kAudioFolder + QLatin1Char('/') + music->itemPathName();
+    for (const auto &photo : mtAryPhotoItems())
+        entries << kPhotoFolder + QLatin1Char('/') + photo->strSavedName();
+    return entries;
+}
+
+void RenderItem::setBKeepStandardRatio(bool keep)
+{
+    m_keepStandardRatio = keep;
+    for (const auto &photo : mtAryPhotoItems())
+        photo->setBKeepStandardRatio(keep);
+}
+
+RenderItem::MusicList RenderItem::audioItems() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audioItems;
+}
+
+void RenderItem::setAudioItems(MusicList items)
+{
+    std::erase(items, nullptr);
+    std::lock_guard lock(m_mutex);
+    std::swap(m_audioItems, items);
+}
+
+std::shared_ptr<SlideshowItem> RenderItem::oSlideshowItem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_slideshowItem;
+}
+
+void RenderItem::setOSlideshowItem(std::shared_ptr<SlideshowItem> item)
+{
+    std::lock_guard lock(m_mutex);
+    std::swap(m_slideshowItem, item);
+}
+
+RenderItem::PhotoList RenderItem::mtAryPhotoItems() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_photoItems;
+}
+
+void RenderItem::setMtAryPhotoItems(PhotoList items)
+{
+    std::erase(items, nullptr);
+    std::lock_guard lock(m_mutex);
+    std::swap(m_photoItems, items);
+}
+
+void RenderItem::encodeWithCoder(Platform::KeyedArchiver &coder) const
+{
+    coder.encodeObject(kSlideshowItem, Platform::Value(oSlideshowItem()));
+    Platform::ValueList photos;
+    for (const auto &photo : mtAryPhotoItems())
+        photos.emplace_back(photo);
+    coder.encodeObject(kPhotoItems, photos);
+    coder.encodeBool(kKeepRatio, bKeepStandardRatio());
+    coder.encodeObject(kAudioItems, listValue(audioItems()));
+}
+
+void RenderItem::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    setOSlideshowItem(ArchivedValues::decodeObject<SlideshowItem>(coder, kSlideshowItem));
+    setMtAryPhotoItems(ArchivedValues::decodeList<PhotoItem>(coder, kPhotoItems));
+    // After the photos, so that every decoded photo takes the slideshow's flag.
+    setBKeepStandardRatio(ArchivedValues::decodeBool(coder, kKeepRatio));
+    setAudioItems(ArchivedValues::decodeList<MediaItem>(coder, kAudioItems));
+}

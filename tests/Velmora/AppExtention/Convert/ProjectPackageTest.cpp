@@ -1,0 +1,643 @@
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/CustomButtonImageResource.h>
+#include <AppExtention/Convert/DVDFileSource.h>
+#include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDResource.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/MediaSectionItem.h>
+#include <AppExtention/Convert/MusicData.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/ProjectFileCopy.h>
+#include <AppExtention/ProjectFileNames.h>
+#include <slideshow/MediaItem.h>
+#include <slideshow/PhotoItem.h>
+#include <slideshow/RenderItem.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <timeline/LMFFMovie.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <set>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ProjectFixtures::Sample;
+
+namespace {
+
+const QString kArchive = QStringLiteral("/project.data");
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// Every file under a folder with its bytes, to tell whether anything changed.
+std::map<QString, QByteArray> snapshotOf(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files[file.mid(folder.size())] = TestSupport::readFile(file);
+    }
+    return files;
+}
+
+// The saved project is what the archive of its roots says; two projects are equal,
+// identities included, when their archives are the same bytes.
+void expectSameArchive(
+    const ProjectRoots::Snapshot &a, const ProjectRoots::Snapshot &b, const QString &name)
+{
+    const QByteArray first = ProjectPackage::archivedProject(a);
+    const QByteArray second = ProjectPackage::archivedProject(b);
+    ASSERT_FALSE(first.isEmpty());
+    if (first != second) {
+        // Kept for review as XML.
+        const QString out = ProjectFixtures::testOutputFolder(name + QStringLiteral("-mismatch"));
+        TestSupport::writeFile(out + QStringLiteral("/saved.bplist"), first);
+        TestSupport::writeFile(out + QStringLiteral("/loaded.bplist"), second);
+        for (const char *file : { "saved", "loaded" })
+            TestSupport::runProgram(QStringLiteral("plistutil"),
+                { QStringLiteral("-i"), out + QStringLiteral("/%1.bplist").arg(QLatin1String(file)),
+                    QStringLiteral("-o"),
+                    out + QStringLiteral("/%1.xml").arg(QLatin1String(file)) });
+        ADD_FAILURE() << "the loaded project differs; see " << out.toStdString();
+    }
+}
+
+void expectLoadsComplete(const QString &package, const QByteArray &archive)
+{
+    EXPECT_EQ(TestSupport::readFile(package + kArchive), archive);
+    ProjectRoots roots;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, roots);
+    EXPECT_TRUE(loaded.ok) << loaded.message.toStdString();
+    EXPECT_TRUE(loaded.missingFiles.empty());
+    for (const QString &entry : ProjectPackage::packageEntries(roots.snapshot()))
+        EXPECT_TRUE(QFileInfo(package + QLatin1Char('/') + entry).isFile()) << entry.toStdString();
+}
+
+// No save leaves a folder of its own beside the package.
+void expectNoLeftovers(const QString &package)
+{
+    const QFileInfo info(package);
+    for (const QString &name : TestSupport::filesIn(info.absolutePath()))
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.') + info.fileName())) << name.toStdString();
+}
+
+// A sample project saved once into a package of its own.
+struct SavedSample
+{
+    explicit SavedSample(const QString &name)
+        : s(ProjectFixtures::buildSample(name))
+        , package(TestSupport::freshFolder(name + QStringLiteral("/out")) + QStringLiteral("/p"))
+    {
+        roots.setRoots(s.roots);
+        first = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+        files = snapshotOf(package);
+        archive = TestSupport::readFile(package + kArchive);
+    }
+
+    Sample s;
+    ProjectRoots roots;
+    QString package;
+    ProjectPackage::SaveResult first;
+    std::map<QString, QByteArray> files; // the package as first saved
+    QByteArray archive;
+};
+
+TEST(ProjectPackage, ASavedProjectOpensExactlyAsItWasLeft)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-roundtrip"));
+    ProjectRoots roots;
+    roots.setRoots(s.roots);
+    roots.setDocumentEdited(true);
+    // Left in the build folder for review.
+    const QString package = ProjectFixtures::testOutputFolder(QStringLiteral("project-package"))
+        + QStringLiteral("/Sample Project");
+    const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+    ASSERT_TRUE(saved.ok) << saved.message.toStdString();
+    EXPECT_FALSE(roots.isDocumentEdited());
+    expectNoLeftovers(package);
+
+    // The package: the archive and exactly the copies the project refers to, named by the
+    // digest of the imported path, each a hard link of the imported file.
+    QStringList expected;
+    for (const QString &file : { s.videoA, s.videoB, s.pageMusic, s.button }) {
+        const QString copy = ProjectFileNames::sourceCopyName(file);
+        expected << copy;
+        EXPECT_EQ(inodeOf(package + QStringLiteral("/dvd-file/") + copy), inodeOf(file))
+            << file.toStdString();
+    }
+    EXPECT_EQ(TestSupport::filesIn(package + QStringLiteral("/dvd-file")), sorted(expected));
+    EXPECT_EQ(TestSupport::filesIn(package + QStringLiteral("/slideshow-photo")).size(), 3);
+    EXPECT_EQ(TestSupport::filesIn(package + QStringLiteral("/slideshow-audio")),
+        QStringList { ProjectFileNames::musicCopyName(s.slideshowMusic) });
+    EXPECT_EQ(QDir(package).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("dvd-file"), QStringLiteral("project.data"),
+            QStringLiteral("slideshow-audio"), QStringLiteral("slideshow-photo") }));
+    // The sources now point at the package.
+    EXPECT_EQ(s.sourceA->fileSource()->path(),
+        package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(s.videoA));
+
+    // Other readers of property lists read the archive.
+    const auto xml = TestSupport::runProgram(QStringLiteral("plistutil"),
+        { QStringLiteral("-i"), package + kArchive, QStringLiteral("-o"),
+            package + QStringLiteral(".xml") });
+    EXPECT_EQ(xml.exitCode, 0) << xml.errors.constData();
+    EXPECT_TRUE(TestSupport::readFile(package + QStringLiteral(".xml"))
+                    .contains("<string>DVDResource</string>"));
+    const auto python = TestSupport::runProgram(QStringLiteral("python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral(
+                "import plistlib, sys\n"
+                "a = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                "o = a['$objects']\n"
+                "obj = lambda u: o[u.data]\n"
+                "cls = lambda x: obj(x['$class'])['$classname']\n"
+                "root = obj(a['$top']['root'])\n"
+                "keys = [obj(k) for k in root['NS.keys']]\n"
+                "values = dict(zip(keys, (obj(v) for v in root['NS.objects'])))\n"
+                "print(a['$archiver'], cls(root), ' '.join(sorted(keys)))\n"
+                "for k in sorted(values):\n"
+                "    print(k, cls(values[k]), ','.join(x for x in values[k] if x != '$class'))\n"),
+            package + kArchive });
+    ASSERT_EQ(python.exitCode, 0) << python.errors.constData();
+    const QStringList lines
+        = QString::fromUtf8(python.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("NSKeyedArchiver NSDictionary DVDData DataResourceData"));
+    EXPECT_EQ(lines[1],
+        QStringLiteral("DVDData DVDResource ")
+            + s.roots.dvd->allCoderKeys().join(QLatin1Char(',')));
+    EXPECT_EQ(lines[2],
+        QStringLiteral("DataResourceData DataResource ")
+            + s.roots.dateResource->allCoderKeys().join(QLatin1Char(',')));
+
+    // Opened again: the same project, with every object where it was.
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+    EXPECT_TRUE(loaded.missingFiles.empty());
+    const ProjectRoots::Snapshot back = opened.snapshot();
+    expectSameArchive(s.roots, back, QStringLiteral("project-package"));
+
+    const auto pages = back.dateResource->dvdPageArray();
+    ASSERT_EQ(pages.size(), 2u);
+    const auto title1 = pages[0]->titleDataArray().at(0);
+    EXPECT_EQ(title1->superPage(), pages[0]);
+    const auto clips = title1->mediaDataArray();
+    ASSERT_EQ(clips.size(), 2u);
+    const auto merged = clips[0];
+    EXPECT_EQ(merged->superTitleData(), title1);
+    const auto chapters = merged->subMediaArray();
+    ASSERT_EQ(chapters.size(), 2u);
+    for (const auto &chapter : chapters) {
+        EXPECT_EQ(chapter->superMediaData(), merged);
+        EXPECT_TRUE(chapter->isSubMedia());
+        EXPECT_EQ(chapter->sectionItem()->associatedMedia(), chapter);
+    }
+    const auto sections = back.dateResource->sectionDataResourceArray();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(chapters[1]->sectionItem()->superResource(), sections[0]);
+    EXPECT_EQ(sections[0]->mediaSectionArray().at(1), chapters[1]->sectionItem());
+    EXPECT_EQ(clips[1]->sectionItem()->superResource(), sections[1]);
+    const auto slideshowClip = pages[1]->titleDataArray().at(0)->mediaDataArray().at(0);
+    EXPECT_EQ(slideshowClip->sectionItem()->superResource(), sections[2]);
+    EXPECT_EQ(sections[2]->imageSource()->mtAryPhotoItems().size(), 3u);
+    EXPECT_EQ(sections[2]->imageSource()->audioItems().size(), 1u);
+
+    const auto menus = back.dvd->pageArray();
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(pages[0]->menuPage(), menus[0]);
+    EXPECT_EQ(pages[1]->menuPage(), menus[2]);
+    EXPECT_EQ(menus[0]->media(), pages[0]);
+    EXPECT_EQ(menus[1]->media(), title1);
+    EXPECT_EQ(menus[1]->superPage(), menus[0]);
+    EXPECT_EQ(title1->menuItem(), menus[0]->itemArray().at(0));
+    EXPECT_EQ(title1->menuItem()->media(), title1);
+    EXPECT_EQ(title1->menuItem()->subPage(), menus[1]);
+    EXPECT_EQ(merged->menuItem(), menus[1]->itemArray().at(0));
+    EXPECT_EQ(merged->menuItem()->media(), merged);
+    // One music for both pages, one custom button for both play buttons.
+    ASSERT_TRUE(menus[0]->music());
+    EXPECT_EQ(menus[0]->music(), menus[2]->music());
+    const auto button = back.dvd->customButtonImageResourceArray().at(0);
+    EXPECT_EQ(menus[0]->playButtonItem()->buttonResource(), button);
+    EXPECT_EQ(menus[2]->playButtonItem()->buttonResource(), button);
+    EXPECT_EQ(button->name(), QStringLiteral("12-play"));
+    EXPECT_EQ(back.dvd->aspectType(), 0);
+    EXPECT_EQ(back.dvd->borderColor(), QColor::fromRgbF(0.25, 0.5, 0.75, 1));
+
+    // The clips were rebuilt from the package's copies with their edits.
+    const auto chapter1 = chapters[0]->vcmovie();
+    ASSERT_TRUE(chapter1);
+    EXPECT_EQ(chapter1->trimStart(), 200000);
+    EXPECT_EQ(chapter1->trimStop(), 800000);
+    EXPECT_EQ(chapter1->videoOutputSize(), QSizeF(640, 480));
+    const auto movie = std::dynamic_pointer_cast<LMFFMovie>(chapter1->movie());
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->hflip());
+    EXPECT_FLOAT_EQ(movie->saturation(), 1.5f);
+    ASSERT_TRUE(clips[1]->vcmovie());
+    EXPECT_EQ(clips[1]->vcmovie()->trimArray().size(), 2u);
+    EXPECT_EQ(clips[1]->audioTreamTag(), 1);
+    ASSERT_TRUE(menus[0]->music()->vcmovie());
+    EXPECT_EQ(menus[0]->music()->vcmovie()->trimStart(), 500000);
+    EXPECT_TRUE(
+        sections[1]->fileSource()->path().startsWith(package + QStringLiteral("/dvd-file/")));
+    // An item's derived picture follows its decoded settings.
+    EXPECT_FALSE(title1->menuItem()->menuStaticImage().isNull());
+    EXPECT_TRUE(title1->menuItem()->useStaticImage());
+}
+
+TEST(ProjectPackage, AcrossFileSystemsTheCopiesAreByteCopies)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-copies"));
+    ProjectRoots roots;
+    roots.setRoots(s.roots);
+    const QString package = TestSupport::freshFolder(QStringLiteral("package-copies/out"))
+        + QStringLiteral("/copied");
+    ProjectFileCopy::setForceCopy(true);
+    const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+    ProjectFileCopy::setForceCopy(false);
+    ASSERT_TRUE(saved.ok) << saved.message.toStdString();
+    for (const QString &file : { s.videoA, s.pageMusic, s.button }) {
+        const QString copy
+            = package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(file);
+        EXPECT_NE(inodeOf(copy), inodeOf(file));
+        EXPECT_EQ(TestSupport::readFile(copy), TestSupport::readFile(file));
+    }
+    // Saved again over itself: the copies are kept as they are.
+    const ino_t before = inodeOf(s.sourceA->fileSource()->path());
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    EXPECT_EQ(inodeOf(s.sourceA->fileSource()->path()), before);
+    expectNoLeftovers(package);
+}
+
+TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
+{
+    enum class Fault { FileCannotBeCopied, FileGone, ArchiveCannotBeWritten };
+    struct Case
+    {
+        const char *what;
+        Fault fault;
+        const char *step;
+    };
+    const Case cases[] = {
+        { "a source that cannot be copied", Fault::FileCannotBeCopied, "copy" },
+        { "a source that is gone", Fault::FileGone, "copy" },
+        { "an archive that cannot be written", Fault::ArchiveCannotBeWritten, "archive" },
+    };
+    // An item of a class that has no archive name: the archiver refuses it.
+    class Unarchivable : public DVDPageItem
+    {
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedSample saved(QStringLiteral("package-fail"));
+        ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+        Sample &s = saved.s;
+        ProjectRoots &roots = saved.roots;
+        const QString package = saved.package;
+
+        // A change, then the fault: a new import whose file breaks, or an object the
+        // archiver cannot write.
+        s.listPage1->setName(QStringLiteral("changed"));
+        roots.setDocumentEdited(true);
+        QString concerned;
+        if (c.fault == Fault::ArchiveCannotBeWritten) {
+            s.top2->setItemArray({ std::make_shared<Unarchivable>() });
+            concerned = QStringLiteral("project.data");
+        } else {
+            const QString added = ProjectFixtures::copyInto(
+                ProjectFixtures::video(), s.mediaFolder, QStringLiteral("new.mp4"));
+            s.roots.dateResource->addSectionDataResourceToArray(
+                SectionDataResource::resourceWithPath(added));
+            QFile::remove(added);
+            if (c.fault == Fault::FileCannotBeCopied)
+                QDir().mkpath(added); // a folder where the file was
+            concerned = QStringLiteral("new.mp4");
+        }
+        const auto result = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.step, QLatin1String(c.step));
+        EXPECT_TRUE(result.file.contains(concerned)) << result.file.toStdString();
+        EXPECT_TRUE(result.message.contains(concerned)) << result.message.toStdString();
+        EXPECT_TRUE(roots.isDocumentEdited());
+        EXPECT_EQ(snapshotOf(package), saved.files);
+        expectLoadsComplete(package, saved.archive);
+        expectNoLeftovers(package);
+    }
+}
+
+TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
+{
+    SavedSample saved(QStringLiteral("package-killed"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    ProjectRoots &roots = saved.roots;
+    const QString package = saved.package;
+    s.listPage2->setName(QStringLiteral("changed"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed after the second copy is in place.
+        int copies = 0;
+        ProjectPackage::saveAndLoadDocumentAtPath(package, roots, [&](const QString &) {
+            if (++copies == 2)
+                ::raise(SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(snapshotOf(package), saved.files);
+    expectLoadsComplete(package, saved.archive);
+}
+
+TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
+{
+    SavedSample saved(QStringLiteral("package-resave"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    const QString package = saved.package;
+
+    ProjectRoots opened;
+    ASSERT_TRUE(ProjectPackage::loadDocumentAtPath(package, opened).ok);
+    // The imported files are gone: the package holds the only copies.
+    QDir(saved.s.mediaFolder).removeRecursively();
+    opened.dateResource()->dvdPageArray().at(0)->setName(QStringLiteral("renamed"));
+    ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0751), 0);
+    const auto again = ProjectPackage::saveAndLoadDocumentAtPath(package, opened);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(package).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0751u); // the package keeps its mode
+    ProjectRoots reopened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, reopened);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_TRUE(loaded.missingFiles.empty());
+    EXPECT_EQ(reopened.dateResource()->dvdPageArray().at(0)->name(), QStringLiteral("renamed"));
+    expectSameArchive(opened.snapshot(), reopened.snapshot(), QStringLiteral("package-resave"));
+}
+
+TEST(ProjectPackage, AFileReplacedAtItsPathAndImportedAgainReplacesTheStaleCopy)
+{
+    SavedSample saved(QStringLiteral("package-stale"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    ProjectRoots &roots = saved.roots;
+    const QString package = saved.package;
+    const QString copy
+        = package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(s.videoB);
+    const QByteArray oldBytes = TestSupport::readFile(copy);
+
+    // The user replaces the file at its path with another one and imports it again.
+    const QString replacement = ProjectFixtures::copyInto(
+        ProjectFixtures::shortVideo(), s.mediaFolder, QStringLiteral("replacement.tmp"));
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(),
+                  QFile::encodeName(s.videoB).constData()),
+        0);
+    const QByteArray newBytes = TestSupport::readFile(s.videoB);
+    ASSERT_NE(newBytes, oldBytes);
+    auto again = SectionDataResource::resourceWithPath(s.videoB);
+    s.roots.dateResource->addSectionDataResourceToArray(again);
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    EXPECT_EQ(TestSupport::readFile(copy), newBytes);
+    EXPECT_EQ(again->fileSource()->path(), copy);
+    EXPECT_EQ(TestSupport::filesIn(package + QStringLiteral("/dvd-file")).size(), 4);
+}
+
+TEST(ProjectPackage, MissingCopiesAreListed)
+{
+    SavedSample saved(QStringLiteral("package-missing"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    const QString package = saved.package;
+    const auto photo = s.slideshowSource->imageSource()->mtAryPhotoItems().at(1);
+    // Video A's copy is gone but its imported file is there; video B and the page music
+    // are gone everywhere; so is a photo's copy.
+    QFile::remove(
+        package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(s.videoA));
+    QFile::remove(
+        package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(s.videoB));
+    QFile::remove(s.videoB);
+    QFile::remove(
+        package + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(s.pageMusic));
+    QFile::remove(package + QStringLiteral("/slideshow-photo/") + photo->strSavedName());
+
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+    ASSERT_TRUE(loaded.ok);
+    std::set<QString> missing;
+    for (const auto &file : loaded.missingFiles)
+        missing.insert(file.entry + QLatin1Char(' ') + file.name);
+    EXPECT_EQ(missing,
+        (std::set<QString> { QStringLiteral("dvd-file/")
+                + ProjectFileNames::sourceCopyName(s.videoB) + QStringLiteral(" beach"),
+            QStringLiteral("dvd-file/") + ProjectFileNames::sourceCopyName(s.pageMusic)
+                + QStringLiteral(" theme"),
+            QStringLiteral("slideshow-photo/") + photo->strSavedName() + QLatin1Char(' ')
+                + photo->strImageName() }));
+    const auto sections = opened.dateResource()->sectionDataResourceArray();
+    EXPECT_EQ(sections.at(0)->fileSource()->path(), s.videoA); // the imported file instead
+    EXPECT_TRUE(sections.at(0)->mediaSectionArray().at(0)->associatedMedia()->vcmovie());
+    EXPECT_FALSE(sections.at(1)->mediaSectionArray().at(0)->associatedMedia()->vcmovie());
+}
+
+// A package whose entry is a link to a file outside it: the project opens without it, and
+// nothing is pointed at that file.
+TEST(ProjectPackage, AnEntryLinkedOutsideThePackageIsNotRead)
+{
+    SavedSample saved(QStringLiteral("package-linked"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    const QString outside = ProjectFixtures::copyInto(ProjectFixtures::video(),
+        TestSupport::freshFolder(QStringLiteral("package-linked/outside")),
+        QStringLiteral("secret.mp4"));
+    const QString entry = saved.s.sourceB->fileSource()->packageEntry();
+    const QString photoEntry = QStringLiteral("slideshow-photo/")
+        + saved.s.slideshowSource->imageSource()->mtAryPhotoItems().at(0)->strSavedName();
+    QFile::remove(saved.s.videoB); // no imported file to fall back on
+    for (const QString &linked : { entry, photoEntry }) {
+        QFile::remove(saved.package + QLatin1Char('/') + linked);
+        ASSERT_TRUE(QFile::link(outside, saved.package + QLatin1Char('/') + linked));
+    }
+
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(saved.package, opened);
+    ASSERT_TRUE(loaded.ok);
+    ASSERT_EQ(loaded.missingFiles.size(), 2u);
+    EXPECT_EQ(loaded.missingFiles[0].entry, entry);
+    EXPECT_EQ(loaded.missingFiles[1].entry, photoEntry);
+    const auto sections = opened.dateResource()->sectionDataResourceArray();
+    EXPECT_TRUE(sections.at(1)->fileSource()->path().isEmpty());
+    EXPECT_FALSE(sections.at(1)->mediaSectionArray().at(0)->associatedMedia()->vcmovie());
+    EXPECT_TRUE(sections.at(2)->imageSource()->mtAryPhotoItems().at(0)->strImagePath().isEmpty());
+
+    // Saving it is refused with the file it concerns, and the package stays.
+    const auto before = snapshotOf(saved.package);
+    const auto again = ProjectPackage::saveAndLoadDocumentAtPath(saved.package, opened);
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.message.contains(QLatin1String("beach"))) << again.message.toStdString();
+    EXPECT_EQ(snapshotOf(saved.package), before);
+}
+
+TEST(ProjectPackage, CraftedProjectsAreRefusedWithNothingReadOrWritten)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-crafted"));
+    ProjectRoots roots;
+    roots.setRoots(s.roots);
+    const QString base = TestSupport::freshFolder(QStringLiteral("package-crafted/out"));
+    const QString good = base + QStringLiteral("/good");
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(good, roots).ok);
+    // What a crafted name would reach from inside the package.
+    const QString outside = TestSupport::freshFolder(QStringLiteral("package-crafted/outside"));
+    ASSERT_TRUE(
+        TestSupport::writeFile(outside + QStringLiteral("/victim.mov"), "not the project's"));
+    const auto outsideBefore = snapshotOf(outside);
+
+    struct Case
+    {
+        const char *what;
+        QStringList operation; // for craft_archive.py; empty: raw bytes below
+        QByteArray bytes;
+        const char *reason;
+    };
+    const QString digest = ProjectFileNames::shaString(QStringLiteral("x"));
+    const Case cases[] = {
+        { "a copy name climbing out",
+            { "set", "DVDFileSource", "savedFileName", "\"../../../outside/victim.mov\"" }, {},
+            "copy name" },
+        { "an absolute copy name",
+            { "set", "DVDFileSource", "savedFileName", "\"" + outside + "/victim.mov\"" }, {},
+            "copy name" },
+        { "a digest with a path behind it",
+            { "set", "DVDFileSource", "savedFileName", "\"" + digest + "./../../x\"" }, {},
+            "copy name" },
+        { "a photo name climbing out",
+            { "set", "PhotoItem", "PI_SavedImageName", "\"../../../outside/victim.mov\"" }, {},
+            "saved name" },
+        { "a number for a name", { "set", "DVDTitleData", "name", "5" }, {}, "name" },
+        { "a string for a number", { "set", "DVDResource", "aspectType", "\"wide\"" }, {},
+            "aspectType" },
+        { "a string for a list", { "set", "DataResource", "dvdPageArray", "\"pages\"" }, {},
+            "dvdPageArray" },
+        { "a huge list", { "repeat", "DVDPageData", "titleDataArray", "20000" }, {}, "at most" },
+        { "a range past any clip",
+            { "set", "MediaSectionItem", "endTimeInMedia", "9000000000000000000" }, {},
+            "100 hours" },
+        { "a kept range of 1e300 s", { "set", "MovieTrimItem", "start", "1e300" }, {},
+            "100 hours" },
+        { "a negative menu length", { "set", "DVDPage", "menuDuration", "-1" }, {}, "100 hours" },
+        { "a clip that holds itself", { "own", "MediaData", "subMediaArray" }, {}, "circle" },
+        { "a page that opens itself", { "own-key", "DVDPageItem", "subPage", "DVDPage" }, {},
+            "circle" },
+        { "a class a project never holds", { "rename", "DVDTitleData", "DVDMenuItem" }, {},
+            "DVDMenuItem" },
+        { "an unknown class", { "rename", "DVDTitleData", "NSTask" }, {}, "NSTask" },
+        { "no archive", {}, "this is not a property list", "" },
+        { "an empty file", {}, QByteArray(), "" },
+        { "half an archive", {}, TestSupport::readFile(good + kArchive).left(2000), "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString package = base + QStringLiteral("/crafted");
+        QDir(package).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(package));
+        for (const QString &sub : { QStringLiteral("dvd-file"), QStringLiteral("slideshow-photo") })
+            QDir().mkpath(package + QLatin1Char('/') + sub);
+        if (c.operation.isEmpty())
+            ASSERT_TRUE(TestSupport::writeFile(package + kArchive, c.bytes));
+        else
+            ASSERT_TRUE(
+                ProjectFixtures::craftArchive(good + kArchive, package + kArchive, c.operation));
+        const auto packageBefore = snapshotOf(package);
+
+        ProjectRoots opened;
+        opened.setRoots(s.roots);
+        const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_TRUE(loaded.message.contains(QLatin1String(c.reason)))
+            << loaded.message.toStdString();
+        // A usable empty project in place of the old one.
+        const auto fresh = opened.snapshot();
+        ASSERT_TRUE(fresh.dvd && fresh.dateResource);
+        EXPECT_NE(fresh.dvd, s.roots.dvd);
+        EXPECT_TRUE(fresh.dvd->pageArray().empty());
+        EXPECT_TRUE(fresh.dateResource->sectionDataResourceArray().empty());
+        EXPECT_EQ(snapshotOf(package), packageBefore);
+        EXPECT_EQ(snapshotOf(outside), outsideBefore);
+    }
+
+    ProjectRoots none;
+    const auto missing
+        = ProjectPackage::loadDocumentAtPath(base + QStringLiteral("/no-package"), none);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.message.contains(QLatin1String("project.data")));
+    EXPECT_TRUE(none.dvd() && none.dateResource());
+}
+
+TEST(ProjectPackage, TheSourceListAndANewProject)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-sources"));
+    const auto sources = ProjectPackage::sourceList(s.roots);
+    ASSERT_EQ(sources.size(), 6u);
+    EXPECT_EQ(sources[0].file, s.sourceA->fileSource());
+    EXPECT_EQ(sources[1].file, s.sourceB->fileSource());
+    EXPECT_EQ(sources[2].slideshow, s.slideshowSource->imageSource());
+    EXPECT_EQ(sources[3].file, s.music->fileSource()); // the music of the first page
+    EXPECT_EQ(sources[4].file, s.music->fileSource()); // and of the last page
+    EXPECT_EQ(sources[5].file, s.customButton->fileSource());
+
+    // A new project saves and opens.
+    ProjectRoots roots;
+    roots.setRoots(ProjectPackage::newProject());
+    const QString package
+        = TestSupport::freshFolder(QStringLiteral("package-new")) + QStringLiteral("/Untitled");
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    EXPECT_EQ(TestSupport::filesIn(package), QStringList { QStringLiteral("project.data") });
+    ProjectRoots opened;
+    ASSERT_TRUE(ProjectPackage::loadDocumentAtPath(package, opened).ok);
+    expectSameArchive(roots.snapshot(), opened.snapshot(), QStringLiteral("package-new"));
+
+    // Saved over a file the user chose to replace.
+    const QString overFile = QFileInfo(package).absolutePath() + QStringLiteral("/a file");
+    ASSERT_TRUE(TestSupport::writeFile(overFile, "replace me"));
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(overFile, roots).ok);
+    EXPECT_TRUE(QFileInfo(overFile + kArchive).isFile());
+    expectNoLeftovers(overFile);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include <AppExtention/ProjectFileNames.h>
+#include <slideshow/CropItem.h>
+#include <slideshow/PhotoItem.h>
+#include <slideshow/RenderItem.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+
+namespace {
+
+void expectSize(const QSizeF &actual, double width, double height)
+{
+    EXPECT_NEAR(actual.width(), width, 0.01);
+    EXPECT_NEAR(actual.height(), height, 0.01);
+}
+
+TEST(PhotoItem, WorkingCopyAndThumbnailSizes)
+{
+    expectSize(PhotoItem::workingCopySize({ 4000, 3000 }), 800, 600);
+    expectSize(PhotoItem::workingCopySize({ 3000, 4000 }), 800, 1066.67);
+    expectSize(PhotoItem::workingCopySize({ 1920, 1080 }), 1066.67, 600);
+    expectSize(PhotoItem::workingCopySize({ 1600, 1200 }), 800, 600); // exactly 4:3
+    expectSize(PhotoItem::thumbnailSize({ 800, 600 }, { 80, 80 }), 106.67, 80);
+    expectSize(PhotoItem::thumbnailSize({ 600, 800 }, { 80, 80 }), 80, 106.67);
+    expectSize(PhotoItem::standardRatioBoxSize(4.0 / 3.0, { 960, 720 }), 960, 720);
+    expectSize(PhotoItem::standardRatioBoxSize(4.0 / 3.0, { 960, 540 }), 960, 720);
+
+    // A real photo: the JPEG written covers 800 x 600 with the photo's proportions.
+    const QString work = TestSupport::freshFolder(QStringLiteral("photo-sizes/work"));
+    PhotoItem::updateAppTempPath(work);
+    const auto photo = PhotoItem::itemWithPhotoPath(
+        ProjectFixtures::picture(QStringLiteral("velmora-photo-wide.png"), 1920, 1080));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(QImageReader(photo->strImagePath()).size(), QSize(1067, 600));
+    EXPECT_EQ(photo->szOriginalSize(), QSizeF(1920, 1080));
+    EXPECT_EQ(photo->imgThumbnail().size(), QSize(142, 80));
+    EXPECT_TRUE(photo->strImagePath().startsWith(work));
+    EXPECT_TRUE(photo->strImageName().endsWith(QLatin1String(".jpg")));
+    EXPECT_TRUE(photo->strSavedName().startsWith(QLatin1String("Image-")));
+}
+
+TEST(CropItem, CropFractions)
+{
+    struct Case
+    {
+        double cx, cy, w, h;
+        bool cropped;
+    };
+    const Case cases[] = {
+        { 0.5, 0.5, 1, 1, false },
+        { 0.5005, 0.5, 1, 0.9995, false },
+        { 0.501, 0.499, 1.001, 0.999, false }, // the bounds are included
+        { 0.502, 0.5, 1, 1, true },
+        { 0.5, 0.5, 0.99, 1, true },
+        { 0.25, 0.75, 0.5, 0.5, true },
+    };
+    for (const Case &c : cases) {
+        CropItem crop;
+        crop.setDCenterXRatio(c.cx);
+        crop.setDCenterYRatio(c.cy);
+        crop.setDWidthRatio(c.w);
+        crop.setDHeightRatio(c.h);
+        EXPECT_EQ(crop.isCropped(), c.cropped) << c.cx << " " << c.cy << " " << c.w << " " << c.h;
+    }
+    CropItem quarter;
+    quarter.setDCenterXRatio(0.25);
+    quarter.setDCenterYRatio(0.75);
+    quarter.setDWidthRatio(0.5);
+    quarter.setDHeightRatio(0.5);
+    EXPECT_EQ(quarter.cropRectInSize({ 800, 600 }), QRectF(0, 300, 400, 300));
+
+    // Cropping keeps the upper left quarter (y-up: the higher half of y).
+    const QImage pattern = TestSupport::patternImage(800, 600);
+    const auto cropped = PhotoItem::cropCIImage(Platform::CIImage::fromQImage(pattern), quarter);
+    EXPECT_EQ(cropped.extent(), QRectF(0, 0, 400, 300));
+    const QImage drawn = cropped.render(cropped.extent());
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGBA8888), pattern.copy(0, 0, 400, 300));
+    quarter.reset();
+    EXPECT_FALSE(quarter.isCropped());
+}
+
+TEST(PhotoItem, PreparedPicturesFillTheFourByThreeBox)
+{
+    const auto wide = Platform::CIImage::fromQImage(TestSupport::patternImage(1600, 900));
+    const auto filled
+        = PhotoItem::standardRatioFilledCIImage(wide, { 0, 0, 0, 1 }, 4.0 / 3.0, { 960, 540 });
+    EXPECT_EQ(filled.extent(), QRectF(0, 0, 960, 720));
+    const QImage bands = filled.render(filled.extent());
+    EXPECT_EQ(bands.pixelColor(480, 10), QColor(Qt::black)); // black above and below
+    EXPECT_NE(bands.pixelColor(480, 360), QColor(Qt::black));
+    const auto cut = PhotoItem::standardRatioCuttedCIImage(wide, 4.0 / 3.0, { 960, 540 });
+    EXPECT_EQ(cut.extent(), QRectF(0, 0, 960, 720));
+    const QImage full = cut.render(cut.extent());
+    EXPECT_NE(full.pixelColor(480, 2), QColor(Qt::black)); // filled by the photo
+    EXPECT_TRUE(PhotoItem::standardRatioCuttedCIImage({}, 4.0 / 3.0, { 960, 540 }).isNull());
+
+    // Reduction: an uncropped 800 x 600 copy for a 960 x 720 display stays; a copy cropped
+    // to half for 200 x 150 becomes 400 wide (a multiple of 4).
+    CropItem whole;
+    const auto copy = Platform::CIImage::fromQImage(TestSupport::patternImage(800, 600));
+    EXPECT_EQ(PhotoItem::precessImage(copy, { 960, 720 }, whole).extent(), QRectF(0, 0, 800, 600));
+    CropItem half;
+    half.setDWidthRatio(0.5);
+    half.setDHeightRatio(0.5);
+    const auto tall = Platform::CIImage::fromQImage(TestSupport::patternImage(800, 1067));
+    const auto reduced = PhotoItem::precessImage(tall, { 200, 150 }, half);
+    EXPECT_EQ(reduced.extent().width(), 400);
+    EXPECT_NEAR(reduced.extent().height(), 533.5, 0.5);
+}
+
+TEST(PhotoItem, APhotoWhoseWorkingCopyCannotBeWrittenIsLeftOutAndReported)
+{
+    const QString dir = TestSupport::freshFolder(QStringLiteral("photo-unwritable"));
+    // The working folder's place is taken by a file.
+    ASSERT_TRUE(TestSupport::writeFile(dir + QStringLiteral("/work"), "a file"));
+    PhotoItem::updateAppTempPath(dir + QStringLiteral("/work"));
+    const QString picture
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-0.png"), 400, 300);
+    QString why;
+    EXPECT_FALSE(PhotoItem::itemWithPhotoPath(picture, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("working copy"))) << why.toStdString();
+
+    auto slideshow = std::make_shared<RenderItem>();
+    const QStringList refused
+        = slideshow->addPhotoPaths({ picture, dir + QStringLiteral("/not-there.png") });
+    EXPECT_EQ(refused.size(), 2);
+    EXPECT_TRUE(slideshow->mtAryPhotoItems().empty());
+}
+
+TEST(PhotoItem, APhotoNeverSavesAsAnotherOne)
+{
+    const QString dir = TestSupport::freshFolder(QStringLiteral("photo-names"));
+    PhotoItem::updateAppTempPath(dir + QStringLiteral("/work"));
+    const auto first = PhotoItem::itemWithPhotoPath(
+        ProjectFixtures::picture(QStringLiteral("velmora-photo-0.png"), 400, 300));
+    const auto second = PhotoItem::itemWithPhotoPath(
+        ProjectFixtures::picture(QStringLiteral("velmora-photo-1.png"), 440, 300));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->strImagePath(), second->strImagePath());
+    EXPECT_NE(first->strSavedName(), second->strSavedName());
+
+    // A name repeated after a restart: the second photo takes a name of its own.
+    second->setStrSavedName(first->strSavedName());
+    const QString folder = dir + QStringLiteral("/package/slideshow-photo");
+    ASSERT_TRUE(first->saveSourceAtPath(folder).placed());
+    ASSERT_TRUE(second->saveSourceAtPath(folder).placed());
+    EXPECT_NE(first->strSavedName(), second->strSavedName());
+    EXPECT_TRUE(ProjectFileNames::isPhotoCopyName(second->strSavedName()));
+    EXPECT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + second->strSavedName()),
+        TestSupport::readFile(second->strImagePath()));
+    EXPECT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + first->strSavedName()),
+        TestSupport::readFile(first->strImagePath()));
+    // Saving again keeps both.
+    const QString kept = second->strSavedName();
+    EXPECT_EQ(second->saveSourceAtPath(folder).outcome, ProjectFileCopy::Outcome::Kept);
+    EXPECT_EQ(second->strSavedName(), kept);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+// Media, pictures and a whole sample project shared by the application-model tests. Media
+// files are made once with the ffmpeg program into <build>/fixtures and reused; a test
+// imports copies of them from a folder of its own, so that it may delete or replace them.
+
+#include <AppExtention/Function/ProjectRoots.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CustomButtonImageResource;
+class DVDPage;
+class DVDPageData;
+class DVDPageItem;
+class DVDTitleData;
+class MediaData;
+class MusicData;
+class SectionDataResource;
+
+namespace ProjectFixtures {
+
+// MPEG-4 video 320x240 25 fps with AAC audio, 2 s.
+QString video();
+// Videos of a tenth of a second (one frame at 10 fps) and of 0.3 s, without audio.
+QString tenthSecondVideo();
+QString shortVideo();
+// WAV, 16-bit 48 kHz stereo, 2 s: audio only.
+QString audio();
+// A PNG pattern picture of that size in the fixtures folder.
+QString picture(const QString &name, int width, int height);
+
+// A copy of the file in folder (made when missing); its path.
+QString copyInto(const QString &file, const QString &folder, const QString &name = QString());
+
+// The sample project: two list pages; the first holds a title of two clips (a merged clip
+// split into two chapters of one video, and a clip of a second video with two kept ranges),
+// the second a title holding a slideshow of three photos with music. Both top menu pages
+// play the same background music, and their play buttons use one custom button picture.
+// The first title opens a sub page with an item per clip.
+struct Sample
+{
+    ProjectRoots::Snapshot roots;
+    QString mediaFolder; // the imported files
+    QString videoA, videoB, pageMusic, slideshowMusic, button;
+    QStringList photos;
+    std::shared_ptr<SectionDataResource> sourceA, sourceB, slideshowSource;
+    std::shared_ptr<DVDPageData> listPage1, listPage2;
+    std::shared_ptr<DVDTitleData> title1, title2;
+    std::shared_ptr<MediaData> merged, chapter1, chapter2, clipB, slideshowClip;
+    std::shared_ptr<DVDPage> top1, sub1, top2;
+    std::shared_ptr<DVDPageItem> titleItem1, titleItem2, mergedItem, clipBItem;
+    std::shared_ptr<MusicData> music;
+    std::shared_ptr<CustomButtonImageResource> customButton;
+};
+// Builds it from copies of the fixtures in a fresh scratch folder of that name; the photo
+// working copies go to a folder of their own there.
+Sample buildSample(const QString &name);
+
+// A fresh folder of that name under <build>/test-output, kept after the run for review.
+QString testOutputFolder(const QString &name);
+
+// Runs support/craft_archive.py: a crafted copy of an archive; false when it failed.
+bool craftArchive(const QString &from, const QString &to, const QStringList &operation);
+
+} // namespace ProjectFixtures
