@@ -229,3 +229,75 @@ QImage patternImage(int w, int h)
 }
 
 } // namespace TestSupport
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+namespace TestSupport {
+
+QString badInput(const QString &name)
+{
+    const QString source = QDir(QStringLiteral(VELMORA_BAD_INPUT_DIR)).filePath(name);
+    if (!name.endsWith(QLatin1String(".gz")))
+        return QFileInfo::exists(source) ? source : QString();
+    const QString plain
+        = QDir(scratchDir()).filePath(QStringLiteral("bad-input/") + name.chopped(3));
+    if (QFileInfo::exists(plain))
+        return plain;
+    const ProgramResult unpacked = runProgram(QStringLiteral("gzip"), { "-dc", source });
+    if (unpacked.exitCode != 0 || !writeFile(plain, unpacked.output))
+        return {};
+    return plain;
+}
+
+namespace {
+
+// A "Vm..." line of /proc/self/status in bytes; 0 when absent.
+int64_t statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+Cost costOf(const std::function<void()> &work)
+{
+    // Writing 5 resets the peak resident size to the current one.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const int64_t before = statusBytes("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    Cost cost;
+    cost.seconds = double(timer.nsecsElapsed()) / 1e9;
+    cost.peakBytes = std::max<int64_t>(0, statusBytes("VmHWM") - before);
+    return cost;
+}
+
+QStringList treeOf(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << QStringLiteral("%1 %2")
+                     .arg(QDir(folder).relativeFilePath(it.filePath()))
+                     .arg(it.fileInfo().size());
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace TestSupport

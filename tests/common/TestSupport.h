@@ -100,3 +100,33 @@ namespace TestSupport {
 QImage patternImage(int width, int height);
 
 } // namespace TestSupport
+
+#include <cstdint>
+#include <functional>
+
+namespace TestSupport {
+
+// A file of the hostile inputs kept in tests/fixtures/bad-input, unpacked into the scratch
+// folder when it is gzip-compressed (its name ends in ".gz"); answers the plain file's
+// path, or an empty string when it cannot be had (the test should then fail).
+QString badInput(const QString &name);
+
+// What running work once cost: wall time, and how far the resident memory of this process
+// rose above where it stood (the kernel's peak is reset first, so earlier work does not
+// hide the rise; under the address sanitizer it includes the shadow memory).
+struct Cost
+{
+    double seconds = 0;
+    int64_t peakBytes = 0;
+};
+Cost costOf(const std::function<void()> &work);
+
+// Every reader of outside files stays within these on a hostile one.
+constexpr double kHostileInputSeconds = 2;
+constexpr int64_t kHostileInputBytes = int64_t(256) * 1024 * 1024;
+
+// The files below a folder (relative paths, sorted, with their sizes): a listing compared
+// before and after shows that nothing was written.
+QStringList treeOf(const QString &folder);
+
+} // namespace TestSupport
