@@ -14,12 +14,9 @@ namespace {
 // The dictionary in a property-list file (XML or binary); empty (logged) for anything else.
 Platform::ValueMap readDictionary(const QString &path)
 {
-    const Platform::PropertyListCheck::Limits &limits = Platform::PropertyListCheck::waveformResult;
     QString error;
-    const QByteArray data = Platform::PropertyListCheck::readFile(path, limits, &error);
-    const Platform::Value result = data.isEmpty()
-        ? Platform::Value()
-        : Platform::KeyedUnarchiver::propertyListValue(data, limits, &error);
+    const Platform::Value result = Platform::KeyedUnarchiver::propertyListValueOfFile(
+        path, Platform::PropertyListCheck::waveformResult, &error);
     if (result.type() != Platform::Value::Type::Map)
         qCWarning(lcCorvexa) << "no waveform read from" << path << ":"
                              << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);

@@ -519,6 +519,20 @@ Value KeyedUnarchiver::propertyListValue(
     return value;
 }
 
+Value KeyedUnarchiver::propertyListValueOfFile(
+    const QString &path, const PropertyListCheck::Limits &limits, QString *error)
+{
+    QString why;
+    const QByteArray data = PropertyListCheck::readFile(path, limits, &why);
+    if (!why.isEmpty()) {
+        qCWarning(lcPlatform) << "property list not read:" << why;
+        if (error)
+            *error = why;
+        return {};
+    }
+    return propertyListValue(data, limits, error);
+}
+
 Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data, QString *error)
 {
     return unarchiveTopLevelObject(data, QStringList(), error);

@@ -63,6 +63,9 @@ public:
     static Value propertyListValue(const QByteArray &data);
     static Value propertyListValue(
         const QByteArray &data, const PropertyListCheck::Limits &limits, QString *error = nullptr);
+    // The same for the file at path, read no further than the kind's size cap.
+    static Value propertyListValueOfFile(
+        const QString &path, const PropertyListCheck::Limits &limits, QString *error = nullptr);
 
     static constexpr int maxDepth = 256;
 

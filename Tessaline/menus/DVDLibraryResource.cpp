@@ -617,12 +617,9 @@ double DVDLibraryResource::scalePoint(float a, float b) const
 
 Platform::ValueMap DVDLibraryResource::readPropertyList(const QString &path)
 {
-    const Platform::PropertyListCheck::Limits &limits = Platform::PropertyListCheck::menuTemplate;
     QString error;
-    const QByteArray data = Platform::PropertyListCheck::readFile(path, limits, &error);
-    const Platform::Value list = data.isEmpty()
-        ? Platform::Value()
-        : Platform::KeyedUnarchiver::propertyListValue(data, limits, &error);
+    const Platform::Value list = Platform::KeyedUnarchiver::propertyListValueOfFile(
+        path, Platform::PropertyListCheck::menuTemplate, &error);
     if (list.type() != Platform::Value::Type::Map)
         qCWarning(lcTessaline) << "menu template" << path << "not read:"
                                << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);

@@ -348,6 +348,17 @@ TEST(PropertyListCheck, FilesAreReadOnlyUpToTheCap)
     EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
     EXPECT_TRUE(PropertyListCheck::readFile(atCap + ".absent", small, &error).isEmpty());
     EXPECT_TRUE(error.startsWith("cannot read")) << error.toStdString();
+
+    // Plain lists read from files the same way.
+    EXPECT_TRUE(KeyedUnarchiver::propertyListValueOfFile(overCap, small, &error).isNull());
+    EXPECT_EQ(error, "the small list is larger than 1 MiB");
+    EXPECT_TRUE(KeyedUnarchiver::propertyListValueOfFile(atCap, small, &error).isNull());
+    EXPECT_TRUE(error.startsWith("the small list is not a property list")) << error.toStdString();
+    const QString good = QDir(TestSupport::scratchDir()).filePath("good.plist");
+    ASSERT_TRUE(TestSupport::writeFile(good, xmlList("<array><integer>3</integer></array>")));
+    EXPECT_EQ(
+        KeyedUnarchiver::propertyListValueOfFile(good, small, &error), Value(ValueList { 3 }));
+    EXPECT_TRUE(error.isEmpty());
 }
 
 // The hostile property lists that crashed, hung or exhausted libplist, through each reader
