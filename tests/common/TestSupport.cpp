@@ -233,6 +233,18 @@ QImage patternImage(int w, int h)
 #include <QDirIterator>
 #include <QElapsedTimer>
 
+#include <atomic>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void *, size_t), void (*freeHook)(const volatile void *));
+size_t __sanitizer_get_allocated_size(const volatile void *p);
+}
+#endif
+
 namespace TestSupport {
 
 QString badInput(const QString &name)
@@ -266,22 +278,71 @@ int64_t statusBytes(const char *field)
     return 0;
 }
 
-} // namespace
+#if defined(__SANITIZE_ADDRESS__)
 
-Cost costOf(const std::function<void()> &work)
+std::atomic<int64_t> heapLive { 0 };
+std::atomic<int64_t> heapPeak { 0 };
+
+void onMalloc(const volatile void *, size_t size)
 {
+    const int64_t now = heapLive.fetch_add(int64_t(size)) + int64_t(size);
+    int64_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
+}
+
+void onFree(const volatile void *p)
+{
+    heapLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)));
+}
+
+// Live heap bytes from here on; the start is what the peak is measured against.
+int64_t startMeasuring()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) > 0;
+    (void)installed;
+    const int64_t now = heapLive.load();
+    heapPeak.store(now);
+    return now;
+}
+
+int64_t peakSince(int64_t start)
+{
+    return heapPeak.load() - start;
+}
+
+#else
+
+int64_t startMeasuring()
+{
+    // Freed memory the allocator still holds would be reused without raising the resident
+    // size: hand it back first.
+    malloc_trim(0);
     // Writing 5 resets the peak resident size to the current one.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
     clear.close();
-    const int64_t before = statusBytes("VmRSS");
+    return statusBytes("VmRSS");
+}
+
+int64_t peakSince(int64_t start)
+{
+    return statusBytes("VmHWM") - start;
+}
+
+#endif
+
+} // namespace
+
+Cost costOf(const std::function<void()> &work)
+{
+    const int64_t start = startMeasuring();
     QElapsedTimer timer;
     timer.start();
     work();
     Cost cost;
     cost.seconds = double(timer.nsecsElapsed()) / 1e9;
-    cost.peakBytes = std::max<int64_t>(0, statusBytes("VmHWM") - before);
+    cost.peakBytes = std::max<int64_t>(0, peakSince(start));
     return cost;
 }
 

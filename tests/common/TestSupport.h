@@ -111,9 +111,10 @@ namespace TestSupport {
 // path, or an empty string when it cannot be had (the test should then fail).
 QString badInput(const QString &name);
 
-// What running work once cost: wall time, and how far the resident memory of this process
-// rose above where it stood (the kernel's peak is reset first, so earlier work does not
-// hide the rise; under the address sanitizer it includes the shadow memory).
+// What running work once cost: wall time, and how far the memory of this process rose
+// above where it stood: its resident size (the kernel's peak is reset first, so earlier
+// work does not hide the rise), or under the address sanitizer, whose quarantine keeps
+// freed memory resident, its live heap bytes as the sanitizer's allocator counts them.
 struct Cost
 {
     double seconds = 0;
