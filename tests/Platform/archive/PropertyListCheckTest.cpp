@@ -362,7 +362,8 @@ TEST(PropertyListCheck, FilesAreReadOnlyUpToTheCap)
 }
 
 // The hostile property lists that crashed, hung or exhausted libplist, through each reader
-// that may meet them: each fails with a reason within the time and memory bounds.
+// that may meet them: each fails with a reason within the time and memory bounds, and
+// nothing is written.
 TEST(HostileInput, PropertyListsFailClearlyWithinBounds)
 {
     enum class Reader { Plain, Keyed };
@@ -400,6 +401,7 @@ TEST(HostileInput, PropertyListsFailClearlyWithinBounds)
         SCOPED_TRACE(std::string(c.file) + " as " + c.limits.kind);
         const QString path = TestSupport::badInput(QLatin1String(c.file));
         ASSERT_FALSE(path.isEmpty());
+        const QStringList before = TestSupport::treeOf(TestSupport::scratchDir());
         Value value;
         QString error;
         const TestSupport::Cost cost = TestSupport::costOf([&] {
@@ -413,6 +415,7 @@ TEST(HostileInput, PropertyListsFailClearlyWithinBounds)
         EXPECT_EQ(error, QLatin1String(c.problem));
         EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
         EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        EXPECT_EQ(TestSupport::treeOf(TestSupport::scratchDir()), before);
     }
 }
 
