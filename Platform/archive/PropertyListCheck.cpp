@@ -218,19 +218,21 @@ private:
         const int low = marker & 0xf;
         uint64_t p = at + 1;
         const auto fits = [&](uint64_t bytes) { return bytes <= m_table - p; };
-        const QString damaged
-            = QStringLiteral("object %1 of the binary property list is damaged").arg(index);
+        // Made only when needed: this runs for every object.
+        const auto damaged = [index] {
+            return QStringLiteral("object %1 of the binary property list is damaged").arg(index);
+        };
         switch (kind) {
         case 0x0: // false, true; libplist reads no null
-            return low == 0x8 || low == 0x9 ? QString() : damaged;
+            return low == 0x8 || low == 0x9 ? QString() : damaged();
         case 0x1: // integer of 2^low bytes
-            return low <= 4 && fits(uint64_t(1) << low) ? QString() : damaged;
+            return low <= 4 && fits(uint64_t(1) << low) ? QString() : damaged();
         case 0x2: // real
-            return (low == 2 || low == 3) && fits(uint64_t(1) << low) ? QString() : damaged;
+            return (low == 2 || low == 3) && fits(uint64_t(1) << low) ? QString() : damaged();
         case 0x3: // date
-            return low == 3 && fits(8) ? QString() : damaged;
+            return low == 3 && fits(8) ? QString() : damaged();
         case 0x8: // UID of low + 1 bytes
-            return low < 8 && fits(uint64_t(low) + 1) ? QString() : damaged;
+            return low < 8 && fits(uint64_t(low) + 1) ? QString() : damaged();
         case 0x4: // data
         case 0x5: // ASCII string
         case 0x6: // UTF-16 string
@@ -239,17 +241,17 @@ private:
         case 0xd: // dictionary
             break;
         default:
-            return damaged;
+            return damaged();
         }
         uint64_t length = uint64_t(low);
         if (low == 0xf) {
             // The length follows as an integer object.
             if (!fits(1) || (m_data[p] >> 4) != 0x1 || (m_data[p] & 0xf) > 3)
-                return damaged;
+                return damaged();
             const int bytes = 1 << (m_data[p] & 0xf);
             ++p;
             if (!fits(uint64_t(bytes)))
-                return damaged;
+                return damaged();
             length = bigEndian(m_data + p, bytes);
             p += uint64_t(bytes);
         }
@@ -258,12 +260,12 @@ private:
         case 0x4:
         case 0x5:
             if (length > room)
-                return damaged;
+                return damaged();
             item->payload = length;
             return {};
         case 0x6:
             if (length > room / 2)
-                return damaged;
+                return damaged();
             item->payload = 2 * length; // libplist converts to UTF-8, up to 1.5 times that
             return {};
         case 0xd:
@@ -275,7 +277,7 @@ private:
             break;
         }
         if (length > room / m_refSize)
-            return damaged;
+            return damaged();
         item->container = true;
         item->refsAt = p;
         item->refs = length;

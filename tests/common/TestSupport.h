@@ -107,7 +107,7 @@ QImage patternImage(int width, int height);
 namespace TestSupport {
 
 // A file of the hostile inputs kept in tests/fixtures/bad-input, unpacked into the scratch
-// folder when it is gzip-compressed (its name ends in ".gz"); answers the plain file's
+// folder when it is gzip-compressed (its name ends in ".gz"); returns the plain file's
 // path, or an empty string when it cannot be had (the test should then fail).
 QString badInput(const QString &name);
 
