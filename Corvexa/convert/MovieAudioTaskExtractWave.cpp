@@ -4,19 +4,23 @@
 #include "helpers/MovieHelperTask.h"
 
 #include <archive/KeyedUnarchiver.h>
+#include <archive/PropertyListCheck.h>
 #include <files/FileManagerExtention.h>
 
 #include <QFile>
 
 namespace {
 
-// The dictionary in a property-list file (XML or binary); empty for anything else.
+// The dictionary in a property-list file (XML or binary); empty (logged) for anything else.
 Platform::ValueMap readDictionary(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MovieAudioTaskExtractWave::maxResultBytes)
-        return {};
-    return Platform::KeyedUnarchiver::propertyListValue(file.readAll()).toMap();
+    QString error;
+    const Platform::Value result = Platform::KeyedUnarchiver::propertyListValueOfFile(
+        path, Platform::PropertyListCheck::waveformResult, &error);
+    if (result.type() != Platform::Value::Type::Map)
+        qCWarning(lcCorvexa) << "no waveform read from" << path << ":"
+                             << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);
+    return result.toMap();
 }
 
 } // namespace

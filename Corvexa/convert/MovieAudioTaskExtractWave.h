@@ -15,16 +15,15 @@ class MovieHelperTask;
 //     Dunmorrow <media path> <result file> [<audio stream numbers joined by "-">]
 // The helper writes a property-list dictionary to the result file, a new empty file in a
 // private folder of the temporary area; the value under "sample" is the answer, in a form
-// the helper chooses. While it works, the helper may print its progress (0 to 1) as a
-// number alone on a line of its standard output.
+// the helper chooses, read within the caps of Platform::PropertyListCheck::waveformResult.
+// While it works, the helper may print its progress (0 to 1) as a number alone on a line
+// of its standard output.
 //
 // Threads: samplePointsFromPath blocks its caller until the helper exits; cancel,
 // progress, setProgress and isFinished may be called from any thread.
 class MovieAudioTaskExtractWave
 {
 public:
-    static constexpr qsizetype maxResultBytes = 256 * 1024 * 1024;
-
     MovieAudioTaskExtractWave();
     virtual ~MovieAudioTaskExtractWave();
 

@@ -5,10 +5,10 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <archive/PropertyListCheck.h>
 #include <base/ExtentionPrivate.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -65,11 +65,14 @@ bool CodingBase::loadWithContentsOfFile(const QString &path)
 {
     bool loaded = false;
     ExtentionPrivate::tryBlock(description(), [&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QString error;
+        const QByteArray data = Platform::PropertyListCheck::readFile(
+            path, Platform::PropertyListCheck::project, &error);
+        if (!error.isEmpty()) {
+            qCWarning(lcCorvexa) << "not loaded" << path << ":" << error;
             return;
-        const QByteArray data = file.readAll();
-        Platform::KeyedUnarchiver coder(data);
+        }
+        Platform::KeyedUnarchiver coder(data, Platform::PropertyListCheck::project);
         std::vector<std::pair<QString, Platform::Value>> decoded;
         for (const QString &key : allCoderKeys()) {
             if (coder.failed())

@@ -7,6 +7,7 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <archive/PropertyListCheck.h>
 #include <files/FileManagerExtention.h>
 
 #include <QFile>
@@ -21,21 +22,19 @@ const bool registered = Platform::ClassRegistry::add<VideoJoiner>(
 std::shared_ptr<VideoJoiner> VideoJoiner::joinerWithPath(const QString &path)
 {
     (void)registered;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCorvexa) << "cannot read the joiner archive" << path;
-        return nullptr;
-    }
-    if (file.size() > maxArchiveBytes) {
-        qCWarning(lcCorvexa) << "the joiner archive" << path << "is too large";
-        return nullptr;
-    }
+    const Platform::PropertyListCheck::Limits &limits = Platform::PropertyListCheck::joinerArchive;
     QString error;
-    const Platform::Value root = Platform::KeyedUnarchiver::unarchiveTopLevelObject(file.readAll(),
-        { QStringLiteral("VideoJoiner"), QStringLiteral("VideoJoinerItem") }, &error);
+    const QByteArray data = Platform::PropertyListCheck::readFile(path, limits, &error);
+    if (data.isEmpty()) {
+        qCWarning(lcCorvexa) << "cannot read the joiner archive" << path << ":" << error;
+        return nullptr;
+    }
+    const Platform::Value root = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+        data, { QStringLiteral("VideoJoiner"), QStringLiteral("VideoJoinerItem") }, limits, &error);
     std::shared_ptr<VideoJoiner> joiner = root.toObject<VideoJoiner>();
     if (!joiner)
-        qCWarning(lcCorvexa) << (error.isEmpty() ? QStringLiteral("no joiner in the archive")
+        qCWarning(lcCorvexa) << "no joiner read from" << path << ":"
+                             << (error.isEmpty() ? QStringLiteral("no joiner in the archive")
                                                  : error);
     return joiner;
 }

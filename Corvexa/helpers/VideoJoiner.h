@@ -17,12 +17,12 @@ class VideoJoiner : public Platform::Object
 {
 public:
     using TrackList = std::vector<std::shared_ptr<VideoJoinerItem>>;
-    static constexpr qsizetype maxArchiveBytes = 16 * 1024 * 1024;
 
     VideoJoiner() = default;
 
     // The joiner archived at path, reading nothing but a VideoJoiner and its items with
-    // their keys of their own types; null (logged) for anything else.
+    // their keys of their own types, within the caps of a joiner archive
+    // (Platform::PropertyListCheck::joinerArchive); null (logged) for anything else.
     static std::shared_ptr<VideoJoiner> joinerWithPath(const QString &path);
 
     QString path() const { return m_path; }

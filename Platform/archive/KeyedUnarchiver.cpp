@@ -6,8 +6,8 @@
 
 #include <plist/plist.h>
 
+#include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace Platform {
 
@@ -18,6 +18,38 @@ const QDateTime &referenceDate()
     static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return date;
 }
+
+// Archived dates are seconds from the reference date; ten thousand years either way is
+// far beyond any real one and keeps the milliseconds well inside 64 bits.
+constexpr double kMaxDateSeconds = 10000 * 366 * 86400.0;
+
+// Walks an array in order. libplist's indexed access walks the list from its start for
+// every index on lists it parsed, so a loop over indexes is quadratic.
+class ArrayWalk
+{
+public:
+    explicit ArrayWalk(plist_t array)
+        : m_array(array)
+    {
+        plist_array_new_iter(array, &m_iter);
+    }
+    ~ArrayWalk() { std::free(m_iter); }
+    ArrayWalk(const ArrayWalk &) = delete;
+    ArrayWalk &operator=(const ArrayWalk &) = delete;
+
+    // The next item; null after the last.
+    plist_t next()
+    {
+        plist_t item = nullptr;
+        if (m_iter)
+            plist_array_next_item(m_array, m_iter, &item);
+        return item;
+    }
+
+private:
+    plist_t m_array;
+    plist_array_iter m_iter = nullptr;
+};
 
 QString stringOf(plist_t node)
 {
@@ -77,9 +109,10 @@ Value plainValueOf(plist_t n, int depth, bool *ok)
     switch (plist_get_node_type(n)) {
     case PLIST_ARRAY: {
         ValueList list;
-        const uint32_t count = plist_array_get_size(n);
-        for (uint32_t i = 0; i < count && *ok; ++i)
-            list.push_back(plainValueOf(plist_array_get_item(n, i), depth + 1, ok));
+        list.reserve(plist_array_get_size(n));
+        ArrayWalk items(n);
+        for (plist_t item = items.next(); item && *ok; item = items.next())
+            list.push_back(plainValueOf(item, depth + 1, ok));
         return list;
     }
     case PLIST_DICT: {
@@ -142,14 +175,13 @@ Collection collectionKind(const QString &name)
 
 } // namespace
 
-KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const PropertyListCheck::Limits &limits)
+    : m_maxValues(uint64_t(limits.maxNodes))
 {
-    if (data.isEmpty()) {
-        fail(QStringLiteral("the archive is empty"));
-        return;
-    }
-    if (data.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
-        fail(QStringLiteral("the archive is too large"));
+    // Before libplist sees the bytes: it has no caps of its own.
+    const QString problem = PropertyListCheck::problem(data, limits);
+    if (!problem.isEmpty()) {
+        fail(problem);
         return;
     }
     plist_t root = nullptr;
@@ -170,11 +202,11 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
         fail(QStringLiteral("the archive has no objects or no top level"));
         return;
     }
-    const uint32_t count = plist_array_get_size(objects);
-    m_objects.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-        m_objects.push_back(plist_array_get_item(objects, i));
-    m_inProgress.assign(count, false);
+    m_objects.reserve(plist_array_get_size(objects));
+    ArrayWalk walk(objects);
+    for (plist_t object = walk.next(); object; object = walk.next())
+        m_objects.push_back(object);
+    m_inProgress.assign(m_objects.size(), false);
     m_current = top;
 }
 
@@ -247,6 +279,14 @@ double KeyedUnarchiver::decodeDouble(const QString &key)
     return decodeObject(key).toDouble();
 }
 
+bool KeyedUnarchiver::countValue()
+{
+    ++m_values;
+    if (m_values > m_maxValues && !failed())
+        fail(QStringLiteral("the archive expands to more than %1 values").arg(m_maxValues));
+    return !failed();
+}
+
 Value KeyedUnarchiver::decodeReference(void *node)
 {
     if (failed())
@@ -257,6 +297,8 @@ Value KeyedUnarchiver::decodeReference(void *node)
         return decodeUid(uid);
     }
     // Scalars encoded inline (encodeBool and friends).
+    if (!countValue())
+        return {};
     return decodeScalar(node);
 }
 
@@ -271,7 +313,8 @@ Value KeyedUnarchiver::decodeScalar(void *node)
 
 Value KeyedUnarchiver::decodeUid(uint64_t uid)
 {
-    if (failed())
+    // Every reference makes one value, the null one included.
+    if (failed() || !countValue())
         return {};
     if (uid >= m_objects.size()) {
         fail(QStringLiteral("reference %1 is out of range").arg(uid));
@@ -293,8 +336,13 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid)
     }
 
     plist_t node = plist_t(m_objects[uid]);
-    if (plist_get_node_type(node) != PLIST_DICT)
-        return decodeScalar(node);
+    if (plist_get_node_type(node) != PLIST_DICT) {
+        // Kept, so that every use of shared bytes or text shares one copy.
+        const Value scalar = decodeScalar(node);
+        if (!failed())
+            m_done.emplace(uid, scalar);
+        return scalar;
+    }
 
     plist_t classRef = plist_dict_get_item(node, "$class");
     uint64_t classUid = 0;
@@ -350,16 +398,17 @@ Value KeyedUnarchiver::decodeCollection(uint64_t uid, void *dictNode, const QStr
 
     m_inProgress[uid] = true;
     Value result;
-    switch (collectionKind(className)) {
+    const Collection kind = collectionKind(className);
+    switch (kind) {
     case Collection::List: {
         plist_t array = referenceArray("NS.objects");
         if (!array)
             break;
         ValueList list;
-        const uint32_t count = plist_array_get_size(array);
-        list.reserve(count);
-        for (uint32_t i = 0; i < count && !failed(); ++i)
-            list.push_back(decodeReference(plist_array_get_item(array, i)));
+        list.reserve(plist_array_get_size(array));
+        ArrayWalk items(array);
+        for (plist_t item = items.next(); item && !failed(); item = items.next())
+            list.push_back(decodeReference(item));
         result = Value(std::move(list));
         break;
     }
@@ -368,19 +417,21 @@ Value KeyedUnarchiver::decodeCollection(uint64_t uid, void *dictNode, const QStr
         plist_t values = keys ? referenceArray("NS.objects") : nullptr;
         if (!values)
             break;
-        const uint32_t count = plist_array_get_size(keys);
-        if (plist_array_get_size(values) != count) {
+        if (plist_array_get_size(values) != plist_array_get_size(keys)) {
             fail(QStringLiteral("dictionary keys and values differ in number"));
             break;
         }
         ValueMap map;
-        for (uint32_t i = 0; i < count && !failed(); ++i) {
-            const Value key = decodeReference(plist_array_get_item(keys, i));
+        ArrayWalk keyWalk(keys);
+        ArrayWalk valueWalk(values);
+        for (plist_t k = keyWalk.next(), v = valueWalk.next(); k && v && !failed();
+             k = keyWalk.next(), v = valueWalk.next()) {
+            const Value key = decodeReference(k);
             if (key.type() != Value::Type::String) {
                 fail(QStringLiteral("a dictionary key is not a string"));
                 break;
             }
-            map[key.toString()] = decodeReference(plist_array_get_item(values, i));
+            map[key.toString()] = decodeReference(v);
         }
         result = Value(std::move(map));
         break;
@@ -392,7 +443,13 @@ Value KeyedUnarchiver::decodeCollection(uint64_t uid, void *dictNode, const QStr
             fail(QStringLiteral("a date has no time"));
             break;
         }
-        result = Value(referenceDate().addMSecs(qint64(seconds.toDouble() * 1000.0)));
+        // Range first: converting an out-of-range double to an integer is undefined.
+        const double s = seconds.toDouble();
+        if (!std::isfinite(s) || std::abs(s) > kMaxDateSeconds) {
+            fail(QStringLiteral("a date is out of range (%1 s)").arg(s));
+            break;
+        }
+        result = Value(referenceDate().addMSecs(qint64(std::llround(s * 1000.0))));
         break;
     }
     case Collection::String: {
@@ -419,24 +476,61 @@ Value KeyedUnarchiver::decodeCollection(uint64_t uid, void *dictNode, const QStr
     m_inProgress[uid] = false;
     if (failed())
         return {};
-    // Shared collections are decoded once, which keeps a crafted archive that
-    // references one list from many places linear in size.
-    m_done.emplace(uid, result);
+    // Lists and dictionaries are values: a kept one would be a deep copy beside every
+    // enclosing kept one, and a shared one a deep copy at every use. They are decoded anew
+    // at every use instead, so that the count covers every value made. Dates, text and
+    // bytes share their contents and are kept.
+    if (kind != Collection::List && kind != Collection::Map)
+        m_done.emplace(uid, result);
     return result;
 }
 
 Value KeyedUnarchiver::propertyListValue(const QByteArray &data)
 {
-    if (data.isEmpty() || data.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
-        return {};
+    return propertyListValue(data, PropertyListCheck::project);
+}
+
+Value KeyedUnarchiver::propertyListValue(
+    const QByteArray &data, const PropertyListCheck::Limits &limits, QString *error)
+{
+    const auto failWith = [&](const QString &why) {
+        qCWarning(lcPlatform) << "property list not read:" << why;
+        if (error)
+            *error = why;
+        return Value();
+    };
+    // Before libplist sees the bytes: it has no caps of its own.
+    const QString problem = PropertyListCheck::problem(data, limits);
+    if (!problem.isEmpty())
+        return failWith(problem);
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     if (!root)
-        return {};
+        return failWith(
+            QStringLiteral("the %1 is not a property list").arg(QLatin1String(limits.kind)));
     bool ok = true;
     Value value = plainValueOf(root, 0, &ok);
     plist_free(root);
-    return ok ? value : Value();
+    if (!ok)
+        return failWith(QStringLiteral("the %1 holds a value other than a plain one")
+                            .arg(QLatin1String(limits.kind)));
+    if (error)
+        error->clear();
+    return value;
+}
+
+Value KeyedUnarchiver::propertyListValueOfFile(
+    const QString &path, const PropertyListCheck::Limits &limits, QString *error)
+{
+    QString why;
+    const QByteArray data = PropertyListCheck::readFile(path, limits, &why);
+    if (!why.isEmpty()) {
+        qCWarning(lcPlatform) << "property list not read:" << why;
+        if (error)
+            *error = why;
+        return {};
+    }
+    return propertyListValue(data, limits, error);
 }
 
 Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data, QString *error)
@@ -447,7 +541,13 @@ Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data, QString *
 Value KeyedUnarchiver::unarchiveTopLevelObject(
     const QByteArray &data, const QStringList &allowedClasses, QString *error)
 {
-    KeyedUnarchiver unarchiver(data);
+    return unarchiveTopLevelObject(data, allowedClasses, PropertyListCheck::project, error);
+}
+
+Value KeyedUnarchiver::unarchiveTopLevelObject(const QByteArray &data,
+    const QStringList &allowedClasses, const PropertyListCheck::Limits &limits, QString *error)
+{
+    KeyedUnarchiver unarchiver(data, limits);
     unarchiver.setAllowedClasses(allowedClasses);
     Value root = unarchiver.decodeObject(QStringLiteral("root"));
     if (!unarchiver.failed() && !unarchiver.containsValueForKey(QStringLiteral("root")))

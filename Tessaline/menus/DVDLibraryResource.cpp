@@ -8,6 +8,7 @@
 #include "menus/DVDMenuItem.h"
 
 #include <archive/KeyedUnarchiver.h>
+#include <archive/PropertyListCheck.h>
 #include <base/RectGeometry.h>
 #include <files/FileManagerExtention.h>
 
@@ -21,6 +22,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -75,6 +77,16 @@ bool writeAtomically(const QByteArray &bytes, const QString &path)
         return false;
     }
     return file.commit();
+}
+
+// A number of a template that is stored as an int: finite and within int's range. Other
+// kinds read as 0, as before.
+bool fitsInt(const Platform::Value &value)
+{
+    if (!value.isNumber())
+        return true;
+    const double v = value.toDouble();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
 
 // A file name made from a resource name must stay in its folder.
@@ -192,8 +204,10 @@ void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
 
     Menus menus;
     const QDir menuDir(plugin.filePath(QStringLiteral("menus")));
-    for (const QString &file : folderEntries(menuDir.path(), QDir::Files))
-        menus.append(menuFromDict(readPropertyList(menuDir.filePath(file)), file));
+    for (const QString &file : folderEntries(menuDir.path(), QDir::Files)) {
+        if (auto menu = menuFromDict(readPropertyList(menuDir.filePath(file)), file))
+            menus.append(menu);
+    }
     m_menus.set(menus);
 }
 
@@ -215,10 +229,24 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(
     menu->setBackgroundImageRectObject(get(dict, "backgroundImageRect").toString());
     menu->setBackgroundResource(backgroundResourceForPath(get(dict, "bgName").toString()));
 
-    QList<Platform::ObjectPtr> items;
+    // A template from outside may be anything: one that breaks the bounds of a page is
+    // left out, the others still load.
+    const auto skip = [&](const QString &why) {
+        qCWarning(lcTessaline) << "menu template" << fileName << "skipped:" << why;
+        return nullptr;
+    };
     const Platform::Value itemList = get(dict, "items");
-    for (const Platform::Value &entry : itemList.toList()) {
+    const Platform::ValueList &entries = itemList.toList();
+    // Counted before any item is made.
+    if (const QString why = DVDMenu::itemCountProblem(qsizetype(entries.size())); !why.isEmpty())
+        return skip(why);
+
+    QList<Platform::ObjectPtr> items;
+    for (const Platform::Value &entry : entries) {
         const Platform::ValueMap &info = entry.toMap();
+        if (!fitsInt(get(info, "level")))
+            return skip(
+                QStringLiteral("item level %1 is out of range").arg(get(info, "level").toDouble()));
         auto item = std::make_shared<DVDMenuItem>();
         item->setFrame(RectGeometry::rectFromString(get(info, "frame").toString()));
         item->setRotation(get(info, "rotation").toDouble());
@@ -231,6 +259,8 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(
         items.append(item);
     }
     menu->setItems(items);
+    if (const QString why = menu->boundsProblem(); !why.isEmpty())
+        return skip(why);
     return menu;
 }
 
@@ -311,10 +341,20 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menu(
     if (!made)
         return {};
     made->setMenuSize(size);
+    const auto skip = [&](const QString &why) {
+        qCWarning(lcTessaline) << "menu template" << base->category() << base->name()
+                               << "skipped:" << why;
+        return nullptr;
+    };
     QList<Platform::ObjectPtr> items;
     const auto frameList = dict->find(QStringLiteral("Frame"));
     if (frameList != dict->end()) {
-        for (const Platform::Value &entry : frameList->second.toList()) {
+        // Counted before any item is made; the three navigation buttons below join them.
+        const Platform::ValueList &entries = frameList->second.toList();
+        if (const QString why = DVDMenu::itemCountProblem(qsizetype(entries.size()) + 3);
+            !why.isEmpty())
+            return skip(why);
+        for (const Platform::Value &entry : entries) {
             const Platform::ValueMap &info = entry.toMap();
             const auto rectIt = info.find(QStringLiteral("FrameRect"));
             const auto nameIt = info.find(QStringLiteral("FrameName"));
@@ -336,6 +376,8 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menu(
     for (const auto &[point, name] : buttons)
         items.append(this->dict(*dict, QLatin1String(point), QLatin1String(name), size));
     made->setItems(items);
+    if (const QString why = made->boundsProblem(); !why.isEmpty())
+        return skip(why);
     return made;
 }
 
@@ -550,11 +592,13 @@ double DVDLibraryResource::scalePoint(float a, float b) const
 
 Platform::ValueMap DVDLibraryResource::readPropertyList(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Far above any template list.
-    return Platform::KeyedUnarchiver::propertyListValue(file.read(16 * 1024 * 1024)).toMap();
+    QString error;
+    const Platform::Value list = Platform::KeyedUnarchiver::propertyListValueOfFile(
+        path, Platform::PropertyListCheck::menuTemplate, &error);
+    if (list.type() != Platform::Value::Type::Map)
+        qCWarning(lcTessaline) << "menu template" << path << "not read:"
+                               << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);
+    return list.toMap();
 }
 
 bool DVDLibraryResource::writePropertyList(const Platform::ValueMap &dict, const QString &path)

@@ -29,6 +29,60 @@ QSizeF DVDMenu::menuSizeForAspectType(DVDAspectType aspect)
     return DVDLibrary::menuSizeForAspectType(aspect);
 }
 
+// --- bounds ---
+
+bool DVDMenu::isUsableSize(const QSizeF &size)
+{
+    // Written so that a side that is not a number fails.
+    const auto usable = [](double side) { return side >= 0 && side <= maxCanvasSide; };
+    return usable(size.width()) && usable(size.height());
+}
+
+bool DVDMenu::isUsableRect(const QRectF &rect)
+{
+    const auto near = [](double v) { return std::abs(v) <= maxCanvasSide; };
+    return isUsableSize(rect.size()) && near(rect.x()) && near(rect.y());
+}
+
+QSizeF DVDMenu::clampedCanvasSize(const QSizeF &size)
+{
+    const auto clamped = [](double side) {
+        return side > 0 ? std::min(side, maxCanvasSide) : 0.0; // NaN compares false
+    };
+    return QSizeF(clamped(size.width()), clamped(size.height()));
+}
+
+QString DVDMenu::itemCountProblem(qsizetype count)
+{
+    if (count <= maxItems)
+        return {};
+    return QStringLiteral("%1 items, more than the %2 a page holds").arg(count).arg(maxItems);
+}
+
+QString DVDMenu::boundsProblem() const
+{
+    const auto sizeText = [](const QSizeF &s) { return RectGeometry::stringFromSize(s); };
+    const auto rectText = [](const QRectF &r) { return RectGeometry::stringFromRect(r); };
+    if (!isUsableSize(menuSize()))
+        return QStringLiteral("menu size %1 is out of range").arg(sizeText(menuSize()));
+    if (!isUsableRect(backgroundImageRect()))
+        return QStringLiteral("background rectangle %1 is out of range")
+            .arg(rectText(backgroundImageRect()));
+    const QList<Platform::ObjectPtr> elements = items();
+    if (const QString why = itemCountProblem(elements.size()); !why.isEmpty())
+        return why;
+    for (const auto &item : elements) {
+        const auto *e = DVDLibrary::asMenuElement(item);
+        if (!e)
+            continue;
+        if (!isUsableRect(e->frame()))
+            return QStringLiteral("item frame %1 is out of range").arg(rectText(e->frame()));
+        if (!(std::abs(e->rotation()) <= 360))
+            return QStringLiteral("item rotation %1 is out of range").arg(e->rotation());
+    }
+    return {};
+}
+
 // --- properties ---
 
 QString DVDMenu::menuSizeObject() const
@@ -193,7 +247,7 @@ void DVDMenu::drawItem(const Platform::ObjectPtr &element, const Platform::CIIma
 
 Platform::CIImage DVDMenu::imageAtTime(DVDTime time) const
 {
-    const QSizeF size = menuSize();
+    const QSizeF size = clampedCanvasSize(menuSize());
     auto canvas = DLBitmapImage::imageWithSize(size);
     if (!canvas)
         return {};

@@ -22,6 +22,25 @@ public:
 
     static QSizeF menuSizeForAspectType(DVDAspectType aspect);
 
+    // --- bounds ---
+    // What a DVD menu can use. A DVD frame is at most 720 x 576 and the design canvases
+    // 854 x 480, so a side over maxCanvasSide pixels serves no page; a page holds at most
+    // maxItems elements, the number of buttons a DVD menu can have.
+    static constexpr double maxCanvasSide = 2048;
+    static constexpr int maxItems = 36;
+    // Both sides finite and within 0..maxCanvasSide.
+    static bool isUsableSize(const QSizeF &size);
+    // A usable size at an origin no further than maxCanvasSide from the canvas's.
+    static bool isUsableRect(const QRectF &rect);
+    // Each side limited to 0..maxCanvasSide (a side that is not a number gives 0): what is
+    // drawn for a page or element, whatever size it was given.
+    static QSizeF clampedCanvasSize(const QSizeF &size);
+    // Why a page of that many elements cannot be; empty when it can.
+    static QString itemCountProblem(qsizetype count);
+    // Why the page cannot serve as a template: the first size, frame, angle or count out
+    // of range; empty when it can.
+    QString boundsProblem() const;
+
     // --- properties ---
     QImage backgroundCache() const { return m_backgroundCache.get(); }
     void setBackgroundCache(const QImage &image) { m_backgroundCache.set(image); }

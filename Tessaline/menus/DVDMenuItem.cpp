@@ -6,6 +6,7 @@
 #include "menus/DVDLibraryButtonResource.h"
 #include "menus/DVDLibraryFrameResource.h"
 #include "menus/DVDLibraryResource.h"
+#include "menus/DVDMenu.h"
 #include "menus/DVDMenuTextResource.h"
 
 #include <archive/ClassRegistry.h>
@@ -156,7 +157,8 @@ Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
     if (!frameRes)
         return {};
 
-    const QSizeF size = frame().size();
+    // Clamped first: the integral rectangle of a huge frame overflows int.
+    const QSizeF size = DVDMenu::clampedCanvasSize(frame().size());
     const QRectF r = QRectF(QPointF(0, 0), size).toAlignedRect();
     const bool withFrame = useVideoFrame() || (forceShowItem() && thumbnail && !jump());
     auto canvas = DLBitmapImage::imageWithSize(r.size());

@@ -313,3 +313,212 @@ bool eventually(
 }
 
 } // namespace TestSupport
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+#include <atomic>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void *, size_t), void (*freeHook)(const volatile void *));
+size_t __sanitizer_get_allocated_size(const volatile void *p);
+}
+#endif
+
+namespace TestSupport {
+
+QString badInputSource(const QString &name)
+{
+    return QDir(QStringLiteral(VELMORA_BAD_INPUT_DIR)).filePath(name);
+}
+
+namespace {
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+} // namespace
+
+QString badInputCopy(const QString &name)
+{
+    const QString source = badInputSource(name);
+    const QString folder = freshFolder(QStringLiteral("bad-input/") + name);
+    if (QFileInfo(source).isDir()) {
+        const QString target = folder + QLatin1Char('/') + name;
+        return copyFolder(source, target) ? target : QString();
+    }
+    if (!name.endsWith(QLatin1String(".gz"))) {
+        const QString target = folder + QLatin1Char('/') + name;
+        return QFile::copy(source, target) ? target : QString();
+    }
+    const ProgramResult unpacked
+        = runProgram(QStringLiteral("gzip"), { QStringLiteral("-dc"), source });
+    const QString target = folder + QLatin1Char('/') + name.chopped(3);
+    if (unpacked.exitCode != 0 || !writeFile(target, unpacked.output))
+        return {};
+    return target;
+}
+
+QString badInput(const QString &name)
+{
+    const QString source = QDir(QStringLiteral(VELMORA_BAD_INPUT_DIR)).filePath(name);
+    if (!name.endsWith(QLatin1String(".gz")))
+        return QFileInfo::exists(source) ? source : QString();
+    const QString plain
+        = QDir(scratchDir()).filePath(QStringLiteral("bad-input/") + name.chopped(3));
+    if (QFileInfo::exists(plain))
+        return plain;
+    const ProgramResult unpacked = runProgram(QStringLiteral("gzip"), { "-dc", source });
+    if (unpacked.exitCode != 0 || !writeFile(plain, unpacked.output))
+        return {};
+    return plain;
+}
+
+namespace {
+
+// A "Vm..." line of /proc/self/status in bytes; 0 when absent.
+int64_t statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+
+std::atomic<int64_t> heapLive { 0 };
+std::atomic<int64_t> heapPeak { 0 };
+
+void onMalloc(const volatile void *, size_t size)
+{
+    const int64_t now = heapLive.fetch_add(int64_t(size)) + int64_t(size);
+    int64_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
+}
+
+void onFree(const volatile void *p)
+{
+    heapLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)));
+}
+
+// Live heap bytes from here on; the start is what the peak is measured against.
+int64_t startMeasuring()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) > 0;
+    (void)installed;
+    const int64_t now = heapLive.load();
+    heapPeak.store(now);
+    return now;
+}
+
+int64_t peakSince(int64_t start)
+{
+    return heapPeak.load() - start;
+}
+
+#else
+
+int64_t startMeasuring()
+{
+    // Freed memory the allocator still holds would be reused without raising the resident
+    // size: hand it back first.
+    malloc_trim(0);
+    // Writing 5 resets the peak resident size to the current one.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    return statusBytes("VmRSS");
+}
+
+int64_t peakSince(int64_t start)
+{
+    return statusBytes("VmHWM") - start;
+}
+
+#endif
+
+} // namespace
+
+Cost costOf(const std::function<void()> &work)
+{
+    const int64_t start = startMeasuring();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    Cost cost;
+    cost.seconds = double(timer.nsecsElapsed()) / 1e9;
+    cost.peakBytes = std::max<int64_t>(0, peakSince(start));
+    return cost;
+}
+
+QStringList treeOf(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << QStringLiteral("%1 %2")
+                     .arg(QDir(folder).relativeFilePath(it.filePath()))
+                     .arg(it.fileInfo().size());
+    }
+    files.sort();
+    return files;
+}
+
+ProgramCost costOfProgram(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    // A child of this process starts with this process's memory as its peak, whatever it
+    // uses itself; a small Python process in between measures the program from its own start.
+    static const char kMeasure[] = R"(import resource, subprocess, sys, time
+start = time.monotonic()
+with open(sys.argv[2], 'wb') as errors:
+    try:
+        code = subprocess.run(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=errors, timeout=float(sys.argv[1])).returncode
+    except subprocess.TimeoutExpired:
+        code = -9
+print(code, time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+)";
+    ProgramCost cost;
+    const QString errorsPath = scratchDir() + QStringLiteral("/program-errors.txt");
+    const ProgramResult measured = runProgram(QStringLiteral("python3"),
+        QStringList { QStringLiteral("-c"), QString::fromLatin1(kMeasure),
+            QString::number(timeoutMs / 1000.0), errorsPath, program }
+            + arguments,
+        {}, timeoutMs + 10000);
+    const QList<QByteArray> words = measured.output.trimmed().split(' ');
+    if (measured.exitCode != 0 || words.size() != 3)
+        return cost;
+    const int code = words[0].toInt();
+    cost.exited = code >= 0;
+    cost.exitCode = cost.exited ? code : -1;
+    cost.signal = cost.exited ? 0 : -code;
+    cost.seconds = words[1].toDouble();
+    cost.peakBytes = words[2].toLongLong() * 1024;
+    cost.errors = readFile(errorsPath);
+    return cost;
+}
+
+} // namespace TestSupport

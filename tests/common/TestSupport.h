@@ -151,3 +151,51 @@ namespace TestSupport {
 QImage patternImage(int width, int height);
 
 } // namespace TestSupport
+
+#include <cstdint>
+#include <functional>
+
+namespace TestSupport {
+
+// A file of the hostile inputs kept in tests/fixtures/bad-input, unpacked into the scratch
+// folder when it is gzip-compressed (its name ends in ".gz"); returns the plain file's
+// path, or an empty string when it cannot be had (the test should then fail).
+QString badInput(const QString &name);
+// The fixture's path in the source tree (a file or a folder of a damaged disc).
+QString badInputSource(const QString &name);
+// A copy of the fixture in a fresh folder of the scratch area, a ".gz" file unpacked (its
+// name without ".gz"), a folder copied whole; empty when that fails.
+QString badInputCopy(const QString &name);
+
+// What running work once cost: wall time, and how far the memory of this process rose
+// above where it stood: its resident size (the kernel's peak is reset first, so earlier
+// work does not hide the rise), or under the address sanitizer, whose quarantine keeps
+// freed memory resident, its live heap bytes as the sanitizer's allocator counts them.
+struct Cost
+{
+    double seconds = 0;
+    int64_t peakBytes = 0;
+};
+Cost costOf(const std::function<void()> &work);
+
+struct ProgramCost : Cost
+{
+    bool exited = false; // rather than killed by a signal
+    int exitCode = -1;
+    int signal = 0;
+    QByteArray errors; // standard error
+};
+// Runs a program (absolute path) with an argument list, standard output to /dev/null, and
+// measures its own peak resident size; killed after timeoutMs.
+ProgramCost costOfProgram(
+    const QString &program, const QStringList &arguments, int timeoutMs = 60000);
+
+// Every reader of outside files stays within these on a hostile one.
+constexpr double kHostileInputSeconds = 2;
+constexpr int64_t kHostileInputBytes = int64_t(256) * 1024 * 1024;
+
+// The files below a folder (relative paths, sorted, with their sizes): a listing compared
+// before and after shows that nothing was written.
+QStringList treeOf(const QString &folder);
+
+} // namespace TestSupport

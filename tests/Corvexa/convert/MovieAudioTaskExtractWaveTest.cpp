@@ -101,6 +101,42 @@ TEST(MovieAudioTaskExtractWave, failuresGiveNothing)
     }
 }
 
+// A helper that writes a hostile list: nothing is returned, the reason is logged, the
+// bounds hold (the helper's run included), and no file is left behind.
+TEST(MovieAudioTaskExtractWave, hostileResultsFailWithinBoundsAndLeaveNothing)
+{
+    FakeHelpers helpers;
+    const struct
+    {
+        const char *file;
+        const char *logged;
+    } cases[] = {
+        { "F1-plist-deep-xml-200000.plist.gz", "the waveform result nests deeper than 64 levels" },
+        { "F2-bplist-shared-refs-676B.bplist",
+            "the waveform result holds more than 1048576 values" },
+        { "F2-bplist-shared-refs-1279B.bplist",
+            "the waveform result holds more than 1048576 values" },
+        { "F4-bplist-deep-100000.bplist.gz", "the waveform result nests deeper than 64 levels" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString fixture = TestSupport::badInput(QLatin1String(c.file));
+        ASSERT_FALSE(fixture.isEmpty());
+        helpers.write("Dunmorrow", "#!/bin/sh\ncp '" + fixture.toUtf8() + "' \"$2\"\n");
+        const QStringList before = TestSupport::treeOf(TestSupport::scratchDir());
+        TestSupport::LogCapture log;
+        Platform::Value sample = "unset";
+        const TestSupport::Cost cost = TestSupport::costOf(
+            [&] { sample = MovieAudioTaskExtractWave().samplePointsFromPath("/a.mkv"); });
+        EXPECT_TRUE(sample.isNull());
+        EXPECT_TRUE(log.lines().join('\n').contains(c.logged))
+            << log.lines().join('\n').toStdString();
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        EXPECT_EQ(TestSupport::treeOf(TestSupport::scratchDir()), before);
+    }
+}
+
 TEST(MovieAudioTaskExtractWave, progressIsReadWhileRunningAndCancelEndsTheRun)
 {
     FakeHelpers helpers;

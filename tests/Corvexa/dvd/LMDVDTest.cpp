@@ -6,7 +6,6 @@
 #include <dvd/LMDVDTitleSet.h>
 
 #include "TestSupport.h"
-#include "support/BadInput.h"
 #include "support/DVDFixtures.h"
 #include "support/FakeHelpers.h"
 
@@ -437,16 +436,17 @@ TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadNeverReachThisProcess)
     };
     for (const auto &c : discs) {
         SCOPED_TRACE(c.name);
-        const QString disc = BadInput::copy(QLatin1String(c.name));
+        const QString disc = TestSupport::badInputCopy(QLatin1String(c.name));
         ASSERT_FALSE(disc.isEmpty());
         const auto before = contentsOf(disc);
-        ASSERT_EQ(before, contentsOf(BadInput::path(QLatin1String(c.name))));
+        ASSERT_EQ(before, contentsOf(TestSupport::badInputSource(QLatin1String(c.name))));
 
         std::shared_ptr<LMDVD> dvd;
         QString error;
-        const BadInput::Cost cost = BadInput::costOf([&] { dvd = LMDVD::open(disc, &error); });
-        EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
-        EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+        const TestSupport::Cost cost
+            = TestSupport::costOf([&] { dvd = LMDVD::open(disc, &error); });
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
         if (c.damaged) {
             EXPECT_FALSE(dvd);
             EXPECT_TRUE(error.contains(QLatin1String("damaged disc"))) << qPrintable(error);
@@ -457,11 +457,11 @@ TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadNeverReachThisProcess)
         }
 
         // The child program meets the same bounds, and succeeds only when it read cleanly.
-        const BadInput::ProgramCost reader
-            = BadInput::costOfProgram(LMDVDStructure::readerProgram(), { disc });
+        const TestSupport::ProgramCost reader
+            = TestSupport::costOfProgram(LMDVDStructure::readerProgram(), { disc });
         EXPECT_EQ(reader.exited && reader.exitCode == 0, !c.damaged) << reader.errors.constData();
-        EXPECT_LT(reader.seconds, BadInput::kSecondsLimit);
-        EXPECT_LT(reader.peakBytes, BadInput::kMemoryLimit);
+        EXPECT_LT(reader.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(reader.peakBytes, TestSupport::kHostileInputBytes);
         EXPECT_EQ(contentsOf(disc), before);
     }
 }
@@ -471,20 +471,20 @@ TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadNeverReachThisProcess)
 TEST(LMDVDDamagedDisc, aManagerNamingMoreThan99TitleSetsIsReadUpTo99)
 {
     const QString name = QStringLiteral("F6-dvd-65535-title-sets");
-    const QString disc = BadInput::copy(name);
+    const QString disc = TestSupport::badInputCopy(name);
     ASSERT_FALSE(disc.isEmpty());
     const auto before = contentsOf(disc);
     TestSupport::LogCapture log("corvexa");
     std::shared_ptr<LMDVD> dvd;
     std::vector<LMDVD::FilePart> parts;
-    const BadInput::Cost cost = BadInput::costOf([&] {
+    const TestSupport::Cost cost = TestSupport::costOf([&] {
         dvd = LMDVD::open(disc);
         if (dvd)
             parts = dvd->dvdFileParts();
     });
     ASSERT_TRUE(dvd);
-    EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
-    EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
     const QString logged = log.lines().join('\n');
     EXPECT_TRUE(logged.contains(QLatin1String("names 65535 title sets; DVD allows 99")))
         << qPrintable(logged);

@@ -164,3 +164,41 @@ TEST(VideoJoiner, exportMovieReportsAMissingOrFailingKestrane)
     plain.join("/a.mp4", 1, 1);
     EXPECT_TRUE(plain.exportMovie());
 }
+
+// Hostile archives fail with their reason within the time and memory bounds, and reading
+// them writes nothing.
+TEST(VideoJoiner, hostileArchivesFailWithinBoundsAndWriteNothing)
+{
+    const QString oversized = writeArchive("oversized.archive", QByteArray(5 * 1024 * 1024, '<'));
+    const struct
+    {
+        const char *file; // a hostile-input fixture, or empty for `oversized`
+        const char *logged;
+    } cases[] = {
+        { "F1-plist-deep-xml-200000.plist.gz", "the joiner archive nests deeper than 64 levels" },
+        { "F2-bplist-shared-refs-676B.bplist", "the joiner archive holds more than 262144 values" },
+        { "F2-bplist-shared-refs-1279B.bplist", "the joiner archive holds more than 262144" },
+        // Long lists read quickly, and are no joiner.
+        { "F3-keyed-array-100k-refs.bplist.gz", "no joiner in the archive" },
+        { "F3-keyed-array-200k-refs.bplist.gz", "no joiner in the archive" },
+        { "F4-bplist-deep-100000.bplist.gz", "the joiner archive nests deeper than 64 levels" },
+        { "F9-archive-nsdate-1e300.bplist", "a date is out of range" },
+        { "", "the joiner archive is larger than 4 MiB" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = *c.file ? TestSupport::badInput(QLatin1String(c.file)) : oversized;
+        ASSERT_FALSE(path.isEmpty());
+        const QStringList before = TestSupport::treeOf(TestSupport::scratchDir());
+        TestSupport::LogCapture log;
+        std::shared_ptr<VideoJoiner> joiner;
+        const TestSupport::Cost cost
+            = TestSupport::costOf([&] { joiner = VideoJoiner::joinerWithPath(path); });
+        EXPECT_FALSE(joiner);
+        EXPECT_TRUE(log.lines().join('\n').contains(c.logged))
+            << log.lines().join('\n').toStdString();
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        EXPECT_EQ(TestSupport::treeOf(TestSupport::scratchDir()), before);
+    }
+}

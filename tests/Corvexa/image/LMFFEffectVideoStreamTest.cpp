@@ -4,7 +4,6 @@
 #include <image/LMFFEffectVideoStream.h>
 
 #include "TestSupport.h"
-#include "support/BadInput.h"
 #include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -661,15 +660,15 @@ TEST(LMFFEffectVideoStream, SubtitlesShowWholeLinesAndOnlyWhatFits)
     EXPECT_GT(five.height(), 3 * 80);
 
     // One line of 400,000 characters.
-    const QString srt = BadInput::copy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
+    const QString srt = TestSupport::badInputCopy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
     ASSERT_FALSE(srt.isEmpty());
     const QString line
         = QString::fromUtf8(TestSupport::readFile(srt)).split('\n').value(2).trimmed();
     ASSERT_GE(line.size(), 400000);
     QImage endless;
-    const BadInput::Cost cost = BadInput::costOf([&] { endless = streamSubtitle(line); });
-    EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
-    EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+    const TestSupport::Cost cost = TestSupport::costOf([&] { endless = streamSubtitle(line); });
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
     ASSERT_FALSE(endless.isNull());
     EXPECT_LE(endless.width(), 720);
     EXPECT_EQ(endless.height(), five.height()); // four whole lines

@@ -2,7 +2,6 @@
 #include <image/LMMovieImage.h>
 
 #include "TestSupport.h"
-#include "support/BadInput.h"
 #include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -585,17 +584,17 @@ TEST(LMMovieImageSubtitle, showsWholeLinesOnlyAndTruncatesTheLastOneShown)
 // a render stays bounded (it took 14 s a frame when the whole line was laid out).
 TEST(LMMovieImageSubtitle, anEndlessLineCostsABoundedRender)
 {
-    const QString srt = BadInput::copy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
+    const QString srt = TestSupport::badInputCopy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
     ASSERT_FALSE(srt.isEmpty());
     const QString line = subtitleTextOf(srt);
     ASSERT_GE(line.size(), 400000);
     for (const double points : { 8.0, 12.0, 80.0 }) {
         SCOPED_TRACE(points);
         QImage picture;
-        const BadInput::Cost cost
-            = BadInput::costOf([&] { picture = subtitlePicture(line, testFont(points)); });
-        EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
-        EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+        const TestSupport::Cost cost
+            = TestSupport::costOf([&] { picture = subtitlePicture(line, testFont(points)); });
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
         ASSERT_FALSE(picture.isNull());
         EXPECT_LE(picture.width(), 720);
         EXPECT_LE(picture.height(), 432);

@@ -1,7 +1,6 @@
 #include <output/LMFFMovieFileOutput.h>
 
 #include "TestSupport.h"
-#include "support/BadInput.h"
 #include "support/MediaFixtures.h"
 #include "support/NumberedFrames.h"
 #include <core/LMPixelFormat.h>
@@ -612,16 +611,16 @@ TEST(LMFFMovieFileOutput, encodeCommandRefusesInputsThatGiveNothingToWrite)
     };
     for (const char *name : inputs) {
         SCOPED_TRACE(name);
-        const QString input = BadInput::copy(QLatin1String(name));
+        const QString input = TestSupport::badInputCopy(QLatin1String(name));
         ASSERT_FALSE(input.isEmpty());
         const QString folder = QFileInfo(input).absolutePath();
-        const BadInput::ProgramCost run = BadInput::costOfProgram(
+        const TestSupport::ProgramCost run = TestSupport::costOfProgram(
             buildDir() + "/tools/corvexa-encode/corvexa-encode", { input, folder + "/title.dvd" });
         EXPECT_TRUE(run.exited) << run.errors.constData();
         EXPECT_EQ(run.exitCode, 1) << run.errors.constData();
         EXPECT_TRUE(run.errors.contains("corvexa-encode: ")) << run.errors.constData();
-        EXPECT_LT(run.seconds, BadInput::kSecondsLimit);
-        EXPECT_LT(run.peakBytes, BadInput::kMemoryLimit);
+        EXPECT_LT(run.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(run.peakBytes, TestSupport::kHostileInputBytes);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
             QStringList { QLatin1String(name) });
     }

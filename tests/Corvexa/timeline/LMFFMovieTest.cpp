@@ -1,7 +1,6 @@
 #include <timeline/LMFFMovie.h>
 
 #include "TestSupport.h"
-#include "support/BadInput.h"
 #include "support/MediaFixtures.h"
 #include "support/NumberedFrames.h"
 
@@ -669,7 +668,7 @@ TEST(LMFFMovie, aMovieNotHeldBySharedPointerStillRunsItsWork)
 // and the frames after it, whose subtitle has not changed, do not lay it out again.
 TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
 {
-    const QString srt = BadInput::copy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
+    const QString srt = TestSupport::badInputCopy(QStringLiteral("F10-srt-400k-char-line.srt.gz"));
     ASSERT_FALSE(srt.isEmpty());
     const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());
     ASSERT_TRUE(movie->openSubtitle(srt));
@@ -688,11 +687,11 @@ TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
         return picture;
     };
     QImage first;
-    const BadInput::Cost cost = BadInput::costOf([&] { first = frameAt(kSecond); });
+    const TestSupport::Cost cost = TestSupport::costOf([&] { first = frameAt(kSecond); });
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), QSize(720, 480));
-    EXPECT_LT(cost.seconds, BadInput::kSecondsLimit);
-    EXPECT_LT(cost.peakBytes, BadInput::kMemoryLimit);
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
 
     // The snapshot's render went to the cache it shares with the movie's frame.
     const std::shared_ptr<LMMovieImage> cached = movie->cached_movie_image();
@@ -704,8 +703,8 @@ TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
     EXPECT_LE(subtitle.extent().width(), 720);
     EXPECT_LE(subtitle.extent().height(), 480);
     for (int i = 1; i <= 3; ++i) {
-        const BadInput::Cost next = BadInput::costOf([&] { frameAt(kSecond + i * 40000); });
-        EXPECT_LT(next.seconds, BadInput::kSecondsLimit);
+        const TestSupport::Cost next = TestSupport::costOf([&] { frameAt(kSecond + i * 40000); });
+        EXPECT_LT(next.seconds, TestSupport::kHostileInputSeconds);
     }
     EXPECT_EQ(cached->subtitleImage().extent(), subtitle.extent());
     EXPECT_EQ(cached->subtitleImageString(), text);

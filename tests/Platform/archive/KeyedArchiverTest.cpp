@@ -5,10 +5,14 @@
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
 #include <archive/Object.h>
+#include <archive/PropertyListCheck.h>
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QList>
 
 using namespace Platform;
@@ -255,4 +259,170 @@ TEST(PropertyList, PlainListsAreReadAsValues)
     for (const QByteArray &bad : { QByteArray(), QByteArray("garbage"), archive,
              QByteArray("<plist><dict><key>a</key></plist>") })
         EXPECT_TRUE(KeyedUnarchiver::propertyListValue(bad).isNull()) << bad.toStdString();
+}
+
+namespace {
+
+// Keyed archives made with Python's plistlib into a folder, one file per name: what our
+// archiver never writes.
+const char *kCraftArchives = R"(
+import math, plistlib, sys
+from plistlib import UID
+out = sys.argv[1]
+def archive(name, objects):
+    with open(out + '/' + name, 'wb') as f:
+        f.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,
+            '$top': {'root': UID(1)}, '$objects': objects}, fmt=plistlib.FMT_BINARY))
+array = {'$classname': 'NSArray', '$classes': ['NSArray', 'NSObject']}
+date = {'$classname': 'NSDate', '$classes': ['NSDate', 'NSObject']}
+# 1000 uses of a list of 1000 uses of a list of 1000 strings: a billion values.
+archive('shared-lists', ['$null', {'$class': UID(2), 'NS.objects': [UID(3)] * 1000}, array,
+    {'$class': UID(2), 'NS.objects': [UID(4)] * 1000},
+    {'$class': UID(2), 'NS.objects': [UID(5)] * 1000}, 'x'])
+# The same with nulls, which make values too.
+archive('shared-nulls', ['$null', {'$class': UID(2), 'NS.objects': [UID(3)] * 1000}, array,
+    {'$class': UID(2), 'NS.objects': [UID(4)] * 1000},
+    {'$class': UID(2), 'NS.objects': [UID(0)] * 1000}])
+# A list used twice inside another: read, and both uses equal.
+archive('shared-twice', ['$null', {'$class': UID(2), 'NS.objects': [UID(3), UID(3)]}, array,
+    {'$class': UID(2), 'NS.objects': [UID(4), UID(4)]}, 'y'])
+for name, seconds in [('nan', math.nan), ('inf', math.inf), ('-inf', -math.inf),
+        ('1e300', 1e300), ('-1e300', -1e300), ('3.2e11', 3.2e11), ('-3.2e11', -3.2e11),
+        ('3.1e11', 3.1e11), ('0', 0.0), ('-978307200', -978307200.0), ('0.25', 0.25)]:
+    archive('date' + name, ['$null', {'$class': UID(2), 'NS.time': seconds}, date])
+)";
+
+QString craftedArchives()
+{
+    const QString dir = TestSupport::freshFolder("crafted-archives");
+    const auto made = TestSupport::runProgram("python3", { "-c", kCraftArchives, dir });
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    return dir;
+}
+
+} // namespace
+
+TEST(KeyedUnarchive, SharedListsCountAtEveryUse)
+{
+    const QString dir = craftedArchives();
+    for (const char *name : { "shared-lists", "shared-nulls" }) {
+        SCOPED_TRACE(name);
+        QString error;
+        Value value;
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            value = KeyedUnarchiver::unarchiveTopLevelObject(
+                TestSupport::readFile(dir + "/" + name), &error);
+        });
+        EXPECT_TRUE(value.isNull());
+        EXPECT_EQ(error, "the archive expands to more than 2097152 values");
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    }
+    QString error;
+    const Value twice = KeyedUnarchiver::unarchiveTopLevelObject(
+        TestSupport::readFile(dir + "/shared-twice"), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const Value inner(ValueList { "y", "y" });
+    EXPECT_EQ(twice, Value(ValueList { inner, inner }));
+}
+
+// Archived dates are seconds from 2001; one out of range fails the archive instead of
+// being converted to an integer beyond its range.
+TEST(KeyedUnarchive, DatesOutOfRangeFailTheArchive)
+{
+    const QString dir = craftedArchives();
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const struct
+    {
+        const char *seconds;
+        QDateTime date; // invalid: the archive fails
+    } cases[] = {
+        { "nan", {} },
+        { "inf", {} },
+        { "-inf", {} },
+        { "1e300", {} },
+        { "-1e300", {} },
+        { "3.2e11", {} }, // beyond ten thousand years
+        { "-3.2e11", {} },
+        { "3.1e11", reference.addSecs(310000000000) },
+        { "0", reference },
+        { "-978307200", QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC) },
+        { "0.25", reference.addMSecs(250) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        QString error;
+        const Value value = KeyedUnarchiver::unarchiveTopLevelObject(
+            TestSupport::readFile(dir + "/date" + c.seconds), &error);
+        if (c.date.isValid()) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(value.toDate(), c.date);
+        } else {
+            EXPECT_TRUE(value.isNull());
+            EXPECT_TRUE(error.startsWith("a date is out of range")) << error.toStdString();
+        }
+    }
+}
+
+// The caps are for hostile files, not big ones: a project of 50 MB, most of it pictures
+// embedded as data beside thousands of small objects, reads back whole.
+TEST(KeyedUnarchive, ProjectSizedArchiveStillReads)
+{
+    // A noise picture compresses badly, as photographs do: about 190 KB as PNG.
+    QImage noise(220, 220, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    }
+    ValueList pictures;
+    const int pictureCount = int(52 * 1000 * 1000 / png.size()) + 1;
+    for (int i = 0; i < pictureCount; ++i) {
+        QByteArray picture = png;
+        picture.append(QByteArray::number(i)); // each its own bytes
+        auto shape = std::make_shared<Shape>();
+        shape->name = QStringLiteral("slide %1").arg(i);
+        shape->tags = { "photo", QString::number(i % 12) };
+        ValueMap entry;
+        entry["picture"] = picture;
+        entry["shape"] = Value(shape);
+        entry["when"] = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i);
+        pictures.push_back(std::move(entry));
+    }
+    ValueList notes(20000);
+    for (int i = 0; i < 20000; ++i) {
+        ValueMap note;
+        note["text"] = QStringLiteral("note %1").arg(i);
+        note["n"] = i;
+        notes[size_t(i)] = Value(std::move(note));
+    }
+    ValueMap project;
+    project["pictures"] = std::move(pictures);
+    project["notes"] = std::move(notes);
+
+    QString error;
+    const QByteArray archive = KeyedArchiver::archivedData(Value(std::move(project)), &error);
+    ASSERT_GT(archive.size(), 50 * 1000 * 1000) << error.toStdString();
+    const QString path = QDir(TestSupport::scratchDir()).filePath("big.project");
+    ASSERT_TRUE(TestSupport::writeFile(path, archive));
+
+    const QByteArray read = PropertyListCheck::readFile(path, PropertyListCheck::project, &error);
+    ASSERT_EQ(read.size(), archive.size()) << error.toStdString();
+    const Value back = KeyedUnarchiver::unarchiveTopLevelObject(read, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const ValueList &readPictures = back.toMap().at("pictures").toList();
+    ASSERT_EQ(readPictures.size(), size_t(pictureCount));
+    for (int i : { 0, pictureCount / 2, pictureCount - 1 }) {
+        const ValueMap &entry = readPictures[size_t(i)].toMap();
+        EXPECT_EQ(entry.at("picture").toData(), png + QByteArray::number(i));
+        EXPECT_EQ(QImage::fromData(entry.at("picture").toData(), "PNG"), noise);
+        EXPECT_EQ(entry.at("shape").toObject<Shape>()->name, QStringLiteral("slide %1").arg(i));
+    }
+    EXPECT_EQ(back.toMap().at("notes").toList().size(), 20000u);
+    EXPECT_EQ(back.toMap().at("notes").toList()[19999].toMap().at("text"), Value("note 19999"));
 }

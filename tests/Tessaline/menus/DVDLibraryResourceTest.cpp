@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <thread>
@@ -496,6 +497,184 @@ TEST(DVDLibraryResource, ResourcePathFollowsTheEnvironment)
     EXPECT_TRUE(DVDLibraryResource::resourcePath().endsWith("Resources/menu_template.plugin"));
     if (!saved.isNull())
         qputenv("VELMORA_RESOURCES", saved);
+}
+
+// A menu list over a page's bounds is left out with a warning naming it and the reason;
+// values at the bounds still load, and so does the rest of the catalogue.
+TEST(DVDLibraryResource, TemplatesOutOfBoundsAreSkippedWithAWarning)
+{
+    const auto item = [](const char *frame, const char *more = "") {
+        return QStringLiteral("<dict><key>frame</key><string>%1</string>%2</dict>")
+            .arg(QLatin1String(frame), QLatin1String(more));
+    };
+    const auto items
+        = [](const QString &entries) { return "<key>items</key><array>" + entries + "</array>"; };
+    const auto rotated = [&](const char *angle) {
+        return items(item("{{0, 0}, {10, 10}}",
+            QStringLiteral("<key>rotation</key><real>%1</real>")
+                .arg(QLatin1String(angle))
+                .toLatin1()
+                .constData()));
+    };
+    const auto levelled
+        = [&](const char *level) { return items(item("{{0, 0}, {10, 10}}", level)); };
+    struct Case
+    {
+        const char *name;
+        QString body;
+        const char *warning; // null: the menu loads
+    };
+    const Case cases[] = {
+        { "size-at-edge", "<key>menuSize</key><string>{2048, 2048}</string>", nullptr },
+        { "size-over", "<key>menuSize</key><string>{2049, 480}</string>",
+            "menu size {2049, 480} is out of range" },
+        { "size-negative", "<key>menuSize</key><string>{-5, 480}</string>",
+            "menu size {-5, 480} is out of range" },
+        { "size-huge", "<key>menuSize</key><string>{1e300, 480}</string>",
+            "menu size {1.0000000000000001e+300, 480} is out of range" },
+        { "background-over", "<key>backgroundImageRect</key><string>{{0, 0}, {1e10, 1}}</string>",
+            "background rectangle {{0, 0}, {10000000000, 1}} is out of range" },
+        { "frame-at-edge", items(item("{{-2048, 2048}, {2048, 2048}}")), nullptr },
+        { "frame-over", items(item("{{0, 0}, {2049, 10}}")),
+            "item frame {{0, 0}, {2049, 10}} is out of range" },
+        { "frame-far", items(item("{{3000, 0}, {10, 10}}")),
+            "item frame {{3000, 0}, {10, 10}} is out of range" },
+        { "rotation-at-edge", rotated("-360"), nullptr },
+        { "rotation-over", rotated("400"), "item rotation 400 is out of range" },
+        { "rotation-nan", rotated("nan"), "item rotation nan is out of range" },
+        { "rotation-inf", rotated("inf"), "item rotation inf is out of range" },
+        { "level-at-edge", levelled("<key>level</key><integer>-2147483648</integer>"), nullptr },
+        { "level-over", levelled("<key>level</key><integer>3000000000</integer>"),
+            "item level 3e+09 is out of range" },
+        { "level-real", levelled("<key>level</key><real>1e300</real>"),
+            "item level 1e+300 is out of range" },
+        { "36-items", items(item("{{0, 0}, {10, 10}}").repeated(36)), nullptr },
+        { "37-items", items(item("{{0, 0}, {10, 10}}").repeated(37)),
+            "37 items, more than the 36 a page holds" },
+    };
+    const QString plugin = makeSmallPlugin();
+    for (const Case &c : cases)
+        writeText(plugin + QStringLiteral("/menus/%1-0.plist").arg(QLatin1String(c.name)),
+            xmlPlist(c.body));
+    auto lib = catalogue();
+    TestSupport::LogCapture log;
+    lib->loadMenuResourceTemplate(plugin);
+    const QStringList loaded = namesOf(lib->menus());
+    for (const char *kept : { "Wedding", "ab", "brok" })
+        EXPECT_TRUE(loaded.contains(QLatin1String(kept))) << kept;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("%1-0.plist\"").arg(QLatin1String(c.name));
+        const QStringList warnings = log.lines().filter(file);
+        EXPECT_EQ(loaded.contains(QLatin1String(c.name)), !c.warning);
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1) << log.lines().join('\n').toStdString();
+            EXPECT_TRUE(warnings[0].contains(QStringLiteral("skipped: \"%1\"").arg(c.warning)))
+                << warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        }
+    }
+    const auto atEdge = lib->dvdMenuForIdentifier("36-items-1");
+    ASSERT_TRUE(atEdge);
+    EXPECT_EQ(atEdge->items().size(), DVDMenu::maxItems);
+}
+
+// The hostile menu lists: each is left out (or, when it is no readable list at all, gives
+// an empty menu as an unreadable list does) with its reason, within the time and memory
+// bounds, writing nothing; the rest of the catalogue loads and draws.
+TEST(DVDLibraryResource, HostileTemplatesFailWithinBoundsAndWriteNothing)
+{
+    const struct
+    {
+        const char *file;
+        const char *warning;
+        bool emptyMenu; // unreadable: an empty menu, not skipped
+    } cases[] = {
+        { "F7-template-menusize-23000.plist",
+            "skipped: \"menu size {23000, 23000} is out of range\"", false },
+        { "F7-template-item-23000.plist",
+            "skipped: \"item frame {{0, 0}, {23000, 23000}} is out of range\"", false },
+        { "F8-template-item-frame-1e10.plist",
+            "skipped: \"item frame {{0, 0}, {10000000000, 10000000000}} is out of range\"", false },
+        { "F12-template-8000-items.plist.gz",
+            "skipped: \"8000 items, more than the 36 a page holds\"", false },
+        { "F1-plist-deep-xml-200000.plist.gz",
+            "not read: \"the menu template nests deeper than 64 levels\"", true },
+        { "F4-bplist-deep-100000.bplist.gz",
+            "not read: \"the menu template nests deeper than 64 levels\"", true },
+    };
+    const QString plugin = makeSmallPlugin();
+    for (const auto &c : cases) {
+        const QString fixture = TestSupport::badInput(QLatin1String(c.file));
+        ASSERT_FALSE(fixture.isEmpty()) << c.file;
+        ASSERT_TRUE(QFile::copy(fixture, plugin + "/menus/" + QFileInfo(fixture).fileName()));
+    }
+    const QStringList before = TestSupport::treeOf(TestSupport::scratchDir());
+    auto lib = catalogue();
+    TestSupport::LogCapture log;
+    Platform::CIImage thumbnail;
+    const TestSupport::Cost cost = TestSupport::costOf([&] {
+        lib->loadMenuResourceTemplate(plugin);
+        thumbnail = lib->dvdMenuForIdentifier("Wedding-1")->menuThumbnailImage();
+    });
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    EXPECT_EQ(TestSupport::treeOf(TestSupport::scratchDir()), before);
+    EXPECT_EQ(thumbnail.extent(), QRectF(0, 0, 854, 480));
+
+    QStringList expected { "Wedding", "ab", "brok" };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QString name = QString::fromLatin1(c.file).remove(".gz");
+        name = name.left(name.lastIndexOf('.')).chopped(2);
+        const QStringList warnings = log.lines().filter(QFileInfo(c.file).completeBaseName());
+        ASSERT_EQ(warnings.size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(warnings[0].contains(QLatin1String(c.warning))) << warnings[0].toStdString();
+        if (c.emptyMenu) {
+            expected << name;
+            const auto empty = lib->menus()[namesOf(lib->menus()).indexOf(name)];
+            EXPECT_EQ(empty->menuSize(), QSizeF(0, 0));
+            EXPECT_TRUE(empty->items().isEmpty());
+        }
+    }
+    QStringList loaded = namesOf(lib->menus());
+    loaded.sort();
+    expected.sort();
+    EXPECT_EQ(loaded, expected);
+}
+
+TEST(DVDLibraryResource, EarlierLayoutOutOfBoundsIsSkipped)
+{
+    const QString p = freshPlugin("old-bounds");
+    writePicture(p + "/Frame/Oval/frame.png", { 20, 20 }, Qt::yellow);
+    const auto frames = [](int count, const char *rect) {
+        QString list = "<key>Frame</key><array>";
+        for (int i = 0; i < count; ++i)
+            list += QStringLiteral("<dict><key>FrameRect</key><string>%1</string></dict>")
+                        .arg(QLatin1String(rect));
+        return list + "</array>";
+    };
+    // 16:9 with 34 frames and the three buttons: too many; 4:3 with 33: a full page.
+    writeText(p + "/Menu/Kids/Many/Template.plist",
+        xmlPlist("<key>FrameRate169</key><dict>" + frames(34, "{{0.1, 0.1}, {0.1, 0.1}}")
+            + "</dict><key>FrameRate43</key><dict>" + frames(33, "{{0.1, 0.1}, {0.1, 0.1}}")
+            + "</dict>"));
+    writeText(p + "/Menu/Kids/Huge/Template.plist",
+        xmlPlist("<key>FrameRate43</key><dict>" + frames(1, "{{0, 0}, {1e10, 0.5}}") + "</dict>"));
+    auto lib = catalogue();
+    TestSupport::LogCapture log;
+    lib->loadOldTemplate(p);
+    ASSERT_EQ(lib->menus().size(), 1);
+    EXPECT_EQ(lib->menus()[0]->identifier(), "Kids-Many-0");
+    EXPECT_EQ(lib->menus()[0]->items().size(), DVDMenu::maxItems);
+    const QString logged = log.lines().join('\n');
+    EXPECT_TRUE(logged.contains("\"Kids\" \"Many\" skipped: \"37 items, more than the 36 a page "
+                                "holds\""))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("\"Kids\" \"Huge\" skipped: \"item frame {{0, 0}, "
+                                "{6400000000000, 240}} is out of range\""))
+        << logged.toStdString();
 }
 
 } // namespace

@@ -14,11 +14,14 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <base/RectGeometry.h>
 
 #include <QDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // Readable colours in failure messages.
 void PrintTo(const QColor &colour, std::ostream *out)
@@ -328,6 +331,52 @@ TEST(DVDMenuItem, PictureElementFrameMaskAndCorners)
     item->setFrameResource(nullptr);
     EXPECT_TRUE(item->isStaticItem());
     EXPECT_TRUE(item->imageAtTime(0).isNull());
+}
+
+// However a page or element got its size (an archive, a caller), what is drawn stays within
+// what a DVD menu can use: a huge side is clamped, one that is not a number draws nothing.
+TEST(DVDMenu, HugeSizesDrawClampedToWhatAMenuCanUse)
+{
+    auto lib = drawingCatalogue();
+    auto title = std::make_shared<TestTitle>();
+    const double nan = std::nan("");
+    const struct
+    {
+        QSizeF size;
+        QRectF extent; // null: no picture
+    } cases[] = {
+        { { 23000, 23000 }, { 0, 0, 2048, 2048 } },
+        { { 1e10, 1e10 }, { 0, 0, 2048, 2048 } }, // past int: the integral rectangle overflowed
+        { { 1e300, 40 }, { 0, 0, 2048, 40 } },
+        { { 2048, 30 }, { 0, 0, 2048, 30 } },
+        { { nan, 40 }, {} },
+        { { -5, 40 }, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(RectGeometry::stringFromSize(c.size).toStdString());
+        auto item = pictureItem(lib, QRectF(QPointF(0, 0), c.size), title);
+        auto menu = std::make_shared<DVDMenu>();
+        menu->setMenuSize(c.size);
+        Platform::CIImage element;
+        Platform::CIImage page;
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            element = item->imageAtTime(0);
+            page = menu->imageAtTime(0);
+        });
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        if (c.extent.isNull()) {
+            EXPECT_TRUE(element.isNull());
+            EXPECT_TRUE(page.isNull());
+            continue;
+        }
+        EXPECT_EQ(element.extent(), c.extent);
+        EXPECT_EQ(page.extent(), c.extent);
+        EXPECT_EQ(colourAt(element, 20, 20), QColor(Qt::blue));
+    }
+    EXPECT_EQ(DVDMenu::clampedCanvasSize({ 854, 480 }), QSizeF(854, 480));
+    EXPECT_TRUE(DVDMenu::isUsableSize({ 0, 0 })); // a list without a size
+    EXPECT_FALSE(DVDMenu::isUsableSize({ nan, 0 }));
 }
 
 TEST(DVDMenuItem, StaticPictureIsCroppedToTheCanvasProportions)
