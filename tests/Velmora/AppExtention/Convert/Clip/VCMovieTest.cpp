@@ -421,6 +421,23 @@ TEST(VCMovie, TextWatermarksAreSetAt72Dpi)
     EXPECT_GT(green, 1000);
     EXPECT_EQ(inked.at(310, 150).alpha(), 0);
     EXPECT_EQ(inked.at(200, 90).alpha(), 0);
+
+    // Half off the left edge, a block followed by a space shows its right half: the space.
+    const auto inkIn = [](const Probe &p, int x0, int x1) {
+        int ink = 0;
+        for (int y = 0; y < 100; y += 2)
+            for (int x = x0; x < x1; x += 2)
+                ink += p.at(x, y).alpha() > 128;
+        return ink;
+    };
+    clip->setWatermarkText(QString(QChar(0x2588)) + QChar(0x2588) + QStringLiteral("    "));
+    clip->setRealWatermarkRect(QRectF(0, 0, 200, 100));
+    const Probe whole(clip->watermark(), QSize(720, 480));
+    ASSERT_GT(inkIn(whole, 0, 90), 500);
+    ASSERT_EQ(inkIn(whole, 110, 200), 0);
+    clip->setRealWatermarkRect(QRectF(-100, 0, 200, 100));
+    const Probe halfOff(clip->watermark(), QSize(720, 480));
+    EXPECT_EQ(inkIn(halfOff, 10, 100), 0);
 }
 
 TEST(VCMovie, AWatermarkRequestBurstRendersOnce)
