@@ -23,11 +23,9 @@
 #include <timeline/LMFFMovie.h>
 
 #include <QCoreApplication>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace ProjectFixtures {
 
@@ -49,25 +47,6 @@ QStringList lavfi(const QString &graph)
 QStringList words(const char *text)
 {
     return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// A small text fixture of <build>/fixtures, written beside and renamed into place, so a
-// test process running at the same time never reads half of it; its path, or empty.
-QString textFixture(const QString &name, const QByteArray &bytes)
-{
-    const QString path = TestSupport::buildDir() + QStringLiteral("/fixtures/") + name;
-    if (TestSupport::readFile(path) == bytes)
-        return path;
-    const QString partial
-        = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
-    if (!TestSupport::writeFile(partial, bytes)
-        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())
-            != 0) {
-        QFile::remove(partial);
-        if (TestSupport::readFile(path) != bytes)
-            return {};
-    }
-    return path;
 }
 
 std::shared_ptr<MediaData> clipOf(const std::shared_ptr<SectionDataResource> &source, int64_t start,
@@ -138,9 +117,7 @@ QString chapteredVideo(const std::vector<double> &marks)
                         .toUtf8();
         name += QStringLiteral("-%1").arg(qRound64(marks[i] * 1000));
     }
-    const QString metadataPath = textFixture(name + QStringLiteral(".txt"), metadata);
-    if (metadataPath.isEmpty())
-        return {};
+    const QString metadataPath = TestSupport::inputFixture(name + QStringLiteral(".txt"), metadata);
     return TestSupport::mediaFixture(name + QStringLiteral(".mkv"),
         lavfi(QStringLiteral("testsrc=size=160x120:rate=10:duration=30"))
             + QStringList { QStringLiteral("-i"), metadataPath }
@@ -162,7 +139,7 @@ QString concatScriptWithChapters(const std::vector<double> &marks)
     // A plain name in the script's own folder (both are fixtures), as the demuxer's safe
     // mode takes it.
     script += QStringLiteral("file %1\nduration 30\n").arg(QFileInfo(video).fileName());
-    return textFixture(name + QStringLiteral(".ffconcat"), script.toUtf8());
+    return TestSupport::inputFixture(name + QStringLiteral(".ffconcat"), script.toUtf8());
 }
 
 QString numberedVideo(int seconds)
@@ -197,7 +174,28 @@ QString latin1Subtitle()
                                            "cr\u00e8me\r\n\r\n2\r\n00:00:01,500 --> "
                                            "00:00:03,000\r\nNo\u00ebl\r\n")
                                 .toLatin1();
-    return textFixture(QStringLiteral("velmora-latin1.srt"), text);
+    return TestSupport::inputFixture(QStringLiteral("velmora-latin1.srt"), text);
+}
+
+QImage editedFrameAt(const std::shared_ptr<PlayableMovie> &movie, int64_t time)
+{
+    QImage picture;
+    movie->decodeImageAtTime(
+        time,
+        [&](std::shared_ptr<PlayableFrame> frame) {
+            const auto edited = frame ? frame->currentEffectImage() : Platform::CIImage();
+            if (!edited.isNull())
+                picture = edited.render(edited.extent());
+        },
+        true);
+    return picture;
+}
+
+int numberShownBy(const QImage &picture)
+{
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    return NumberedFrames::numberOf(
+        gray.constBits(), int(gray.bytesPerLine()), gray.width(), gray.height());
 }
 
 QString picture(const QString &name, int width, int height)

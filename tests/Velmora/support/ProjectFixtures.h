@@ -6,9 +6,11 @@
 
 #include <AppExtention/Function/ProjectRoots.h>
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ class DVDPageItem;
 class DVDTitleData;
 class MediaData;
 class MusicData;
+class PlayableMovie;
 class SectionDataResource;
 
 namespace ProjectFixtures {
@@ -46,6 +49,11 @@ QString twoTrackVideo();
 QString latin1Subtitle();
 // A PNG pattern picture of that size in the fixtures folder.
 QString picture(const QString &name, int width, int height);
+
+// The frame of the movie at that time as the frame pipeline edits it; null without one.
+QImage editedFrameAt(const std::shared_ptr<PlayableMovie> &movie, int64_t time);
+// The number a picture of numberedVideo shows (NumberedFrames::numberOf); -1 when unclear.
+int numberShownBy(const QImage &picture);
 
 // A copy of the file in folder (made when missing); its path.
 QString copyInto(const QString &file, const QString &folder, const QString &name = QString());

@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/MosaicItem.h"
 
 #include <graphics/CIFilter.h>
+#include <image/LMFFEffectVideoStream.h>
 #include <timeline/LMFFMovie.h>
 
 #include <QTransform>
@@ -37,22 +38,17 @@ CIImage oriented(const CIImage &image, const std::shared_ptr<PlayableMovie> &mov
 CIImage VCMovie::composition(
     const QString &filterName, const CIImage &image, const CIImage &background)
 {
-    const auto filter = Platform::CIFilter::filterWithName(filterName);
-    if (!filter)
-        return {};
-    filter->setValue(QStringLiteral("inputImage"), QVariant::fromValue(image));
-    filter->setValue(QStringLiteral("inputBackgroundImage"), QVariant::fromValue(background));
-    return filter->outputImage();
+    return LMFFEffectVideoStream::composition(filterName, image, background);
 }
 
 CIImage VCMovie::sourceOverImage(const CIImage &image, const CIImage &background)
 {
-    return composition(QStringLiteral("CISourceOverCompositing"), image, background);
+    return LMFFEffectVideoStream::sourceOverImage(image, background);
 }
 
 CIImage VCMovie::sourceInImage(const CIImage &image, const CIImage &background)
 {
-    return composition(QStringLiteral("CISourceInCompositing"), image, background);
+    return LMFFEffectVideoStream::sourceInImage(image, background);
 }
 
 CIImage VCMovie::sourceOutImage(const CIImage &image, const CIImage &background)

@@ -4,6 +4,7 @@
 #include <graphics/GraphicsContext.h>
 #include <timeline/PlayableMovie.h>
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -17,27 +18,6 @@
 using Platform::CIImage;
 
 namespace {
-
-// 72 dots per inch: a point of a font is a pixel of the output.
-constexpr int kDotsPerMeter72 = 2835;
-
-QImage transparentBitmap(const QSize &size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.setDotsPerMeterX(kDotsPerMeter72);
-    image.setDotsPerMeterY(kDotsPerMeter72);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-// Text is measured on a 72-dpi bitmap of this thread (paint devices are not shared).
-const QPaintDevice *measuringBitmap()
-{
-    thread_local const QImage bitmap = transparentBitmap(QSize(1, 1));
-    return &bitmap;
-}
 
 double atLeastOne(double side)
 {
@@ -197,7 +177,7 @@ VCMovie::AttributedText VCMovie::watermarkAttributedText() const
 
 QSizeF VCMovie::attributedTextSize(const AttributedText &text)
 {
-    const QFontMetricsF metrics(text.font, measuringBitmap());
+    const QFontMetricsF metrics(text.font, Platform::GraphicsContext::textMeasuringDevice());
     return metrics.size(0, text.text);
 }
 
@@ -207,7 +187,7 @@ void VCMovie::resetWatermark()
     m_watermarkType = PictureWatermark;
     m_watermarkText.set(QString());
     m_watermarkOpacity = 1.0f;
-    QFont font;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(80);
     m_watermarkTextFont.set(font);
     m_watermarkTextColor.set(QColor(Qt::white));
@@ -234,7 +214,7 @@ void VCMovie::forceUpdateWatermarkImage() const
     }
     const QSize pixels(std::max(1, int(std::lround(drawn.width()))),
         std::max(1, int(std::lround(drawn.height()))));
-    QImage bitmap = transparentBitmap(pixels);
+    QImage bitmap = Platform::GraphicsContext::textBitmap(pixels);
     if (bitmap.isNull()) {
         dropWatermarkCache();
         return;

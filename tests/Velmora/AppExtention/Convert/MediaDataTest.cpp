@@ -72,20 +72,6 @@ struct Project
     std::shared_ptr<DVDTitleData> title;
 };
 
-QImage frameAt(const std::shared_ptr<PlayableMovie> &movie, int64_t time)
-{
-    QImage picture;
-    movie->decodeImageAtTime(
-        time,
-        [&](std::shared_ptr<PlayableFrame> frame) {
-            const auto edited = frame ? frame->currentEffectImage() : Platform::CIImage();
-            if (!edited.isNull())
-                picture = edited.render(edited.extent());
-        },
-        true);
-    return picture;
-}
-
 std::shared_ptr<LMFFMovie> decoded(const std::shared_ptr<MediaData> &clip)
 {
     return std::dynamic_pointer_cast<LMFFMovie>(clip->ffmovie());
@@ -353,7 +339,7 @@ TEST(MediaData, EveryEditSurvivesASaveAndReopen)
     editEverything(before);
     ASSERT_TRUE(before->vcmovie()->openSubtitlePath(subtitle));
     const int64_t firstTime = before->segmentMovies().front()->trimStart();
-    const QImage firstFrame = frameAt(before->ffmovie(), firstTime);
+    const QImage firstFrame = ProjectFixtures::editedFrameAt(before->ffmovie(), firstTime);
     ASSERT_FALSE(firstFrame.isNull());
 
     const QString package = folder + QStringLiteral("/out/clip.project");
@@ -415,7 +401,7 @@ TEST(MediaData, EveryEditSurvivesASaveAndReopen)
 
     // The first frame is the same picture.
     ASSERT_EQ(after->segmentMovies().front()->trimStart(), firstTime);
-    const QImage reopenedFrame = frameAt(after->ffmovie(), firstTime);
+    const QImage reopenedFrame = ProjectFixtures::editedFrameAt(after->ffmovie(), firstTime);
     EXPECT_EQ(reopenedFrame, firstFrame);
 
     // A second save keeps the one copy of the subtitle file under the same name.

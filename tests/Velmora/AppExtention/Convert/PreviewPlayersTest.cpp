@@ -5,7 +5,6 @@
 #include <AppExtention/Convert/VideoEditPlayer.h>
 
 #include "support/ClockMovie.h"
-#include "support/NumberedFrames.h"
 #include "support/ProjectFixtures.h"
 
 #include <timeline/LMSegmentMovie.h>
@@ -258,12 +257,8 @@ struct FrameCollector : MoviePlayerDelegate
     {
         const auto frame = player->currentMovieImage();
         const auto edited = frame ? frame->currentEffectImage() : Platform::CIImage();
-        if (edited.isNull())
-            return;
-        const QImage gray
-            = edited.render(edited.extent()).convertToFormat(QImage::Format_Grayscale8);
-        numbers.push_back(NumberedFrames::numberOf(
-            gray.constBits(), int(gray.bytesPerLine()), gray.width(), gray.height()));
+        if (!edited.isNull())
+            numbers.push_back(ProjectFixtures::numberShownBy(edited.render(edited.extent())));
     }
     std::vector<int> numbers;
 };

@@ -5,7 +5,6 @@
 
 #include "TestSupport.h"
 #include "support/ClockMovie.h"
-#include "support/NumberedFrames.h"
 #include "support/ProjectFixtures.h"
 
 #include <archive/KeyedArchiver.h>
@@ -72,30 +71,6 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// The edited frame of a movie at a time, as the frame pipeline draws it.
-QImage frameAt(const std::shared_ptr<PlayableMovie> &movie, int64_t time)
-{
-    QImage picture;
-    movie->decodeImageAtTime(
-        time,
-        [&](std::shared_ptr<PlayableFrame> frame) {
-            if (!frame)
-                return;
-            const CIImage edited = frame->currentEffectImage();
-            if (!edited.isNull())
-                picture = edited.render(edited.extent());
-        },
-        true);
-    return picture;
-}
-
-int numberShownBy(const QImage &picture)
-{
-    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    return NumberedFrames::numberOf(
-        gray.constBits(), int(gray.bytesPerLine()), gray.width(), gray.height());
 }
 
 TEST(VCMovie, KeptRangesAndTheirPieces)
@@ -477,13 +452,13 @@ TEST(VCMovie, AWatermarkShowsOnTheFramesOnlyWhileEnabled)
     clip->setRealWatermarkRect(QRectF(20, 20, 100, 50));
     clip->setEnableWatermark(true);
     clip->updateMovieWatermarkImageHelper();
-    QImage frame = frameAt(clip->movie(), 500000);
+    QImage frame = ProjectFixtures::editedFrameAt(clip->movie(), 500000);
     ASSERT_EQ(frame.size(), QSize(320, 240));
     EXPECT_EQ(frame.pixelColor(50, 240 - 1 - 40), QColor(Qt::red));
 
     clip->setEnableWatermark(false);
     clip->updateMovieWatermarkImageHelper();
-    frame = frameAt(clip->movie(), 500000);
+    frame = ProjectFixtures::editedFrameAt(clip->movie(), 500000);
     EXPECT_NE(frame.pixelColor(50, 240 - 1 - 40), QColor(Qt::red));
 }
 
@@ -604,7 +579,7 @@ TEST(VCMovie, TheThumbnailIsTakenPartWayInAndFittedInto480By320)
         const QImage thumbnail = clip->previewThumbnail();
         EXPECT_EQ(thumbnail.size(), c.size);
         if (c.number >= 0) {
-            EXPECT_EQ(numberShownBy(thumbnail), c.number);
+            EXPECT_EQ(ProjectFixtures::numberShownBy(thumbnail), c.number);
         }
     }
 }
