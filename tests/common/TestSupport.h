@@ -108,7 +108,7 @@ namespace TestSupport {
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
 // A file the tests write themselves into <build>/fixtures/<name> (subtitles, chapter lists,
 // scripts), replaced in one step when its bytes differ, since another test process may be
-// reading it through ffmpeg; answers the path.
+// reading it through ffmpeg; returns the path.
 QString inputFixture(const QString &name, const QByteArray &bytes);
 
 } // namespace TestSupport
