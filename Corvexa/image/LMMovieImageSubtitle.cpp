@@ -18,25 +18,14 @@ using Platform::CIImage;
 
 namespace {
 
-// 72 dots per inch.
-constexpr int kDotsPerMeter72 = 2835;
-
 QImage transparentImage(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.setDotsPerMeterX(kDotsPerMeter72);
-    image.setDotsPerMeterY(kDotsPerMeter72);
-    image.fill(Qt::transparent);
-    return image;
+    return Platform::GraphicsContext::textBitmap(QSize(width, height));
 }
 
-// The paint device text is measured on; one per thread, as paint devices are not shared.
 QPaintDevice *measuringDevice()
 {
-    thread_local QImage device = transparentImage(1, 1);
-    return &device;
+    return Platform::GraphicsContext::textMeasuringDevice();
 }
 
 // Blurs the text's coverage, tints it and moves it by the shadow's offset; the result

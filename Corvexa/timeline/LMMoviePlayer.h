@@ -68,8 +68,9 @@ public:
     // Pauses the movie; the next tick shows the frame at the paused time.
     void pause();
     void need_update_image();
-    int64_t duration() const;
-    int64_t currentTime() const;
+    // The movie's; players that present their own time axis override both.
+    virtual int64_t duration() const;
+    virtual int64_t currentTime() const;
     // Seeks the movie; the next tick shows the frame there.
     void setCurrentTime(int64_t time);
 
@@ -103,7 +104,7 @@ public:
 
     // Let go of the segment and the stored frame.
     void clearPlayerObjs();
-    void clearPlayer();
+    virtual void clearPlayer();
 
 private:
     void storeFrame(std::shared_ptr<PlayableFrame> frame);

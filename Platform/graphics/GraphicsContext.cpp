@@ -78,6 +78,25 @@ QRectF GraphicsContext::flippedRect(const QRectF &rect, qreal height)
     return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
+QImage GraphicsContext::textBitmap(const QSize &size)
+{
+    // 72 dots per inch.
+    constexpr int dotsPerMeter = 2835;
+    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QPaintDevice *GraphicsContext::textMeasuringDevice()
+{
+    thread_local QImage device = textBitmap(QSize(1, 1));
+    return &device;
+}
+
 void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, const QRectF &source,
     qreal opacity, QPainter::CompositionMode mode)
 {

@@ -51,6 +51,13 @@ public:
     // Maps a y-up rectangle of a picture of that height to the QImage rectangle (y down).
     static QRectF flippedRect(const QRectF &rect, qreal height);
 
+    // Text is set at 72 dpi, so that a point of a font is a pixel of the picture: a new
+    // transparent premultiplied RGBA picture of that size and resolution (null when it
+    // cannot be made), and this thread's one to measure text on (paint devices are not
+    // shared between threads).
+    static QImage textBitmap(const QSize &size);
+    static QPaintDevice *textMeasuringDevice();
+
     static GraphicsContext *current();
 
     class Scope

@@ -43,6 +43,30 @@ bool ArchivedValues::colorFromValue(const Platform::Value &value, QColor &out)
     return true;
 }
 
+Platform::Value ArchivedValues::fontValue(const QFont &font)
+{
+    return font.toString();
+}
+
+bool ArchivedValues::fontFromValue(const Platform::Value &value, QFont &out)
+{
+    if (value.isNull()) {
+        out = QFont();
+        return true;
+    }
+    if (value.type() != Platform::Value::Type::String)
+        return false;
+    QFont font;
+    if (!font.fromString(value.toString()))
+        return false;
+    // A size in pixels (pointSizeF -1) or points; either is what the text is drawn at.
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+    if (!(size > 0 && size <= maxFontSize))
+        return false;
+    out = font;
+    return true;
+}
+
 Platform::Value ArchivedValues::imageValue(const QImage &image)
 {
     const QByteArray png = DVDLibraryResource::pngData(image);

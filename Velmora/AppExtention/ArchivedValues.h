@@ -3,6 +3,7 @@
 #include <archive/ValueTraits.h>
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -21,14 +22,21 @@ class KeyedUnarchiver;
 // and the limits it sets on what a project file may ask for.
 //
 // Colours are strings of their four RGBA components from 0 to 1 ("0 0 1 1"); pictures are
-// PNG data. Both are checked when read: anything else is refused as a value of the wrong
-// type, as the archive layer refuses other wrong values.
+// PNG data; fonts are QFont::toString() text ("DejaVu Sans,80,-1,5,400,0,0,0,0,0"). All are
+// checked when read: anything else is refused as a value of the wrong type, as the archive
+// layer refuses other wrong values.
 class ArchivedValues
 {
 public:
     static Platform::Value colorValue(const QColor &color);
     // Null gives an invalid colour; false, out unchanged, for anything but such a string.
     static bool colorFromValue(const Platform::Value &value, QColor &out);
+
+    static Platform::Value fontValue(const QFont &font);
+    // Null gives the default font; false for anything but such a text of a font between
+    // 0 and maxFontSize points.
+    static bool fontFromValue(const Platform::Value &value, QFont &out);
+    static constexpr double maxFontSize = 2000;
 
     static Platform::Value imageValue(const QImage &image);
     // Null gives a null picture; false for anything but data that decodes as a picture.
@@ -153,6 +161,15 @@ template <> struct ValueTraits<QColor>
     static bool fromValue(const Value &v, QColor &out)
     {
         return ArchivedValues::colorFromValue(v, out);
+    }
+};
+
+template <> struct ValueTraits<QFont>
+{
+    static Value toValue(const QFont &v) { return ArchivedValues::fontValue(v); }
+    static bool fromValue(const Value &v, QFont &out)
+    {
+        return ArchivedValues::fontFromValue(v, out);
     }
 };
 

@@ -7,7 +7,6 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
-#include <base/RectGeometry.h>
 #include <core/LMFFTypes.h>
 #include <timeline/PlayableMovie.h>
 
@@ -147,14 +146,8 @@ double MediaItem::length() const
 
 QImage MediaItem::thumbnailForMovie(const std::shared_ptr<PlayableMovie> &movie)
 {
-    if (!movie)
-        return {};
-    const int64_t time = std::min<int64_t>(5500000, movie->duration() / 2);
-    QSizeF size = movie->videoSize();
-    if (size.width() > 480 || size.height() > 320)
-        size
-            = RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), size), QRectF(0, 0, 480, 320)).size();
-    return movie->thumbnailAtTime(time, size);
+    const auto clip = VCMovie::movieWithFFmovie<VCMovie>(movie);
+    return clip ? clip->previewThumbnail() : QImage();
 }
 
 std::vector<std::shared_ptr<VCMovie>> MediaItem::getVcMovies(

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -229,6 +230,22 @@ QStringList LogCapture::lines() const
 #include <QSaveFile>
 
 namespace TestSupport {
+
+QString inputFixture(const QString &name, const QByteArray &bytes)
+{
+    const QString dir = buildDir() + QStringLiteral("/fixtures");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name;
+    if (readFile(path) == bytes)
+        return path;
+    const QString partial
+        = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+    if (!writeFile(partial, bytes)
+        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())
+            != 0)
+        QFile::remove(partial);
+    return path;
+}
 
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
 {

@@ -106,6 +106,10 @@ namespace TestSupport {
 // and the output path (inputs such as "-f lavfi -i testsrc=..." and codec options).
 // Answers the path, or an empty string when ffmpeg failed (the test should then fail).
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
+// A file the tests write themselves into <build>/fixtures/<name> (subtitles, chapter lists,
+// scripts), replaced in one step when its bytes differ, since another test process may be
+// reading it through ffmpeg; returns the path.
+QString inputFixture(const QString &name, const QByteArray &bytes);
 
 } // namespace TestSupport
 

@@ -2,6 +2,8 @@
 
 #include "AppExtention/ArchivedValues.h"
 #include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/SectionDataResource.h"
 
 #include <archive/ClassRegistry.h>
@@ -9,6 +11,7 @@
 #include <archive/KeyedUnarchiver.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 static const bool registered = Platform::ClassRegistry::add<DataResource>(
     QStringLiteral("DataResource"), QStringLiteral("CodingBase"));
@@ -16,6 +19,26 @@ static const bool registered = Platform::ClassRegistry::add<DataResource>(
 DataResource::DataResource() = default;
 
 DataResource::~DataResource() = default;
+
+DataResource::MediaList DataResource::allMediaData() const
+{
+    MediaList clips;
+    std::unordered_set<const MediaData *> seen;
+    const auto add = [&](const std::shared_ptr<MediaData> &clip) {
+        if (clip && seen.insert(clip.get()).second)
+            clips.push_back(clip);
+    };
+    for (const auto &page : dvdPageArray()) {
+        for (const auto &title : page->titleDataArray()) {
+            for (const auto &clip : title->mediaDataArray()) {
+                add(clip);
+                for (const auto &chapter : clip->subMediaArray())
+                    add(chapter);
+            }
+        }
+    }
+    return clips;
+}
 
 void DataResource::setSectionDataResourceArray(SourceList sources)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class DVDPageData;
+class MediaData;
 class SectionDataResource;
 
 // The content root of a project: every imported source and the list pages. A change builds
@@ -17,6 +18,7 @@ class DataResource : public CodingBase
 public:
     using SourceList = std::vector<std::shared_ptr<SectionDataResource>>;
     using PageList = std::vector<std::shared_ptr<DVDPageData>>;
+    using MediaList = std::vector<std::shared_ptr<MediaData>>;
 
     DataResource();
     ~DataResource() override;
@@ -33,6 +35,10 @@ public:
     void removeSectionDataResourceFromArray(const std::shared_ptr<SectionDataResource> &source);
     void addDvdPageToArray(const std::shared_ptr<DVDPageData> &page);
     void removeDvdPageFromArray(const std::shared_ptr<DVDPageData> &page);
+
+    // Every clip of the list in play order: the clips of each title of each page, a merged
+    // clip followed by its chapters. Each once, however often the list holds it.
+    MediaList allMediaData() const;
 
     const Platform::KeyValueTable &keyValueTable() const override;
     // "sectionDataResourceArray", "dvdPageArray".

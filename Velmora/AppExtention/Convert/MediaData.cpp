@@ -2,6 +2,7 @@
 
 #include "AppExtention/ArchivedValues.h"
 #include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDFileSource.h"
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DVDTitleData.h"
@@ -15,8 +16,12 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
+#include <timeline/LMFFMovie.h>
+
+#include <QColor>
 
 #include <algorithm>
+#include <set>
 
 static const bool registered = Platform::ClassRegistry::add<MediaData>(
     QStringLiteral("MediaData"), QStringLiteral("CodingBase"));
@@ -64,12 +69,103 @@ void MediaData::loadVCMovieFromProject(const std::shared_ptr<DVDResource> &dvd)
 {
     loadVCMovie(dvd);
     updateMovieAttributesToMovie();
+    applyAudioTreamTag();
 }
 
 void MediaData::newMediaEditDic()
 {
-    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie()))
+    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie(), movieAttributes()))
         setMovieAttributes(std::move(attributes));
+}
+
+std::shared_ptr<DVDFileSource> MediaData::subtitleFileSource() const
+{
+    return MovieAttributes::subtitleSource(movieAttributes());
+}
+
+void MediaData::applyAudioTreamTag()
+{
+    const auto movie = std::dynamic_pointer_cast<LMFFMovie>(ffmovie());
+    const int64_t tag = audioTreamTag();
+    if (!movie || tag < 0 || tag >= movie->audioStreams().size())
+        return;
+    movie->setSelectAudioStreams(std::set<int> { int(tag) });
+}
+
+std::shared_ptr<MediaData> MediaData::copyMediaFromMedia(const std::shared_ptr<MediaData> &s)
+{
+    if (!s)
+        return {};
+    auto copy = std::make_shared<MediaData>();
+    copy->setIsImageData(s->isImageData());
+    copy->setImageDataDuration(s->imageDataDuration());
+    copy->setPath(s->path());
+    copy->setName(s->name());
+    copy->setPreviewImage(s->previewImage());
+    copy->setVcmovie(s->vcmovie());
+    copy->setSubMediaArray(s->subMediaArray());
+    copy->setIsSubMedia(s->isSubMedia());
+    copy->setHasSubMedia(s->hasSubMedia());
+    copy->setSuperMediaData(s->superMediaData());
+    copy->setSuperTitleData(s->superTitleData());
+    // The saved edits and the track go with the clip: a clip whose source is missing has
+    // no movie to read them from again, and the track is applied again on load.
+    copy->setMovieAttributes(s->movieAttributes());
+    copy->setAudioTreamTag(s->audioTreamTag());
+    if (!s->hasSubMedia()) {
+        const auto range = s->sectionItem();
+        copy->setSectionItem(range);
+        if (range)
+            range->setAssociatedMedia(copy);
+    }
+    return copy;
+}
+
+void MediaData::copyMediaEditEndWithMedia(const std::shared_ptr<MediaData> &merged)
+{
+    if (!merged)
+        return;
+    for (const auto &chapter : merged->subMediaArray())
+        chapter->flushSuperMediaData(merged);
+}
+
+MediaData::MovieList MediaData::segmentMovies() const
+{
+    const auto clip = vcmovie();
+    if (!clip)
+        return {};
+    MovieList pieces = clip->validVCMovies();
+    const auto range = sectionItem();
+    if (!range)
+        return pieces;
+    if (!clip->trimArray().empty()) {
+        const int64_t offset = range->startTimeInMedia();
+        for (const auto &piece : pieces) {
+            piece->setTrimStart(piece->trimStart() + offset);
+            piece->setTrimStop(piece->trimStop() + offset);
+        }
+    } else if (!pieces.empty()) {
+        pieces.front()->setTrimStart(range->startTimeInMedia());
+        pieces.front()->setTrimStop(range->endTimeInMedia());
+    }
+    return pieces;
+}
+
+QImage MediaData::thumbnailForVcMovie(const std::shared_ptr<VCMovie> &clip)
+{
+    return clip ? clip->previewThumbnail() : QImage();
+}
+
+QImage MediaData::thumbnailForMovie(const std::shared_ptr<PlayableMovie> &movie)
+{
+    return thumbnailForVcMovie(VCMovie::movieWithFFmovie<VCMovie>(movie));
+}
+
+QImage MediaData::defaultImage()
+{
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(QColor(48, 48, 48));
+    return image;
 }
 
 void MediaData::updateMovieAttributesToMovie()
@@ -144,7 +240,7 @@ QStringList MediaData::allCoderKeys() const
 
 void MediaData::encodeWithCoder(Platform::KeyedArchiver &coder) const
 {
-    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie()))
+    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie(), movieAttributes()))
         m_movieAttributes.set(std::move(attributes));
     CodingBase::encodeWithCoder(coder);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class DVDFileSource;
 class DVDPageItem;
 class DVDResource;
 class DVDTitleData;
@@ -24,17 +25,42 @@ class VCMovie;
 // holds chapters, or a chapter of a merged clip. It owns its clip movie with the user's
 // edits (never archived: the edits are saved in movieAttributes and applied again to a
 // movie rebuilt from the source on load), its source range, label and thumbnail. The links
-// up the tree (superTitleData, superMediaData) are non-owning.
-//
-// This class holds the archived state, the tree links and the reloading of the clip; the
-// making of clips from ranges, their pieces and thumbnails join it with the clip editors.
+// up the tree (superTitleData, superMediaData) are non-owning, and so is its range's link
+// back to it (MediaSectionItem::associatedMedia): once the clip is gone the range's link
+// reads empty, unless a copy that took the range over has set it since.
 class MediaData : public CodingBase
 {
 public:
     using MediaList = std::vector<std::shared_ptr<MediaData>>;
+    using MovieList = std::vector<std::shared_ptr<VCMovie>>;
 
     MediaData();
     ~MediaData() override;
+
+    // The clip of a range: MediaSectionItem::createMediaData.
+    // A new clip with s's label, pictures, flags and links, the same clip movie (the copy
+    // shares the edits) and its saved edits and audio track, and a new list of the same
+    // chapters. Without chapters the range moves to the copy. Not copied: isTitle, menuItem,
+    // mediaDataView. Null for null.
+    static std::shared_ptr<MediaData> copyMediaFromMedia(const std::shared_ptr<MediaData> &s);
+    // Makes every chapter of the merged clip a chapter of it (flushSuperMediaData).
+    static void copyMediaEditEndWithMedia(const std::shared_ptr<MediaData> &merged);
+
+    // The pieces to play and author: one per kept range (or one over the range without
+    // trims), placed in the source by the range's start; they share the clip's movie.
+    // Empty without a clip movie.
+    MovieList segmentMovies() const;
+    // The clip's preview picture (VCMovie::previewThumbnail); null without one.
+    static QImage thumbnailForVcMovie(const std::shared_ptr<VCMovie> &clip);
+    // That of a clip over the whole movie.
+    static QImage thumbnailForMovie(const std::shared_ptr<PlayableMovie> &movie);
+    // The picture a clip without a thumbnail shows ("DefaultImage"): 160 x 90, dark grey.
+    static QImage defaultImage();
+
+    // Gives the movie the audio track of audioTreamTag: that stream alone for a stream
+    // index the movie has; 99 (all tracks) and an index it lacks keep the fresh movie's
+    // choice.
+    void applyAudioTreamTag();
 
     // Makes this a title-level clip of the title; hasSubMedia and the chapters stay.
     void flushSuperTitleData(const std::shared_ptr<DVDTitleData> &title);
@@ -44,10 +70,12 @@ public:
     // vcmovie = a fresh clip of the range's source (null without a range), sized by the
     // disc root given, or by the open project's when none is.
     void loadVCMovie(const std::shared_ptr<DVDResource> &dvd = nullptr);
-    // loadVCMovie, then updateMovieAttributesToMovie.
+    // loadVCMovie, then updateMovieAttributesToMovie and applyAudioTreamTag.
     void loadVCMovieFromProject(const std::shared_ptr<DVDResource> &dvd = nullptr);
     // movieAttributes read afresh from the clip; unchanged while the clip has no movie.
     void newMediaEditDic();
+    // The subtitle file of the saved edits; null without one.
+    std::shared_ptr<DVDFileSource> subtitleFileSource() const;
     void updateMovieAttributesToMovie();
     static const QStringList &movieAttributesKeys();
     static const QStringList &vcmovieAttributesKeys();

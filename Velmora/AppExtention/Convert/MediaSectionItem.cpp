@@ -1,12 +1,22 @@
 #include "AppExtention/Convert/MediaSectionItem.h"
 
 #include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDFileSource.h"
+#include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/SectionDataResource.h"
+#include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/Function/ProjectRoots.h"
+#include "slideshow/RenderItem.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
+#include <core/LMFFTypes.h>
+#include <timeline/PlayableMovie.h>
+
+#include <QFileInfo>
 
 static const bool registered = Platform::ClassRegistry::add<MediaSectionItem>(
     QStringLiteral("MediaSectionItem"), QStringLiteral("CodingBase"));
@@ -14,6 +24,38 @@ static const bool registered = Platform::ClassRegistry::add<MediaSectionItem>(
 MediaSectionItem::MediaSectionItem() = default;
 
 MediaSectionItem::~MediaSectionItem() = default;
+
+std::shared_ptr<MediaData> MediaSectionItem::createMediaData(
+    const std::shared_ptr<DVDResource> &dvd)
+{
+    const auto source = superResource();
+    const auto clip = source ? SectionDataResource::createVcmovieWithSectionDataSource(
+                          source, dvd ? dvd : ControllerFunction::appDelegate().dvd())
+                             : nullptr;
+    const auto movie = clip ? clip->movie() : nullptr;
+    if (!movie || lm_ff_time_to_double(movie->duration()) < 1.0 || !clip->hasVideo())
+        return {};
+    auto media = std::make_shared<MediaData>();
+    media->setVcmovie(clip);
+    media->setSectionItem(std::static_pointer_cast<MediaSectionItem>(shared_from_this()));
+    setAssociatedMedia(media);
+    if (const auto slideshow = source->imageSource()) {
+        media->setIsImageData(true);
+        media->setImageDataDuration(slideshow->slideshowDuration());
+        media->setName(QStringLiteral("PhotoSlideshow"));
+    } else {
+        const auto file = source->fileSource();
+        media->setPath(file ? file->path() : QString());
+        media->setName(QFileInfo(media->path()).completeBaseName());
+    }
+    const MediaData::MovieList pieces = media->segmentMovies();
+    QImage preview = pieces.empty() ? QImage() : MediaData::thumbnailForVcMovie(pieces.front());
+    if (preview.isNull())
+        preview = MediaData::defaultImage();
+    media->setPreviewImage(preview);
+    clip->setThumbnailNSImage(preview);
+    return media;
+}
 
 const Platform::KeyValueTable &MediaSectionItem::keyValueTable() const
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class DVDResource;
 class MediaData;
 class SectionDataResource;
 
@@ -36,6 +37,12 @@ public:
     {
         m_associatedMedia.set(media);
     }
+
+    // A new clip of this range over a fresh movie of the whole source (sized by the disc
+    // root given, or the open project's), which becomes associatedMedia; null when that
+    // movie lasts less than 1 s or has no video. Its label, picture and thumbnail are set;
+    // the caller puts it into a title.
+    std::shared_ptr<MediaData> createMediaData(const std::shared_ptr<DVDResource> &dvd = nullptr);
 
     const Platform::KeyValueTable &keyValueTable() const override;
     // "superResource", "startTimeInMedia", "endTimeInMedia".

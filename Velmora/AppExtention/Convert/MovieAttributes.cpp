@@ -1,8 +1,10 @@
 #include "AppExtention/Convert/MovieAttributes.h"
 
 #include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/Clip/MosaicItem.h"
 #include "AppExtention/Convert/Clip/MovieTrimItem.h"
 #include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDFileSource.h"
 
 #include <archive/KeyValueTable.h>
 #include <archive/Object.h>
@@ -10,10 +12,18 @@
 
 namespace {
 
-enum class Kind { Number, String, TrimList, Color, Image, Font };
+enum class Kind { Number, String, TrimList, Color, Image, Font, MosaicList, FileSource };
+
+const QString kMosaicArray = QStringLiteral("mosaicArray");
+const QString kSubtitleFileSource = QStringLiteral("subtitleFileSource");
+const QString kSubtitleEncoding = QStringLiteral("subtitleEncoding");
 
 Kind kindOf(const QString &key)
 {
+    if (key == kMosaicArray)
+        return Kind::MosaicList;
+    if (key == kSubtitleFileSource)
+        return Kind::FileSource;
     static const QStringList strings
         = { QStringLiteral("effectName"), QStringLiteral("cropRectString"),
               QStringLiteral("outputVideoSizeString"), QStringLiteral("watermarkText"),
@@ -50,8 +60,17 @@ bool fits(const Platform::Value &value, Kind kind)
     }
     case Kind::Image:
         return value.type() == T::Data;
-    case Kind::Font:
-        return value.type() == T::String || value.type() == T::Data;
+    case Kind::Font: {
+        QFont font;
+        return ArchivedValues::fontFromValue(value, font);
+    }
+    case Kind::MosaicList: {
+        std::vector<std::shared_ptr<MosaicItem>> regions;
+        return value.type() == T::List && value.toList().size() <= ArchivedValues::maxListCount
+            && Platform::ValueTraits<decltype(regions)>::fromValue(value, regions);
+    }
+    case Kind::FileSource:
+        return bool(value.toObject<DVDFileSource>());
     }
     return false;
 }
@@ -85,8 +104,23 @@ const QStringList &MovieAttributes::vcmovieAttributesKeys()
     return keys;
 }
 
+const QStringList &MovieAttributes::clipAttributesKeys()
+{
+    static const QStringList keys = { kMosaicArray, kSubtitleFileSource, kSubtitleEncoding };
+    return keys;
+}
+
+std::shared_ptr<DVDFileSource> MovieAttributes::subtitleSource(
+    const std::optional<Platform::ValueMap> &attributes)
+{
+    if (!attributes)
+        return {};
+    const auto it = attributes->find(kSubtitleFileSource);
+    return it == attributes->end() ? nullptr : it->second.toObject<DVDFileSource>();
+}
+
 std::optional<Platform::ValueMap> MovieAttributes::attributesOfMovie(
-    const std::shared_ptr<VCMovie> &clip)
+    const std::shared_ptr<VCMovie> &clip, const std::optional<Platform::ValueMap> &previous)
 {
     const auto movie = clip ? clip->movie() : nullptr;
     if (!movie)
@@ -108,6 +142,17 @@ std::optional<Platform::ValueMap> MovieAttributes::attributesOfMovie(
         if (!value.isNull())
             attributes[key] = value;
     }
+
+    if (!clip->mosaicArray().empty())
+        attributes[kMosaicArray] = clip->valueForKey(kMosaicArray);
+    const QString subtitle = clip->subtitlePath();
+    if (!subtitle.isEmpty()) {
+        auto source = subtitleSource(previous);
+        if (!source || source->path() != subtitle)
+            source = DVDFileSource::sourceWithPath(subtitle);
+        attributes[kSubtitleFileSource] = Platform::Value(source);
+        attributes[kSubtitleEncoding] = clip->valueForKey(kSubtitleEncoding);
+    }
     return attributes;
 }
 
@@ -117,25 +162,30 @@ void MovieAttributes::applyToMovie(
     const auto movie = clip ? clip->movie() : nullptr;
     if (!attributes || !movie)
         return;
-    if (auto *object = dynamic_cast<Platform::Object *>(movie.get())) {
-        for (const QString &key : movieAttributesKeys()) {
-            const auto it = attributes->find(key);
-            if (it != attributes->end() && hasKey(*object, key))
-                object->setValueForKey(key, it->second);
-        }
-    }
-    for (const QString &key : vcmovieAttributesKeys()) {
-        if (!hasKey(*clip, key))
-            continue;
+    const auto apply = [&](Platform::Object &object, const QString &key) {
         const auto it = attributes->find(key);
-        clip->setValueForKey(key, it == attributes->end() ? Platform::Value() : it->second);
+        // An absent key keeps what the fresh clip has: an older project lacks it.
+        if (it != attributes->end() && hasKey(object, key))
+            object.setValueForKey(key, it->second);
+    };
+    if (auto *object = dynamic_cast<Platform::Object *>(movie.get())) {
+        for (const QString &key : movieAttributesKeys())
+            apply(*object, key);
     }
+    for (const QString &key : vcmovieAttributesKeys())
+        apply(*clip, key);
+    apply(*clip, kMosaicArray);
+    apply(*clip, kSubtitleEncoding);
+    if (const auto subtitle = subtitleSource(attributes); subtitle && !subtitle->path().isEmpty())
+        clip->openSubtitlePath(subtitle->path());
+    clip->updateMovieWatermarkImageHelper();
 }
 
 QString MovieAttributes::invalidReason(const Platform::ValueMap &attributes)
 {
     for (const auto &[key, value] : attributes) {
-        if (!movieAttributesKeys().contains(key) && !vcmovieAttributesKeys().contains(key))
+        if (!movieAttributesKeys().contains(key) && !vcmovieAttributesKeys().contains(key)
+            && !clipAttributesKeys().contains(key))
             continue;
         if (!value.isNull() && !fits(value, kindOf(key)))
             return QStringLiteral("\"movieAttributes\" has a value of the wrong type for \"%1\"")

@@ -42,7 +42,7 @@ void MusicData::loadVCMovieWithPath(const QString &path)
 
 void MusicData::newMediaEditDic()
 {
-    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie()))
+    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie(), movieAttributes()))
         setMovieAttributes(std::move(attributes));
 }
 
@@ -81,7 +81,7 @@ QStringList MusicData::allCoderKeys() const
 
 void MusicData::encodeWithCoder(Platform::KeyedArchiver &coder) const
 {
-    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie()))
+    if (auto attributes = MovieAttributes::attributesOfMovie(vcmovie(), movieAttributes()))
         m_movieAttributes.set(std::move(attributes));
     CodingBase::encodeWithCoder(coder);
 }

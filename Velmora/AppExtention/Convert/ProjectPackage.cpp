@@ -55,8 +55,8 @@ const QStringList &projectClasses()
         QStringLiteral("DVDFileSource"), QStringLiteral("DVDResource"), QStringLiteral("DVDPage"),
         QStringLiteral("DVDPageItem"), QStringLiteral("MusicData"),
         QStringLiteral("CustomButtonImageResource"), QStringLiteral("MovieTrimItem"),
-        QStringLiteral("RenderItem"), QStringLiteral("SlideshowItem"), QStringLiteral("CropItem"),
-        QStringLiteral("PhotoItem"), QStringLiteral("MediaItem"),
+        QStringLiteral("MosaicItem"), QStringLiteral("RenderItem"), QStringLiteral("SlideshowItem"),
+        QStringLiteral("CropItem"), QStringLiteral("PhotoItem"), QStringLiteral("MediaItem"),
         QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryFrameResource"),
         QStringLiteral("DVDMenuBackgroundResource") };
     return names;
@@ -273,6 +273,9 @@ std::vector<ProjectPackage::Source> ProjectPackage::sourceList(const ProjectRoot
             if (const auto slideshow = section->imageSource())
                 sources.push_back({ nullptr, slideshow });
         }
+        for (const auto &clip : roots.dateResource->allMediaData())
+            if (const auto subtitle = clip->subtitleFileSource())
+                sources.push_back({ subtitle, nullptr });
     }
     if (roots.dvd) {
         for (const auto &page : roots.dvd->pageArray()) {
@@ -305,6 +308,15 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
 {
     if (!QDir().mkpath(folder))
         return failure(QStringLiteral("folder"), folder, QStringLiteral("it cannot be made"));
+    // The saved edits are read afresh first, so that the subtitle files they name are
+    // copied with the other sources.
+    if (roots.dateResource)
+        for (const auto &clip : roots.dateResource->allMediaData())
+            clip->newMediaEditDic();
+    if (roots.dvd)
+        for (const auto &page : roots.dvd->pageArray())
+            if (const auto music = page->music())
+                music->newMediaEditDic();
     // Writing into a package in place must not follow a link out of it.
     for (const QString &sub : kCopyFolders) {
         struct stat st;
@@ -469,13 +481,11 @@ std::vector<ProjectPackage::MissingFile> ProjectPackage::loadFileSourceWithProje
     // The imported path of each file source, as its clips remember it.
     std::unordered_map<const DVDFileSource *, QStringList> originals;
     if (roots.dateResource) {
-        for (const auto &section : roots.dateResource->sectionDataResourceArray()) {
-            const auto file = section->fileSource();
-            if (!file)
-                continue;
-            for (const auto &range : section->mediaSectionArray())
-                if (const auto clip = range->associatedMedia())
-                    originals[file.get()] << clip->path();
+        for (const auto &clip : roots.dateResource->allMediaData()) {
+            const auto range = clip->sectionItem();
+            const auto section = range ? range->superResource() : nullptr;
+            if (const auto file = section ? section->fileSource() : nullptr)
+                originals[file.get()] << clip->path();
         }
     }
 
@@ -550,10 +560,10 @@ ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
     roots.setRoots(loaded);
     roots.setDocumentEdited(false);
     result.missingFiles = loadFileSourceWithProject(path, loaded);
-    for (const auto &section : loaded.dateResource->sectionDataResourceArray())
-        for (const auto &range : section->mediaSectionArray())
-            if (const auto clip = range->associatedMedia())
-                clip->loadVCMovieFromProject(loaded.dvd);
+    // Every clip of the list, not only those their ranges point back to: after a move, a
+    // range points at one of the clips made from it.
+    for (const auto &clip : loaded.dateResource->allMediaData())
+        clip->loadVCMovieFromProject(loaded.dvd);
     for (const auto &page : loaded.dvd->pageArray()) {
         if (const auto music = page->music())
             music->loadVCMovieFromProject();

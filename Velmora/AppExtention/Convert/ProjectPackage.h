@@ -66,15 +66,17 @@ public:
     static ProjectRoots::Snapshot newProject();
 
     // Every file source and photo set of the project, in this order: each source section's
-    // file source, then its photo set; the music of every page of pageArray that has one;
-    // the file source of every custom button.
+    // file source, then its photo set; the subtitle file of every clip that has one (as its
+    // saved edits name it); the music of every page of pageArray that has one; the file
+    // source of every custom button.
     static std::vector<Source> sourceList(const ProjectRoots::Snapshot &roots);
     // The package-relative entries the sources take.
     static QStringList packageEntries(const ProjectRoots::Snapshot &roots);
 
-    // Writes the sources and "project.data" into the folder (made when missing), checks that
-    // every expected entry is there, and removes entries no source refers to (only then, so
-    // a folder written in place keeps what it had until the new archive is in place).
+    // Reads the saved edits of every clip and page music afresh, then writes the sources and
+    // "project.data" into the folder (made when missing), checks that every expected entry
+    // is there, and removes entries no source refers to (only then, so a folder written in
+    // place keeps what it had until the new archive is in place).
     static SaveResult saveDocumentAtPath(const QString &folder, const ProjectRoots::Snapshot &roots,
         const CopyObserver &observer = {});
     // The whole save: clears the edited mark, writes into a new folder beside the package

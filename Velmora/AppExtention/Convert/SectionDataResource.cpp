@@ -4,6 +4,8 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/DVDFileSource.h"
 #include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/Convert/DataResource.h"
+#include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
@@ -96,6 +98,21 @@ std::shared_ptr<MediaSectionItem> SectionDataResource::createMediaSectionItem()
     range->setStartTimeInMedia(0);
     range->setEndTimeInMedia(clip->movie() ? clip->movie()->duration() : clip->trimStop());
     return range;
+}
+
+std::shared_ptr<MediaData> SectionDataResource::createMediaDataWithResource(
+    const std::shared_ptr<SectionDataResource> &source, const ProjectRoots::Snapshot &roots)
+{
+    const ProjectRoots::Snapshot project
+        = roots.dvd || roots.dateResource ? roots : ControllerFunction::appDelegate().snapshot();
+    const auto range = source ? source->createMediaSectionItem() : nullptr;
+    const auto media = range ? range->createMediaData(project.dvd) : nullptr;
+    if (!media)
+        return {};
+    source->addMediaSectionItem(range);
+    if (project.dateResource)
+        project.dateResource->addSectionDataResourceToArray(source);
+    return media;
 }
 
 void SectionDataResource::setSlideshowMovieMaker(SlideshowMovieMaker maker)

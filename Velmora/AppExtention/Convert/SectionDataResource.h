@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppExtention/Function/ProjectRoots.h"
+
 #include <core/CodingBase.h>
 #include <threads/Guarded.h>
 
@@ -12,6 +14,7 @@
 
 class DVDFileSource;
 class DVDResource;
+class MediaData;
 class MediaSectionItem;
 class PlayableMovie;
 class RenderItem;
@@ -51,6 +54,15 @@ public:
     // A new range over the whole source, not yet added to mediaSectionArray; null when the
     // source gives no clip.
     std::shared_ptr<MediaSectionItem> createMediaSectionItem();
+    // The import of a source (what the list editor does with every file and photo set
+    // taken in): a range over the whole source and the clip of it. The range joins the
+    // source and the source the content root only once the clip is made, so a source that
+    // gives a range but no clip (a video of 0.1 s to 1 s) leaves nothing behind to be
+    // copied into every save. Null when there is no clip. Without roots given, those of the
+    // open project (ControllerFunction::appDelegate).
+    static std::shared_ptr<MediaData> createMediaDataWithResource(
+        const std::shared_ptr<SectionDataResource> &source,
+        const ProjectRoots::Snapshot &roots = {});
 
     // The slideshow movie of photo-set clips. Until one is registered a photo-set clip has
     // no movie and spans the slideshow's length.

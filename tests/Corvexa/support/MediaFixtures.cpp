@@ -9,8 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cstdio>
-
 namespace MediaFixtures {
 
 namespace {
@@ -47,17 +45,7 @@ QString derivedFixture(const QString &name, const QString &from, Transform trans
 // An input file for ffmpeg that the tests write themselves (subtitles, chapters).
 QString inputFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = fixtureDir() + QLatin1Char('/') + name;
-    if (TestSupport::readFile(path) == bytes)
-        return path;
-    // Replaced in one step: another test process may be reading it through ffmpeg.
-    const QString partial
-        = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
-    if (!TestSupport::writeFile(partial, bytes)
-        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())
-            != 0)
-        QFile::remove(partial);
-    return path;
+    return TestSupport::inputFixture(name, bytes);
 }
 
 QStringList lavfi(const QString &graph)

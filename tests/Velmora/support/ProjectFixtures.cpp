@@ -1,6 +1,7 @@
 #include "support/ProjectFixtures.h"
 
 #include "TestSupport.h"
+#include "support/NumberedFrames.h"
 
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
@@ -102,6 +103,99 @@ QString audio()
     return TestSupport::mediaFixture(QStringLiteral("velmora-audio-2s.wav"),
         lavfi(QStringLiteral("sine=frequency=660:sample_rate=48000:duration=2"))
             + words("-ac 2 -c:a pcm_s16le"));
+}
+
+QString chapteredVideo(const std::vector<double> &marks)
+{
+    QString name = QStringLiteral("velmora-chapters");
+    QByteArray metadata = ";FFMETADATA1\n";
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const double end = i + 1 < marks.size() ? marks[i + 1] : 30.0;
+        metadata += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\n")
+                        .arg(qRound64(marks[i] * 1000))
+                        .arg(qRound64(end * 1000))
+                        .toUtf8();
+        name += QStringLiteral("-%1").arg(qRound64(marks[i] * 1000));
+    }
+    const QString metadataPath = TestSupport::inputFixture(name + QStringLiteral(".txt"), metadata);
+    return TestSupport::mediaFixture(name + QStringLiteral(".mkv"),
+        lavfi(QStringLiteral("testsrc=size=160x120:rate=10:duration=30"))
+            + QStringList { QStringLiteral("-i"), metadataPath }
+            + words("-map 0:v -map_chapters 1 -c:v mpeg4 -q:v 5 -g 10"));
+}
+
+QString concatScriptWithChapters(const std::vector<double> &marks)
+{
+    const QString video = chapteredVideo({});
+    if (video.isEmpty())
+        return {};
+    QString name = QStringLiteral("velmora-concat");
+    QString script = QStringLiteral("ffconcat version 1.0\n");
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const double end = i + 1 < marks.size() ? marks[i + 1] : 30.0;
+        script += QStringLiteral("chapter %1 %2 %3\n").arg(i).arg(marks[i]).arg(end);
+        name += QStringLiteral("_%1").arg(marks[i]);
+    }
+    // A plain name in the script's own folder (both are fixtures), as the demuxer's safe
+    // mode takes it.
+    script += QStringLiteral("file %1\nduration 30\n").arg(QFileInfo(video).fileName());
+    return TestSupport::inputFixture(name + QStringLiteral(".ffconcat"), script.toUtf8());
+}
+
+QString numberedVideo(int seconds)
+{
+    // Every picture a key frame, so that a seek lands on the picture asked for.
+    static const NumberedFrames::Clip six { "velmora_intra_6s", "mp4",
+        "-c:v mpeg4 -q:v 3 -g 1 -c:a aac", 10, 1, 60, true };
+    static const NumberedFrames::Clip sixty { "velmora_intra_60s", "mp4",
+        "-c:v mpeg4 -q:v 3 -g 1 -c:a aac", 10, 1, 600, true };
+    return NumberedFrames::make(seconds >= 60 ? sixty : six);
+}
+
+QString hdVideo()
+{
+    return TestSupport::mediaFixture(QStringLiteral("velmora-video-1080p.mp4"),
+        lavfi(QStringLiteral("testsrc=size=1920x1080:rate=10:duration=1"))
+            + words("-c:v mpeg4 -q:v 10"));
+}
+
+QString twoTrackVideo()
+{
+    return TestSupport::mediaFixture(QStringLiteral("velmora-video-two-tracks.mkv"),
+        lavfi(QStringLiteral("testsrc=size=320x240:rate=25:duration=2"))
+            + lavfi(QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"))
+            + lavfi(QStringLiteral("sine=frequency=880:sample_rate=48000:duration=2"))
+            + words("-map 0:v -map 1:a -map 2:a -ac 2 -c:v mpeg4 -q:v 5 -c:a aac"));
+}
+
+QString latin1Subtitle()
+{
+    const QByteArray text = QStringLiteral("1\r\n00:00:00,500 --> 00:00:01,500\r\nCaf\u00e9 "
+                                           "cr\u00e8me\r\n\r\n2\r\n00:00:01,500 --> "
+                                           "00:00:03,000\r\nNo\u00ebl\r\n")
+                                .toLatin1();
+    return TestSupport::inputFixture(QStringLiteral("velmora-latin1.srt"), text);
+}
+
+QImage editedFrameAt(const std::shared_ptr<PlayableMovie> &movie, int64_t time)
+{
+    QImage picture;
+    movie->decodeImageAtTime(
+        time,
+        [&](std::shared_ptr<PlayableFrame> frame) {
+            const auto edited = frame ? frame->currentEffectImage() : Platform::CIImage();
+            if (!edited.isNull())
+                picture = edited.render(edited.extent());
+        },
+        true);
+    return picture;
+}
+
+int numberShownBy(const QImage &picture)
+{
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    return NumberedFrames::numberOf(
+        gray.constBits(), int(gray.bytesPerLine()), gray.width(), gray.height());
 }
 
 QString picture(const QString &name, int width, int height)

@@ -6,10 +6,13 @@
 
 #include <AppExtention/Function/ProjectRoots.h>
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CustomButtonImageResource;
 class DVDPage;
@@ -18,6 +21,7 @@ class DVDPageItem;
 class DVDTitleData;
 class MediaData;
 class MusicData;
+class PlayableMovie;
 class SectionDataResource;
 
 namespace ProjectFixtures {
@@ -29,8 +33,27 @@ QString tenthSecondVideo();
 QString shortVideo();
 // WAV, 16-bit 48 kHz stereo, 2 s: audio only.
 QString audio();
+// 30 s, 160x120 at 10 fps, Matroska, with a chapter mark at each of those times (seconds).
+QString chapteredVideo(const std::vector<double> &marks);
+// A concatenation script over chapteredVideo({}) beside it, whose chapter marks start at
+// those times (seconds; a concatenation script may hold negative ones, no file can).
+QString concatScriptWithChapters(const std::vector<double> &marks);
+// Pictures that show their frame number (NumberedFrames), 320x240 at 10 fps, with a tone;
+// 6 s or 60 s long.
+QString numberedVideo(int seconds);
+// 1920x1080, 1 s.
+QString hdVideo();
+// 2 s, 320x240, with two audio tracks.
+QString twoTrackVideo();
+// A SubRip file of two cues (0.5 to 1.5 s "Café crème", 1.5 to 3 s "Noël") in ISO Latin 1.
+QString latin1Subtitle();
 // A PNG pattern picture of that size in the fixtures folder.
 QString picture(const QString &name, int width, int height);
+
+// The frame of the movie at that time as the frame pipeline edits it; null without one.
+QImage editedFrameAt(const std::shared_ptr<PlayableMovie> &movie, int64_t time);
+// The number a picture of numberedVideo shows (NumberedFrames::numberOf); -1 when unclear.
+int numberShownBy(const QImage &picture);
 
 // A copy of the file in folder (made when missing); its path.
 QString copyInto(const QString &file, const QString &folder, const QString &name = QString());

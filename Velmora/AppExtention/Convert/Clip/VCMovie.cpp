@@ -1,16 +1,24 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 
+#include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/Clip/MosaicItem.h"
 #include "AppExtention/Convert/Clip/MovieTrimItem.h"
 
 #include <archive/KeyValueTable.h>
+#include <base/RectGeometry.h>
 #include <core/LMFFTypes.h>
+#include <source/LMFFMedia.h>
 #include <source/LMMediaSource.h>
 #include <timeline/LMFFMovie.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
-VCMovie::VCMovie() = default;
+VCMovie::VCMovie()
+{
+    resetWatermark();
+}
 
 VCMovie::~VCMovie() = default;
 
@@ -42,22 +50,26 @@ std::shared_ptr<VCMovie> VCMovie::movieWithEmptyFFMovie()
     return clip;
 }
 
-VCMovie::MovieList VCMovie::moviesFromTrimMovies(const MovieList &clips)
+PlayableClip::ClipList VCMovie::moviesFromTrimMovies(const ClipList &clips)
 {
-    MovieList pieces;
+    ClipList pieces;
     for (const auto &clip : clips) {
         if (!clip)
             continue;
-        const MovieList own = clip->validVCMovies();
+        const ClipList own = clip->validClips();
         pieces.insert(pieces.end(), own.begin(), own.end());
     }
     return pieces;
 }
 
-int64_t VCMovie::trimArrayDuration() const
+PlayableClip::ClipList VCMovie::moviesFromTrimMovies(const MovieList &clips)
 {
-    const TrimList ranges = validTrimArray();
-    return ranges.back()->base() + ranges.back()->durationTime();
+    return moviesFromTrimMovies(ClipList(clips.begin(), clips.end()));
+}
+
+std::shared_ptr<PlayableSegment> VCMovie::playableSegment()
+{
+    return std::dynamic_pointer_cast<VCMovie>(shared_from_this());
 }
 
 bool VCMovie::hasAudio() const
@@ -72,6 +84,18 @@ bool VCMovie::hasVideo() const
     return m && m->hasVideo();
 }
 
+PlayableClip::ClipList VCMovie::validClips() const
+{
+    const MovieList pieces = validVCMovies();
+    return ClipList(pieces.begin(), pieces.end());
+}
+
+int64_t VCMovie::trimArrayDuration() const
+{
+    const TrimList ranges = validTrimArray();
+    return ranges.back()->base() + ranges.back()->durationTime();
+}
+
 QSizeF VCMovie::videoOutputSize() const
 {
     const auto m = movie();
@@ -80,25 +104,55 @@ QSizeF VCMovie::videoOutputSize() const
 
 void VCMovie::setVideoOutputSize(const QSizeF &size)
 {
+    dropWatermarkCache();
     if (const auto m = movie()) {
         m->setOutputVideoSize(size);
         m->setWatermark({});
     }
 }
 
+QSizeF VCMovie::roatedSize(const QSizeF &size) const
+{
+    const auto m = movie();
+    const double degrees = m ? double(m->rotate()) : 0.0;
+    if (!std::isfinite(degrees))
+        return size;
+    // Whole degrees, then a modulo that stays positive: -180 is a half turn, -90 a quarter.
+    const long turned = ((std::lround(std::fmod(degrees, 360.0)) % 360) + 360) % 360;
+    return turned % 180 == 0 ? size : size.transposed();
+}
+
+QSizeF VCMovie::rotatedVideoSize() const
+{
+    const auto m = movie();
+    return roatedSize(m ? m->videoSize() : QSizeF());
+}
+
+QSizeF VCMovie::contentImageSize() const
+{
+    const auto m = std::dynamic_pointer_cast<LMFFMovie>(movie());
+    return roatedSize(m ? m->cropRect().size() : QSizeF());
+}
+
+int VCMovie::defaultZoomType() const
+{
+    const auto m = std::dynamic_pointer_cast<LMFFMovie>(movie());
+    const auto videos = m ? m->videos() : LMFFMovie::MediaList();
+    const auto source = videos.empty() ? nullptr : videos.back()->source();
+    if (!source || !source->isDVD())
+        return 5;
+    return LMSegmentMovie::defaultZoomType();
+}
+
 VCMovie::TrimList VCMovie::trimArray() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_trimArray;
+    return m_trimArray.get();
 }
 
 void VCMovie::setTrimArray(TrimList ranges)
 {
-    ranges.erase(std::remove(ranges.begin(), ranges.end(), nullptr), ranges.end());
-    {
-        std::lock_guard lock(m_mutex);
-        std::swap(m_trimArray, ranges);
-    }
+    std::erase(ranges, nullptr);
+    m_trimArray.set(std::move(ranges));
 }
 
 VCMovie::TrimList VCMovie::validTrimArray() const
@@ -123,9 +177,11 @@ VCMovie::TrimList VCMovie::validTrimArray() const
 
 VCMovie::MovieList VCMovie::validVCMovies() const
 {
+    updateMovieWatermarkImageIfNeeded();
     MovieList pieces;
     const auto m = movie();
     const QImage picture = thumbnail();
+    const MosaicList regions = mosaicArray();
     const double tb = lm_default_time_base();
     for (const auto &range : validTrimArray()) {
         auto piece = std::make_shared<VCMovie>();
@@ -135,30 +191,141 @@ VCMovie::MovieList VCMovie::validVCMovies() const
         piece->setTrimStop(range->stopTime());
         piece->setFadeIn(int64_t(range->fadeIn() * tb));
         piece->setFadeOut(int64_t(range->fadeOut() * tb));
+        piece->setMosaicArray(regions);
         pieces.push_back(std::move(piece));
     }
     return pieces;
 }
 
+namespace {
+
+std::shared_ptr<LMMediaSource> firstSource(const std::shared_ptr<PlayableMovie> &movie)
+{
+    const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(movie);
+    const auto medias = decoded ? decoded->medias() : LMFFMovie::MediaList();
+    return medias.empty() ? nullptr : medias.front()->source();
+}
+
+} // namespace
+
+bool VCMovie::hasChaptersInSource() const
+{
+    const auto source = firstSource(movie());
+    return source && !source->find_chapters().empty();
+}
+
+VCMovie::MovieList VCMovie::getChapterMovies() const
+{
+    const auto m = movie();
+    Platform::ValueList chapters;
+    Platform::ValueMap first;
+    first[QStringLiteral("start")] = int64_t(0);
+    chapters.push_back(std::move(first));
+    if (const auto source = firstSource(m)) {
+        const Platform::ValueList marks = source->find_chapters();
+        chapters.insert(chapters.end(), marks.begin(), marks.end());
+    }
+
+    const int64_t end = m ? m->duration() : 0;
+    const QImage picture = thumbnail();
+    MovieList pieces;
+    for (const Platform::Value &chapter : chapters) {
+        const auto it = chapter.toMap().find(QStringLiteral("start"));
+        const int64_t start = it == chapter.toMap().end() ? 0 : it->second.toInt64();
+        if (start < 0)
+            continue;
+        auto piece = std::make_shared<VCMovie>();
+        piece->setMovie(m);
+        piece->setThumbnail(picture);
+        piece->setTrimStart(start);
+        piece->setTrimStop(end);
+        pieces.push_back(std::move(piece));
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+        [](const auto &a, const auto &b) { return a->trimStart() < b->trimStart(); });
+    for (size_t i = 0; i + 1 < pieces.size(); ++i)
+        pieces[i]->setTrimStop(std::min(pieces[i]->trimStop(), pieces[i + 1]->trimStart()));
+
+    const double shortest = 0.01 * lm_default_time_base();
+    MovieList kept;
+    for (auto &piece : pieces)
+        if (double(piece->duration()) > shortest)
+            kept.push_back(std::move(piece));
+    return kept;
+}
+
+Platform::ValueList VCMovie::chaptersToMarks(const Platform::ValueList &chapters)
+{
+    (void)chapters;
+    return {};
+}
+
 QImage VCMovie::thumbnail() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_thumbnail;
+    return m_thumbnail.get();
 }
 
 void VCMovie::setThumbnail(const QImage &image)
 {
-    std::lock_guard lock(m_mutex);
-    m_thumbnail = image;
+    m_thumbnail.set(image);
+}
+
+QImage VCMovie::previewThumbnail() const
+{
+    const auto m = movie();
+    if (!m)
+        return {};
+    const int64_t time = trimStart() + std::min<int64_t>(5500000, trimDuration() / 2);
+    QSizeF size = m->videoSize();
+    if (size.width() > 480 || size.height() > 320)
+        size
+            = RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), size), QRectF(0, 0, 480, 320)).size();
+    return m->thumbnailAtTime(time, size);
+}
+
+VCMovie::MosaicList VCMovie::mosaicArray() const
+{
+    return m_mosaicArray.get();
+}
+
+void VCMovie::setMosaicArray(MosaicList regions)
+{
+    std::erase(regions, nullptr);
+    m_mosaicArray.set(std::move(regions));
 }
 
 const Platform::KeyValueTable &VCMovie::keyValueTable() const
 {
     using V = VCMovie;
+    const auto none = [](V &, bool) {};
     static const Platform::KeyValueTable table
         = Platform::KeyValueTable(&LMSegmentMovie::keyValueTable())
               .property<V>(QStringLiteral("trimStart"), &V::trimStart, &V::setTrimStart)
               .property<V>(QStringLiteral("trimStop"), &V::trimStop, &V::setTrimStop)
-              .property<V>(QStringLiteral("trimArray"), &V::trimArray, &V::setTrimArray);
+              .property<V>(QStringLiteral("trimArray"), &V::trimArray, &V::setTrimArray)
+              .property<V>(
+                  QStringLiteral("enableWatermark"), &V::enableWatermark, &V::setEnableWatermark)
+              .property<V>(QStringLiteral("watermarkType"), &V::watermarkType, &V::setWatermarkType)
+              .property<V>(QStringLiteral("watermarkText"), &V::watermarkText, &V::setWatermarkText)
+              .property<V>(QStringLiteral("watermarkTextFont"), &V::watermarkTextFont,
+                  &V::setWatermarkTextFont)
+              .property<V>(QStringLiteral("watermarkTextColor"), &V::watermarkTextColor,
+                  &V::setWatermarkTextColor)
+              .property<V>(
+                  QStringLiteral("watermarkImage"), &V::watermarkImage, &V::setWatermarkImage)
+              .property<V>(QStringLiteral("watermarkImagePath"), &V::watermarkImagePath,
+                  &V::setWatermarkImagePath)
+              .property<V>(QStringLiteral("watermarkRectString"), &V::watermarkRectString,
+                  &V::setWatermarkRectString)
+              .property<V>(QStringLiteral("watermarkTextSizeString"), &V::watermarkTextSizeString,
+                  &V::setWatermarkTextSizeString)
+              .property<V>(
+                  QStringLiteral("watermarkOpacity"), &V::watermarkOpacity, &V::setWatermarkOpacity)
+              .property<V>(QStringLiteral("mosaicArray"), &V::mosaicArray, &V::setMosaicArray)
+              .property<V>(QStringLiteral("subtitlePath"), &V::subtitlePath, &V::setSubtitlePath)
+              .property<V>(
+                  QStringLiteral("subtitleEncoding"), &V::subtitleEncoding, &V::setSubtitleEncoding)
+              .property<V>(QStringLiteral("hasAudio"), &V::hasAudio, none)
+              .property<V>(QStringLiteral("hasVideo"), &V::hasVideo, none);
     return table;
 }

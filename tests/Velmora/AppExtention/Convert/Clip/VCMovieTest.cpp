@@ -1,9 +1,26 @@
+#include <AppExtention/Convert/Clip/Double2LMFFTimeTransformer.h>
+#include <AppExtention/Convert/Clip/MosaicItem.h>
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 
+#include "TestSupport.h"
+#include "support/ClockMovie.h"
 #include "support/ProjectFixtures.h"
 
+#include <archive/KeyedArchiver.h>
+#include <archive/KeyedUnarchiver.h>
+#include <image/LMMovieImage.h>
+#include <timeline/LMFFMovie.h>
+
 #include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+
+#include <utility>
+
+using Platform::CIImage;
 
 namespace {
 
@@ -16,6 +33,44 @@ std::shared_ptr<MovieTrimItem> range(
     item->setFadeIn(fadeIn);
     item->setFadeOut(fadeOut);
     return item;
+}
+
+std::shared_ptr<MosaicItem> region(int mode, const QRectF &rect, int64_t start, int64_t end)
+{
+    auto item = MosaicItem::initNewMosaic();
+    item->setMosaicMode(mode);
+    item->setMosaicRect(rect);
+    item->setStartTime(start);
+    item->setEndTime(end);
+    return item;
+}
+
+// A clip over a movie whose clock and settings the test sets.
+std::pair<std::shared_ptr<VCMovie>, std::shared_ptr<ClockMovie>> clockClip()
+{
+    auto movie = std::make_shared<ClockMovie>();
+    auto clip = std::make_shared<VCMovie>();
+    clip->setMovie(movie);
+    clip->setTrimStop(movie->length);
+    return { clip, movie };
+}
+
+// An image rendered over (0, 0, size), probed in y-up pixels.
+struct Probe
+{
+    Probe(const CIImage &image, const QSize &size)
+        : picture(image.render(QRectF(QPointF(0, 0), QSizeF(size)), size))
+    {
+    }
+    QColor at(int x, int y) const { return picture.pixelColor(x, picture.height() - 1 - y); }
+    QImage picture;
+};
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 TEST(VCMovie, KeptRangesAndTheirPieces)
@@ -59,6 +114,40 @@ TEST(VCMovie, KeptRangesAndTheirPieces)
     EXPECT_EQ(backwards->trimDuration(), -2000000);
 }
 
+TEST(VCMovie, PiecesShareTheMovieThumbnailAndBlurRegionsButNoOtherEdits)
+{
+    auto [clip, movie] = clockClip();
+    clip->setThumbnail(TestSupport::patternImage(8, 6));
+    clip->setMosaicArray({ region(1, QRectF(0, 0, 10, 10), 0, 1000000) });
+    clip->setSubtitlePath(QStringLiteral("/somewhere/clip.srt"));
+    clip->setWatermarkText(QStringLiteral("mark"));
+    clip->setTrimArray({ range(1, 1), range(3, 1) });
+
+    const auto pieces = clip->validVCMovies();
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const auto &piece : pieces) {
+        EXPECT_EQ(piece->movie(), clip->movie());
+        EXPECT_EQ(piece->thumbnail(), clip->thumbnail());
+        ASSERT_EQ(piece->mosaicArray().size(), 1u);
+        EXPECT_EQ(piece->mosaicArray()[0], clip->mosaicArray()[0]);
+        EXPECT_TRUE(piece->trimArray().empty());
+        EXPECT_TRUE(piece->subtitlePath().isEmpty());
+        EXPECT_TRUE(piece->watermarkText().isNull());
+    }
+
+    // As play-list entries: each clip expands into its pieces, in order.
+    auto other = std::make_shared<VCMovie>();
+    other->setMovie(movie);
+    other->setTrimStart(0);
+    other->setTrimStop(2000000);
+    const auto list = VCMovie::moviesFromTrimMovies(VCMovie::MovieList { clip, nullptr, other });
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->trimStart(), 1000000);
+    EXPECT_EQ(list[1]->trimStart(), 3000000);
+    EXPECT_EQ(list[2]->trimStop(), 2000000);
+    EXPECT_EQ(list[2]->playableSegment(), std::dynamic_pointer_cast<PlayableSegment>(list[2]));
+}
+
 TEST(VCMovie, ClipsOfFilesAndThePlaceholder)
 {
     const QString path = ProjectFixtures::video();
@@ -69,16 +158,444 @@ TEST(VCMovie, ClipsOfFilesAndThePlaceholder)
     EXPECT_TRUE(clip->hasAudio());
     EXPECT_EQ(clip->trimStart(), 0);
     EXPECT_NEAR(double(clip->trimStop()), 2000000.0, 100000.0);
+    EXPECT_EQ(clip->defaultZoomType(), 5);
+    EXPECT_EQ(clip->rotatedVideoSize(), QSizeF(320, 240));
     clip->setVideoOutputSize(QSizeF(640, 480));
     EXPECT_EQ(clip->videoOutputSize(), QSizeF(640, 480));
     // Pieces share the clip's decoded movie.
     EXPECT_EQ(clip->validVCMovies()[0]->movie(), clip->movie());
+    // The read-only keys take any write and change nothing.
+    EXPECT_TRUE(clip->setValueForKey(QStringLiteral("hasVideo"), false));
+    EXPECT_TRUE(clip->hasVideo());
 
     EXPECT_FALSE(VCMovie::movieWithPath(QStringLiteral("/nonexistent/clip.mp4")));
     const auto empty = VCMovie::movieWithEmptyFFMovie();
     EXPECT_FALSE(empty->hasAudio());
     EXPECT_FALSE(empty->hasVideo());
     EXPECT_EQ(empty->trimDuration(), int64_t(360000) * 1000000);
+}
+
+TEST(VCMovie, ASizeTurnsWithQuarterTurnsOnly)
+{
+    struct Case
+    {
+        float degrees;
+        bool turned;
+    };
+    // -180 is a half turn: truncating -179.9 would have taken it for a quarter one.
+    const Case cases[] = { { 0, false }, { 90, true }, { -90, true }, { 180, false },
+        { -180, false }, { 270, true }, { -270, true }, { 360, false }, { 89.6f, true },
+        { 359.9f, false }, { -179.6f, false }, { 540, false } };
+    auto [clip, movie] = clockClip();
+    for (const Case &c : cases) {
+        movie->degrees = c.degrees;
+        EXPECT_EQ(
+            clip->roatedSize(QSizeF(320, 240)), c.turned ? QSizeF(240, 320) : QSizeF(320, 240))
+            << c.degrees;
+    }
+}
+
+// Pieces of a clip cut at the chapter marks of its source, as ffprobe lists those marks.
+TEST(VCMovie, ChapterPiecesFollowTheMarksOfTheSource)
+{
+    struct Case
+    {
+        const char *name;
+        QString path;
+        std::vector<double> marks; // as ffprobe lists them, seconds
+        std::vector<std::pair<double, double>> pieces; // seconds
+    };
+    const Case cases[] = {
+        { "no marks", ProjectFixtures::chapteredVideo({}), {}, { { 0, 30 } } },
+        { "10 s and 20 s", ProjectFixtures::chapteredVideo({ 0, 10, 20 }), { 0, 10, 20 },
+            { { 0, 10 }, { 10, 20 }, { 20, 30 } } },
+        // The piece between two marks 0.01 s apart is dropped.
+        { "0.01 s apart", ProjectFixtures::chapteredVideo({ 10, 20, 20.01 }), { 10, 20, 20.01 },
+            { { 0, 10 }, { 10, 20 }, { 20.01, 30 } } },
+        { "a negative start", ProjectFixtures::concatScriptWithChapters({ -2, 10 }), { -2, 10 },
+            { { 0, 10 }, { 10, 30 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        const auto probe = TestSupport::runProgram(QStringLiteral("ffprobe"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("chapter=start_time"), QStringLiteral("-of"),
+                QStringLiteral("csv=p=0"), c.path });
+        ASSERT_EQ(probe.exitCode, 0) << probe.errors.constData();
+        std::vector<double> listed;
+        for (const QString &line :
+            QString::fromUtf8(probe.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            listed.push_back(line.trimmed().toDouble());
+        ASSERT_EQ(listed.size(), c.marks.size());
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_NEAR(listed[i], c.marks[i], 1e-6);
+
+        const auto clip = VCMovie::movieWithPath(c.path);
+        ASSERT_TRUE(clip);
+        clip->setThumbnail(TestSupport::patternImage(4, 3));
+        EXPECT_EQ(clip->hasChaptersInSource(), !c.marks.empty());
+        const int64_t end = clip->movie()->duration();
+        EXPECT_NEAR(double(end), 30e6, 0.2e6);
+        const auto pieces = clip->getChapterMovies();
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(pieces[i]->movie(), clip->movie());
+            EXPECT_EQ(pieces[i]->thumbnail(), clip->thumbnail());
+            EXPECT_EQ(pieces[i]->trimStart(), int64_t(c.pieces[i].first * 1e6 + 0.5)) << i;
+            const int64_t stop
+                = i + 1 == pieces.size() ? end : int64_t(c.pieces[i].second * 1e6 + 0.5);
+            EXPECT_EQ(pieces[i]->trimStop(), stop) << i;
+        }
+    }
+    EXPECT_TRUE(VCMovie::chaptersToMarks({ Platform::Value(Platform::ValueMap()) }).empty());
+}
+
+QImage halvesPicture(const QColor &left, const QColor &right)
+{
+    QImage picture(100, 50, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 50, 50, left);
+    painter.fillRect(50, 0, 50, 50, right);
+    return picture;
+}
+
+TEST(VCMovie, WatermarkGeometryIsNormalisedToTheOutputFrame)
+{
+    auto [clip, movie] = clockClip();
+    EXPECT_EQ(clip->watermarkRect(), QRectF(0, 0, 0.3, 0.3));
+    EXPECT_DOUBLE_EQ(clip->watermarkOpacity(), 1.0);
+    EXPECT_EQ(clip->watermarkTextColor(), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(clip->watermarkTextFont().pointSizeF(), 80);
+
+    clip->setRealWatermarkRect(QRectF(32, 48, 64, 24));
+    EXPECT_EQ(clip->watermarkRect(), QRectF(0.1, 0.2, 0.2, 0.1));
+    EXPECT_EQ(clip->watermarkPoint(), QPointF(32, 48));
+    EXPECT_EQ(clip->watermarkImageDisplaySize(), QSizeF(64, 24));
+    clip->setWatermarkType(VCMovie::TextWatermark);
+    clip->setWatermarkTextDisplaySize(QSizeF(160, 24));
+    EXPECT_EQ(clip->watermarkTextSize(), QSizeF(0.5, 0.1));
+    EXPECT_EQ(clip->realWatermarkRect(), QRectF(32, 48, 160, 24));
+    EXPECT_EQ(clip->maxWatermarkRect(), QRectF(0, 0, 320, 240));
+
+    EXPECT_EQ(clip->watermarkRectString(),
+        QStringLiteral("{{0.10000000000000001, 0.20000000000000001}, {0.20000000000000001, "
+                       "0.10000000000000001}}"));
+    clip->setWatermarkRectString(QStringLiteral("{{0.5, 0.25}, {0.125, 1}}"));
+    EXPECT_EQ(clip->watermarkRect(), QRectF(0.5, 0.25, 0.125, 1));
+    clip->setWatermarkTextSizeString(QStringLiteral("{0.75, 0.5}"));
+    EXPECT_EQ(clip->watermarkTextSize(), QSizeF(0.75, 0.5));
+    clip->setWatermarkRectString(QStringLiteral("not a rectangle"));
+    EXPECT_EQ(clip->watermarkRect(), QRectF(0, 0, 0, 0));
+
+    // An output of 0 x 0 divides by 1.
+    movie->output = QSizeF(0, 0);
+    clip->setWatermarkPoint(QPointF(5, 7));
+    EXPECT_EQ(clip->watermarkRect().topLeft(), QPointF(5, 7));
+
+    clip->resetWatermark();
+    EXPECT_FALSE(clip->enableWatermark());
+    EXPECT_EQ(clip->watermarkType(), VCMovie::PictureWatermark);
+    EXPECT_EQ(clip->watermarkTextSize(), QSizeF(0.75, 0.5)); // kept
+}
+
+TEST(VCMovie, WatermarkPixelsFollowOpacityPlacementAndTheSwitch)
+{
+    auto [clip, movie] = clockClip();
+    const QSize frame(320, 240);
+    clip->setWatermarkImage(halvesPicture(Qt::red, Qt::blue));
+    clip->setRealWatermarkRect(QRectF(80, 60, 100, 50));
+
+    // Off: nothing, cache or not.
+    EXPECT_TRUE(clip->watermark().isNull());
+    clip->setEnableWatermark(true);
+    {
+        const Probe full(clip->watermark(), frame);
+        EXPECT_EQ(full.at(90, 80), QColor(Qt::red));
+        EXPECT_EQ(full.at(170, 80), QColor(Qt::blue));
+        EXPECT_EQ(full.at(60, 80).alpha(), 0);
+        EXPECT_EQ(full.at(90, 120).alpha(), 0);
+    }
+    EXPECT_FALSE(clip->watermarkCacheImage().isNull());
+
+    // Opacity 0.5 halves the alpha.
+    clip->setWatermarkOpacity(0.5f);
+    {
+        const Probe half(clip->watermark(), frame);
+        EXPECT_NEAR(half.at(90, 80).alpha(), 128, 1);
+    }
+    clip->setWatermarkOpacity(1.0f);
+
+    // A stale cache is never handed over once the watermark is switched off.
+    clip->updateMovieWatermarkImageHelper();
+    EXPECT_FALSE(movie->picture.isNull());
+    clip->setEnableWatermark(false);
+    EXPECT_FALSE(clip->watermarkCacheImage().isNull());
+    clip->updateMovieWatermarkImageHelper();
+    EXPECT_TRUE(movie->picture.isNull());
+    clip->setEnableWatermark(true);
+
+    // Partly off the left and bottom edges: the part inside lands where it belongs.
+    clip->setRealWatermarkRect(QRectF(-25, -20, 100, 50));
+    {
+        const Probe clipped(clip->watermark(), frame);
+        EXPECT_EQ(clip->watermarkCacheImage().size(), QSize(75, 30));
+        EXPECT_EQ(clipped.at(5, 10), QColor(Qt::red));
+        EXPECT_EQ(clipped.at(30, 10), QColor(Qt::blue));
+        EXPECT_EQ(clipped.at(80, 10).alpha(), 0);
+    }
+
+    // Wholly outside: no cache and nothing to draw.
+    clip->setRealWatermarkRect(QRectF(400, 10, 100, 50));
+    EXPECT_TRUE(clip->watermark().isNull());
+    EXPECT_TRUE(clip->watermarkCacheImage().isNull());
+
+    // A picture watermark without a picture still gives a transparent cache.
+    clip->setWatermarkImage(QImage());
+    clip->setRealWatermarkRect(QRectF(10, 10, 40, 20));
+    const Probe empty(clip->watermark(), frame);
+    EXPECT_EQ(clip->watermarkCacheImage().size(), QSize(40, 20));
+    EXPECT_EQ(empty.at(20, 20).alpha(), 0);
+}
+
+TEST(VCMovie, TextWatermarksAreSetAt72Dpi)
+{
+    auto [clip, movie] = clockClip();
+    movie->output = QSizeF(720, 480);
+    clip->setEnableWatermark(true);
+    clip->setWatermarkType(VCMovie::TextWatermark);
+
+    // 80 points are 80 pixels: a line of the default font is about 1.2 times that, where
+    // at 96 dpi it would be over 106.
+    VCMovie::AttributedText text = clip->watermarkAttributedText();
+    EXPECT_TRUE(text.text.isEmpty());
+    EXPECT_FALSE(text.text.isNull());
+    text.text = QStringLiteral("Hg");
+    const QSizeF natural = VCMovie::attributedTextSize(text);
+    EXPECT_GT(natural.height(), 80);
+    EXPECT_LT(natural.height(), 104);
+
+    // Empty text draws nothing.
+    clip->setWatermarkTextDisplaySize(QSizeF(200, 100));
+    clip->setWatermarkPoint(QPointF(100, 100));
+    const Probe blank(clip->watermark(), QSize(720, 480));
+    bool anyInk = false;
+    for (int y = 100; y < 200; y += 3)
+        for (int x = 100; x < 300; x += 3)
+            anyInk = anyInk || blank.at(x, y).alpha() > 0;
+    EXPECT_FALSE(anyInk);
+
+    // A block of text fills the rectangle in its colour, and nothing falls outside it.
+    clip->setWatermarkText(QString(QChar(0x2588)));
+    clip->setWatermarkTextColor(Qt::green);
+    const Probe inked(clip->watermark(), QSize(720, 480));
+    int green = 0;
+    for (int y = 100; y < 200; y += 2)
+        for (int x = 100; x < 300; x += 2)
+            green += inked.at(x, y).green() > 200 && inked.at(x, y).alpha() > 200;
+    EXPECT_GT(green, 1000);
+    EXPECT_EQ(inked.at(310, 150).alpha(), 0);
+    EXPECT_EQ(inked.at(200, 90).alpha(), 0);
+
+    // Half off the left edge, a block followed by a space shows its right half: the space.
+    const auto inkIn = [](const Probe &p, int x0, int x1) {
+        int ink = 0;
+        for (int y = 0; y < 100; y += 2)
+            for (int x = x0; x < x1; x += 2)
+                ink += p.at(x, y).alpha() > 128;
+        return ink;
+    };
+    clip->setWatermarkText(QString(QChar(0x2588)) + QChar(0x2588) + QStringLiteral("    "));
+    clip->setRealWatermarkRect(QRectF(0, 0, 200, 100));
+    const Probe whole(clip->watermark(), QSize(720, 480));
+    ASSERT_GT(inkIn(whole, 0, 90), 500);
+    ASSERT_EQ(inkIn(whole, 110, 200), 0);
+    clip->setRealWatermarkRect(QRectF(-100, 0, 200, 100));
+    const Probe halfOff(clip->watermark(), QSize(720, 480));
+    EXPECT_EQ(inkIn(halfOff, 10, 100), 0);
+}
+
+TEST(VCMovie, AWatermarkRequestBurstRendersOnce)
+{
+    auto [clip, movie] = clockClip();
+    clip->setEnableWatermark(true);
+    clip->setWatermarkImage(halvesPicture(Qt::red, Qt::red));
+    for (int i = 0; i < 5; ++i)
+        clip->updateMovieWatermarkImage();
+    EXPECT_EQ(movie->watermarksSet, 0);
+    spin(50);
+    EXPECT_EQ(movie->watermarksSet, 1);
+    EXPECT_FALSE(movie->picture.isNull());
+
+    // The pieces made for play and conversion hand an enabled watermark over when the movie
+    // has none.
+    movie->picture = CIImage();
+    clip->validVCMovies();
+    EXPECT_FALSE(movie->picture.isNull());
+    EXPECT_EQ(movie->watermarksSet, 2);
+    clip->validVCMovies();
+    EXPECT_EQ(movie->watermarksSet, 2);
+
+    // A new output size drops both.
+    clip->setVideoOutputSize(QSizeF(640, 480));
+    EXPECT_TRUE(movie->picture.isNull());
+    EXPECT_TRUE(clip->watermarkCacheImage().isNull());
+}
+
+TEST(VCMovie, AWatermarkShowsOnTheFramesOnlyWhileEnabled)
+{
+    const QString path = ProjectFixtures::video();
+    ASSERT_FALSE(path.isEmpty());
+    const auto clip = VCMovie::movieWithPath(path);
+    ASSERT_TRUE(clip);
+    clip->setWatermarkImage(halvesPicture(Qt::red, Qt::red));
+    clip->setRealWatermarkRect(QRectF(20, 20, 100, 50));
+    clip->setEnableWatermark(true);
+    clip->updateMovieWatermarkImageHelper();
+    QImage frame = ProjectFixtures::editedFrameAt(clip->movie(), 500000);
+    ASSERT_EQ(frame.size(), QSize(320, 240));
+    EXPECT_EQ(frame.pixelColor(50, 240 - 1 - 40), QColor(Qt::red));
+
+    clip->setEnableWatermark(false);
+    clip->updateMovieWatermarkImageHelper();
+    frame = ProjectFixtures::editedFrameAt(clip->movie(), 500000);
+    EXPECT_NE(frame.pixelColor(50, 240 - 1 - 40), QColor(Qt::red));
+}
+
+TEST(VCMovie, BlurRegionsApplyInTheirWindowAndMode)
+{
+    auto [clip, movie] = clockClip();
+    const QSize size(200, 100);
+    const CIImage picture = CIImage::fromQImage(TestSupport::patternImage(200, 100));
+    const Probe original(picture, size);
+    const QRectF rect(40, 20, 60, 40);
+    const auto inside = [&](const Probe &p) { return p.at(70, 40) == original.at(70, 40); };
+    const auto outside = [&](const Probe &p) { return p.at(150, 80) == original.at(150, 80); };
+
+    struct Case
+    {
+        int mode;
+        int64_t clock;
+        bool insideSharp, outsideSharp;
+    };
+    const Case cases[] = {
+        { 1, 999999, true, true }, // before the window
+        { 1, 1000000, false, true }, // from its start: the region is blurred
+        { 1, 1999999, false, true },
+        { 1, 2000000, true, true }, // its end is outside it
+        { 0, 1500000, true, false }, // mode 0: all but the region is blurred
+        { 0, 2500000, true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.clock);
+        clip->setMosaicArray({ region(c.mode, rect, 1000000, 2000000) });
+        movie->clock = c.clock;
+        const CIImage result = clip->processMosaicEffect(picture);
+        EXPECT_EQ(result.extent(), QRectF(0, 0, 200, 100));
+        const Probe p(result, size);
+        EXPECT_EQ(inside(p), c.insideSharp);
+        EXPECT_EQ(outside(p), c.outsideSharp);
+        EXPECT_EQ(p.at(70, 40).alpha(), 255);
+    }
+
+    // A region larger than the picture blurs the picture and no more.
+    clip->setMosaicArray({ region(1, QRectF(-1e6, -1e6, 4e6, 4e6), 0, 10000000) });
+    movie->clock = 0;
+    EXPECT_EQ(clip->processMosaicEffect(picture).extent(), QRectF(0, 0, 200, 100));
+
+    // The blurred picture is opaque and null stays null.
+    const CIImage blurred = VCMovie::mosaicImageForImage(picture);
+    EXPECT_EQ(Probe(blurred, size).at(0, 0).alpha(), 255);
+    EXPECT_TRUE(VCMovie::mosaicImageForImage(CIImage()).isNull());
+}
+
+TEST(VCMovie, BlurRegionsAreInThePixelsOfTheOrientedPicture)
+{
+    auto [clip, movie] = clockClip();
+    const CIImage picture = CIImage::fromQImage(halvesPicture(Qt::black, Qt::white));
+    movie->degrees = 90;
+    const CIImage turned = clip->processMosaicEffect(picture);
+    EXPECT_EQ(turned.extent(), QRectF(0, 0, 50, 100));
+    // Counter-clockwise: the left (black) half is at the bottom.
+    EXPECT_EQ(Probe(turned, QSize(50, 100)).at(25, 10), QColor(Qt::black));
+    EXPECT_EQ(Probe(turned, QSize(50, 100)).at(25, 90), QColor(Qt::white));
+
+    // Mirrored by the decoded movie's flips.
+    const auto decoded = VCMovie::movieWithPath(ProjectFixtures::video());
+    ASSERT_TRUE(decoded);
+    std::dynamic_pointer_cast<LMFFMovie>(decoded->movie())->setHflip(true);
+    const Probe mirrored(decoded->processMosaicEffect(picture), QSize(100, 50));
+    EXPECT_EQ(mirrored.at(10, 25), QColor(Qt::white));
+    EXPECT_EQ(mirrored.at(90, 25), QColor(Qt::black));
+}
+
+TEST(MosaicItem, TheModeTravelsBeforeItsRectangle)
+{
+    const auto item = region(1, QRectF(10, 20, 30, 40), 1000000, 3000000);
+    EXPECT_EQ(item->rectForMode1(), QRectF(10, 20, 30, 40));
+    EXPECT_TRUE(item->rectForMode0().isNull());
+
+    QString error;
+    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::Value(item), &error);
+    ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+    const auto loaded
+        = Platform::KeyedUnarchiver::unarchiveTopLevelObject(data, &error).toObject<MosaicItem>();
+    ASSERT_TRUE(loaded) << error.toStdString();
+    EXPECT_EQ(loaded->mosaicMode(), 1);
+    EXPECT_EQ(loaded->mosaicRect(), QRectF(10, 20, 30, 40));
+    EXPECT_EQ(loaded->startTime(), 1000000);
+    EXPECT_EQ(loaded->endTime(), 3000000);
+
+    const auto copy = std::dynamic_pointer_cast<MosaicItem>(item->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->mosaicMode(), 1);
+    EXPECT_EQ(copy->rectForMode1(), QRectF(10, 20, 30, 40));
+}
+
+TEST(VCMovie, TheThumbnailIsTakenPartWayInAndFittedInto480By320)
+{
+    struct Case
+    {
+        const char *name;
+        QString path;
+        int64_t trimStart, trimStop;
+        int number; // the frame shown, or -1 when not numbered
+        QSize size;
+    };
+    const Case cases[] = {
+        // Half of a 4 s clip: 2 s after its start.
+        { "4 s", ProjectFixtures::numberedVideo(6), 1000000, 5000000, 30, QSize(320, 240) },
+        // At most 5.5 s in.
+        { "60 s", ProjectFixtures::numberedVideo(60), 0, 60000000, 55, QSize(320, 240) },
+        { "1080p", ProjectFixtures::hdVideo(), 0, 1000000, -1, QSize(480, 270) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        const auto clip = VCMovie::movieWithPath(c.path);
+        ASSERT_TRUE(clip);
+        clip->setTrimStart(c.trimStart);
+        clip->setTrimStop(c.trimStop);
+        const QImage thumbnail = clip->previewThumbnail();
+        EXPECT_EQ(thumbnail.size(), c.size);
+        if (c.number >= 0) {
+            EXPECT_EQ(ProjectFixtures::numberShownBy(thumbnail), c.number);
+        }
+    }
+}
+
+TEST(Double2LMFFTimeTransformer, ConvertsMicrosecondsAndSeconds)
+{
+    const Double2LMFFTimeTransformer transformer;
+    EXPECT_TRUE(Double2LMFFTimeTransformer::allowsReverseTransformation());
+    EXPECT_EQ(Double2LMFFTimeTransformer::transformedValueClass(), QStringLiteral("NSNumber"));
+    EXPECT_DOUBLE_EQ(transformer.transformedValue(int64_t(1500000)).toDouble(), 1.5);
+    EXPECT_EQ(transformer.reverseTransformedValue(2.25).toInt64(), 2250000);
+    // Truncated toward zero.
+    EXPECT_EQ(transformer.reverseTransformedValue(1.9999999).toInt64(), 1999999);
+    EXPECT_EQ(transformer.reverseTransformedValue(-0.0000019).toInt64(), -1);
+    EXPECT_TRUE(transformer.transformedValue(QStringLiteral("1")).isNull());
+    EXPECT_TRUE(transformer.reverseTransformedValue(1e300).isNull());
 }
 
 TEST(MovieTrimItem, ArchivesItsFourKeys)
