@@ -198,8 +198,7 @@ QRectF DVDMenu::scaleRectFull(const QRectF &a, const QRectF &b)
     return RectGeometry::scaleRectFull(a, b);
 }
 
-// The picture's silhouette in the shadow colour, blurred, under the picture.
-static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
+void DVDMenu::drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
     const Platform::CIImage &picture, const QRectF &target)
 {
     if (!shadow.enabled || !shadow.color.isValid())
