@@ -219,7 +219,17 @@ void DVDMenu::drawShadow(Platform::GraphicsContext &context, const DVDShadow &sh
             silhouette = blur->outputImage();
         }
     }
-    context.drawImage(silhouette, target.translated(shadow.offset), picture.extent());
+    // The blur spreads past the picture: all of it is drawn, placed as the picture is.
+    const QRectF extent = picture.extent();
+    if (extent.isEmpty())
+        return;
+    const QRectF spread = silhouette.isInfinite() ? extent : silhouette.extent();
+    const double sx = target.width() / extent.width();
+    const double sy = target.height() / extent.height();
+    const QRectF to(target.x() + (spread.x() - extent.x()) * sx + shadow.offset.x(),
+        target.y() + (spread.y() - extent.y()) * sy + shadow.offset.y(), spread.width() * sx,
+        spread.height() * sy);
+    context.drawImage(silhouette, to, spread);
 }
 
 void DVDMenu::drawItem(const Platform::ObjectPtr &element, const Platform::CIImage &picture) const

@@ -61,8 +61,10 @@ bool ArchivedValues::colorFromValue(const Platform::Value &value, QColor &out)
 
 Platform::Value ArchivedValues::fontValue(const QFont &font)
 {
+    // A font sized in pixels keeps its size: text is laid out at 72 dpi, a pixel a point.
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
     return QStringLiteral("%1 %2 %3 %4")
-        .arg(number(font.pointSizeF()))
+        .arg(number(points))
         .arg(int(font.weight()))
         .arg(font.italic() ? 1 : 0)
         .arg(font.family());

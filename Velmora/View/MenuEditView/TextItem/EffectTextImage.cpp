@@ -65,6 +65,8 @@ LaidOutText layOut(const EffectTextImage::AttributedString &text)
     qreal width = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLeadingIncluded(true);
+        // Wide enough for any line: lines break at line separators only.
+        line.setLineWidth(1e6);
         line.setPosition(QPointF(0, y));
         y += line.height();
         width = std::max(width, line.horizontalAdvance());
@@ -214,7 +216,8 @@ QImage EffectTextImage::textSourceImage() const
                 }
             }
             layer->unlockFocus();
-            context->drawImage(layer->bitmap_image(), all);
+            // Pixel for pixel: both bitmaps have the same rounded size.
+            context->drawImage(layer->bitmap_image(), QRectF(QPointF(0, 0), layer->size()));
         }
     } else {
         drawLetters(*painter, laid, colour, 0, points);
