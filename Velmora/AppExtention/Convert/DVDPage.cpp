@@ -107,20 +107,14 @@ Platform::CIImage DVDPage::imageAtTime(DVDTime time) const
 QImage DVDPage::pictureAtTime(DVDTime time) const
 {
     const QSizeF size = menuSize();
-    auto canvas = DLBitmapImage::imageWithSize(size);
-    if (!canvas)
-        return {};
-    canvas->lockFocus();
-    {
+    return DLBitmapImage::imageDrawnWith(size, [&](Platform::GraphicsContext &, QPainter &) {
         std::lock_guard lock(m_drawing);
         const Platform::ObjectPtr drawer = menu_drawer();
-        if (auto *painter = dynamic_cast<DLCustomDrawer *>(drawer.get());
-            painter && use_menu_drawer())
-            painter->drawInRect(QRectF(QPointF(0, 0), size), time);
+        if (auto *background = dynamic_cast<DLCustomDrawer *>(drawer.get());
+            background && use_menu_drawer())
+            background->drawInRect(QRectF(QPointF(0, 0), size), time);
         drawDVDPageInDVDRectWithImage(time);
-    }
-    canvas->unlockFocus();
-    return canvas->nsimage();
+    });
 }
 
 QImage DVDPage::backgroundPicture() const

@@ -182,30 +182,23 @@ QImage DVDPageItem::menuFrameItem(const std::function<void(const QRectF &)> &dra
 {
     const QRectF r
         = QRectF(QPointF(0, 0), DVDMenu::clampedCanvasSize(frame().size())).toAlignedRect();
-    auto canvas = DLBitmapImage::imageWithSize(r.size());
-    if (!canvas)
-        return {};
-    canvas->lockFocus();
-    Platform::GraphicsContext *context = canvas->context();
-    QPainter *painter = context ? context->painter() : nullptr;
-    if (painter) {
-        if (useFrame()) {
-            const auto frameRes = frameResource();
-            DVDMenuItem::drawInFrame(*context, r, frameRes ? frameRes->maskImage() : QImage(),
-                frameRes ? frameRes->frameImage() : QImage(), [&] { draw(r); });
-        } else {
+    return DLBitmapImage::imageDrawnWith(
+        r.size(), [&](Platform::GraphicsContext &context, QPainter &painter) {
+            if (useFrame()) {
+                const auto frameRes = frameResource();
+                DVDMenuItem::drawInFrame(context, r, frameRes ? frameRes->maskImage() : QImage(),
+                    frameRes ? frameRes->frameImage() : QImage(), [&] { draw(r); });
+                return;
+            }
             const double radius = std::min({ roundValue(), r.height() / 2, r.width() / 2 });
             QPainterPath shape;
             shape.addRoundedRect(r, radius, radius);
-            painter->save();
-            painter->fillPath(shape, Qt::black);
-            painter->setClipPath(shape, Qt::IntersectClip);
+            painter.save();
+            painter.fillPath(shape, Qt::black);
+            painter.setClipPath(shape, Qt::IntersectClip);
             draw(r);
-            painter->restore();
-        }
-    }
-    canvas->unlockFocus();
-    return painter ? canvas->nsimage() : QImage();
+            painter.restore();
+        });
 }
 
 DVDPageItem::MediaList DVDPageItem::getMovieMediasForItem() const

@@ -12,6 +12,12 @@
 
 namespace PictureProbe {
 
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+
 // The pixel at (x, y), y counted up from the bottom row, straight (not premultiplied).
 inline QColor at(const QImage &picture, int x, int y)
 {

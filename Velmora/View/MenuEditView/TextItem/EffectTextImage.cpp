@@ -165,68 +165,55 @@ QImage EffectTextImage::textSourceImage() const
     const AttributedString text = attributedString();
     const LaidOutText laid = layOut(text);
     const QSizeF s = atLeastOne(laid.size);
-    const QRectF all(QPointF(0, 0), DVDMenu::clampedCanvasSize(s));
-    auto canvas = DLBitmapImage::imageWithSize(all.size());
-    if (!canvas)
-        return {};
-    canvas->lockFocus();
-    Platform::GraphicsContext *context = canvas->context();
-    QPainter *painter = context ? context->painter() : nullptr;
-    if (!painter) {
-        canvas->unlockFocus();
-        return {};
-    }
+    const QSizeF bitmapSize = DVDMenu::clampedCanvasSize(s);
     const QRectF r(QPointF(0, 0), s);
     const qreal points = text.font.pointSizeF();
-
-    const float radius = cornerRadius(s, float(backgroundRadius()));
-    QPainterPath backdrop;
-    backdrop.addRoundedRect(r, radius, radius);
-    painter->save();
-    painter->setClipPath(backdrop, Qt::IntersectClip);
-    const uint64_t background = backgroundType();
-    if (background == BackgroundColor)
-        painter->fillPath(backdrop, backgroundColor());
-    else if (background == BackgroundImage)
-        context->drawImage(backgroundImage(), r);
-    painter->restore();
-
     const uint64_t fill = textFillType();
     const QColor colour = textColor();
+
+    // With a gradient or a picture: the letters alone on a layer of their own, then the
+    // gradient or picture kept only where they are, with their coverage.
+    QImage letters;
     if (fill == FillGradient || fill == FillImage) {
-        // The letters alone on a layer of their own, then the gradient or picture kept only
-        // where they are, with their coverage.
-        if (auto layer = DLBitmapImage::imageWithSize(all.size())) {
-            layer->lockFocus();
-            Platform::GraphicsContext *layerContext = layer->context();
-            if (QPainter *p = layerContext ? layerContext->painter() : nullptr) {
-                drawLetters(*p, laid, colour, 0, points);
+        letters = DLBitmapImage::imageDrawnWith(
+            bitmapSize, [&](Platform::GraphicsContext &context, QPainter &painter) {
+                drawLetters(painter, laid, colour, 0, points);
                 const QGradientStops stops = textGradient();
                 if (fill == FillImage) {
-                    layerContext->drawImage(
-                        textImage(), r, {}, 1.0, QPainter::CompositionMode_SourceIn);
+                    context.drawImage(textImage(), r, {}, 1.0, QPainter::CompositionMode_SourceIn);
                 } else if (!stops.isEmpty()) {
                     // y-up: the first colour at the top edge.
                     QLinearGradient gradient(QPointF(0, r.height()), QPointF(0, 0));
                     gradient.setStops(stops);
-                    p->save();
-                    p->setCompositionMode(QPainter::CompositionMode_SourceIn);
-                    p->fillRect(r, gradient);
-                    p->restore();
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    painter.fillRect(r, gradient);
                 }
-            }
-            layer->unlockFocus();
-            // Pixel for pixel: both bitmaps have the same rounded size.
-            context->drawImage(layer->bitmap_image(), QRectF(QPointF(0, 0), layer->size()));
-        }
-    } else {
-        drawLetters(*painter, laid, colour, 0, points);
+            });
     }
-    if (hasOutline())
-        drawLetters(*painter, laid, textOutlineColor(), outlineStrokeWidth(), points);
 
-    canvas->unlockFocus();
-    return canvas->nsimage();
+    return DLBitmapImage::imageDrawnWith(
+        bitmapSize, [&](Platform::GraphicsContext &context, QPainter &painter) {
+            const float radius = cornerRadius(s, float(backgroundRadius()));
+            QPainterPath backdrop;
+            backdrop.addRoundedRect(r, radius, radius);
+            painter.save();
+            painter.setClipPath(backdrop, Qt::IntersectClip);
+            const uint64_t background = backgroundType();
+            if (background == BackgroundColor)
+                painter.fillPath(backdrop, backgroundColor());
+            else if (background == BackgroundImage)
+                context.drawImage(backgroundImage(), r);
+            painter.restore();
+
+            if (fill == FillGradient || fill == FillImage) {
+                // Pixel for pixel: both bitmaps have the same rounded size.
+                context.drawImage(letters, QRectF(QPointF(0, 0), QSizeF(letters.size())));
+            } else {
+                drawLetters(painter, laid, colour, 0, points);
+            }
+            if (hasOutline())
+                drawLetters(painter, laid, textOutlineColor(), outlineStrokeWidth(), points);
+        });
 }
 
 void EffectTextImage::updaeDVDPageItemFrameWhenSizeChanged(const EffectTextImage &text) const

@@ -21,16 +21,11 @@
 #include <thread>
 
 using MenuFixtures::filled;
-using PictureProbe::at;
-using PictureProbe::near;
+
+// Colours and probes.
+using namespace PictureProbe;
 
 namespace {
-
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kWhite(255, 255, 255);
 
 std::shared_ptr<DVDPageItem> itemOf(int64_t type, const QRectF &frame = QRectF(0, 0, 80, 70))
 {

@@ -28,16 +28,11 @@
 
 using MenuFixtures::filled;
 using MenuFixtures::ProjectAspect;
-using PictureProbe::at;
-using PictureProbe::near;
+
+// Colours and probes.
+using namespace PictureProbe;
 
 namespace {
-
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kWhite(255, 255, 255);
 
 // A page that draws no background: only its items show.
 std::shared_ptr<DVDPage> barePage()

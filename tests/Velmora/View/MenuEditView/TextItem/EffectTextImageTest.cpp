@@ -4,6 +4,7 @@
 #include <AppExtention/Convert/DVDPageItem.h>
 
 #include "TestSupport.h"
+#include "support/MenuFixtures.h"
 #include "support/PictureProbe.h"
 #include "support/ProjectFixtures.h"
 
@@ -13,21 +14,14 @@
 
 #include <gtest/gtest.h>
 
-using PictureProbe::at;
-using PictureProbe::near;
+// Colours and probes.
+using namespace PictureProbe;
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kBlue(0, 0, 255);
-
-QImage filled(const QColor &colour, int width = 16, int height = 16)
+QImage filled(const QColor &colour)
 {
-    QImage image(width, height, QImage::Format_RGBA8888);
-    image.fill(colour);
-    return image;
+    return MenuFixtures::filled(colour, 16, 16);
 }
 
 // A text of one full block glyph: its letter covers the middle of the picture.
@@ -312,7 +306,7 @@ TEST(EffectTextImage, TheArchiveKeepsEveryValue)
     item->setTextSource(text);
     text->setMedia(item);
     text->setBackgroundType(1);
-    text->setBackgroundImage(filled(kGreen, 3, 2));
+    text->setBackgroundImage(MenuFixtures::filled(kGreen, 3, 2));
     text->setBackgroundColor(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 0.5f));
     text->setBackgroundRadius(0.75);
     QFont font = text->textFont();
@@ -323,7 +317,7 @@ TEST(EffectTextImage, TheArchiveKeepsEveryValue)
     text->setTextString(QStringLiteral("Menu"));
     text->setAlignment(2);
     text->setTextFillType(1);
-    text->setTextImage(filled(kBlue, 2, 3));
+    text->setTextImage(MenuFixtures::filled(kBlue, 2, 3));
     text->setTextGradient({ { 0, kRed }, { 0.5, kGreen }, { 1, kBlue } });
     text->setTextColor(kBlue);
     text->setTextOutlineColor(kRed);
