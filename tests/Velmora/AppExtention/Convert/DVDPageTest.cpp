@@ -165,6 +165,19 @@ TEST(DVDPage, TheBackgroundIsThePictureOrTheAnimatedOne)
         bool withDrawer;
         enum { Nothing, Picture, Drawer } shows;
     };
+    // Another background resource: the page draws it, not the one it drew before.
+    const auto other = DVDPage::findDVDResources(
+        DVDLibraryResource::share()->backgrounds(), QStringLiteral("AColor_04"));
+    ASSERT_TRUE(other);
+    ASSERT_NE(other, resource);
+    const QImage otherPicture = other->backgroundImage();
+    const QColor otherColour
+        = otherPicture.pixelColor(otherPicture.width() / 2, otherPicture.height() / 2);
+    ASSERT_FALSE(near(otherColour, backgroundColour));
+    EXPECT_TRUE(near(at(plain->pictureAtTime(0), 427, 240), backgroundColour));
+    plain->setBackgourndPictureResource(other);
+    EXPECT_TRUE(near(at(plain->pictureAtTime(0), 427, 240), otherColour));
+
     const Case cases[] = {
         { "the picture", false, false, Case::Picture },
         { "a drawer that is not used", false, true, Case::Picture },
