@@ -83,7 +83,8 @@ Platform::ObjectPtr DVDPageItem::jump() const
         return {};
     if (hasSubPage())
         return subPage();
-    auto self = std::const_pointer_cast<Platform::Object>(shared_from_this());
+    // Null for an item no shared pointer owns (which no page holds).
+    auto self = std::const_pointer_cast<Platform::Object>(weak_from_this().lock());
     if (isButtonItem()) {
         if (auto target = jumpMenu())
             return target;
@@ -138,17 +139,16 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
     if (!context)
         return;
     // The largest centred part of the content with the rectangle's proportions, over all
-    // of it.
-    const auto fill = [&](const auto &content, const QSizeF &size) {
-        if (content.isNull() || size.isEmpty())
+    // of it; bounds is where the content lies (a picture at the origin, an image its extent).
+    const auto fill = [&](const auto &content, const QRectF &bounds) {
+        if (content.isNull() || bounds.isEmpty())
             return;
-        const QRectF part = RectGeometry::scaleRectIn(rect, QRectF(QPointF(0, 0), size));
-        context->drawImage(content, rect, part);
+        context->drawImage(content, rect, RectGeometry::scaleRectIn(rect, bounds));
     };
     const QImage still = menuStaticImage();
     const bool useStill = useStaticImage();
     if (!still.isNull() && useStill) {
-        fill(still, QSizeF(still.size()));
+        fill(still, QRectF(still.rect()));
         return;
     }
     if (time == stillTime || useStill) {
@@ -158,7 +158,7 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
             if (!medias.empty())
                 picture = medias.front()->previewImage();
         }
-        fill(picture, QSizeF(picture.size()));
+        fill(picture, QRectF(picture.rect()));
         return;
     }
     Platform::CIImage frameImage;
@@ -175,7 +175,7 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
         }
     }
     if (!frameImage.isNull() && !frameImage.isInfinite())
-        fill(frameImage, frameImage.extent().size());
+        fill(frameImage, frameImage.extent());
 }
 
 QImage DVDPageItem::menuFrameItem(const std::function<void(const QRectF &)> &draw) const

@@ -58,13 +58,15 @@ inline std::shared_ptr<DVDLibraryFrameResource> emptyFrame()
     return frame;
 }
 
-// Clips of a given length showing one colour; notes every time asked for.
+// Clips of a given length showing one colour (in frames whose extent starts at origin);
+// notes every time asked for.
 class SolidExcerpt : public ExcerptFrameSource
 {
 public:
-    SolidExcerpt(int64_t duration, const QColor &colour)
+    SolidExcerpt(int64_t duration, const QColor &colour, const QPointF &origin = {})
         : m_duration(duration)
-        , m_frame(Platform::CIImage::fromQImage(filled(colour, 64, 36)))
+        , m_frame(Platform::CIImage::fromQImage(filled(colour, 64, 36))
+                      .translated(origin.x(), origin.y()))
     {
     }
     int64_t duration() const override { return m_duration; }

@@ -261,7 +261,9 @@ TEST(DVDPageItem, TheMovingExcerptStartsAtItsOffsetAndWrapsOverTheClips)
 {
     std::vector<std::shared_ptr<MenuFixtures::SolidExcerpt>> made;
     ExcerptMaker maker([&](const DVDPageItem &) {
-        made.push_back(std::make_shared<MenuFixtures::SolidExcerpt>(4000000, kGreen));
+        // Frames need not lie at the origin.
+        made.push_back(
+            std::make_shared<MenuFixtures::SolidExcerpt>(4000000, kGreen, QPointF(100, -50)));
         return made.back();
     });
     const OneClipTitle title(filled(kBlue, 32, 18));
