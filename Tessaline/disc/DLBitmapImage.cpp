@@ -27,6 +27,21 @@ std::shared_ptr<DLBitmapImage> DLBitmapImage::imageWithSize(const QSizeF &size)
     return std::make_shared<DLBitmapImage>(std::move(bitmap));
 }
 
+QImage DLBitmapImage::imageDrawnWith(
+    const QSizeF &size, const std::function<void(Platform::GraphicsContext &, QPainter &)> &draw)
+{
+    auto canvas = imageWithSize(size);
+    if (!canvas)
+        return {};
+    canvas->lockFocus();
+    Platform::GraphicsContext *context = canvas->context();
+    QPainter *painter = context ? context->painter() : nullptr;
+    if (painter)
+        draw(*context, *painter);
+    canvas->unlockFocus();
+    return painter ? canvas->bitmap_image() : QImage();
+}
+
 DLBitmapImage::DLBitmapImage(QImage bitmap)
     : m_bitmap_image(std::move(bitmap))
 {

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
+
+class QPainter;
 
 namespace Platform {
 class GraphicsContext;
@@ -18,6 +21,11 @@ public:
     // A canvas of (width + 0.5) x (height + 0.5), each truncated; null when a side comes
     // out 0 or less, or when the pixels cannot be allocated.
     static std::shared_ptr<DLBitmapImage> imageWithSize(const QSizeF &size);
+    // The pixels of a new canvas of that size (as imageWithSize) after draw has drawn into
+    // it, focused: its context is the calling thread's current one meanwhile. Null when no
+    // canvas can be made.
+    static QImage imageDrawnWith(const QSizeF &size,
+        const std::function<void(Platform::GraphicsContext &context, QPainter &painter)> &draw);
 
     explicit DLBitmapImage(QImage bitmap);
     ~DLBitmapImage();

@@ -198,8 +198,7 @@ QRectF DVDMenu::scaleRectFull(const QRectF &a, const QRectF &b)
     return RectGeometry::scaleRectFull(a, b);
 }
 
-// The picture's silhouette in the shadow colour, blurred, under the picture.
-static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
+void DVDMenu::drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
     const Platform::CIImage &picture, const QRectF &target)
 {
     if (!shadow.enabled || !shadow.color.isValid())
@@ -220,7 +219,17 @@ static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shad
             silhouette = blur->outputImage();
         }
     }
-    context.drawImage(silhouette, target.translated(shadow.offset), picture.extent());
+    // The blur spreads past the picture: all of it is drawn, placed as the picture is.
+    const QRectF extent = picture.extent();
+    if (extent.isEmpty())
+        return;
+    const QRectF spread = silhouette.isInfinite() ? extent : silhouette.extent();
+    const double sx = target.width() / extent.width();
+    const double sy = target.height() / extent.height();
+    const QRectF to(target.x() + (spread.x() - extent.x()) * sx + shadow.offset.x(),
+        target.y() + (spread.y() - extent.y()) * sy + shadow.offset.y(), spread.width() * sx,
+        spread.height() * sy);
+    context.drawImage(silhouette, to, spread);
 }
 
 void DVDMenu::drawItem(const Platform::ObjectPtr &element, const Platform::CIImage &picture) const

@@ -12,6 +12,10 @@
 
 class DVDMenuBackgroundResource;
 
+namespace Platform {
+class GraphicsContext;
+}
+
 // A template menu page: a background picture (or painter) with its elements on a design
 // canvas. The element that opens the page is not held (see DVDMenuItem.h).
 class DVDMenu : public Platform::KeyListCoding, public DVDMenuPage
@@ -101,6 +105,11 @@ public:
     void drawBackgroundImage(const QImage &picture, const QRectF &rect) const;
     void drawBackgroundImage(const QImage &picture, const QRectF &rect, int64_t mode) const;
     void drawItem(const Platform::ObjectPtr &element, const Platform::CIImage &picture) const;
+    // The picture's silhouette in the shadow's colour, blurred and moved by its offset, drawn
+    // where the picture will be drawn at target: the drop shadow of a menu element. Nothing
+    // for a shadow that is off.
+    static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
+        const Platform::CIImage &picture, const QRectF &target);
     static QRectF scaleRectIn(const QRectF &a, const QRectF &b);
     static QRectF scaleRectFull(const QRectF &a, const QRectF &b);
     // The page at a time (microseconds) on a canvas of menuSize; null when none can be made.

@@ -138,6 +138,22 @@ void DVDMenuItem::fillImageAtTime(DVDTime time, Platform::GraphicsContext &conte
     }
 }
 
+void DVDMenuItem::drawInFrame(Platform::GraphicsContext &context, const QRectF &rect,
+    const QImage &mask, const QImage &frame, const std::function<void()> &fill)
+{
+    QPainter *painter = context.painter();
+    if (!painter)
+        return;
+    painter->save();
+    const QRectF inside = rect.adjusted(5, 5, -5, -5);
+    painter->fillRect(inside, Qt::black);
+    painter->setClipRect(inside, Qt::IntersectClip);
+    fill();
+    painter->restore();
+    context.drawImage(mask, rect, {}, 1.0, QPainter::CompositionMode_DestinationOut);
+    context.drawImage(frame, rect);
+}
+
 Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
 {
     const bool thumbnail = time == thumbnailTime;
@@ -181,25 +197,15 @@ Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const
     }
     if (itemBehind()) {
         fillImageAtTime(time, *context);
+    } else if (menuThumbnail) {
+        context->drawImage(frameRes->frameImage(), r);
+    } else if (withFrame) {
+        drawInFrame(*context, r, frameRes->maskImage(), frameRes->frameImage(),
+            [&] { fillImageAtTime(time, *context); });
     } else {
-        const QImage framePicture = frameRes->frameImage();
-        if (menuThumbnail) {
-            context->drawImage(framePicture, r);
-        } else {
-            painter->save();
-            if (withFrame) {
-                const QRectF inside = r.adjusted(5, 5, -5, -5);
-                painter->fillRect(inside, Qt::black);
-                painter->setClipRect(inside, Qt::IntersectClip);
-            }
-            fillImageAtTime(time, *context);
-            painter->restore();
-            if (withFrame) {
-                context->drawImage(
-                    frameRes->maskImage(), r, {}, 1.0, QPainter::CompositionMode_DestinationOut);
-                context->drawImage(framePicture, r);
-            }
-        }
+        painter->save();
+        fillImageAtTime(time, *context);
+        painter->restore();
     }
     painter->restore();
     canvas->unlockFocus();

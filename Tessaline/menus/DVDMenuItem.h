@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 class DVDLibraryButtonResource;
@@ -101,6 +102,11 @@ public:
     void fillImageAtTime(DVDTime time, Platform::GraphicsContext &context) const;
     // The element's picture in element coordinates; null when it shows nothing.
     Platform::CIImage imageAtTime(DVDTime time) const override;
+    // A thumbnail shape in a frame picture: the rectangle inset by 5 filled black, fill run
+    // clipped to it, then what the mask covers cut away (destination-out) and the frame
+    // picture drawn over it; both pictures stretched over the whole rectangle.
+    static void drawInFrame(Platform::GraphicsContext &context, const QRectF &rect,
+        const QImage &mask, const QImage &frame, const std::function<void()> &fill);
     static QRectF scaleRectIn(const QRectF &a, const QRectF &b);
 
     // A new element with every key copied and a copy of the text source of its own.

@@ -5,20 +5,43 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
+
+namespace {
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+// Numbers separated by spaces, each finite and within low..high; false for anything else.
+bool numbersFrom(const QString &text, qsizetype count, double low, double high, double *out)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != count)
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        bool ok = false;
+        out[i] = parts.at(i).toDouble(&ok);
+        if (!ok || !std::isfinite(out[i]) || out[i] < low || out[i] > high)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 Platform::Value ArchivedValues::colorValue(const QColor &color)
 {
     if (!color.isValid())
         return {};
     const QColor rgb = color.toRgb();
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(rgb.redF(), 0, 'g', 17)
-        .arg(rgb.greenF(), 0, 'g', 17)
-        .arg(rgb.blueF(), 0, 'g', 17)
-        .arg(rgb.alphaF(), 0, 'g', 17);
+    return QStringList { number(rgb.redF()), number(rgb.greenF()), number(rgb.blueF()),
+        number(rgb.alphaF()) }
+        .join(QLatin1Char(' '));
 }
 
 bool ArchivedValues::colorFromValue(const Platform::Value &value, QColor &out)
@@ -29,23 +52,22 @@ bool ArchivedValues::colorFromValue(const Platform::Value &value, QColor &out)
     }
     if (value.type() != Platform::Value::Type::String)
         return false;
-    const QStringList parts = value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 4)
-        return false;
     double c[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        c[i] = parts.at(i).toDouble(&ok);
-        if (!ok || !std::isfinite(c[i]) || c[i] < 0 || c[i] > 1)
-            return false;
-    }
+    if (!numbersFrom(value.toString(), 4, 0, 1, c))
+        return false;
     out = QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
     return true;
 }
 
 Platform::Value ArchivedValues::fontValue(const QFont &font)
 {
-    return font.toString();
+    // A font sized in pixels keeps its size: text is laid out at 72 dpi, a pixel a point.
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(number(points))
+        .arg(int(font.weight()))
+        .arg(font.italic() ? 1 : 0)
+        .arg(font.family());
 }
 
 bool ArchivedValues::fontFromValue(const Platform::Value &value, QFont &out)
@@ -56,14 +78,59 @@ bool ArchivedValues::fontFromValue(const Platform::Value &value, QFont &out)
     }
     if (value.type() != Platform::Value::Type::String)
         return false;
+    static const QRegularExpression form(QStringLiteral("^(\\S+) (\\d+) ([01]) ?(.*)$"));
+    const QRegularExpressionMatch match = form.match(value.toString());
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const double points = match.captured(1).toDouble(&ok);
+    if (!ok || !std::isfinite(points) || points <= 0 || points > maxFontPointSize)
+        return false;
+    const int weight = match.captured(2).toInt(&ok);
+    if (!ok || weight < 1 || weight > 1000)
+        return false;
     QFont font;
-    if (!font.fromString(value.toString()))
-        return false;
-    // A size in pixels (pointSizeF -1) or points; either is what the text is drawn at.
-    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
-    if (!(size > 0 && size <= maxFontSize))
-        return false;
+    if (!match.captured(4).isEmpty())
+        font.setFamily(match.captured(4));
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Weight(weight));
+    font.setItalic(match.captured(3) == QLatin1String("1"));
     out = font;
+    return true;
+}
+
+Platform::Value ArchivedValues::gradientValue(const QGradientStops &stops)
+{
+    QStringList parts;
+    for (const QGradientStop &stop : stops) {
+        const QColor c = stop.second.toRgb();
+        parts.append(QStringList { number(stop.first), number(c.redF()), number(c.greenF()),
+            number(c.blueF()), number(c.alphaF()) }
+                         .join(QLatin1Char(' ')));
+    }
+    return parts.isEmpty() ? Platform::Value() : Platform::Value(parts.join(QStringLiteral("; ")));
+}
+
+bool ArchivedValues::gradientFromValue(const Platform::Value &value, QGradientStops &out)
+{
+    if (value.isNull()) {
+        out.clear();
+        return true;
+    }
+    if (value.type() != Platform::Value::Type::String)
+        return false;
+    const QStringList parts = value.toString().split(QLatin1Char(';'));
+    if (parts.size() > maxGradientStops)
+        return false;
+    QGradientStops stops;
+    for (const QString &part : parts) {
+        double s[5];
+        if (!numbersFrom(part, 5, 0, 1, s))
+            return false;
+        stops.append(
+            { s[0], QColor::fromRgbF(float(s[1]), float(s[2]), float(s[3]), float(s[4])) });
+    }
+    out = stops;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGradient>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -21,10 +22,17 @@ class KeyedUnarchiver;
 // How the project archive holds the values that have no property-list form of their own,
 // and the limits it sets on what a project file may ask for.
 //
-// Colours are strings of their four RGBA components from 0 to 1 ("0 0 1 1"); pictures are
-// PNG data; fonts are QFont::toString() text ("DejaVu Sans,80,-1,5,400,0,0,0,0,0"). All are
-// checked when read: anything else is refused as a value of the wrong type, as the archive
-// layer refuses other wrong values.
+// One encoding for each, checked when read (anything else is refused as a value of the wrong
+// type, as the archive layer refuses other wrong values); numbers as "%.17g" writes them in
+// the C locale:
+// - a colour: the string of its four RGBA components from 0 to 1, "0 0 1 1";
+// - a picture: PNG data;
+// - a font: the string "<point size> <weight> <italic> <family>", "60 400 0 DejaVu Sans":
+//   point size above 0 and at most maxFontPointSize, weight 1 to 1000 (QFont's), italic 0 or
+//   1, the family the rest of the string (empty for the default family);
+// - a gradient (its colour stops, from the first colour to the last): the string of its
+//   stops separated by ";", each "<position> <r> <g> <b> <a>", all from 0 to 1:
+//   "0 1 0 0 1; 1 0 0 1 1"; at most maxGradientStops stops; an empty list is no gradient.
 class ArchivedValues
 {
 public:
@@ -32,15 +40,22 @@ public:
     // Null gives an invalid colour; false, out unchanged, for anything but such a string.
     static bool colorFromValue(const Platform::Value &value, QColor &out);
 
-    static Platform::Value fontValue(const QFont &font);
-    // Null gives the default font; false for anything but such a text of a font between
-    // 0 and maxFontSize points.
-    static bool fontFromValue(const Platform::Value &value, QFont &out);
-    static constexpr double maxFontSize = 2000;
-
     static Platform::Value imageValue(const QImage &image);
     // Null gives a null picture; false for anything but data that decodes as a picture.
     static bool imageFromValue(const Platform::Value &value, QImage &out);
+
+    // Larger than any text a menu page can show, small enough that a picture of one letter
+    // of it can be made.
+    static constexpr double maxFontPointSize = 1000;
+    static Platform::Value fontValue(const QFont &font);
+    // Null gives the default font; false, out unchanged, for anything but such a string.
+    static bool fontFromValue(const Platform::Value &value, QFont &out);
+
+    static constexpr qsizetype maxGradientStops = 64;
+    // Null for no stops.
+    static Platform::Value gradientValue(const QGradientStops &stops);
+    // Null gives no stops; false, out unchanged, for anything but such a string.
+    static bool gradientFromValue(const Platform::Value &value, QGradientStops &out);
 
     // No list of a project (sources, pages, titles, clips, items, photos, music) holds more;
     // a project file that asks for more is refused before anything is opened for it.
@@ -170,6 +185,15 @@ template <> struct ValueTraits<QFont>
     static bool fromValue(const Value &v, QFont &out)
     {
         return ArchivedValues::fontFromValue(v, out);
+    }
+};
+
+template <> struct ValueTraits<QGradientStops>
+{
+    static Value toValue(const QGradientStops &v) { return ArchivedValues::gradientValue(v); }
+    static bool fromValue(const Value &v, QGradientStops &out)
+    {
+        return ArchivedValues::gradientFromValue(v, out);
     }
 };
 

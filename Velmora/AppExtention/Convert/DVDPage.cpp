@@ -2,8 +2,10 @@
 
 #include "AppExtention/ArchivedValues.h"
 #include "AppExtention/Convert/ButtonType.h"
+#include "AppExtention/Convert/DVDFuncLib.h"
 #include "AppExtention/Convert/DVDPageData.h"
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/MusicData.h"
 #include "AppExtention/Function/ControllerFunction.h"
@@ -12,8 +14,13 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
+#include <base/RectGeometry.h>
+#include <disc/DLBitmapImage.h>
+#include <disc/DLCustomDrawer.h>
+#include <graphics/GraphicsContext.h>
 #include <menus/DVDLibraryButtonResource.h>
 #include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenu.h>
 #include <menus/DVDMenuBackgroundResource.h>
 
 #include <algorithm>
@@ -67,6 +74,107 @@ void DVDPage::setItemArray(ItemList items)
     m_itemArray.set(std::move(items));
 }
 
+DVDAspectType DVDPage::aspectType() const
+{
+    const auto disc = ControllerFunction::appDelegate().dvd();
+    return disc ? DVDAspectType(disc->aspectType()) : DVDAspectType16x9;
+}
+
+QSizeF DVDPage::menuSize() const
+{
+    return DVDFuncLib::menuSizeForAspectType(aspectType());
+}
+
+QRectF DVDPage::menuRect() const
+{
+    return QRectF(QPointF(0, 0), menuSize());
+}
+
+QList<Platform::ObjectPtr> DVDPage::items() const
+{
+    QList<Platform::ObjectPtr> out;
+    for (const auto &item : itemArray())
+        out.append(item);
+    return out;
+}
+
+Platform::CIImage DVDPage::imageAtTime(DVDTime time) const
+{
+    const QImage picture = pictureAtTime(time);
+    return picture.isNull() ? Platform::CIImage() : Platform::CIImage::fromQImage(picture);
+}
+
+QImage DVDPage::pictureAtTime(DVDTime time) const
+{
+    const QSizeF size = menuSize();
+    return DLBitmapImage::imageDrawnWith(size, [&](Platform::GraphicsContext &, QPainter &) {
+        std::lock_guard lock(m_drawing);
+        const Platform::ObjectPtr drawer = menu_drawer();
+        if (auto *background = dynamic_cast<DLCustomDrawer *>(drawer.get());
+            background && use_menu_drawer())
+            background->drawInRect(QRectF(QPointF(0, 0), size), time);
+        drawDVDPageInDVDRectWithImage(time);
+    });
+}
+
+QImage DVDPage::backgroundPicture() const
+{
+    const auto resource = backgourndPictureResource();
+    if (!resource)
+        return {};
+    const BackgroundPicture known = m_backgroundPicture.get();
+    if (known.resource.lock() == resource)
+        return known.picture;
+    const QImage read = resource->backgroundImage();
+    m_backgroundPicture.set({ resource, read });
+    return read;
+}
+
+void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time) const
+{
+    Platform::GraphicsContext *context = Platform::GraphicsContext::current();
+    QPainter *painter = context ? context->painter() : nullptr;
+    if (!painter)
+        return;
+    std::lock_guard lock(m_drawing);
+    painter->save();
+    if (!use_menu_drawer())
+        context->drawImage(backgroundPicture(), menuRect(), imageCropRect());
+    ItemList ordered = itemArray();
+    // Static texts (level 0) last, on top; equal levels keep their order.
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const auto &a, const auto &b) { return a->level() > b->level(); });
+    for (const auto &item : ordered) {
+        const QImage picture = item->pictureAtTime(time);
+        if (picture.isNull())
+            continue;
+        QRectF target = item->frame();
+        if (item->isButtonItem())
+            target = RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), picture.size()), target);
+        painter->save();
+        DVDMenu::drawShadow(
+            *context, item->shadow(), Platform::CIImage::fromQImage(picture), target);
+        context->drawImage(picture, target);
+        painter->restore();
+    }
+    painter->restore();
+}
+
+void DVDPage::changedBackgroundImageCropRectIfAspectChanged()
+{
+    const QRectF crop = imageCropRect();
+    const QPointF centre = RectGeometry::centerForRect(crop);
+    const double h = crop.height();
+    if (aspectType() == DVDAspectType16x9) {
+        QRectF wide = RectGeometry::rectForCenter(centre, QSizeF(crop.width() / 12 * 16, h));
+        // Only the origin is raised; the size stays.
+        wide.moveTo(std::max(float(wide.x()), 0.0f), std::max(float(wide.y()), 0.0f));
+        setImageCropRect(wide);
+    } else {
+        setImageCropRect(RectGeometry::rectForCenter(centre, QSizeF(h / 3 * 4, h)));
+    }
+}
+
 const Platform::KeyValueTable &DVDPage::keyValueTable() const
 {
     using P = DVDPage;
@@ -94,6 +202,7 @@ const Platform::KeyValueTable &DVDPage::keyValueTable() const
                   QStringLiteral("imageCanvasRect"), &P::imageCanvasRect, &P::setImageCanvasRect)
               .property<P>(QStringLiteral("imageCropRect"), &P::imageCropRect, &P::setImageCropRect)
               .property<P>(QStringLiteral("menuDuration"), &P::menuDuration, &P::setMenuDuration)
+              .property<P>(QStringLiteral("menu_drawer"), &P::menu_drawer, &P::setMenu_drawer)
               .property<P>(
                   QStringLiteral("use_menu_drawer"), &P::use_menu_drawer, &P::setUse_menu_drawer);
     return table;
@@ -106,7 +215,7 @@ QStringList DVDPage::allCoderKeys() const
         QStringLiteral("preButtonItem"), QStringLiteral("nextButtonItem"), QStringLiteral("music"),
         QStringLiteral("backgourndPictureResource"), QStringLiteral("imageCanvasRect"),
         QStringLiteral("imageCropRect"), QStringLiteral("menuDuration"),
-        QStringLiteral("use_menu_drawer") };
+        QStringLiteral("menu_drawer"), QStringLiteral("use_menu_drawer") };
 }
 
 void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)
@@ -115,4 +224,7 @@ void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)
     if (!coder.failed()
         && ArchivedValues::checkListCount(coder, QStringLiteral("itemArray"), itemArray().size()))
         ArchivedValues::checkMediaSeconds(coder, QStringLiteral("menuDuration"), menuDuration());
+    const Platform::ObjectPtr drawer = menu_drawer();
+    if (!coder.failed() && drawer && !dynamic_cast<DLCustomDrawer *>(drawer.get()))
+        coder.fail(QStringLiteral("\"menu_drawer\" has a value of the wrong type"));
 }

@@ -1,27 +1,34 @@
 #pragma once
 
 #include <core/CodingBase.h>
+#include <disc/DVDMenuPage.h>
 #include <threads/Guarded.h>
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+class DVDLibrary;
 class DVDMenuBackgroundResource;
 class DVDPageItem;
 class MusicData;
 
 // One menu page of the disc: the top page of a list page, or the sub page of a title with
 // two or more clips. It holds its items, its three navigation buttons, its background
-// picture and crop, its music and its length. The list object it stands for (media: a
-// DVDPageData or a DVDTitleData) and the page a sub page returns to are non-owning links.
+// picture and crop (or an animated background, menu_drawer), its music and its length, and
+// draws itself at any time of the menu video. The list object it stands for (media: a
+// DVDPageData or a DVDTitleData), the page a sub page returns to, and the disc description
+// and title item the disc plan sets (dvd, parent) are non-owning links.
 //
-// This class holds the archived state; drawing, the authoring protocol and the background
-// slideshow ("menu_drawer") join it with the menu editor.
-class DVDPage : public CodingBase
+// Threads: fields are atomic or guarded. The page is drawn on the main thread (editor,
+// preview) and on production's thread while its menu is encoded; one drawing of a page
+// runs at a time (the page's lock, held across its background and its items).
+class DVDPage : public CodingBase, public DVDMenuPage
 {
 public:
     using ItemList = std::vector<std::shared_ptr<DVDPageItem>>;
@@ -44,8 +51,41 @@ public:
 
     bool isSubPage() const { return m_isSubPage; }
     void setIsSubPage(bool v) { m_isSubPage = v; }
+    // --- DVDMenuPage ---
+    // For a sub page, the title item that opens it; non-owning, not archived.
+    Platform::ObjectPtr parent() const override { return m_parent.get().lock(); }
+    void setParent(const Platform::ObjectPtr &item) { m_parent.set(item); }
+    double duration() const override { return menuDuration(); } // seconds
+    // The open project's (16:9 when no project is open); a page has none of its own.
+    DVDAspectType aspectType() const override;
+    // 640 x 480 for 4:3, else 854 x 480.
+    QSizeF menuSize() const override;
+    // The page at a time of the menu video (microseconds; the largest value for a still).
+    Platform::CIImage imageAtTime(DVDTime time) const override;
+    // itemArray.
+    QList<Platform::ObjectPtr> items() const override;
+
+    // --- drawing ---
+    // (0, 0, menuSize).
+    QRectF menuRect() const;
+    // A new picture of menuSize: the animated background when the page uses one, then the
+    // page drawn over it. Null when no bitmap can be made.
+    QImage pictureAtTime(DVDTime time) const;
+    // Draws the background picture (unless the page uses its animated background) and the
+    // items into the current graphics context, static texts last. The menu canvas calls it.
+    void drawDVDPageInDVDRectWithImage(DVDTime time) const;
+    // Converts imageCropRect to the project's aspect after it changed: a 16:9 crop of the
+    // old crop's height around its centre (its origin raised to at least 0), or a 4:3 one.
+    void changedBackgroundImageCropRectIfAspectChanged();
+
     bool use_menu_drawer() const { return m_useMenuDrawer; }
     void setUse_menu_drawer(bool v) { m_useMenuDrawer = v; }
+    // The animated background, an object implementing DLCustomDrawer; null for none.
+    Platform::ObjectPtr menu_drawer() const { return m_menuDrawer.get(); }
+    void setMenu_drawer(Platform::ObjectPtr drawer) { m_menuDrawer.set(std::move(drawer)); }
+    // The disc description built from the project; non-owning, not archived.
+    std::shared_ptr<DVDLibrary> dvd() const { return m_dvd.get().lock(); }
+    void setDvd(const std::shared_ptr<DVDLibrary> &dvd) { m_dvd.set(dvd); }
     std::shared_ptr<DVDPage> superPage() const { return m_superPage.get().lock(); }
     void setSuperPage(const std::shared_ptr<DVDPage> &page) { m_superPage.set(page); }
     // A DVDPageData (top page) or a DVDTitleData (sub page); non-owning.
@@ -81,7 +121,6 @@ public:
     }
     double menuDuration() const { return m_menuDuration; } // seconds
     void setMenuDuration(double seconds) { m_menuDuration = seconds; }
-    double duration() const { return menuDuration(); }
     QRectF imageCanvasRect() const { return m_imageCanvasRect.get(); }
     void setImageCanvasRect(const QRectF &rect) { m_imageCanvasRect.set(rect); }
     QRectF imageCropRect() const { return m_imageCropRect.get(); }
@@ -90,12 +129,28 @@ public:
     const Platform::KeyValueTable &keyValueTable() const override;
     // "isSubPage", "superPage", "media", "itemArray", "playButtonItem", "preButtonItem",
     // "nextButtonItem", "music", "backgourndPictureResource", "imageCanvasRect",
-    // "imageCropRect", "menuDuration", "use_menu_drawer" ("menu_drawer" joins with the
-    // background slideshow).
+    // "imageCropRect", "menuDuration", "menu_drawer", "use_menu_drawer".
     QStringList allCoderKeys() const override;
+    // Refuses a menu_drawer that is no DLCustomDrawer.
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
+    // The background resource's picture, read once per resource: a template background is
+    // read from its file on every call, and a page is drawn frame by frame.
+    QImage backgroundPicture() const;
+
+    // A background resource and the picture read from it, changed together.
+    struct BackgroundPicture
+    {
+        std::weak_ptr<DVDMenuBackgroundResource> resource;
+        QImage picture;
+    };
+
+    mutable std::recursive_mutex m_drawing; // one drawing of the page at a time
+    mutable Platform::Guarded<BackgroundPicture> m_backgroundPicture;
+    Platform::Guarded<std::weak_ptr<Platform::Object>> m_parent;
+    Platform::Guarded<std::weak_ptr<DVDLibrary>> m_dvd;
+    Platform::Guarded<Platform::ObjectPtr> m_menuDrawer;
     std::atomic<bool> m_isSubPage { false };
     std::atomic<bool> m_useMenuDrawer { false };
     Platform::Guarded<std::weak_ptr<DVDPage>> m_superPage;

@@ -3,20 +3,56 @@
 #include "AppExtention/ArchivedValues.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/ExcerptFrameSource.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "View/MenuEditView/TextItem/EffectTextImage.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <disc/DLBitmapImage.h>
+#include <graphics/GraphicsContext.h>
 #include <menus/DVDLibraryButtonResource.h>
 #include <menus/DVDLibraryFrameResource.h>
 #include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenu.h>
+#include <menus/DVDMenuItem.h>
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 static const bool registered = Platform::ClassRegistry::add<DVDPageItem>(
     QStringLiteral("DVDPageItem"), QStringLiteral("CodingBase"));
+
+namespace {
+
+Platform::Guarded<DVDPageItem::ExcerptMaker> &excerptMaker()
+{
+    static Platform::Guarded<DVDPageItem::ExcerptMaker> maker;
+    return maker;
+}
+
+// t + offset, held within 0..INT64_MAX instead of overflowing.
+int64_t excerptPosition(int64_t t, int64_t offset)
+{
+    int64_t p = 0;
+    if (__builtin_add_overflow(t, offset, &p))
+        p = t > 0 ? INT64_MAX : 0;
+    return std::max<int64_t>(p, 0);
+}
+
+} // namespace
+
+void DVDPageItem::setExcerptMaker(ExcerptMaker maker)
+{
+    excerptMaker().set(std::move(maker));
+}
 
 DVDPageItem::DVDPageItem()
 {
@@ -36,10 +72,177 @@ bool DVDPageItem::isButtonItem() const
     return t == PreviousButton || t == NextButton || isPlayButtonItem();
 }
 
+bool DVDPageItem::highlightModeEmptyInDVD() const
+{
+    return !isStaticItem() && !isTextItem() && !isButtonItem();
+}
+
+Platform::ObjectPtr DVDPageItem::jump() const
+{
+    if (isStaticItem())
+        return {};
+    if (hasSubPage())
+        return subPage();
+    // Null for an item no shared pointer owns (which no page holds).
+    auto self = std::const_pointer_cast<Platform::Object>(weak_from_this().lock());
+    if (isButtonItem()) {
+        if (auto target = jumpMenu())
+            return target;
+        return isPlayButtonItem() ? self : Platform::ObjectPtr();
+    }
+    return self;
+}
+
+double DVDPageItem::roundValue() const
+{
+    return useFrame() ? 0.0 : titleRoundValue() * frame().width() * 0.5;
+}
+
+DVDShadow DVDPageItem::getItemShadow() const
+{
+    DVDShadow shadow;
+    if (!hasShadow())
+        return shadow;
+    const double d = shadowOffsetValue();
+    const double a = double(shadowAngleValue()) / 180 * std::numbers::pi;
+    shadow.enabled = true;
+    shadow.offset = QPointF(d * std::cos(a), d * std::sin(a));
+    shadow.blurRadius = double(shadowBlursizeValue());
+    shadow.color = shadowColor();
+    return shadow;
+}
+
+// --- pictures ---
+
+QImage DVDPageItem::pictureAtTime(DVDTime time) const
+{
+    if (isTextItem()) {
+        const auto text = textSource();
+        return text ? text->textSourceImage() : QImage();
+    }
+    if (isButtonItem()) {
+        const auto button = buttonResource();
+        return button ? button->image() : QImage();
+    }
+    return menuFrameItem([&](const QRectF &rect) { drawContent(time, rect); });
+}
+
+Platform::CIImage DVDPageItem::imageAtTime(DVDTime time) const
+{
+    const QImage picture = pictureAtTime(time);
+    return picture.isNull() ? Platform::CIImage() : Platform::CIImage::fromQImage(picture);
+}
+
+void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
+{
+    Platform::GraphicsContext *context = Platform::GraphicsContext::current();
+    if (!context)
+        return;
+    // The largest centred part of the content with the rectangle's proportions, over all
+    // of it; bounds is where the content lies (a picture at the origin, an image its extent).
+    const auto fill = [&](const auto &content, const QRectF &bounds) {
+        if (content.isNull() || bounds.isEmpty())
+            return;
+        context->drawImage(content, rect, RectGeometry::scaleRectIn(rect, bounds));
+    };
+    const QImage still = menuStaticImage();
+    const bool useStill = useStaticImage();
+    if (!still.isNull() && useStill) {
+        fill(still, QRectF(still.rect()));
+        return;
+    }
+    if (time == stillTime || useStill) {
+        QImage picture = still;
+        if (picture.isNull()) {
+            const MediaList medias = getMovieMediasForItem();
+            if (!medias.empty())
+                picture = medias.front()->previewImage();
+        }
+        fill(picture, QRectF(picture.rect()));
+        return;
+    }
+    Platform::CIImage frameImage;
+    {
+        std::lock_guard lock(m_excerptMutex);
+        if (!m_excerpt) {
+            const ExcerptMaker make = excerptMaker().get();
+            m_excerpt = make ? make(*this) : nullptr;
+        }
+        if (m_excerpt) {
+            const int64_t p = excerptPosition(time, titleVideoImageTime());
+            const int64_t length = std::max<int64_t>(m_excerpt->duration(), 1);
+            frameImage = m_excerpt->ciImageAtTime(p % length);
+        }
+    }
+    if (!frameImage.isNull() && !frameImage.isInfinite())
+        fill(frameImage, frameImage.extent());
+}
+
+QImage DVDPageItem::menuFrameItem(const std::function<void(const QRectF &)> &draw) const
+{
+    const QRectF r
+        = QRectF(QPointF(0, 0), DVDMenu::clampedCanvasSize(frame().size())).toAlignedRect();
+    return DLBitmapImage::imageDrawnWith(
+        r.size(), [&](Platform::GraphicsContext &context, QPainter &painter) {
+            if (useFrame()) {
+                const auto frameRes = frameResource();
+                DVDMenuItem::drawInFrame(context, r, frameRes ? frameRes->maskImage() : QImage(),
+                    frameRes ? frameRes->frameImage() : QImage(), [&] { draw(r); });
+                return;
+            }
+            const double radius = std::min({ roundValue(), r.height() / 2, r.width() / 2 });
+            QPainterPath shape;
+            shape.addRoundedRect(r, radius, radius);
+            painter.save();
+            painter.fillPath(shape, Qt::black);
+            painter.setClipPath(shape, Qt::IntersectClip);
+            draw(r);
+            painter.restore();
+        });
+}
+
+DVDPageItem::MediaList DVDPageItem::getMovieMediasForItem() const
+{
+    const Platform::ObjectPtr what = media();
+    if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(what))
+        return title->mediaDataArray();
+    if (auto clip = std::dynamic_pointer_cast<MediaData>(what))
+        return { std::move(clip) };
+    return {};
+}
+
+void DVDPageItem::setCurrentTime(int64_t time)
+{
+    Q_UNUSED(time)
+    setItem_segment_movie(nullptr);
+}
+
+std::shared_ptr<ExcerptFrameSource> DVDPageItem::item_segment_movie() const
+{
+    std::lock_guard lock(m_excerptMutex);
+    return m_excerpt;
+}
+
+void DVDPageItem::setItem_segment_movie(std::shared_ptr<ExcerptFrameSource> source)
+{
+    {
+        std::lock_guard lock(m_excerptMutex);
+        std::swap(m_excerpt, source);
+    }
+}
+
+// --- derived values ---
+
+void DVDPageItem::displayCanvasView() const
+{
+    if (!m_decoding)
+        ControllerFunction::displayMenuCanvas();
+}
+
 void DVDPageItem::updateItemDisplayType()
 {
     if (!isStaticItem())
-        m_useTextSource = buttonUseType() == 1;
+        m_useTextSource = buttonUseType() == ButtonUseText;
 }
 
 void DVDPageItem::updateItemImage()
@@ -47,21 +250,53 @@ void DVDPageItem::updateItemImage()
     if (isStaticItem())
         return;
     if (isButtonItem()) {
-        const bool local = buttonUseType() == 2;
+        const bool local = buttonUseType() == ButtonUseLocalImage;
         m_useStaticImage = local;
         if (local)
             setMenuStaticImage(buttonLocalImage());
-        return;
+        updateItemFrameAutoFit();
+    } else {
+        const int64_t from = titleUseImageFrom();
+        setMenuStaticImage(from == ImageFromLocalImage ? titleLocalImage() : titleVideoImage());
+        m_useStaticImage = from != ImageFromClips;
     }
-    const int64_t from = titleUseImageFrom();
-    setMenuStaticImage(from == 2 ? titleLocalImage() : titleVideoImage());
-    m_useStaticImage = from != 0;
+    displayCanvasView();
+}
+
+void DVDPageItem::updateItemRound()
+{
+    displayCanvasView();
 }
 
 void DVDPageItem::updateAllEditToItem()
 {
     updateItemDisplayType();
     updateItemImage();
+    updateItemRound();
+}
+
+QRectF DVDPageItem::adjustRect(const QRectF &r, const QSizeF &fitSize)
+{
+    const double height = r.width() * fitSize.height() / std::max(fitSize.width(), 1.0);
+    return QRectF(r.x(), r.y() + (r.height() - height) / 2, r.width(), height);
+}
+
+void DVDPageItem::updateItemFrameAutoFit()
+{
+    QImage picture;
+    if (isTextItem()) {
+        if (const auto text = textSource())
+            picture = text->textSourceImage();
+    } else if (isButtonItem()) {
+        const QImage still = menuStaticImage();
+        if (useStaticImage() && !still.isNull()) {
+            picture = still;
+        } else if (const auto button = buttonResource()) {
+            picture = button->image();
+        }
+    }
+    if (!picture.isNull())
+        setFrame(adjustRect(frame(), QSizeF(picture.size())));
 }
 
 void DVDPageItem::setButtonUseType(int64_t v)
@@ -75,6 +310,12 @@ void DVDPageItem::setButtonLocalImage(const QImage &image)
 {
     m_buttonLocalImage.set(image);
     updateItemImage();
+}
+
+void DVDPageItem::setTitleRoundValue(double v)
+{
+    m_itemRoundValue = v;
+    updateItemRound();
 }
 
 void DVDPageItem::setTitleUseType(int64_t v)
@@ -138,6 +379,7 @@ const Platform::KeyValueTable &DVDPageItem::keyValueTable() const
               .property<I>(
                   QStringLiteral("lastTitleFrame"), &I::lastTitleFrame, &I::setLastTitleFrame)
               .property<I>(QStringLiteral("type"), &I::type, &I::setType)
+              .property<I>(QStringLiteral("textSource"), &I::textSource, &I::setTextSource)
               .property<I>(QStringLiteral("frameResource"), &I::frameResource, &I::setFrameResource)
               .property<I>(
                   QStringLiteral("buttonResource"), &I::buttonResource, &I::setButtonResource)
@@ -182,21 +424,23 @@ const Platform::KeyValueTable &DVDPageItem::keyValueTable() const
 QStringList DVDPageItem::allCoderKeys() const
 {
     return { QStringLiteral("itemFrame"), QStringLiteral("lastTitleFrame"), QStringLiteral("type"),
-        QStringLiteral("frameResource"), QStringLiteral("buttonResource"), QStringLiteral("media"),
-        QStringLiteral("hasSubPage"), QStringLiteral("subPage"), QStringLiteral("useFrame"),
-        QStringLiteral("useStaticImage"), QStringLiteral("menuStaticImage"),
-        QStringLiteral("hasShadow"), QStringLiteral("shadowAngleValue"),
-        QStringLiteral("shadowColor"), QStringLiteral("shadowOffsetValue"),
-        QStringLiteral("shadowBlursizeValue"), QStringLiteral("dvdTitleUseType"),
-        QStringLiteral("titleUseImageFrom"), QStringLiteral("videoImageTime"),
-        QStringLiteral("videoImage"), QStringLiteral("localImage"),
-        QStringLiteral("itemRoundValue"), QStringLiteral("oldFrame"),
+        QStringLiteral("textSource"), QStringLiteral("frameResource"),
+        QStringLiteral("buttonResource"), QStringLiteral("media"), QStringLiteral("hasSubPage"),
+        QStringLiteral("subPage"), QStringLiteral("useFrame"), QStringLiteral("useStaticImage"),
+        QStringLiteral("menuStaticImage"), QStringLiteral("hasShadow"),
+        QStringLiteral("shadowAngleValue"), QStringLiteral("shadowColor"),
+        QStringLiteral("shadowOffsetValue"), QStringLiteral("shadowBlursizeValue"),
+        QStringLiteral("dvdTitleUseType"), QStringLiteral("titleUseImageFrom"),
+        QStringLiteral("videoImageTime"), QStringLiteral("videoImage"),
+        QStringLiteral("localImage"), QStringLiteral("itemRoundValue"), QStringLiteral("oldFrame"),
         QStringLiteral("dvdbuttonUseType"), QStringLiteral("dvdbuttonLocalImage") };
 }
 
 void DVDPageItem::initWithCoder(Platform::KeyedUnarchiver &coder)
 {
+    m_decoding = true;
     CodingBase::initWithCoder(coder);
+    m_decoding = false;
     if (!coder.failed())
         ArchivedValues::checkMediaTime(
             coder, QStringLiteral("videoImageTime"), titleVideoImageTime());

@@ -58,7 +58,7 @@ const QStringList &projectClasses()
         QStringLiteral("MosaicItem"), QStringLiteral("RenderItem"), QStringLiteral("SlideshowItem"),
         QStringLiteral("CropItem"), QStringLiteral("PhotoItem"), QStringLiteral("MediaItem"),
         QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryFrameResource"),
-        QStringLiteral("DVDMenuBackgroundResource") };
+        QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("EffectTextImage") };
     return names;
 }
 

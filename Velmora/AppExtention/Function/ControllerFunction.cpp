@@ -1,16 +1,58 @@
 #include "AppExtention/Function/ControllerFunction.h"
 
+#include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+
+#include <threads/Guarded.h>
+#include <threads/MainThread.h>
 
 #include <QBuffer>
 #include <QImageReader>
 
+#include <atomic>
 #include <cmath>
+
+namespace {
+
+Platform::Guarded<std::weak_ptr<MenuEditViewController>> &editorLink()
+{
+    static Platform::Guarded<std::weak_ptr<MenuEditViewController>> link;
+    return link;
+}
+
+std::atomic<bool> canvasDisplayQueued { false };
+
+} // namespace
 
 ProjectRoots &ControllerFunction::appDelegate()
 {
     static ProjectRoots roots;
     return roots;
+}
+
+std::shared_ptr<MenuEditViewController> ControllerFunction::menuEditController()
+{
+    return editorLink().get().lock();
+}
+
+void ControllerFunction::setMenuEditController(
+    const std::shared_ptr<MenuEditViewController> &controller)
+{
+    editorLink().set(controller);
+}
+
+void ControllerFunction::displayMenuCanvas()
+{
+    if (canvasDisplayQueued.exchange(true))
+        return;
+    Platform::MainThread::perform(
+        [] {
+            // Cleared first: a request made while the editor redraws queues the next one.
+            canvasDisplayQueued = false;
+            if (const auto editor = menuEditController())
+                editor->displayCanvasView();
+        },
+        false);
 }
 
 QRectF ControllerFunction::imageCanvasWithMax16_9RectWithImage(const QSizeF &imageSize)

@@ -423,6 +423,28 @@ TEST(DVDMenu, TextButtonsAndShadow)
     EXPECT_EQ(colourAt(page, 340, 120), QColor(Qt::magenta)); // fixed button picture
 }
 
+TEST(DVDMenu, ABlurredShadowSpreadsPastTheElement)
+{
+    auto menu = std::make_shared<DVDMenu>();
+    menu->setMenuSize({ 640, 480 });
+    auto text = std::make_shared<DVDMenuItem>();
+    text->useTextSource(std::make_shared<TestTextSource>());
+    text->setFrame({ 100, 100, 104, 44 }); // the text drawn at (102, 102, 100, 40)
+    DVDShadow shadow;
+    shadow.enabled = true;
+    shadow.offset = { 0, -60 };
+    shadow.blurRadius = 8;
+    shadow.color = Qt::blue;
+    text->setShadow(shadow);
+    menu->setItems({ text });
+    const Platform::CIImage page = menu->imageAtTime(0);
+    EXPECT_GT(colourAt(page, 150, 62).blue(), 150); // the middle of the shadow
+    // Below and beside the shadow's rectangle (42 to 82 high, 102 to 202 wide), fading.
+    EXPECT_GT(colourAt(page, 150, 38).blue(), 20);
+    EXPECT_GT(colourAt(page, 206, 62).blue(), 20);
+    EXPECT_EQ(colourAt(page, 400, 62), QColor(Qt::black));
+}
+
 TEST(DVDMenu, ButtonsByTypeAndPlayTarget)
 {
     auto lib = drawingCatalogue();

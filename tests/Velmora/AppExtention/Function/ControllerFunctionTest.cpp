@@ -1,10 +1,13 @@
 #include <AppExtention/Function/ControllerFunction.h>
 
 #include "TestSupport.h"
+#include "support/RecordingMenuEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <QImageWriter>
+
+#include <thread>
 
 namespace {
 
@@ -43,6 +46,40 @@ TEST(ControllerFunction, PicturesAreReadAsOneBitmapOrNotAtAll)
     EXPECT_TRUE(ControllerFunction::getNSImageFromPath(dir + QStringLiteral("/not.png")).isNull());
     EXPECT_TRUE(
         ControllerFunction::getNSImageFromPath(dir + QStringLiteral("/missing.png")).isNull());
+}
+
+TEST(ControllerFunction, CanvasRedrawsAreQueuedOntoTheMainThreadAndMerged)
+{
+    using TestSupport::Between;
+    auto editor = RecordingMenuEditor::install();
+    EXPECT_EQ(ControllerFunction::menuEditController(), editor);
+
+    // Asked from another thread many times: never called there, called once on the main
+    // thread.
+    std::thread([] {
+        for (int i = 0; i < 100; ++i)
+            ControllerFunction::displayMenuCanvas();
+    }).join();
+    EXPECT_EQ(editor->redraws, 0);
+    EXPECT_TRUE(
+        TestSupport::eventually([&] { return editor->redraws == 1; }, Between::ProcessEvents));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->redraws, 1);
+
+    // Asked on the main thread: queued as well, not run inside the caller.
+    ControllerFunction::displayMenuCanvas();
+    EXPECT_EQ(editor->redraws, 1);
+    EXPECT_TRUE(
+        TestSupport::eventually([&] { return editor->redraws == 2; }, Between::ProcessEvents));
+    EXPECT_EQ(editor->offMainThread, 0);
+
+    // The link does not keep the editor; with none, a request does nothing.
+    ControllerFunction::displayMenuCanvas();
+    std::weak_ptr<RecordingMenuEditor> gone = editor;
+    editor.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(ControllerFunction::menuEditController());
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <graphics/CIImage.h>
+
+#include <cstdint>
+
+// The moving excerpt of a title thumbnail: the item's clips laid end to end on one
+// timeline, with the edited frame at any time of it. A menu item keeps one between pictures
+// (its item_segment_movie) and makes it through the maker registered with DVDPageItem; the
+// clips' frame source implements this.
+//
+// Threads: the item calls it under its own lock, one call at a time, on whichever thread
+// draws the item (the main thread or production's); ciImageAtTime may block until the
+// frame is decoded.
+class ExcerptFrameSource
+{
+public:
+    virtual ~ExcerptFrameSource() = default;
+
+    // The clips together; microseconds.
+    virtual int64_t duration() const = 0;
+    // The edited frame at a time of the timeline (microseconds); null when there is none.
+    virtual Platform::CIImage ciImageAtTime(int64_t time) = 0;
+};

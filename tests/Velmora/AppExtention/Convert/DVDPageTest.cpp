@@ -1,0 +1,470 @@
+#include <AppExtention/Convert/ButtonType.h>
+#include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <View/MenuEditView/TextItem/EffectTextImage.h>
+
+#include "TestSupport.h"
+#include "support/MenuFixtures.h"
+#include "support/PictureProbe.h"
+#include "support/ProjectFixtures.h"
+
+#include <archive/KeyedArchiver.h>
+#include <archive/KeyedUnarchiver.h>
+#include <menus/DVDLibraryButtonResource.h>
+#include <menus/DVDLibraryFrameResource.h>
+#include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenu.h>
+#include <menus/DVDMenuBackgroundResource.h>
+#include <menus/DVDMenuItem.h>
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <thread>
+
+using MenuFixtures::filled;
+using MenuFixtures::ProjectAspect;
+
+// Colours and probes.
+using namespace PictureProbe;
+
+namespace {
+
+// A page that draws no background: only its items show.
+std::shared_ptr<DVDPage> barePage()
+{
+    auto page = std::make_shared<DVDPage>();
+    page->setUse_menu_drawer(true);
+    return page;
+}
+
+std::shared_ptr<DVDPageItem> pictureItem(const QRectF &frame, const QColor &colour)
+{
+    auto item = std::make_shared<DVDPageItem>();
+    item->setFrame(frame);
+    item->setUseFrame(false);
+    item->setTitleRoundValue(0);
+    item->setHasShadow(false);
+    item->setTitleLocalImage(filled(colour, 40, 30));
+    item->setTitleUseImageFrom(DVDPageItem::ImageFromLocalImage);
+    return item;
+}
+
+// A static text on a green backdrop, its frame fitted round its centre.
+std::shared_ptr<DVDPageItem> textItem(const QPointF &centre, const QColor &backdrop)
+{
+    auto item = std::make_shared<DVDPageItem>();
+    item->setType(DVDPageItem::StaticText);
+    auto text = std::make_shared<EffectTextImage>();
+    text->setTextString(QStringLiteral("Menu"));
+    text->setBackgroundType(EffectTextImage::BackgroundColor);
+    text->setBackgroundColor(backdrop);
+    text->setBackgroundRadius(0.3);
+    text->setHasOutline(true);
+    text->setTextOutlineColor(kBlack);
+    text->setOutlineWidth(40);
+    text->setMedia(item);
+    item->setTextSource(text);
+    item->setFrame(QRectF(centre, QSizeF(1, 1)));
+    text->updaeDVDPageItemFrameWhenSizeChanged(*text);
+    return item;
+}
+
+TEST(DVDPage, AButtonPictureIsFittedIntoItsFrameAndAThumbnailFillsIt)
+{
+    const ProjectAspect wide(1);
+    auto page = barePage();
+    auto button = page->playButtonItem();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame(), QRectF(450, 10, 80, 70));
+    button->setButtonResource(std::make_shared<MenuFixtures::PictureButton>(filled(kRed, 160, 70)));
+    button->setHasShadow(false);
+    auto thumbnail = pictureItem(QRectF(100, 200, 80, 70), kBlue);
+    page->setItemArray({ button, thumbnail });
+
+    const QImage picture = page->pictureAtTime(0);
+    ASSERT_EQ(picture.size(), QSize(854, 480));
+    // Drawn at (450, 27.5, 80, 35).
+    EXPECT_TRUE(near(at(picture, 451, 28), kRed));
+    EXPECT_TRUE(near(at(picture, 528, 61), kRed));
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 490, 26)));
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 490, 63)));
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 449, 45)));
+    // The thumbnail covers its whole frame.
+    EXPECT_TRUE(near(at(picture, 100, 200), kBlue));
+    EXPECT_TRUE(near(at(picture, 179, 269), kBlue));
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 181, 240)));
+}
+
+TEST(DVDPage, AnItemsShadowIsItsShapeMovedAndBlurred)
+{
+    const ProjectAspect wide(1);
+    auto page = barePage();
+    auto item = pictureItem(QRectF(100, 200, 100, 80), kRed);
+    item->setHasShadow(true);
+    item->setShadowOffsetValue(20);
+    item->setShadowAngleValue(-90); // straight down
+    item->setShadowBlursizeValue(0);
+    item->setShadowColor(QColor(0, 0, 255, 128));
+    page->setItemArray({ item });
+    QImage picture = page->pictureAtTime(0);
+    EXPECT_TRUE(near(at(picture, 150, 190), QColor(0, 0, 255, 128))); // under the item
+    EXPECT_TRUE(near(at(picture, 150, 240), kRed)); // the item over its shadow
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 150, 285))); // nothing above
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 150, 178)));
+
+    // Blurred: it fades past the item's moved rectangle instead of ending at it.
+    item->setShadowBlursizeValue(6);
+    picture = page->pictureAtTime(0);
+    EXPECT_GT(at(picture, 150, 177).alpha(), 5);
+    EXPECT_LT(at(picture, 150, 177).alpha(), 120);
+    EXPECT_GT(at(picture, 203, 220).alpha(), 5);
+    EXPECT_TRUE(PictureProbe::isClear(at(picture, 150, 120)));
+}
+
+TEST(DVDPage, AStaticTextOverAThumbnailIsOnTop)
+{
+    const ProjectAspect wide(1);
+    auto page = barePage();
+    auto text = textItem(QPointF(300, 240), kGreen);
+    auto thumbnail = pictureItem(QRectF(150, 140, 300, 200), kRed);
+    // Listed first, drawn last.
+    page->setItemArray({ text, thumbnail });
+    const QImage picture = page->pictureAtTime(0);
+    const QRectF frame = text->frame();
+    // The backdrop's left edge, where no letter is: green over the red picture.
+    const QColor backdrop = at(picture, int(frame.x() + 3), int(frame.center().y()));
+    EXPECT_TRUE(near(backdrop, kGreen)) << PictureProbe::describe(backdrop);
+    EXPECT_TRUE(near(at(picture, 160, 150), kRed));
+    // And in itemArray's order the thumbnail would cover it.
+    page->setItemArray({ thumbnail });
+    EXPECT_TRUE(
+        near(at(page->pictureAtTime(0), int(frame.x() + 3), int(frame.center().y())), kRed));
+}
+
+TEST(DVDPage, TheBackgroundIsThePictureOrTheAnimatedOne)
+{
+    const ProjectAspect wide(1);
+    auto plain = std::make_shared<DVDPage>();
+    const auto resource = plain->backgourndPictureResource();
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->name(), QStringLiteral("AColor_01"));
+    const QImage background = resource->backgroundImage();
+    ASSERT_FALSE(background.isNull());
+    const QColor backgroundColour
+        = background.pixelColor(background.width() / 2, background.height() / 2);
+
+    struct Case
+    {
+        const char *what;
+        bool useDrawer;
+        bool withDrawer;
+        enum { Nothing, Picture, Drawer } shows;
+    };
+    // Another background resource: the page draws it, not the one it drew before.
+    const auto other = DVDPage::findDVDResources(
+        DVDLibraryResource::share()->backgrounds(), QStringLiteral("AColor_04"));
+    ASSERT_TRUE(other);
+    ASSERT_NE(other, resource);
+    const QImage otherPicture = other->backgroundImage();
+    const QColor otherColour
+        = otherPicture.pixelColor(otherPicture.width() / 2, otherPicture.height() / 2);
+    ASSERT_FALSE(near(otherColour, backgroundColour));
+    EXPECT_TRUE(near(at(plain->pictureAtTime(0), 427, 240), backgroundColour));
+    plain->setBackgourndPictureResource(other);
+    EXPECT_TRUE(near(at(plain->pictureAtTime(0), 427, 240), otherColour));
+
+    const Case cases[] = {
+        { "the picture", false, false, Case::Picture },
+        { "a drawer that is not used", false, true, Case::Picture },
+        { "the drawer", true, true, Case::Drawer },
+        { "a drawer asked for and missing", true, false, Case::Nothing },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = std::make_shared<DVDPage>();
+        auto drawer = std::make_shared<MenuFixtures::SolidDrawer>(kBlue);
+        page->setUse_menu_drawer(c.useDrawer);
+        if (c.withDrawer)
+            page->setMenu_drawer(drawer);
+        const QImage picture = page->pictureAtTime(2500000);
+        ASSERT_EQ(picture.size(), QSize(854, 480));
+        const QColor centre = at(picture, 427, 240);
+        switch (c.shows) {
+        case Case::Nothing:
+            EXPECT_TRUE(PictureProbe::isClear(centre)) << PictureProbe::describe(centre);
+            break;
+        case Case::Picture:
+            EXPECT_TRUE(near(centre, backgroundColour)) << PictureProbe::describe(centre);
+            EXPECT_EQ(drawer->calls, 0);
+            break;
+        case Case::Drawer:
+            EXPECT_TRUE(near(centre, kBlue));
+            EXPECT_EQ(drawer->calls, 1);
+            EXPECT_EQ(drawer->lastTime, 2500000);
+            EXPECT_EQ(drawer->lastRectWidth, 854);
+            break;
+        }
+    }
+}
+
+TEST(DVDPage, TheCropFollowsAnAspectSwitch)
+{
+    struct Case
+    {
+        int64_t aspect;
+        QRectF crop;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        { 1, { 0, 0, 640, 480 }, { 0, 0, 853.33333333333337, 480 } },
+        { 0, { 0, 0, 1920, 1080 }, { 240, 0, 1440, 1080 } },
+        { 1, { 100, 50, 640, 480 }, { 0, 50, 853.33333333333337, 480 } },
+        { 0, { 0, 0, 640, 360 }, { 80, 0, 480, 360 } },
+        { 2, { 0, 0, 1920, 1080 }, { 240, 0, 1440, 1080 } }, // any aspect but 1 is 4:3 here
+    };
+    for (const Case &c : cases) {
+        const ProjectAspect project(c.aspect);
+        DVDPage page;
+        page.setImageCropRect(c.crop);
+        page.changedBackgroundImageCropRectIfAspectChanged();
+        const QRectF r = page.imageCropRect();
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-4) << c.aspect;
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-4) << c.aspect;
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-4) << c.aspect;
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-4) << c.aspect;
+    }
+}
+
+TEST(DVDPage, WhatTheAuthoringLibraryReads)
+{
+    ProjectAspect project(0);
+    auto page = std::make_shared<DVDPage>();
+    EXPECT_EQ(page->aspectType(), DVDAspectType4x3);
+    EXPECT_EQ(page->menuSize(), QSizeF(640, 480));
+    EXPECT_EQ(page->menuRect(), QRectF(0, 0, 640, 480));
+    EXPECT_EQ(page->imageAtTime(DVDPageItem::stillTime).extent(), QRectF(0, 0, 640, 480));
+    project.set(1);
+    EXPECT_EQ(page->menuSize(), QSizeF(854, 480));
+    page->setMenuDuration(12.5);
+    EXPECT_EQ(page->duration(), 12.5);
+    auto item = std::make_shared<DVDPageItem>();
+    page->setItemArray({ item, page->playButtonItem() });
+    EXPECT_EQ(page->items(), (QList<Platform::ObjectPtr> { item, page->playButtonItem() }));
+    EXPECT_FALSE(page->parent());
+    page->setParent(item);
+    EXPECT_EQ(page->parent(), item);
+}
+
+TEST(DVDPage, TheArchiveHoldsTheAnimatedBackgroundButNotTheDiscPlansLinks)
+{
+    const QStringList keys = DVDPage().allCoderKeys();
+    ASSERT_EQ(keys.size(), 14);
+    EXPECT_EQ(keys[12], QStringLiteral("menu_drawer"));
+    EXPECT_EQ(keys[13], QStringLiteral("use_menu_drawer"));
+
+    auto page = std::make_shared<DVDPage>();
+    auto item = std::make_shared<DVDPageItem>();
+    page->setItemArray({ item });
+    page->setParent(item);
+    page->setImageCropRect(QRectF(10, 20, 300, 200));
+    page->setUse_menu_drawer(true);
+    QString error;
+    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::Value(page));
+    const auto back
+        = Platform::KeyedUnarchiver::unarchiveTopLevelObject(data, &error).toObject<DVDPage>();
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_FALSE(back->parent());
+    EXPECT_FALSE(back->dvd());
+    EXPECT_FALSE(back->menu_drawer());
+    EXPECT_TRUE(back->use_menu_drawer());
+    EXPECT_EQ(back->imageCropRect(), QRectF(10, 20, 300, 200));
+    ASSERT_EQ(back->itemArray().size(), 1u);
+
+    // A drawer that draws nothing is refused.
+    const QString dir = TestSupport::freshFolder(QStringLiteral("page-drawer"));
+    ASSERT_TRUE(TestSupport::writeFile(dir + QStringLiteral("/page"), data));
+    ASSERT_TRUE(ProjectFixtures::craftArchive(dir + QStringLiteral("/page"),
+        dir + QStringLiteral("/crafted"),
+        { QStringLiteral("own-key"), QStringLiteral("DVDPage"), QStringLiteral("menu_drawer"),
+            QStringLiteral("DVDPageItem") }));
+    error.clear();
+    EXPECT_FALSE(Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+        TestSupport::readFile(dir + QStringLiteral("/crafted")), &error)
+                     .toObject<DVDPage>());
+    EXPECT_TRUE(error.contains(QLatin1String("menu_drawer"))) << error.toStdString();
+}
+
+// A page with something of every kind: a framed title with a shadow and its moving excerpt,
+// an unframed one, a text with outline and backdrop, the three buttons, and an animated
+// background.
+std::shared_ptr<DVDPage> busyPage(const std::shared_ptr<DVDTitleData> &title)
+{
+    auto page = std::make_shared<DVDPage>();
+    auto framed = std::make_shared<DVDPageItem>();
+    framed->setFrame(QRectF(60, 200, 240, 180));
+    framed->setMedia(title);
+    framed->setShadowOffsetValue(8);
+    framed->setShadowAngleValue(-45);
+    auto rounded = std::make_shared<DVDPageItem>();
+    rounded->setFrame(QRectF(400, 200, 240, 180));
+    rounded->setUseFrame(false);
+    rounded->setTitleRoundValue(0.4);
+    rounded->setMedia(title);
+    page->setItemArray({ textItem(QPointF(427, 420), kGreen), framed, rounded,
+        page->preButtonItem(), page->playButtonItem(), page->nextButtonItem() });
+    page->setMenu_drawer(std::make_shared<MenuFixtures::SolidDrawer>(kBlue));
+    page->setUse_menu_drawer(true);
+    return page;
+}
+
+TEST(DVDPage, OnePageDrawnFromTwoThreadsAtOnce)
+{
+    const ProjectAspect wide(1);
+    DVDPageItem::setExcerptMaker([](const DVDPageItem &) {
+        return std::make_shared<MenuFixtures::SolidExcerpt>(4000000, kRed);
+    });
+    auto title = std::make_shared<DVDTitleData>();
+    auto clip = std::make_shared<MediaData>();
+    clip->setPreviewImage(filled(kWhite, 32, 18));
+    title->addMediaData(clip);
+    const auto page = busyPage(title);
+    const DVDTime times[] = { 0, 1000000, DVDPageItem::stillTime, 2000000 };
+    std::vector<QImage> expected;
+    for (const DVDTime t : times)
+        expected.push_back(page->pictureAtTime(t));
+    ASSERT_FALSE(expected[0].isNull());
+    EXPECT_TRUE(near(at(expected[0], 180, 290), kRed)); // the excerpt in the framed title
+    EXPECT_TRUE(near(at(expected[2], 180, 290), kWhite)); // the still
+
+    std::atomic<int> mismatches { 0 };
+    const auto draw = [&] {
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < std::size(times); ++i) {
+                // A new time drops the excerpts, as the menu movie does.
+                if (round == 1)
+                    for (const auto &item : page->itemArray())
+                        item->setCurrentTime(times[i]);
+                if (page->pictureAtTime(times[i]) != expected[i])
+                    ++mismatches;
+            }
+    };
+    std::thread a(draw);
+    std::thread b(draw);
+    a.join();
+    b.join();
+    DVDPageItem::setExcerptMaker(nullptr);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A still of a clip as its preview picture: a frame of an ffmpeg test pattern.
+QImage clipThumbnail(const QString &pattern)
+{
+    const QString path
+        = TestSupport::mediaFixture(QStringLiteral("menu-thumbnail-%1.png").arg(pattern),
+            { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                pattern + QStringLiteral("=size=320x180:rate=1"), QStringLiteral("-frames:v"),
+                QStringLiteral("1") });
+    return QImage(path);
+}
+
+// The page the menu dialogs make of a template menu: its background, a framed title per
+// thumbnail place (of the titles given, in order), its buttons; with a text and a shadow.
+std::shared_ptr<DVDPage> pageFromTemplate(
+    const DVDMenu &menu, const std::vector<std::shared_ptr<DVDTitleData>> &titles)
+{
+    auto page = std::make_shared<DVDPage>();
+    const auto background = menu.backgroundResource();
+    page->setBackgourndPictureResource(background);
+    const QRectF canvas = ControllerFunction::imageCanvasWithMax16_9RectWithImage(
+        background ? background->backgroundImage() : QImage());
+    page->setImageCanvasRect(canvas);
+    page->setImageCropRect(canvas);
+    if (page->aspectType() != DVDAspectType16x9)
+        page->changedBackgroundImageCropRectIfAspectChanged();
+    DVDPage::ItemList items;
+    size_t next = 0;
+    for (const auto &object : menu.items()) {
+        const auto *element = dynamic_cast<const DVDMenuItem *>(object.get());
+        if (!element)
+            continue;
+        if (const auto button = element->buttonResource()) {
+            const long kind = ButtonType::type(*button);
+            auto item = kind == DVDPageItem::PlayButton ? page->playButtonItem()
+                : kind == DVDPageItem::PreviousButton   ? page->preButtonItem()
+                                                        : page->nextButtonItem();
+            item->setButtonResource(button);
+            item->setFrame(element->frame());
+            item->updateItemImage();
+            items.push_back(item);
+        } else if (const auto frame = element->frameResource(); frame && next < titles.size()) {
+            auto item = std::make_shared<DVDPageItem>();
+            item->setFrameResource(frame);
+            item->setFrame(element->frame());
+            item->setMedia(titles[next++]);
+            item->setShadowOffsetValue(6);
+            item->setShadowAngleValue(-45);
+            items.push_back(item);
+        }
+    }
+    const QSizeF size = page->menuSize();
+    items.push_back(textItem(QPointF(size.width() / 2, size.height() - 50), QColor(0, 96, 160)));
+    page->setItemArray(items);
+    return page;
+}
+
+TEST(DVDPage, EveryShippedTemplateMenuWithThreeTitles)
+{
+    std::vector<std::shared_ptr<DVDTitleData>> titles;
+    for (const QString &pattern : { QStringLiteral("testsrc2"), QStringLiteral("smptehdbars"),
+             QStringLiteral("mandelbrot") }) {
+        const QImage thumbnail = clipThumbnail(pattern);
+        ASSERT_EQ(thumbnail.size(), QSize(320, 180)) << pattern.toStdString();
+        auto title = std::make_shared<DVDTitleData>();
+        auto clip = std::make_shared<MediaData>();
+        clip->setPreviewImage(thumbnail);
+        title->addMediaData(clip);
+        titles.push_back(title);
+    }
+    const auto menus = DVDLibraryResource::share()->menus();
+    ASSERT_EQ(menus.size(), 10);
+    const QString out = ProjectFixtures::testOutputFolder(QStringLiteral("menu-pages"));
+    for (const auto &menu : menus) {
+        SCOPED_TRACE(menu->identifier().toStdString());
+        const ProjectAspect project(menu->aspectType());
+        const auto page = pageFromTemplate(*menu, titles);
+        const QImage picture = page->pictureAtTime(DVDPageItem::stillTime);
+        ASSERT_EQ(picture.size(), menu->menuSize().toSize());
+        EXPECT_EQ(picture.size(),
+            menu->aspectType() == DVDAspectType4x3 ? QSize(640, 480) : QSize(854, 480));
+        ASSERT_TRUE(
+            picture.save(out + QLatin1Char('/') + menu->identifier() + QStringLiteral(".png")));
+
+        // Opaque everywhere (the background covers the page), the thumbnails show their
+        // clips' pictures, and the text its backdrop.
+        EXPECT_EQ(at(picture, 0, 0).alpha(), 255);
+        EXPECT_EQ(at(picture, picture.width() - 1, picture.height() - 1).alpha(), 255);
+        int thumbnails = 0;
+        int places = 0;
+        for (const auto &object : menu->items())
+            places += dynamic_cast<const DVDMenuItem *>(object.get())->frameResource() != nullptr;
+        for (const auto &item : page->itemArray()) {
+            if (item->type() != DVDPageItem::Title)
+                continue;
+            ++thumbnails;
+            const QRectF f = item->frame();
+            EXPECT_FALSE(near(at(picture, int(f.center().x()), int(f.center().y())), kBlack, 2));
+        }
+        EXPECT_EQ(thumbnails, std::min(places, 3));
+        const QRectF text = page->itemArray().back()->frame();
+        EXPECT_TRUE(
+            near(at(picture, int(text.x() + 3), int(text.center().y())), QColor(0, 96, 160)));
+    }
+    EXPECT_EQ(TestSupport::filesIn(out).size(), 10);
+}
+
+} // namespace
