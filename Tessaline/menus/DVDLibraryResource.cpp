@@ -10,10 +10,10 @@
 #include <archive/KeyedUnarchiver.h>
 #include <archive/PropertyListCheck.h>
 #include <base/RectGeometry.h>
+#include <files/BundleResources.h>
 #include <files/FileManagerExtention.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,15 +122,7 @@ void DVDLibraryResource::load()
 
 QString DVDLibraryResource::resourcePath()
 {
-    const QString fromEnvironment = qEnvironmentVariable("VELMORA_RESOURCES");
-    if (!fromEnvironment.isEmpty())
-        return QDir(fromEnvironment).filePath(kPluginName);
-    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QDir::currentPath();
-    const QString installed = QDir(exeDir).filePath(QStringLiteral("../share/velmora/Resources"));
-    if (QFileInfo(installed).isDir())
-        return QDir::cleanPath(QDir(installed).filePath(kPluginName));
-    return QDir(exeDir).filePath(QStringLiteral("Resources/") + kPluginName);
+    return BundleResources::pathForResource(kPluginName, {});
 }
 
 DVDLibraryResource::Buttons DVDLibraryResource::buttons() const

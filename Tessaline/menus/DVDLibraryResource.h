@@ -44,9 +44,7 @@ public:
     static std::shared_ptr<DVDLibraryResource> share();
     void load();
     bool loadNewTemplate() const { return true; }
-    // "menu_template.plugin" in the resources folder: $VELMORA_RESOURCES when set, else
-    // <executable folder>/../share/velmora/Resources when it exists, else
-    // <executable folder>/Resources.
+    // "menu_template.plugin" in the application's resources (BundleResources::resourcePath).
     static QString resourcePath();
 
     Buttons buttons() const;

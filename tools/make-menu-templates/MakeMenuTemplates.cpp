@@ -11,7 +11,6 @@
 
 #include <QConicalGradient>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,10 +23,11 @@
 #include <QStringList>
 #include <QXmlStreamWriter>
 
+#include "GeneratedSet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -35,26 +35,7 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// Our own generator: std distributions differ between standard libraries.
-class Random
-{
-public:
-    explicit Random(uint64_t seed)
-        : m_state(seed * 0x9E3779B97F4A7C15ull + 1)
-    {
-    }
-    double next() // [0, 1)
-    {
-        m_state ^= m_state >> 12;
-        m_state ^= m_state << 25;
-        m_state ^= m_state >> 27;
-        return double((m_state * 0x2545F4914F6CDD1Dull) >> 11) / double(1ull << 53);
-    }
-    double range(double low, double high) { return low + (high - low) * next(); }
-
-private:
-    uint64_t m_state;
-};
+using GeneratedSet::Random;
 
 struct Rgb
 {
@@ -77,18 +58,6 @@ QColor color(uint32_t value, int alpha = 255)
     QColor c = QColor::fromRgb(value);
     c.setAlpha(alpha);
     return c;
-}
-
-bool failed = false;
-
-void save(const QImage &image, const QString &path)
-{
-    // Strong compression, as the pictures ship with the program; the strongest costs much
-    // more time for a few per cent.
-    if (!image.save(path, "PNG", 10)) {
-        std::fprintf(stderr, "make-menu-templates: cannot write %s\n", qPrintable(path));
-        failed = true;
-    }
 }
 
 QImage transparentImage(int width, int height)
@@ -313,7 +282,7 @@ void makeButtons(const QString &folder)
             renderHints(painter);
             style.draw(painter, glyph);
             painter.end();
-            save(image, folder + "/" + style.number + "-" + suffix + ".png");
+            GeneratedSet::savePng(image, folder + "/" + style.number + "-" + suffix + ".png");
         }
     }
 }
@@ -592,8 +561,8 @@ void makeFrames(const QString &folder)
             outside.addRect(QRectF(0, 0, FrameWidth, FrameHeight));
             p.fillPath(ring(outside, pictures.opening), Qt::black);
         }
-        save(pictures.frame, folder + "/" + name + "-frame.png");
-        save(mask, folder + "/" + name + "-mask.png");
+        GeneratedSet::savePng(pictures.frame, folder + "/" + name + "-frame.png");
+        GeneratedSet::savePng(mask, folder + "/" + name + "-mask.png");
     }
 }
 
@@ -977,14 +946,15 @@ void makeBackgrounds(const QString &folder)
     };
     for (int i = 0; i < 6; ++i) {
         const QString name = QString("AColor_%1").arg(i + 1, 2, 10, QChar('0'));
-        save(shaded(softGradient(hex(plain[i].first), hex(plain[i].second), 0.22, 0.3)),
+        GeneratedSet::savePng(
+            shaded(softGradient(hex(plain[i].first), hex(plain[i].second), 0.22, 0.3)),
             folder + "/" + name + ".png");
     }
-    save(holidayBackground(), folder + "/Holiday.png");
-    save(weddingBackground(), folder + "/Wedding.png");
-    save(kidsBackground(), folder + "/Kids.png");
-    save(darkBackground(), folder + "/Dark.png");
-    save(lightBackground(), folder + "/Light.png");
+    GeneratedSet::savePng(holidayBackground(), folder + "/Holiday.png");
+    GeneratedSet::savePng(weddingBackground(), folder + "/Wedding.png");
+    GeneratedSet::savePng(kidsBackground(), folder + "/Kids.png");
+    GeneratedSet::savePng(darkBackground(), folder + "/Dark.png");
+    GeneratedSet::savePng(lightBackground(), folder + "/Light.png");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1088,18 +1058,11 @@ void writeMenu(const MenuLayout &layout, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "make-menu-templates: cannot write %s\n", qPrintable(path));
-        failed = true;
+        GeneratedSet::reportFailure(QStringLiteral("cannot write"), path);
         return;
     }
     QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(-1);
-    xml.writeStartDocument();
-    xml.writeDTD("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                 "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
-    xml.writeStartElement("plist");
-    xml.writeAttribute("version", "1.0");
+    GeneratedSet::startPropertyList(xml);
     xml.writeStartElement("dict");
     // Keys in sorted order, as property list writers put them.
     xml.writeTextElement("key", "bgName");
@@ -1128,12 +1091,9 @@ void writeMenu(const MenuLayout &layout, const QString &path)
     xml.writeTextElement("key", "menuSize");
     xml.writeTextElement("string", sizeString(canvasSize(layout.aspect)));
     xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        std::fprintf(stderr, "make-menu-templates: cannot write %s\n", qPrintable(path));
-        failed = true;
-    }
+    GeneratedSet::endPropertyList(xml);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        GeneratedSet::reportFailure(QStringLiteral("cannot write"), path);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1213,89 +1173,6 @@ QImage previewMenu(const MenuLayout &layout, const QString &plugin)
     return image;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: make-menu-templates OUTDIR [--preview DIR] [--compare DIR]\n");
-    return 2;
-}
-
-bool makeFolder(const QString &path)
-{
-    if (QDir().mkpath(path))
-        return true;
-    std::fprintf(stderr, "make-menu-templates: cannot create %s\n", qPrintable(path));
-    return false;
-}
-
-QStringList filesUnder(const QString &top, const QStringList &parts)
-{
-    QStringList names;
-    for (const QString &part : parts) {
-        const QString path = top + "/" + part;
-        if (QFileInfo(path).isFile()) {
-            names << part;
-            continue;
-        }
-        QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names << QDir(top).relativeFilePath(it.next());
-    }
-    names.sort();
-    return names;
-}
-
-// Largest difference of any channel between two pictures; -1 when they cannot be compared.
-int pictureDifference(const QString &a, const QString &b)
-{
-    const QImage x = QImage(a).convertToFormat(QImage::Format_ARGB32);
-    const QImage y = QImage(b).convertToFormat(QImage::Format_ARGB32);
-    if (x.isNull() || y.isNull() || x.size() != y.size())
-        return -1;
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const uint8_t *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const uint8_t *>(y.constScanLine(row));
-        for (int i = 0; i < x.width() * 4; ++i)
-            worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
-    }
-    return worst;
-}
-
-bool sameSet(const QString &made, const QString &kept)
-{
-    constexpr int Tolerance = 4;
-    const QStringList parts { "menu_template.plugin", "Black.png" };
-    const QStringList ours = filesUnder(made, parts), theirs = filesUnder(kept, parts);
-    bool same = true;
-    auto problem = [&](const char *what, const QString &name) {
-        std::fprintf(stderr, "  %s: %s\n", what, qPrintable(name));
-        same = false;
-    };
-    for (const QString &name : theirs)
-        if (!ours.contains(name))
-            problem("committed but not generated", name);
-    for (const QString &name : ours) {
-        if (!theirs.contains(name)) {
-            problem("not committed", name);
-        } else if (name.endsWith(".png")) {
-            const int difference = pictureDifference(made + "/" + name, kept + "/" + name);
-            if (difference < 0 || difference > Tolerance)
-                problem("picture differs from the generator's", name);
-        } else {
-            QFile a(made + "/" + name), b(kept + "/" + name);
-            if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)
-                || a.readAll() != b.readAll())
-                problem("differs from the generator's output", name);
-        }
-    }
-    if (!same)
-        std::fprintf(stderr,
-            "%s does not match make-menu-templates; regenerate it with: "
-            "make-menu-templates %s\n",
-            qPrintable(kept), qPrintable(kept));
-    return same;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -1303,29 +1180,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
-    QString output, preview, compare;
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--preview") {
-            if (++i == arguments.size())
-                return usage();
-            preview = arguments[i];
-        } else if (arguments[i] == "--compare") {
-            if (++i == arguments.size())
-                return usage();
-            compare = arguments[i];
-        } else if (arguments[i].startsWith("-") || !output.isEmpty()) {
-            return usage();
-        } else {
-            output = arguments[i];
-        }
-    }
-    if (output.isEmpty())
-        return usage();
+    GeneratedSet::setProgramName("make-menu-templates");
+    const auto line
+        = GeneratedSet::parseCommandLine(app.arguments().mid(1), { "preview", "compare" });
+    if (!line)
+        return 2;
+    const QString output = line->output;
+    const QString preview = line->folders.value("preview");
+    const QString compare = line->folders.value("compare");
 
     const QString plugin = output + "/menu_template.plugin";
     for (const char *folder : { "buttons", "frames", "backgrounds", "menus" })
-        if (!makeFolder(plugin + "/" + folder))
+        if (!GeneratedSet::makeFolder(plugin + "/" + folder))
             return 1;
     makeButtons(plugin + "/buttons");
     makeFrames(plugin + "/frames");
@@ -1335,16 +1201,17 @@ int main(int argc, char **argv)
             layout, QString("%1/menus/%2-%3.plist").arg(plugin, layout.name).arg(layout.aspect));
     QImage black(BackgroundWidth, BackgroundHeight, QImage::Format_RGB32);
     black.fill(Qt::black);
-    save(black, output + "/Black.png");
+    GeneratedSet::savePng(black, output + "/Black.png");
 
     if (!preview.isEmpty()) {
-        if (!makeFolder(preview))
+        if (!GeneratedSet::makeFolder(preview))
             return 1;
         for (const MenuLayout &layout : menuLayouts())
-            save(previewMenu(layout, plugin),
+            GeneratedSet::savePng(previewMenu(layout, plugin),
                 QString("%1/%2-%3.png").arg(preview, layout.name).arg(layout.aspect));
     }
-    if (!failed && !compare.isEmpty() && !sameSet(output, compare))
+    if (!GeneratedSet::failed() && !compare.isEmpty()
+        && !GeneratedSet::sameSet(output, compare, { "menu_template.plugin", "Black.png" }))
         return 1;
-    return failed ? 1 : 0;
+    return GeneratedSet::failed() ? 1 : 0;
 }

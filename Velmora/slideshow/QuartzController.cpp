@@ -1,0 +1,133 @@
+#include "slideshow/QuartzController.h"
+
+#include "AppExtention/VelmoraLog.h"
+
+#include <archive/KeyedUnarchiver.h>
+#include <files/BundleResources.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Template property lists are small; anything much larger is not one.
+constexpr qint64 maxListSize = 1 << 20;
+
+struct NumberDefault
+{
+    const char *key;
+    double value;
+};
+
+// The defaults of a new slideshow's timing.
+constexpr NumberDefault numberDefaults[] = {
+    { "NormalDuration", 5.0 },
+    { "MaxDuration", 20.0 },
+    { "FirstRatio", 1.0 },
+    { "LastRatio", 1.0 },
+};
+
+QString stringIn(const Platform::ValueMap &map, const char *key)
+{
+    const auto it = map.find(QLatin1String(key));
+    return it == map.end() ? QString() : it->second.toString();
+}
+
+// The number under key when it is a finite number above 0.
+std::optional<double> positiveIn(const Platform::ValueMap &map, const char *key)
+{
+    const auto it = map.find(QLatin1String(key));
+    if (it == map.end() || !it->second.isNumber())
+        return std::nullopt;
+    const double value = it->second.toDouble();
+    if (!std::isfinite(value) || !(value > 0))
+        return std::nullopt;
+    return value;
+}
+
+Platform::ValueMap readList(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxListSize)
+        return {};
+    const Platform::Value list = Platform::KeyedUnarchiver::propertyListValue(file.readAll());
+    return list.toMap();
+}
+
+std::shared_ptr<const Platform::QCComposition> loadComposition(const QString &path)
+{
+    QString error;
+    auto composition = Platform::QCComposition::compositionWithFile(path, &error);
+    if (!composition)
+        qCWarning(lcVelmora).noquote() << "slideshow template: cannot load" << error;
+    return composition;
+}
+
+} // namespace
+
+QuartzController::QuartzController(const QString &folder)
+{
+    setupQuartzWithquartzDictoryPath(folder);
+}
+
+void QuartzController::setupQuartzWithquartzDictoryPath(const QString &folder)
+{
+    m_items.clear();
+    for (const QString &listPath : BundleResources::filesBelow(folder, QStringLiteral("plist"))) {
+        const Platform::ValueMap information = completedInformation(readList(listPath));
+        const QDir beside = QFileInfo(listPath).dir();
+        const QString name = stringIn(information, "QuartzName");
+        const QString indexName = stringIn(information, "QuartzIndex");
+        const QString thumbnailName = stringIn(information, "ThumbnailName");
+        QImage thumbnail(beside.filePath(thumbnailName));
+        if (thumbnailName.isEmpty() || thumbnail.isNull()) {
+            thumbnail = QImage();
+            qCInfo(lcVelmora).noquote() << QStringLiteral("%1\n").arg(thumbnailName);
+        }
+        m_items.push_back(std::make_shared<const QuartzItem>(
+            name.isEmpty() ? nullptr : loadComposition(beside.filePath(name)),
+            indexName.isEmpty() ? nullptr : loadComposition(beside.filePath(indexName)), name,
+            thumbnail, information));
+    }
+}
+
+std::shared_ptr<const QuartzItem> QuartzController::getQuartzItemByName(const QString &name) const
+{
+    const int index = getQuartzIndexByName(name);
+    return index < 0 ? nullptr : m_items[size_t(index)];
+}
+
+int QuartzController::getQuartzIndexByName(const QString &name) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i]->strQuartzName() == name)
+            return int(i);
+    return -1;
+}
+
+Platform::ValueMap QuartzController::completedInformation(const Platform::ValueMap &information)
+{
+    Platform::ValueMap completed = information;
+    for (const NumberDefault &number : numberDefaults)
+        completed[QLatin1String(number.key)]
+            = positiveIn(information, number.key).value_or(number.value);
+
+    int bestCount = maxBestCount;
+    if (const auto count = positiveIn(information, "BestCount"))
+        bestCount = int(std::clamp(std::floor(*count), 1.0, double(maxBestCount)));
+    completed[QStringLiteral("BestCount")] = bestCount;
+
+    if (!positiveIn(information, "BestDuration")) {
+        const double normal = completed[QStringLiteral("NormalDuration")].toDouble();
+        const double first = completed[QStringLiteral("FirstRatio")].toDouble();
+        const double last = completed[QStringLiteral("LastRatio")].toDouble();
+        completed[QStringLiteral("BestDuration")]
+            = bestCount == 1 ? first * normal : (first + last + double(bestCount - 2)) * normal;
+    }
+    return completed;
+}

@@ -1,0 +1,318 @@
+#include "slideshow/SlideshowRenderController.h"
+
+#include "AppExtention/VelmoraLog.h"
+#include "slideshow/RenderController.h"
+#include "slideshow/SlideshowRenderer.h"
+#include "slideshow/TolvaneRenderer.h"
+
+#include <threads/SerialQueue.h>
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kImage = QStringLiteral("Image");
+const QString kImages = QStringLiteral("Images");
+const QString kTime = QStringLiteral("Time");
+const QString kCount = QStringLiteral("Count");
+const QString kIndexs = QStringLiteral("Indexs");
+
+// Template times beyond this are far past any slideshow's end; it keeps floor() in range.
+constexpr double maxTemplateTime = 1e12;
+
+} // namespace
+
+// Shared with the queued renders: a render queued before the latest cancel finds the
+// generation moved on and returns without touching the engine.
+struct SlideshowRenderController::QueueState
+{
+    std::atomic<uint64_t> generation { 0 };
+};
+
+SlideshowRenderController::SlideshowRenderController()
+    : SlideshowRenderController(RenderController::sharedRenderController())
+{
+}
+
+SlideshowRenderController::SlideshowRenderController(RenderController &library)
+    : m_library(library)
+    , m_queueState(std::make_shared<QueueState>())
+    , m_renderQueue(std::make_unique<Platform::SerialQueue>(QStringLiteral("slideshow-render")))
+{
+}
+
+SlideshowRenderController::~SlideshowRenderController()
+{
+    clear();
+}
+
+double SlideshowRenderController::templateTime(double slideshowTime, double metaRatio)
+{
+    const double ratio = std::isfinite(metaRatio) && metaRatio > 0 ? metaRatio : 1.0;
+    if (!std::isfinite(slideshowTime))
+        return 0;
+    return std::clamp(slideshowTime / ratio, -maxTemplateTime, maxTemplateTime);
+}
+
+bool SlideshowRenderController::needsPhotoRefresh(
+    bool linearly, double templateTime, int64_t flushTime)
+{
+    return !linearly || std::abs(templateTime - double(flushTime)) > 1;
+}
+
+std::pair<int64_t, int64_t> SlideshowRenderController::indexRange(const QVariant &indexs)
+{
+    int64_t first = std::numeric_limits<int64_t>::max(), last = 0;
+    QVariantList values = indexs.toList();
+    if (values.isEmpty())
+        values = indexs.toMap().values();
+    for (const QVariant &value : values) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number) || number < 0 || number > 1e15)
+            continue;
+        const auto index = int64_t(number);
+        first = std::min(first, index);
+        last = std::max(last, index);
+    }
+    return { first, last };
+}
+
+bool SlideshowRenderController::updatePhotoWindow(QVariantList &dictionaries,
+    const std::vector<PhotoSource> &photos, const QSizeF &size, int64_t first, int64_t last)
+{
+    bool changed = false;
+    const size_t count = std::min(size_t(dictionaries.size()), photos.size());
+    for (size_t j = 0; j < count; ++j) {
+        QVariantMap dictionary = dictionaries[qsizetype(j)].toMap();
+        const bool inside = int64_t(j) >= first && int64_t(j) <= last;
+        const bool loaded = dictionary.contains(kImage);
+        if (!inside && loaded) {
+            dictionaries[qsizetype(j)] = QVariantMap();
+            changed = true;
+        } else if (inside && !loaded && photos[j]) {
+            const Platform::CIImage picture = photos[j](size);
+            if (picture.isNull())
+                continue;
+            dictionary.insert(kImage, QVariant::fromValue(picture));
+            dictionaries[qsizetype(j)] = dictionary;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void SlideshowRenderController::setup(Slideshow slideshow, const QSizeF &size, double time)
+{
+    cancelAndWait();
+    std::lock_guard lock(m_stateMutex);
+    clearLocked();
+    m_slideshow = std::move(slideshow);
+    m_displaySize = size;
+
+    // The slideshow keeps the template name it was saved with; a template the library has
+    // lost (or never had) is drawn by the default one rather than not at all.
+    m_templateName = m_slideshow.name;
+    if (!m_library.informationOfName(m_templateName)) {
+        const QString fallback = RenderController::defaultTemplateName();
+        qCInfo(lcVelmora) << "slideshow template" << m_templateName << "not found; using"
+                          << fallback;
+        m_templateName = fallback;
+    }
+    const Platform::ValueMap information { { QStringLiteral("QuartzName"), m_templateName },
+        { QStringLiteral("RenderingWidth"), size.width() },
+        { QStringLiteral("RenderingHeight"), size.height() } };
+    m_slideshowRenderer = m_library.slideshowRendererWithInformation(information);
+    m_indexsRenderer = m_library.indexsRenderWithInformation(information);
+
+    const auto count = qsizetype(m_slideshow.photos.size());
+    if (m_indexsRenderer)
+        m_indexsRenderer->setValueForInputKey(qlonglong(count), kCount);
+    m_imageDics = QVariantList(count, QVariantMap());
+    if (m_slideshowRenderer)
+        m_slideshowRenderer->setBBeSharpen(true);
+    m_renderTime = -1;
+    m_flushTime = 0;
+    refreshLocked(time);
+}
+
+void SlideshowRenderController::clear()
+{
+    cancelAndWait();
+    std::lock_guard lock(m_stateMutex);
+    clearLocked();
+}
+
+void SlideshowRenderController::clearLocked()
+{
+    if (m_slideshowRenderer)
+        m_slideshowRenderer->clear();
+    m_slideshowRenderer.reset();
+    m_indexsRenderer.reset();
+    m_slideshow = Slideshow();
+    m_templateName.clear();
+    m_imageDics.clear();
+}
+
+void SlideshowRenderController::refreshLocked(double time)
+{
+    QVariant indexs;
+    if (m_indexsRenderer) {
+        m_indexsRenderer->setValueForInputKey(templateTime(time, m_slideshow.metaRatio), kTime);
+        m_indexsRenderer->renderAtTime(0);
+        indexs = m_indexsRenderer->valueForOutputKey(kIndexs);
+    }
+    const auto [first, last] = indexRange(indexs);
+    if (updatePhotoWindow(m_imageDics, m_slideshow.photos, m_displaySize, first, last)
+        && m_slideshowRenderer)
+        m_slideshowRenderer->setValueForInputKey(m_imageDics, kImages);
+}
+
+void SlideshowRenderController::updateImagesContentAtTime(double time)
+{
+    std::lock_guard lock(m_stateMutex);
+    refreshLocked(time);
+}
+
+Platform::CIImage SlideshowRenderController::imageAtTime(double time)
+{
+    return imageAtTime(time, true);
+}
+
+Platform::CIImage SlideshowRenderController::imageAtTime(double time, bool linearly)
+{
+    std::lock_guard lock(m_stateMutex);
+    return frameLocked(time, linearly);
+}
+
+Platform::CIImage SlideshowRenderController::frameLocked(double time, bool linearly)
+{
+    if (m_imageDics.isEmpty())
+        return {};
+    m_renderTime = time;
+    const double m = templateTime(time, m_slideshow.metaRatio);
+    if (needsPhotoRefresh(linearly, m, m_flushTime)) {
+        m_flushTime = int64_t(std::floor(m));
+        refreshLocked(time);
+    }
+    if (!m_slideshowRenderer)
+        return {};
+    return m_slideshowRenderer->snapshotCIImageAtTime(m);
+}
+
+void SlideshowRenderController::playAtTime(double time)
+{
+    m_currentTime = time;
+    queueRender(time, true);
+}
+
+void SlideshowRenderController::seekAtTime(double time)
+{
+    m_currentTime = time;
+    queueRender(time, false);
+}
+
+void SlideshowRenderController::queueRender(double time, bool linearly)
+{
+    const uint64_t generation = m_queueState->generation.load();
+    m_renderQueue->async([this, state = m_queueState, generation, time, linearly] {
+        if (state->generation.load() == generation)
+            render(time, linearly);
+    });
+}
+
+void SlideshowRenderController::render(double time, bool linearly)
+{
+    FeedBack feedback;
+    {
+        std::lock_guard lock(m_feedbackMutex);
+        feedback = m_feedback;
+    }
+    if (!feedback)
+        return;
+    {
+        std::lock_guard lock(m_flagMutex);
+        if (!m_enableFlag)
+            return;
+        m_enableFlag = false;
+    }
+    // The flag comes back even when the feedback throws (the queue logs and drops that).
+    struct Enable
+    {
+        SlideshowRenderController *engine;
+        ~Enable()
+        {
+            std::lock_guard lock(engine->m_flagMutex);
+            engine->m_enableFlag = true;
+        }
+    } enable { this };
+    const Platform::CIImage frame = imageAtTime(time, linearly);
+    feedback(frame);
+}
+
+void SlideshowRenderController::setBlkFeedBack(FeedBack feedback)
+{
+    std::lock_guard lock(m_feedbackMutex);
+    m_feedback = std::move(feedback);
+}
+
+void SlideshowRenderController::cancelAndWait()
+{
+    ++m_queueState->generation;
+    m_renderQueue->flush();
+}
+
+double SlideshowRenderController::duration() const
+{
+    return locked(m_slideshow.duration);
+}
+
+bool SlideshowRenderController::bEnableFlag() const
+{
+    std::lock_guard lock(m_flagMutex);
+    return m_enableFlag;
+}
+
+std::shared_ptr<SlideshowRenderer> SlideshowRenderController::oSlideshowRenderer() const
+{
+    return locked(m_slideshowRenderer);
+}
+
+std::shared_ptr<TolvaneRenderer> SlideshowRenderController::oIndexsRenderer() const
+{
+    return locked(m_indexsRenderer);
+}
+
+QVariantList SlideshowRenderController::mtAryImageDics() const
+{
+    return locked(m_imageDics);
+}
+
+size_t SlideshowRenderController::photoCount() const
+{
+    return locked(m_slideshow.photos).size();
+}
+
+QString SlideshowRenderController::templateName() const
+{
+    return locked(m_templateName);
+}
+
+double SlideshowRenderController::dRenderTime() const
+{
+    return locked(m_renderTime);
+}
+
+int64_t SlideshowRenderController::iFlushTime() const
+{
+    return locked(m_flushTime);
+}
+
+QSizeF SlideshowRenderController::szDisplaySize() const
+{
+    return locked(m_displaySize);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "slideshow/TolvaneRenderer.h"
+
+// The frame engine's renderer of a template's main composition: its inputs are "Time"
+// (template seconds), "Images" (set directly by the engine) and "BackgroundImage", and a
+// frame is always drawn at renderer time 0, animated only by "Time".
+class SlideshowRenderer : public TolvaneRenderer
+{
+public:
+    using TolvaneRenderer::TolvaneRenderer;
+
+    static std::shared_ptr<SlideshowRenderer> initOffScreenWithSize(
+        const QSizeF &size, std::shared_ptr<const Platform::QCComposition> composition);
+
+    // The frame at template time (seconds), sharpened when bBeSharpen; null (logged) when
+    // no frame comes out.
+    Platform::CIImage snapshotCIImageAtTime(double time);
+    // Drops the inputs "Time", "BackgroundImage" and "Images".
+    void clear();
+};

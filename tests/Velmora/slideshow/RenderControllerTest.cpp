@@ -1,0 +1,236 @@
+#include "slideshow/RenderController.h"
+#include "TestSupport.h"
+#include "slideshow/QuartzController.h"
+#include "slideshow/SlideshowRenderer.h"
+#include "slideshow/TolvaneRenderer.h"
+#include "support/SlideshowFixtures.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using Platform::Value;
+using Platform::ValueMap;
+
+namespace {
+
+QVariantMap templateInfo(const QString &name, const QString &index = {})
+{
+    QVariantMap info { { "QuartzName", name + ".qtz" }, { "ThumbnailName", name + ".png" },
+        { "NormalDuration", 4.0 }, { "MaxDuration", 30.0 }, { "FirstRatio", 1.0 },
+        { "LastRatio", 1.0 }, { "BestDuration", 16.0 }, { "BestCount", 4 } };
+    info.insert("QuartzIndex", index.isNull() ? name + " Index.qtz" : index);
+    return info;
+}
+
+void writeThumbnail(const QString &path)
+{
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkCyan);
+    ASSERT_TRUE(thumbnail.save(path));
+}
+
+ValueMap withSize(ValueMap info, double w, double h)
+{
+    info["RenderingWidth"] = w;
+    info["RenderingHeight"] = h;
+    return info;
+}
+
+QString nameOf(const ValueMap &info)
+{
+    const auto it = info.find("QuartzName");
+    return it == info.end() ? QString() : it->second.toString();
+}
+
+} // namespace
+
+TEST(RenderController, findsATemplateAtAnyDepthWithItsFilesBesideIt)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-deep");
+    const QString deep = plugin + "/Deeper/Still";
+    SlideshowFixtures::writeTemplate(deep, "Deep", templateInfo("Deep"));
+    writeThumbnail(deep + "/Deep.png");
+    SlideshowFixtures::writeTemplate(plugin, "Top", templateInfo("Top"));
+    // A file of the same name at the top is not the one the deep template names.
+    TestSupport::writeFile(plugin + "/Deep.qtz", "not a composition");
+
+    const RenderController library(plugin);
+    ASSERT_EQ(library.quartzsCount(), 2u);
+    EXPECT_EQ(nameOf(library.informationAtIndex(0)), "Deep.qtz"); // "Deeper/..." sorts first
+    EXPECT_EQ(nameOf(library.informationAtIndex(1)), "Top.qtz");
+    const auto item = library.quartzItemWithInformation(*library.informationOfName("Deep.qtz"));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->oComposition());
+    EXPECT_EQ(item->oComposition()->path(), deep + "/Deep.qtz");
+    ASSERT_TRUE(item->oCompositionIndexs());
+    EXPECT_EQ(item->oCompositionIndexs()->path(), deep + "/Deep Index.qtz");
+    EXPECT_EQ(item->imgThumbnail().size(), QSize(160, 120));
+    EXPECT_EQ(library.thumbnailWithInformation(item->dicInformation()).size(), QSize(160, 120));
+    EXPECT_EQ(library.oSlideshowQuartzController().getQuartzIndexByName("Top.qtz"), 1);
+}
+
+TEST(RenderController, anEmptyIndexNameGivesATemplateWithoutIndexComposition)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-noindex");
+    SlideshowFixtures::writeTemplate(plugin, "Plain", templateInfo("Plain", ""));
+    const RenderController library(plugin);
+    const auto item = library.oSlideshowQuartzController().getQuartzItemByName("Plain.qtz");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->oComposition());
+    EXPECT_FALSE(item->oCompositionIndexs());
+    EXPECT_FALSE(library.indexsRenderWithInformation(withSize(item->dicInformation(), 96, 72)));
+    EXPECT_TRUE(library.slideshowRendererWithInformation(withSize(item->dicInformation(), 96, 72)));
+}
+
+TEST(RenderController, twoTemplatesOfOneNameAreFoundAsTheFirst)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-twins");
+    QVariantMap first = templateInfo("Twin"), second = templateInfo("Twin");
+    first.insert("NormalDuration", 3.0);
+    second.insert("NormalDuration", 7.0);
+    SlideshowFixtures::writeTemplate(plugin + "/a", "Twin", first);
+    SlideshowFixtures::writeTemplate(plugin + "/b", "Twin", second);
+    const RenderController library(plugin);
+    ASSERT_EQ(library.quartzsCount(), 2u);
+    const auto info = library.informationOfName("Twin.qtz");
+    ASSERT_TRUE(info);
+    EXPECT_DOUBLE_EQ(info->at("NormalDuration").toDouble(), 3.0);
+    EXPECT_EQ(
+        library.quartzItemWithInformation(*info)->oComposition()->path(), plugin + "/a/Twin.qtz");
+    EXPECT_EQ(library.oSlideshowQuartzController().getQuartzIndexByName("Twin.qtz"), 0);
+}
+
+TEST(RenderController, pastTheEndIsAnEmptyDictionaryAndAnUnknownNameIsNothing)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-lookups");
+    SlideshowFixtures::writeTemplate(plugin, "Only", templateInfo("Only"));
+    const RenderController library(plugin);
+    EXPECT_TRUE(library.informationAtIndex(1).empty());
+    EXPECT_TRUE(library.informationAtIndex(std::numeric_limits<size_t>::max()).empty());
+    EXPECT_FALSE(library.informationOfName("Only"));
+    EXPECT_FALSE(library.informationOfName("only.qtz")); // the whole name, exactly
+    EXPECT_TRUE(library.informationOfName("Only.qtz"));
+    EXPECT_FALSE(library.quartzItemWithInformation({}));
+    EXPECT_TRUE(library.thumbnailWithInformation({ { "QuartzName", "Gone.qtz" } }).isNull());
+    EXPECT_EQ(library.oSlideshowQuartzController().getQuartzIndexByName("Gone.qtz"), -1);
+
+    const RenderController none(plugin + "/missing");
+    EXPECT_EQ(none.quartzsCount(), 0u);
+    EXPECT_FALSE(none.informationOfName("Only.qtz"));
+}
+
+TEST(RenderController, renderersTakeWholePixelsAndAZeroSideIsRefused)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-sizes");
+    SlideshowFixtures::writeTemplate(plugin, "Sized", templateInfo("Sized"));
+    const RenderController library(plugin);
+    const ValueMap info = *library.informationOfName("Sized.qtz");
+
+    const auto preview = library.renderWithInformation(withSize(info, 960.6, 720.9));
+    const auto slideshow = library.slideshowRendererWithInformation(withSize(info, 960.6, 720.9));
+    const auto index = library.indexsRenderWithInformation(withSize(info, 960.6, 720.9));
+    ASSERT_TRUE(preview && slideshow && index);
+    EXPECT_EQ(preview->size(), QSize(960, 720));
+    EXPECT_EQ(slideshow->size(), QSize(960, 720));
+    EXPECT_EQ(index->size(), QSize(960, 720));
+    EXPECT_TRUE(preview->bBeSharpen());
+    EXPECT_DOUBLE_EQ(preview->dSharpeness(), 0.4);
+    EXPECT_EQ(preview->oSharpenFilter()->name(), "CISharpenLuminance");
+    // The frame a slideshow snapshot gives has the renderer's size.
+    EXPECT_EQ(slideshow->snapshotCIImageAtTime(0).extent(), QRectF(0, 0, 960, 720));
+
+    const TestSupport::LogCapture log("platform");
+    EXPECT_FALSE(library.renderWithInformation(withSize(info, 0, 720)));
+    EXPECT_FALSE(library.slideshowRendererWithInformation(withSize(info, 0, 720)));
+    EXPECT_FALSE(library.indexsRenderWithInformation(withSize(info, 720, 0)));
+    EXPECT_FALSE(library.renderWithInformation(info)); // no size at all
+    EXPECT_EQ(log.lines().count("Invilidate Size"), 4);
+}
+
+TEST(RenderController, aThumbnailThatCannotBeReadIsLoggedAndLeftOut)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-nothumbnail");
+    SlideshowFixtures::writeTemplate(plugin, "Bare", templateInfo("Bare"));
+    const TestSupport::LogCapture log("velmora");
+    const RenderController library(plugin);
+    const auto item = library.oSlideshowQuartzController().getQuartzItemByName("Bare.qtz");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->imgThumbnail().isNull());
+    EXPECT_TRUE(log.lines().contains("Bare.png\n")) << qPrintable(log.lines().join('|'));
+}
+
+TEST(RenderController, aCompositionThatCannotBeLoadedLeavesTheItemInTheList)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-broken");
+    SlideshowFixtures::writeTemplate(plugin, "Broken", templateInfo("Broken"));
+    TestSupport::writeFile(plugin + "/Broken.qtz", "<plist><dict/></plist>");
+    const RenderController library(plugin);
+    const auto item = library.oSlideshowQuartzController().getQuartzItemByName("Broken.qtz");
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->oComposition());
+    EXPECT_TRUE(item->oCompositionIndexs());
+    EXPECT_FALSE(
+        library.slideshowRendererWithInformation(withSize(item->dicInformation(), 96, 72)));
+}
+
+TEST(QuartzController, templateNumbersAreCompletedWhereTheyCannotBeUsed)
+{
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *what;
+        ValueMap given;
+        double normal, first, last, bestDuration;
+        int64_t bestCount;
+    };
+    const Case cases[] = {
+        { "complete",
+            { { "NormalDuration", 4.0 }, { "FirstRatio", 1.5 }, { "LastRatio", 2.0 },
+                { "BestDuration", 9.0 }, { "BestCount", 3 } },
+            4, 1.5, 2, 9, 3 },
+        // A missing NormalDuration made the per-photo speed infinite; it takes the default.
+        { "nothing", {}, 5, 1, 1, 40, 8 },
+        { "bad numbers",
+            { { "NormalDuration", 0.0 }, { "FirstRatio", nan }, { "LastRatio", -1.0 },
+                { "BestCount", 12 }, { "BestDuration", inf } },
+            5, 1, 1, 40, 8 },
+        { "not numbers", { { "NormalDuration", "six" }, { "BestCount", 2.7 } }, 5, 1, 1, 10, 2 },
+        { "one best photo",
+            { { "NormalDuration", 6.0 }, { "FirstRatio", 0.5 }, { "BestCount", 1 } }, 6, 0.5, 1, 3,
+            1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValueMap done = QuartzController::completedInformation(c.given);
+        EXPECT_DOUBLE_EQ(done.at("NormalDuration").toDouble(), c.normal);
+        EXPECT_DOUBLE_EQ(done.at("FirstRatio").toDouble(), c.first);
+        EXPECT_DOUBLE_EQ(done.at("LastRatio").toDouble(), c.last);
+        EXPECT_DOUBLE_EQ(done.at("BestDuration").toDouble(), c.bestDuration);
+        EXPECT_EQ(done.at("BestCount").toInt64(), c.bestCount);
+        EXPECT_TRUE(std::isfinite(done.at("MaxDuration").toDouble()));
+    }
+    // Everything else stays as given.
+    const ValueMap done
+        = QuartzController::completedInformation({ { "QuartzName", "X.qtz" }, { "Extra", true } });
+    EXPECT_EQ(done.at("QuartzName").toString(), "X.qtz");
+    EXPECT_TRUE(done.at("Extra").toBool());
+}
+
+TEST(QuartzController, theLibraryHandsOutCompletedNumbers)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-complete");
+    QVariantMap info = templateInfo("Loose");
+    info.remove("NormalDuration");
+    info.insert("BestCount", 20);
+    SlideshowFixtures::writeTemplate(plugin, "Loose", info);
+    const RenderController library(plugin);
+    const ValueMap loaded = *library.informationOfName("Loose.qtz");
+    EXPECT_DOUBLE_EQ(loaded.at("NormalDuration").toDouble(), 5);
+    EXPECT_EQ(loaded.at("BestCount").toInt64(), 8);
+    EXPECT_DOUBLE_EQ(loaded.at("BestDuration").toDouble(), 16); // as the file gives it
+}
