@@ -3,6 +3,7 @@
 // same picture to within a level per channel.
 #include "PixelReference.h"
 #include "TestSupport.h"
+#include "support/FilterFixtures.h"
 #include <graphics/CIFilter.h>
 #include <graphics/CIVector.h>
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+using FilterFixtures::apply;
 using Platform::CIColor;
 using Platform::CIFilter;
 using Platform::CIImage;
@@ -32,26 +34,9 @@ CIImage opaquePicture()
 // Every alpha from 0 to 255 occurs, with colours that premultiply to uneven values.
 CIImage translucentPicture()
 {
-    QImage img = TestSupport::patternImage(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            QColor c = img.pixelColor(x, y);
-            c.setAlpha((x * 29 + y * 3) % 256);
-            img.setPixelColor(x, y, c);
-        }
+    QImage img = TestSupport::translucentPatternImage(kWidth, kHeight, 29, 3);
     img.setPixelColor(0, 0, QColor(200, 100, 50, 255));
     return CIImage::fromQImage(img);
-}
-
-CIImage apply(const char *name, const CIImage &input, const QVariantMap &values)
-{
-    auto f = CIFilter::filterWithName(QString::fromLatin1(name));
-    if (!f)
-        return {};
-    f->setValue("inputImage", QVariant::fromValue(input));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        f->setValue(it.key(), it.value());
-    return f->outputImage();
 }
 
 // The picture over its own extent when that is finite and larger than kAround (blurs grow),
@@ -158,7 +143,7 @@ TEST(ImageReference, filtersOnOpaqueAndTranslucentPictures)
         PixelReference reference(QStringLiteral("filters-")
             + QString::fromLatin1(input.name).replace(QLatin1Char(' '), QLatin1Char('-')));
         for (const FilterCase &c : filterCases()) {
-            const CIImage out = apply(c.name, input.picture, c.values);
+            const CIImage out = apply(QString::fromLatin1(c.name), input.picture, c.values);
             ASSERT_FALSE(out.isNull()) << c.label;
             reference.add(QString::fromLatin1(c.label), rendered(out));
         }
@@ -172,7 +157,7 @@ TEST(ImageReference, colourFiltersOnAnInfiniteColour)
     PixelReference reference(QStringLiteral("filters-infinite-colour"));
     const CIImage colour = CIImage::constantColor({ 0.3, 0.6, 0.9, 0.8 });
     for (const FilterCase &c : filterCases()) {
-        const CIImage out = apply(c.name, colour, c.values);
+        const CIImage out = apply(QString::fromLatin1(c.name), colour, c.values);
         ASSERT_FALSE(out.isNull()) << c.label;
         reference.add(QString::fromLatin1(c.label), out.render(QRectF(-3, 5, 8, 4)));
     }
