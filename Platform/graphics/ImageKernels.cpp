@@ -15,8 +15,35 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace Platform::ImageKernels {
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Code elsewhere in the process (Qt's string hashing, for one) can leave the upper halves
+// of the AVX registers in use. Every SSE instruction then waits on them, which makes the
+// kernels' SSE loops two to three times slower; clearing them before a chunk of rows
+// costs one instruction, on processors that have AVX.
+void clearUpperVectorHalves()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        zeroUpperHalves();
+#endif
+}
+
+} // namespace
 
 void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
 {
@@ -26,6 +53,7 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
     const int threads = pool.threadCount() + 1;
     const int chunks = std::min((count + std::max(grain, 1) - 1) / std::max(grain, 1), threads * 2);
     if (chunks <= 1 || threads == 1) {
+        clearUpperVectorHalves();
         fn(0, count);
         return;
     }
@@ -48,6 +76,7 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
                 return;
             const int begin = int(qint64(c) * count / chunks);
             const int end = int(qint64(c + 1) * count / chunks);
+            clearUpperVectorHalves();
             (*work)(begin, end);
             if (state->done.fetch_add(1) + 1 == chunks) {
                 std::lock_guard lock(state->mutex);
