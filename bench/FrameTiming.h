@@ -48,4 +48,14 @@ inline int useThreadsFromArguments(int argc, char **argv)
     return threads.toInt();
 }
 
+// The text after "--only" among the arguments: the rows to run are those whose label
+// holds it; empty (every row) unless given.
+inline QByteArray onlyFromArguments(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--only") == 0)
+            return argv[i + 1];
+    return {};
+}
+
 } // namespace FrameTiming

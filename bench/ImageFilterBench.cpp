@@ -1,5 +1,6 @@
 // Milliseconds per frame of each built-in filter and of the image layer's composites and
-// resampling, render into a reused buffer included, on one thread unless "--threads N".
+// resampling, render into a reused buffer included, on one thread unless "--threads N";
+// "--only TEXT" keeps the rows whose label holds TEXT.
 #include "FrameTiming.h"
 
 #include <graphics/CIFilter.h>
@@ -86,16 +87,21 @@ std::vector<FilterCase> filterCases()
 int main(int argc, char **argv)
 {
     const int threads = FrameTiming::useThreadsFromArguments(argc, argv);
+    const QByteArray only = FrameTiming::onlyFromArguments(argc, argv);
     const QSize sizes[] = { { 854, 480 }, { 1920, 1080 } };
-    std::vector<const char *> labels;
+    std::vector<QByteArray> labels;
     std::vector<std::vector<double>> results;
-    auto record = [&](size_t row, const char *label, double ms) {
+    // Times run for each size in the same order of labels.
+    auto record = [&](size_t &row, const char *label, const std::function<void()> &run) {
+        if (!QByteArray(label).contains(only))
+            return;
         if (results.size() <= row) {
             results.resize(row + 1);
             labels.resize(row + 1);
         }
         labels[row] = label;
-        results[row].push_back(ms);
+        results[row].push_back(FrameTiming::msPerFrame(run));
+        ++row;
     };
     for (const QSize &size : sizes) {
         const int w = size.width(), h = size.height();
@@ -111,10 +117,10 @@ int main(int argc, char **argv)
             for (auto it = c.inputs.cbegin(); it != c.inputs.cend(); ++it)
                 filter->setValue(it.key(), it.value());
             const CIImage &src = c.translucent ? translucent : opaque;
-            record(row++, c.label, FrameTiming::msPerFrame([&] {
+            record(row, c.label, [&] {
                 filter->setValue("inputImage", QVariant::fromValue(src));
                 render(filter->outputImage().cropped(rect));
-            }));
+            });
         }
 
         // Layers as the frame edit pipeline lays them: a 100x40 watermark at half opacity,
@@ -126,25 +132,21 @@ int main(int argc, char **argv)
         const CIImage half = CIImage::fromQImage(halfImage).translated(10, 10);
         const CIImage black = CIImage::constantColor({ 0, 0, 0, 1 }).cropped(rect);
         const CIImage narrow = opaque.cropped(QRectF(w / 8, 0, w * 3 / 4, h));
-        record(row++, "source-over 100x40 layer",
-            FrameTiming::msPerFrame([&] { render(mark.composited(opaque)); }));
-        record(row++, "source-over half-frame layer",
-            FrameTiming::msPerFrame([&] { render(half.composited(opaque)); }));
-        record(row++, "source-over on black",
-            FrameTiming::msPerFrame([&] { render(narrow.composited(black)); }));
+        record(row, "source-over 100x40 layer", [&] { render(mark.composited(opaque)); });
+        record(row, "source-over half-frame layer", [&] { render(half.composited(opaque)); });
+        record(row, "source-over on black", [&] { render(narrow.composited(black)); });
         for (const char *name : { "CISourceInCompositing", "CISourceOutCompositing" }) {
             auto filter = CIFilter::filterWithName(name);
             filter->setValue("inputImage", QVariant::fromValue(opaque));
             filter->setValue("inputBackgroundImage", QVariant::fromValue(translucent));
-            record(row++, name, FrameTiming::msPerFrame([&] { render(filter->outputImage()); }));
+            record(row, name, [&] { render(filter->outputImage()); });
         }
-        record(row++, "scale 0.875 (bilinear)",
-            FrameTiming::msPerFrame([&] { render(opaque.scaled(0.875, 0.875)); }));
-        record(row++, "render alone", FrameTiming::msPerFrame([&] { render(opaque); }));
+        record(row, "scale 0.875 (bilinear)", [&] { render(opaque.scaled(0.875, 0.875)); });
+        record(row, "render alone", [&] { render(opaque); });
     }
     std::printf("image layer on %d thread(s); ms per frame, render included\n", threads);
     std::printf("%-32s %12s %12s\n", "operation", "854x480", "1920x1080");
     for (size_t i = 0; i < results.size(); ++i)
-        std::printf("%-32s %12.3f %12.3f\n", labels[i], results[i][0], results[i][1]);
+        std::printf("%-32s %12.3f %12.3f\n", labels[i].constData(), results[i][0], results[i][1]);
     return 0;
 }

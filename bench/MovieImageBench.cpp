@@ -2,7 +2,7 @@
 // into the cached buffer, a snapshot taken, its edited picture made and rendered into a
 // reused output buffer, as a preview tick or the converter does. Each edit of the full
 // stack alone, the stack with and without its subtitle, and each effect preset alone; on
-// one thread unless "--threads N".
+// one thread unless "--threads N". "--only TEXT" keeps the rows whose label holds TEXT.
 #include "FrameTiming.h"
 
 #include <image/EffectManager.h>
@@ -116,6 +116,7 @@ void measure(const std::shared_ptr<LMFFImage> &picture, QSize output, const Row 
 int main(int argc, char **argv)
 {
     const int threads = FrameTiming::useThreadsFromArguments(argc, argv);
+    const QString only = QString::fromLocal8Bit(FrameTiming::onlyFromArguments(argc, argv));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -136,11 +137,15 @@ int main(int argc, char **argv)
         { "stack without subtitle", { crop, colour, preset, watermark } },
         { "crop+colour+preset+watermark+subtitle", { crop, colour, preset, watermark, subtitle } },
     };
+    auto measureRow = [&](const std::shared_ptr<LMFFImage> &source, QSize output, const Row &row) {
+        if (row.label.contains(only))
+            measure(source, output, row);
+    };
     for (const QSize output : { QSize(854, 480), QSize(640, 480) })
         for (const Row &row : rows)
-            measure(picture, output, row);
+            measureRow(picture, output, row);
     for (const QString &name : EffectManager::manager().allFilterNames()) {
-        measure(picture, QSize(854, 480),
+        measureRow(picture, QSize(854, 480),
             { QStringLiteral("preset ") + name,
                 { [name](LMMovieImage &frame, QSize) { frame.setEffectName(name); } } });
     }

@@ -7,7 +7,6 @@
 #include "PixelReference.h"
 #include "TestSupport.h"
 
-#include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -29,14 +28,7 @@ CIImage opaqueSource()
 
 CIImage translucentSource()
 {
-    QImage img = TestSupport::patternImage(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            QColor c = img.pixelColor(x, y);
-            c.setAlpha((x * 13 + y * 7) % 256);
-            img.setPixelColor(x, y, c);
-        }
-    return CIImage::fromQImage(img);
+    return CIImage::fromQImage(TestSupport::translucentPatternImage(kWidth, kHeight, 13, 7));
 }
 
 using Edit = std::function<void(LMMovieImage &)>;
