@@ -41,9 +41,10 @@ CIImage applyMatrix(const CIImage &image, const Matrix &m)
     return mapAffine(image, { m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0 });
 }
 
-// One affine colour map in fixed point on premultiplied bytes: coefficients are scaled
-// by 2^shift into 16 bits, and each component is (sum of coefficient x byte, the offset's
-// taken by alpha) rounded down by the shift, clamped to 0..alpha.
+// An affine colour map in fixed point for premultiplied bytes: each coefficient times
+// 2^shift, in 16 bits. A component is the sum of the coefficients times red, green, blue
+// and alpha (the offset scales with alpha), shifted down with rounding and clamped to
+// 0..alpha.
 struct FixedMatrix
 {
     int shift = 0;
