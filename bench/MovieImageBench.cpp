@@ -1,10 +1,14 @@
 // Milliseconds per output frame of the frame edit pipeline: the decoded picture converted
 // into the cached buffer, a snapshot taken, its edited picture made and rendered into a
-// reused output buffer, as a preview tick or the converter does.
+// reused output buffer, as a preview tick or the converter does. Each edit of the full
+// stack alone, the stack with and without its subtitle, and each effect preset alone; on
+// one thread unless "--threads N". "--only TEXT" keeps the rows whose label holds TEXT.
+#include "FrameTiming.h"
+
+#include <image/EffectManager.h>
 #include <image/LMFFImage.h>
 #include <image/LMMovieImage.h>
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 
@@ -39,29 +43,34 @@ std::shared_ptr<LMFFImage> decodedPicture(int w, int h)
     return LMFFImage::imageWithFrame(frame, true);
 }
 
-double msPerFrame(const std::function<void()> &run)
-{
-    run(); // warm-up
-    QElapsedTimer t;
-    int n = 0;
-    t.start();
-    while (n < 10 || t.elapsed() < 1000) {
-        run();
-        ++n;
-    }
-    return double(t.nsecsElapsed()) / 1e6 / n;
-}
+using Edit = std::function<void(LMMovieImage &, QSize output)>;
 
-void configureEdits(LMMovieImage &frame, QSize output)
+void crop(LMMovieImage &frame, QSize)
 {
     frame.setCropRect(QRectF(40, 30, 560, 420));
+}
+
+void colour(LMMovieImage &frame, QSize)
+{
     frame.setSaturation(0.6f);
     frame.setBrightness(0.55f);
     frame.setContrast(0.3f);
+}
+
+void preset(LMMovieImage &frame, QSize)
+{
     frame.setEffectName("Classical");
+}
+
+void watermark(LMMovieImage &frame, QSize output)
+{
     // A logo in the lower right corner at half opacity, at output size as its owner makes it.
     frame.setWatermark(CIImage::constantColor({ 1, 1, 1, 0.5 })
                            .cropped(QRectF(output.width() - 120, 20, 100, 40)));
+}
+
+void subtitle(LMMovieImage &frame, QSize)
+{
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(28);
     frame.setSubtitleFont(font);
@@ -71,41 +80,74 @@ void configureEdits(LMMovieImage &frame, QSize output)
     frame.setSubtitleCurrentString("A subtitle line of ordinary length");
 }
 
+struct Row
+{
+    QString label;
+    std::vector<Edit> edits;
+};
+
+// The whole frame ("convert + snapshot + pipeline + render"), and the pipeline alone on the
+// cached frame (currentEffectImage, its subtitle cache warm).
+void measure(const std::shared_ptr<LMFFImage> &picture, QSize output, const Row &row)
+{
+    LMMovieImage cached;
+    cached.cache_frame_image_from_ffimage(picture);
+    cached.setOriginSize(QSizeF(640, 480));
+    cached.setCropRect(QRectF(0, 0, 640, 480));
+    cached.setOutputSize(QSizeF(output));
+    cached.setZoomType(2);
+    for (const Edit &edit : row.edits)
+        edit(cached, output);
+    std::vector<uchar> out(size_t(output.width()) * output.height() * 4);
+    const QRectF rect(QPointF(0, 0), QSizeF(output));
+    CIImage effect;
+    const double total = FrameTiming::msPerFrame([&] {
+        cached.cache_frame_image_from_ffimage(picture);
+        effect = cached.referencedMovieImage()->currentEffectImage();
+        effect.render(rect, out.data(), output.width(), output.height(), output.width() * 4);
+    });
+    const double pipeline = FrameTiming::msPerFrame([&] { effect = cached.currentEffectImage(); });
+    std::printf("%dx%d %-40s %9.3f %9.3f\n", output.width(), output.height(),
+        row.label.toUtf8().constData(), total, pipeline);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const int threads = FrameTiming::useThreadsFromArguments(argc, argv);
+    const QString only = QString::fromLocal8Bit(FrameTiming::onlyFromArguments(argc, argv));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     const std::shared_ptr<LMFFImage> picture = decodedPicture(640, 480);
-    std::printf("source 640x480 YUV 4:2:0; ms per output frame (convert + snapshot + "
-                "pipeline + render)\n");
-    for (const QSize output : { QSize(854, 480), QSize(640, 480) }) {
-        for (const bool edited : { false, true }) {
-            LMMovieImage cached;
-            cached.cache_frame_image_from_ffimage(picture);
-            cached.setOriginSize(QSizeF(640, 480));
-            cached.setCropRect(QRectF(0, 0, 640, 480));
-            cached.setOutputSize(QSizeF(output));
-            cached.setZoomType(2);
-            if (edited)
-                configureEdits(cached, output);
-            std::vector<uchar> out(size_t(output.width()) * output.height() * 4);
-            const QRectF rect(QPointF(0, 0), QSizeF(output));
-            CIImage effect;
-            const double total = msPerFrame([&] {
-                cached.cache_frame_image_from_ffimage(picture);
-                effect = cached.referencedMovieImage()->currentEffectImage();
-                effect.render(
-                    rect, out.data(), output.width(), output.height(), output.width() * 4);
-            });
-            const double pipeline = msPerFrame([&] { effect = cached.currentEffectImage(); });
-            std::printf("%dx%d %-44s %7.3f ms/frame  (currentEffectImage alone %7.3f ms)\n",
-                output.width(), output.height(),
-                edited ? "crop+colour+preset+watermark+subtitle" : "unedited", total, pipeline);
-        }
+    std::printf("source 640x480 YUV 4:2:0, image layer on %d thread(s); ms per output frame:\n"
+                "  frame = convert + snapshot + pipeline + render; pipeline = "
+                "currentEffectImage of the cached frame\n",
+        threads);
+    std::printf("%-48s %9s %9s\n", "", "frame", "pipeline");
+    const std::vector<Row> rows = {
+        { "unedited", {} },
+        { "crop", { crop } },
+        { "colour controls", { colour } },
+        { "preset Classical", { preset } },
+        { "watermark", { watermark } },
+        { "subtitle", { subtitle } },
+        { "stack without subtitle", { crop, colour, preset, watermark } },
+        { "crop+colour+preset+watermark+subtitle", { crop, colour, preset, watermark, subtitle } },
+    };
+    auto measureRow = [&](const std::shared_ptr<LMFFImage> &source, QSize output, const Row &row) {
+        if (row.label.contains(only))
+            measure(source, output, row);
+    };
+    for (const QSize output : { QSize(854, 480), QSize(640, 480) })
+        for (const Row &row : rows)
+            measureRow(picture, output, row);
+    for (const QString &name : EffectManager::manager().allFilterNames()) {
+        measureRow(picture, QSize(854, 480),
+            { QStringLiteral("preset ") + name,
+                { [name](LMMovieImage &frame, QSize) { frame.setEffectName(name); } } });
     }
     return 0;
 }

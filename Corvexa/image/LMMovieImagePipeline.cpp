@@ -13,9 +13,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <vector>
 
 // The frame edit pipeline: one affine map for every geometric step, then the filters,
-// then the composites.
+// then the composites in one pass.
 
 using Platform::CIFilter;
 using Platform::CIImage;
@@ -289,14 +290,15 @@ CIImage LMMovieImage::applyEffectOnImage(const CIImage &source)
 
     picture = image(picture, effectFilter(s));
 
-    // The background only has to cover the output: everything is cut to it at the end.
+    // The black background, the picture, the watermark and the subtitle, laid in one pass
+    // (absent layers are null). The background only has to cover the output: everything is
+    // cut to it at the end.
     static const CIImage black = CIImage::constantColor({ 0, 0, 0, 1 });
+    std::vector<CIImage> layers;
     if (!opaqueOver(picture, output))
-        picture = picture.composited(black.cropped(output));
-    if (!s.watermark.isNull())
-        picture = s.watermark.composited(picture);
-    const CIImage subtitle = subtitleFor(s);
-    if (!subtitle.isNull())
-        picture = subtitle.composited(picture);
-    return picture.cropped(output);
+        layers.push_back(black.cropped(output));
+    layers.push_back(picture);
+    layers.push_back(s.watermark);
+    layers.push_back(subtitleFor(s));
+    return CIImage::layered(layers).cropped(output);
 }

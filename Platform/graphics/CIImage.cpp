@@ -162,11 +162,9 @@ CIImage CIImage::materialized() const
     auto pixels = IK::allocatePixels(target);
     const qsizetype bpr = qsizetype(target.width()) * 4;
     IK::parallelFor(target.height(), 32, [&](int begin, int end) {
-        std::vector<float> line(size_t(target.width()) * 4);
-        for (int y = begin; y < end; ++y) {
-            IK::fetchRow(*this, target.x(), target.y() + y, target.width(), line.data());
-            IK::storeRow(line.data(), target.width(), pixels.get() + y * bpr);
-        }
+        for (int y = begin; y < end; ++y)
+            IK::fetchBytes(
+                *this, target.x(), target.y() + y, target.width(), pixels.get() + y * bpr);
     });
     return fromPixels(target, pixels, bpr, { 0, 0, 0, 0 }, d->extent);
 }
@@ -205,6 +203,11 @@ CIImage CIImage::scaled(double sx, double sy) const
 CIImage CIImage::composited(const CIImage &background) const
 {
     return IK::composite(*this, background, IK::CompositeOp::SourceOver);
+}
+
+CIImage CIImage::layered(const std::vector<CIImage> &bottomFirst)
+{
+    return IK::compositeStack(bottomFirst);
 }
 
 CIImage CIImage::transformed(const QTransform &t) const
@@ -273,13 +276,14 @@ CIImage CIImage::transformed(const QTransform &t) const
 
     if (inv.m12() == 0 && inv.m21() == 0) {
         // Scale and move only (every frame of the edit pipeline): each output column has one
-        // source column and weight, each row one pair of source rows, so the inner loop is
-        // integer bilinear over cached row pointers. Pixels near the buffer's edges take
-        // the general path above.
+        // source column and weight, each row one pair of source rows, so bilinear mixing
+        // splits into a pass across each source row, shared by the output rows that read
+        // it, and one down. Pixels near the buffer's edges take the general path above.
         const int w = target.width();
         std::vector<int> colX(static_cast<size_t>(w));
         std::vector<int> colW(static_cast<size_t>(w));
         std::vector<double> colS(static_cast<size_t>(w));
+        std::vector<int> edgeColumns;
         for (int i = 0; i < w; ++i) {
             const double sx = inv.m11() * (target.x() + i + 0.5) + inv.dx() - 0.5 - from.x();
             colS[size_t(i)] = sx;
@@ -288,8 +292,24 @@ CIImage CIImage::transformed(const QTransform &t) const
             const bool interior = sx >= 0 && sx <= fw - 1 && fw >= 2;
             colX[size_t(i)] = interior ? ix : -1;
             colW[size_t(i)] = interior ? int(std::lround((cx - ix) * 256)) : 0;
+            if (!interior)
+                edgeColumns.push_back(i);
         }
         IK::parallelFor(target.height(), 16, [&](int begin, int end) {
+            // The two buffer rows of the last output row, filtered across, for the next one.
+            std::vector<int> across[2]
+                = { std::vector<int>(size_t(w) * 4), std::vector<int>(size_t(w) * 4) };
+            int acrossRow[2] = { -1, -1 };
+            auto filtered = [&](int row, int keep) -> const int * {
+                for (int k = 0; k < 2; ++k)
+                    if (acrossRow[k] == row)
+                        return across[k].data();
+                const int k = acrossRow[0] == keep ? 1 : 0;
+                IK::bilinearAcross(
+                    src.row(from.y() + row), colX.data(), colW.data(), w, across[k].data());
+                acrossRow[k] = row;
+                return across[k].data();
+            };
             for (int j = begin; j < end; ++j) {
                 uchar *o = pixels.get() + j * bpr;
                 const double sy = inv.m22() * (target.y() + j + 0.5) + inv.dy() - 0.5 - from.y();
@@ -302,23 +322,11 @@ CIImage CIImage::transformed(const QTransform &t) const
                 const double cy = std::clamp(sy, 0.0, fh - 1.0);
                 const int iy = std::min(int(cy), fh - 2);
                 const int wy = int(std::lround((cy - iy) * 256));
-                const uchar *r0 = src.row(from.y() + iy);
-                const uchar *r1 = src.row(from.y() + iy + 1);
-                for (int i = 0; i < w; ++i) {
-                    const int ix = colX[size_t(i)];
-                    if (ix < 0) {
-                        sample(colS[size_t(i)], sy, o + 4 * i);
-                        continue;
-                    }
-                    const int wx = colW[size_t(i)];
-                    const uchar *a = r0 + 4 * ix;
-                    const uchar *b = r1 + 4 * ix;
-                    for (int c = 0; c < 4; ++c) {
-                        const int top = a[c] * (256 - wx) + a[4 + c] * wx;
-                        const int bottom = b[c] * (256 - wx) + b[4 + c] * wx;
-                        o[4 * i + c] = uchar((top * (256 - wy) + bottom * wy + 32768) >> 16);
-                    }
-                }
+                const int *top = filtered(iy, iy + 1);
+                const int *bottom = filtered(iy + 1, iy);
+                IK::bilinearDown(top, bottom, wy, w, o);
+                for (const int i : edgeColumns)
+                    sample(colS[size_t(i)], sy, o + 4 * i);
             }
         });
         return fromPixels(target, pixels, bpr, oc, extent);

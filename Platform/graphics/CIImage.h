@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <vector>
 
 namespace Platform {
 
@@ -52,6 +53,10 @@ public:
     CIImage scaled(double sx, double sy) const; // about the origin
     // This image over the background (source-over).
     CIImage composited(const CIImage &background) const;
+    // The layers over each other, the first lowest: the picture of compositing them in turn,
+    // made in one pass over the pixels, so a small layer costs only its own pixels. Null
+    // layers are left out; null when all are.
+    static CIImage layered(const std::vector<CIImage> &bottomFirst);
 
     // Renders rect into a Format_RGBA8888_Premultiplied image of outputSize (rect's size
     // rounded when empty), scaling rect to fill it; transparent where the image has no

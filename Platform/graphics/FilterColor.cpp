@@ -1,7 +1,13 @@
-// Colour filters: each works on the straight colour of a pixel and keeps its alpha.
+// Colour filters: each works on the straight colour of a pixel and keeps its alpha. The
+// affine ones (controls, hue, exposure, invert, sepia) work on the premultiplied bytes.
 #include "graphics/ImageKernels.h"
 
 #include <array>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Platform::ImageKernels {
 
@@ -32,19 +38,111 @@ Matrix inverse(const Matrix &m)
 
 CIImage applyMatrix(const CIImage &image, const Matrix &m)
 {
-    return mapColor(image, [m](float, float, float &r, float &g, float &b) {
-        const float nr = m[0] * r + m[1] * g + m[2] * b;
-        const float ng = m[3] * r + m[4] * g + m[5] * b;
-        const float nb = m[6] * r + m[7] * g + m[8] * b;
-        r = nr;
-        g = ng;
-        b = nb;
-    });
+    return mapAffine(image, { m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0 });
+}
+
+// An affine colour map in fixed point for premultiplied bytes: each coefficient times
+// 2^shift, in 16 bits. A component is the sum of the coefficients times red, green, blue
+// and alpha (the offset scales with alpha), shifted down with rounding and clamped to
+// 0..alpha.
+struct FixedMatrix
+{
+    int shift = 0;
+    std::array<int, 12> k {};
+};
+
+// The matrix in fixed point with at least 11 bits of fraction, which keeps the sum within
+// a quarter level of the float one; nothing when a coefficient is too large for it.
+std::optional<FixedMatrix> fixedMatrix(const ColorMatrix &m)
+{
+    float largest = 0;
+    for (float v : m) {
+        if (!std::isfinite(v))
+            return std::nullopt;
+        largest = std::max(largest, std::abs(v));
+    }
+    FixedMatrix f;
+    for (f.shift = 14; f.shift >= 11; --f.shift) {
+        if (largest * float(1 << f.shift) < 32767.f)
+            break;
+    }
+    if (f.shift < 11)
+        return std::nullopt;
+    for (size_t i = 0; i < 12; ++i)
+        f.k[i] = int(std::lround(m[i] * float(1 << f.shift)));
+    return f;
+}
+
+void affineRow(const uchar *s, uchar *d, int n, const FixedMatrix &f)
+{
+    int x = 0;
+    const int half = 1 << (f.shift - 1);
+#if defined(__SSE2__)
+    // Four pixels at a time. Red and green, and blue and alpha, of each pixel are pairs of
+    // 16-bit lanes, so one multiply-add per pair gives two terms of a channel's sum.
+    const __m128i zero = _mm_setzero_si128();
+    auto pair
+        = [](int lo, int hi) { return _mm_set1_epi32(int(unsigned(hi) << 16 | (lo & 0xffff))); };
+    const __m128i rgK[3] = { pair(f.k[0], f.k[1]), pair(f.k[4], f.k[5]), pair(f.k[8], f.k[9]) };
+    const __m128i baK[3] = { pair(f.k[2], f.k[3]), pair(f.k[6], f.k[7]), pair(f.k[10], f.k[11]) };
+    const __m128i rounding = _mm_set1_epi32(half);
+    const __m128i shift = _mm_cvtsi32_si128(f.shift);
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * x));
+        const __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+        const __m128i rg = _mm_unpacklo_epi64(_mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i ba = _mm_unpacklo_epi64(_mm_shuffle_epi32(lo, _MM_SHUFFLE(3, 1, 3, 1)),
+            _mm_shuffle_epi32(hi, _MM_SHUFFLE(3, 1, 3, 1)));
+        auto channel = [&](int i) {
+            const __m128i sum
+                = _mm_add_epi32(_mm_madd_epi16(rg, rgK[i]), _mm_madd_epi16(ba, baK[i]));
+            return _mm_sra_epi32(_mm_add_epi32(sum, rounding), shift);
+        };
+        // Back to r g b a order in 16 bits (saturating), then clamped to 0..alpha.
+        const __m128i redGreen = _mm_packs_epi32(channel(0), channel(1));
+        const __m128i blueAlpha = _mm_packs_epi32(channel(2), _mm_srli_epi32(ba, 16));
+        const __m128i rb = _mm_unpacklo_epi16(redGreen, blueAlpha);
+        const __m128i ga = _mm_unpackhi_epi16(redGreen, blueAlpha);
+        __m128i first = _mm_max_epi16(_mm_unpacklo_epi16(rb, ga), zero);
+        __m128i second = _mm_max_epi16(_mm_unpackhi_epi16(rb, ga), zero);
+        first = _mm_min_epi16(first, _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, 0xFF), 0xFF));
+        second
+            = _mm_min_epi16(second, _mm_shufflehi_epi16(_mm_shufflelo_epi16(second, 0xFF), 0xFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 4 * x), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; x < n; ++x) {
+        const int r = s[4 * x], g = s[4 * x + 1], b = s[4 * x + 2], a = s[4 * x + 3];
+        for (int i = 0; i < 3; ++i) {
+            const int *k = f.k.data() + 4 * i;
+            const int v = (k[0] * r + k[1] * g + k[2] * b + k[3] * a + half) >> f.shift;
+            d[4 * x + i] = uchar(std::clamp(v, 0, a));
+        }
+        d[4 * x + 3] = uchar(a);
+    }
 }
 
 const QString kImage = QStringLiteral("inputImage");
 
 } // namespace
+
+CIImage mapAffine(const CIImage &input, const ColorMatrix &m)
+{
+    auto straight = [m](float, float, float &r, float &g, float &b) {
+        const float nr = m[0] * r + m[1] * g + m[2] * b + m[3];
+        const float ng = m[4] * r + m[5] * g + m[6] * b + m[7];
+        const float nb = m[8] * r + m[9] * g + m[10] * b + m[11];
+        r = nr;
+        g = ng;
+        b = nb;
+    };
+    const std::optional<FixedMatrix> fixed = fixedMatrix(m);
+    if (!fixed)
+        return mapColor(input, straight);
+    return mapRows(input, straight,
+        [&fixed](const uchar *s, uchar *d, int n, int, int) { affineRow(s, d, n, *fixed); });
+}
 
 std::vector<FilterDefinition> colorFilterDefinitions()
 {
@@ -62,12 +160,12 @@ std::vector<FilterDefinition> colorFilterDefinitions()
             const float ct = float(number(in, QStringLiteral("inputContrast"), 1));
             if (s == 1 && br == 0 && ct == 1)
                 return src;
-            return mapColor(src, [s, br, ct](float, float, float &r, float &g, float &b) {
-                const float l = luminance(r, g, b);
-                r = ((l + (r - l) * s + br) - 0.5f) * ct + 0.5f;
-                g = ((l + (g - l) * s + br) - 0.5f) * ct + 0.5f;
-                b = ((l + (b - l) * s + br) - 0.5f) * ct + 0.5f;
-            });
+            // ((l + (c - l) s + br) - 0.5) ct + 0.5 for each component c, l the luminance.
+            const float lr = lumaRed, lg = lumaGreen, lb = lumaBlue;
+            const float grey = ct * (1 - s), offset = ct * (br - 0.5f) + 0.5f;
+            return mapAffine(src,
+                { ct * s + grey * lr, grey * lg, grey * lb, offset, grey * lr, ct * s + grey * lg,
+                    grey * lb, offset, grey * lr, grey * lg, ct * s + grey * lb, offset });
         } });
 
     // A rotation of the chroma plane of YIQ by the angle (radians).
@@ -92,20 +190,12 @@ std::vector<FilterDefinition> colorFilterDefinitions()
             if (ev == 0)
                 return src;
             const float k = float(std::exp2(ev));
-            return mapColor(src, [k](float, float, float &r, float &g, float &b) {
-                r *= k;
-                g *= k;
-                b *= k;
-            });
+            return mapAffine(src, { k, 0, 0, 0, 0, k, 0, 0, 0, 0, k, 0 });
         } });
 
     defs.push_back(
         { QStringLiteral("CIColorInvert"), { { kImage, QVariant() } }, [](const QVariantMap &in) {
-             return mapColor(image(in, kImage), [](float, float, float &r, float &g, float &b) {
-                 r = 1 - r;
-                 g = 1 - g;
-                 b = 1 - b;
-             });
+             return mapAffine(image(in, kImage), { -1, 0, 0, 1, 0, -1, 0, 1, 0, 0, -1, 1 });
          } });
 
     // The luminance grey overlaid with the colour, mixed with the picture by intensity.

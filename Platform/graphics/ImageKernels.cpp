@@ -8,10 +8,42 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace Platform::ImageKernels {
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Code elsewhere in the process (Qt's string hashing, for one) can leave the upper halves
+// of the AVX registers in use. Every SSE instruction then waits on them, which makes the
+// kernels' SSE loops two to three times slower; clearing them before a chunk of rows
+// costs one instruction, on processors that have AVX.
+void clearUpperVectorHalves()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        zeroUpperHalves();
+#endif
+}
+
+} // namespace
 
 void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
 {
@@ -21,6 +53,7 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
     const int threads = pool.threadCount() + 1;
     const int chunks = std::min((count + std::max(grain, 1) - 1) / std::max(grain, 1), threads * 2);
     if (chunks <= 1 || threads == 1) {
+        clearUpperVectorHalves();
         fn(0, count);
         return;
     }
@@ -43,6 +76,7 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
                 return;
             const int begin = int(qint64(c) * count / chunks);
             const int end = int(qint64(c + 1) * count / chunks);
+            clearUpperVectorHalves();
             (*work)(begin, end);
             if (state->done.fetch_add(1) + 1 == chunks) {
                 std::lock_guard lock(state->mutex);
@@ -82,15 +116,87 @@ QRect clipToExtent(const QRect &r, const QRectF &extent)
     return r.intersected(pixelRectOf(extent));
 }
 
+namespace {
+
+// Pixel buffers freed by their last image, kept for the next request of the same size: a
+// frame edit makes and drops the same few frame-sized buffers on every frame, and fresh
+// memory costs a page fault and a cleared page per 4 KiB. Small buffers and what exceeds
+// the budget go back to the allocator; the oldest kept go first.
+class BufferPool
+{
+public:
+    std::shared_ptr<uchar[]> take(size_t bytes)
+    {
+        if (bytes < kSmallest)
+            return std::make_shared_for_overwrite<uchar[]>(bytes);
+        uchar *buffer = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_free.rbegin(); it != m_free.rend(); ++it) {
+                if (it->bytes == bytes) {
+                    buffer = it->pixels;
+                    m_keptBytes -= bytes;
+                    m_free.erase(std::next(it).base());
+                    break;
+                }
+            }
+        }
+        if (!buffer)
+            buffer = new uchar[bytes];
+        return std::shared_ptr<uchar[]>(buffer, [this, bytes](uchar *p) { give(p, bytes); });
+    }
+
+private:
+    void give(uchar *pixels, size_t bytes)
+    {
+        std::vector<uchar *> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            if (bytes > kBudget) {
+                dropped.push_back(pixels);
+            } else {
+                while (m_keptBytes + bytes > kBudget) {
+                    dropped.push_back(m_free.front().pixels);
+                    m_keptBytes -= m_free.front().bytes;
+                    m_free.erase(m_free.begin());
+                }
+                m_free.push_back({ pixels, bytes });
+                m_keptBytes += bytes;
+            }
+        }
+        for (uchar *p : dropped)
+            delete[] p;
+    }
+
+    static constexpr size_t kSmallest = 64 * 1024;
+    static constexpr size_t kBudget = 64 * 1024 * 1024;
+    struct Kept
+    {
+        uchar *pixels;
+        size_t bytes;
+    };
+    std::mutex m_mutex;
+    std::vector<Kept> m_free; // oldest first
+    size_t m_keptBytes = 0;
+};
+
+} // namespace
+
 std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)
 {
-    return std::make_shared_for_overwrite<uchar[]>(size_t(rect.width()) * rect.height() * 4);
+    // Never destroyed: images may outlive static destruction.
+    static BufferPool *pool = new BufferPool;
+    return pool->take(size_t(rect.width()) * rect.height() * 4);
 }
 
-void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
+namespace {
+
+// n pixels of row y from x0 on: the buffer's bytes through convert(bytes, out, count)
+// where it has pixels, the outside colour elsewhere.
+template <class T, class Convert>
+void fetchPixels(const CIImage &image, int x0, int y, int n, const std::array<T, 4> &outside,
+    T *out, Convert convert)
 {
-    const CIColor oc = image.outsideColor();
-    const float outside[4] = { float(oc.r), float(oc.g), float(oc.b), float(oc.a) };
     const QRect pr = image.pixelRect();
     int b0 = x0 + n, b1 = x0 + n;
     if (y >= pr.top() && y <= pr.bottom()) {
@@ -98,97 +204,103 @@ void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
         b1 = std::clamp(pr.right() + 1, b0, x0 + n);
     }
     for (int x = x0; x < b0; ++x)
-        std::copy(outside, outside + 4, out + 4 * (x - x0));
-    if (b1 > b0) {
-        const uchar *s = image.row(y) + qsizetype(b0 - pr.left()) * 4;
-        float *o = out + 4 * (b0 - x0);
-        const int count = (b1 - b0) * 4;
+        std::copy(outside.begin(), outside.end(), out + 4 * (x - x0));
+    if (b1 > b0)
+        convert(image.row(y) + qsizetype(b0 - pr.left()) * 4, out + 4 * (b0 - x0), (b1 - b0) * 4);
+    for (int x = b1; x < x0 + n; ++x)
+        std::copy(outside.begin(), outside.end(), out + 4 * (x - x0));
+}
+
+} // namespace
+
+void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
+{
+    const CIColor oc = image.outsideColor();
+    const std::array<float, 4> outside { float(oc.r), float(oc.g), float(oc.b), float(oc.a) };
+    fetchPixels(image, x0, y, n, outside, out, [](const uchar *s, float *o, int count) {
         for (int i = 0; i < count; ++i)
             o[i] = s[i] * (1.f / 255.f);
-    }
-    for (int x = b1; x < x0 + n; ++x)
-        std::copy(outside, outside + 4, out + 4 * (x - x0));
+    });
 }
 
 void storeRow(const float *in, int n, uchar *out)
 {
     const int count = n * 4;
     for (int i = 0; i < count; ++i)
-        out[i] = uchar(std::clamp(in[i] * 255.f + 0.5f, 0.f, 255.f));
+        out[i] = storeByte(in[i]);
 }
 
-CIImage composite(const CIImage &source, const CIImage &background, CompositeOp op)
+void bilinearAcross(const uchar *row, const int *column, const int *weight, int n, int *out)
 {
-    if (source.isNull())
-        return {};
-    if (background.isNull())
-        return op == CompositeOp::SourceOver ? source : CIImage();
-    const CIImage s = source.materialized(), b = background.materialized();
-    QRectF extent;
-    switch (op) {
-    case CompositeOp::SourceOver:
-        extent = s.isInfinite() || b.isInfinite() ? CIImage::infiniteRect()
-                                                  : s.extent().united(b.extent());
-        break;
-    case CompositeOp::SourceIn:
-        extent = s.extent().intersected(b.extent());
-        break;
-    case CompositeOp::SourceOut:
-        extent = s.extent();
-        break;
+#if defined(__SSE2__)
+    // The two neighbours' bytes interleaved, so one multiply-add per channel mixes them.
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < n; ++i) {
+        if (column[i] < 0)
+            continue;
+        const __m128i pair
+            = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * column[i]));
+        const __m128i mixed
+            = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), zero);
+        const __m128i weights
+            = _mm_set1_epi32(int(unsigned(weight[i]) << 16 | unsigned(256 - weight[i])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * i), _mm_madd_epi16(mixed, weights));
     }
-    auto combine = [op](const float *sp, const float *bp, float *o, int n) {
-        switch (op) {
-        case CompositeOp::SourceOver:
-            for (int i = 0; i < n; ++i) {
-                const float k = 1.f - sp[4 * i + 3];
-                for (int c = 0; c < 4; ++c)
-                    o[4 * i + c] = sp[4 * i + c] + bp[4 * i + c] * k;
-            }
-            break;
-        case CompositeOp::SourceIn:
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < 4; ++c)
-                    o[4 * i + c] = sp[4 * i + c] * bp[4 * i + 3];
-            break;
-        case CompositeOp::SourceOut:
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < 4; ++c)
-                    o[4 * i + c] = sp[4 * i + c] * (1.f - bp[4 * i + 3]);
-            break;
-        }
-    };
-    const CIColor so = s.outsideColor(), bo = b.outsideColor();
-    const float sOut[4] = { float(so.r), float(so.g), float(so.b), float(so.a) };
-    const float bOut[4] = { float(bo.r), float(bo.g), float(bo.b), float(bo.a) };
-    float out[4];
-    combine(sOut, bOut, out, 1);
-    const CIColor outside { out[0], out[1], out[2], out[3] };
-    if (extent.isEmpty())
-        return CIImage::fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, QRectF());
-
-    QRect region = s.pixelRect();
-    if (op == CompositeOp::SourceOver || so.a > 0)
-        region = region.united(b.pixelRect());
-    region = clipToExtent(region, extent);
-    if (region.isEmpty())
-        return CIImage::fromPixels({}, nullptr, 0, outside, extent).materialized();
-
-    auto pixels = allocatePixels(region);
-    const qsizetype bpr = qsizetype(region.width()) * 4;
-    const int w = region.width();
-    parallelFor(region.height(), 16, [&](int begin, int end) {
-        std::vector<float> line(size_t(w) * 12);
-        float *sp = line.data(), *bp = sp + 4 * w, *op2 = bp + 4 * w;
-        for (int y = begin; y < end; ++y) {
-            fetchRow(s, region.x(), region.y() + y, w, sp);
-            fetchRow(b, region.x(), region.y() + y, w, bp);
-            combine(sp, bp, op2, w);
-            storeRow(op2, w, pixels.get() + y * bpr);
-        }
-    });
-    return CIImage::fromPixels(region, pixels, bpr, outside, extent).materialized();
+#else
+    for (int i = 0; i < n; ++i) {
+        if (column[i] < 0)
+            continue;
+        const uchar *a = row + 4 * column[i];
+        for (int c = 0; c < 4; ++c)
+            out[4 * i + c] = a[c] * (256 - weight[i]) + a[4 + c] * weight[i];
+    }
+#endif
 }
+
+void bilinearDown(const int *top, const int *bottom, int weight, int n, uchar *out)
+{
+    int k = 0;
+    const int count = n * 4;
+#if defined(__SSE2__)
+    // In floats, which hold every sum exactly: each is below 2^24.
+    const __m128 up = _mm_set1_ps(float(256 - weight)), down = _mm_set1_ps(float(weight));
+    const __m128 half = _mm_set1_ps(32768.f), scale = _mm_set1_ps(1.f / 65536.f);
+    auto mix = [&](int at) {
+        const __m128 t
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(top + at)));
+        const __m128 b
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + at)));
+        return _mm_cvttps_epi32(_mm_mul_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(t, up), _mm_mul_ps(b, down)), half), scale));
+    };
+    for (; k + 16 <= count; k += 16) {
+        const __m128i lo = _mm_packs_epi32(mix(k), mix(k + 4));
+        const __m128i hi = _mm_packs_epi32(mix(k + 8), mix(k + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < count; ++k)
+        out[k] = uchar((top[k] * (256 - weight) + bottom[k] * weight + 32768) >> 16);
+}
+
+std::array<uchar, 4> premultipliedBytes(const CIColor &c)
+{
+    return { storeByte(float(c.r)), storeByte(float(c.g)), storeByte(float(c.b)),
+        storeByte(float(c.a)) };
+}
+
+void fetchBytes(const CIImage &image, int x0, int y, int n, uchar *out)
+{
+    fetchPixels(image, x0, y, n, premultipliedBytes(image.outsideColor()), out,
+        [](const uchar *s, uchar *o, int count) { std::memcpy(o, s, size_t(count)); });
+}
+
+constinit const std::array<float, 256> reciprocals = [] {
+    std::array<float, 256> r {};
+    for (int a = 1; a < 256; ++a)
+        r[size_t(a)] = 1.f / float(a);
+    return r;
+}();
 
 namespace {
 

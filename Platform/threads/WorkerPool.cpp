@@ -2,6 +2,9 @@
 
 #include "base/PlatformLog.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace Platform {
 
@@ -24,9 +28,27 @@ struct WorkerPool::State
 
 WorkerPool &WorkerPool::shared()
 {
-    static WorkerPool *pool
-        = new WorkerPool(int(std::max(1u, std::thread::hardware_concurrency())) - 1);
+    static WorkerPool *pool = new WorkerPool(sharedThreadCount() - 1);
     return *pool;
+}
+
+int WorkerPool::sharedThreadCount()
+{
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("VELMORA_IMAGE_THREADS", &ok);
+    if (ok && wanted >= 1)
+        return std::min(wanted, 256);
+    return usableCores();
+}
+
+int WorkerPool::usableCores()
+{
+    // hardware_concurrency counts the machine's cores, also those the process may not use.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 WorkerPool::WorkerPool(int threads)
@@ -75,6 +97,11 @@ int WorkerPool::threadCount() const
 
 void WorkerPool::post(std::function<void()> job)
 {
+    if (m_state->threads.empty()) {
+        // Nobody would ever take it.
+        job();
+        return;
+    }
     {
         std::lock_guard lock(m_state->mutex);
         m_state->jobs.push_back(std::move(job));

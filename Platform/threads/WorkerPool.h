@@ -12,9 +12,15 @@ namespace Platform {
 class WorkerPool
 {
 public:
-    // The process-wide pool, one thread fewer than the machine has cores (the caller is
-    // the last one); made on first use and kept to the end of the process.
+    // The process-wide pool, one thread fewer than sharedThreadCount() (the caller is the
+    // last one); made on first use and kept to the end of the process.
     static WorkerPool &shared();
+    // How many threads split image work, the caller included: VELMORA_IMAGE_THREADS when it
+    // holds a number from 1 up (at most 256), else usableCores(). shared() reads it once.
+    static int sharedThreadCount();
+    // The cores the calling thread may run on (its affinity mask, which taskset and cgroup
+    // cpusets narrow), at least 1.
+    static int usableCores();
 
     explicit WorkerPool(int threads);
     ~WorkerPool();
@@ -22,6 +28,8 @@ public:
     WorkerPool &operator=(const WorkerPool &) = delete;
 
     int threadCount() const;
+    // Runs the job on a worker; on the calling thread, before returning, when the pool has
+    // no threads.
     void post(std::function<void()> job);
 
 private:

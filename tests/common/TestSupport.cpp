@@ -294,6 +294,18 @@ QImage patternImage(int w, int h)
     return img;
 }
 
+QImage translucentPatternImage(int w, int h, int alphaAcross, int alphaDown)
+{
+    QImage img = patternImage(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            QColor c = img.pixelColor(x, y);
+            c.setAlpha((x * alphaAcross + y * alphaDown) % 256);
+            img.setPixelColor(x, y, c);
+        }
+    return img;
+}
+
 } // namespace TestSupport
 
 #include <QEventLoop>

@@ -153,6 +153,9 @@ namespace TestSupport {
 
 // A deterministic opaque picture whose neighbouring pixels all differ (top row first).
 QImage patternImage(int width, int height);
+// The same colours with alpha (x * alphaAcross + y * alphaDown) % 256 at pixel (x, y), so
+// that premultiplying and undoing it are exercised.
+QImage translucentPatternImage(int width, int height, int alphaAcross, int alphaDown);
 
 } // namespace TestSupport
 

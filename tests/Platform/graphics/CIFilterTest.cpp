@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "support/FilterFixtures.h"
 #include <graphics/CIFilter.h>
 #include <graphics/CIVector.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <thread>
 
+using FilterFixtures::apply;
 using Platform::CIColor;
 using Platform::CIFilter;
 using Platform::CIImage;
@@ -25,30 +27,12 @@ QImage opaquePattern(int w, int h)
 // Premultiplied, with a range of alphas, so un-premultiplying is exercised.
 QImage translucentPattern(int w, int h)
 {
-    QImage img = opaquePattern(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            QColor c = img.pixelColor(x, y);
-            c.setAlpha((x * 29 + y * 3) % 256);
-            img.setPixelColor(x, y, c);
-        }
-    return img;
+    return TestSupport::translucentPatternImage(w, h, 29, 3);
 }
 
 QImage render(const CIImage &img, const QRectF &rect)
 {
     return img.render(rect);
-}
-
-CIImage apply(const QString &name, const CIImage &input, const QVariantMap &values = {})
-{
-    auto f = CIFilter::filterWithName(name);
-    if (!f)
-        return {};
-    f->setValue("inputImage", QVariant::fromValue(input));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        f->setValue(it.key(), it.value());
-    return f->outputImage();
 }
 
 int maxDifference(const QImage &a, const QImage &b)
@@ -196,9 +180,16 @@ TEST(CIFilter, colourFilterProperties)
     const QImage once = render(apply("CIColorInvert", img), frame);
     EXPECT_EQ(qRed(once.pixel(3, 3)), 255 - qRed(before.pixel(3, 3)));
 
-    // Exposure by one stop doubles the colour (clamped).
-    const QImage brighter = render(apply("CIExposureAdjust", img, { { "inputEV", 1.0 } }), frame);
-    EXPECT_NEAR(qGreen(brighter.pixel(1, 1)), std::min(255, 2 * qGreen(before.pixel(1, 1))), 1);
+    // Exposure by one stop doubles the colour (clamped); by six, past the range the bytes
+    // are worked in, it multiplies by 64 all the same.
+    for (const int stops : { 1, 6 }) {
+        const QImage brighter
+            = render(apply("CIExposureAdjust", img, { { "inputEV", double(stops) } }), frame);
+        for (const QPoint p : { QPoint(1, 1), QPoint(0, 0), QPoint(17, 3) })
+            EXPECT_NEAR(
+                qGreen(brighter.pixel(p)), std::min(255, (1 << stops) * qGreen(before.pixel(p))), 1)
+                << stops << " stops at " << p.x() << "," << p.y();
+    }
 
     // Brightness raises, contrast spreads around mid-grey.
     const QImage lifted

@@ -186,3 +186,69 @@ TEST(CIImage, compositesObeyAlpha)
     EXPECT_NEAR(p[0], 128, 1);
     EXPECT_EQ(p[3], 255);
 }
+
+TEST(CIImage, layeredIsTheCompositesInTurn)
+{
+    const CIImage opaque = CIImage::fromQImage(pattern(30, 20));
+    const CIImage translucent
+        = CIImage::fromQImage(TestSupport::translucentPatternImage(16, 12, 37, 11))
+              .translated(20, 12);
+    const CIImage black = CIImage::constantColor({ 0, 0, 0, 1 }).cropped(QRectF(-5, -3, 44, 30));
+    const CIImage mark = CIImage::constantColor({ 1, 1, 1, 0.5 }).cropped(QRectF(2, 2, 9, 4));
+    const CIImage tint = CIImage::constantColor({ 0, 0.5, 1, 0.3 });
+    const struct
+    {
+        const char *name;
+        std::vector<CIImage> layers;
+        int tolerance; // an infinite colour is rounded to bytes once instead of at the end
+    } cases[] = {
+        { "picture on black with overlays", { black, opaque.translated(4, 0), mark, translucent },
+            0 },
+        { "overlays reaching past the picture", { opaque, translucent, mark }, 0 },
+        { "over an infinite colour", { tint, opaque, translucent, mark }, 1 },
+        { "an infinite colour over layers", { opaque, mark, tint }, 1 },
+        { "two layers", { opaque, translucent }, 0 },
+    };
+    const QRectF around(-8, -6, 50, 40);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CIImage inTurn = c.layers.front();
+        for (size_t i = 1; i < c.layers.size(); ++i)
+            inTurn = c.layers[i].composited(inTurn);
+        const CIImage layered = CIImage::layered(c.layers);
+        EXPECT_EQ(layered.extent(), inTurn.extent());
+        EXPECT_EQ(layered.isInfinite(), inTurn.isInfinite());
+        const QImage a = layered.render(around), b = inTurn.render(around);
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width() * 4; ++x)
+                worst = std::max(worst, std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]));
+        EXPECT_LE(worst, c.tolerance);
+    }
+    // Null layers are left out.
+    EXPECT_TRUE(CIImage::layered({}).isNull());
+    EXPECT_TRUE(CIImage::layered({ CIImage(), CIImage() }).isNull());
+    const CIImage alone = CIImage::layered({ CIImage(), translucent, CIImage() });
+    EXPECT_EQ(alone.render(around), translucent.render(around));
+    EXPECT_EQ(CIImage::layered({ opaque, CIImage(), mark }).render(around),
+        mark.composited(opaque).render(around));
+}
+
+TEST(CIImage, aBufferIsRecycledOnlyOnceNoImageHoldsIt)
+{
+    // Large enough for the image layer to keep freed buffers for the next picture.
+    const QImage source = pattern(256, 128);
+    const CIImage kept = CIImage::fromQImage(source).translated(0.5, 0);
+    const QImage before = kept.render(kept.extent());
+    const uchar *keptPixels = kept.row(0);
+    const uchar *dropped = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        const CIImage other = CIImage::fromQImage(source).translated(0.1 * (i + 1), 0);
+        EXPECT_NE(other.row(0), keptPixels);
+        if (dropped) { // the one dropped a round ago serves again
+            EXPECT_EQ(other.row(0), dropped);
+        }
+        dropped = other.row(0);
+    }
+    EXPECT_EQ(kept.render(kept.extent()), before);
+}
