@@ -302,4 +302,14 @@ TEST(DVDTitleVideo, AuthoringLibraryReadsTitlesAndChapters)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->titles(), QList<Platform::ObjectPtr> { item });
     EXPECT_DOUBLE_EQ(read->duration(), 4.0);
+
+    // Chapter marks at the running sums of the chapters' lengths.
+    title->setChapters({ chapter, chapterOf({ slideshowClip(0, 6 * second) }) });
+    DVDLibrary disc;
+    disc.setTitles({ title });
+    const auto marks = disc.authoredChapters(title);
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_DOUBLE_EQ(marks[0].start, 0.0);
+    EXPECT_DOUBLE_EQ(marks[1].start, 4.0);
+    EXPECT_EQ(disc.authoredChapterNumber(title, title->chapters()[1]), 2);
 }
