@@ -10,23 +10,20 @@
 
 #include <authoring/DVDMenuImageGenerator.h>
 #include <authoring/DVDMenuMake.h>
-#include <authoring/DVDProgramRunner.h>
 #include <disc/DVDLibrary.h>
-#include <files/FileManagerExtention.h>
 
 #include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -403,6 +400,32 @@ TEST(DVDMenuImageGeneratorCustomImage, PaintedAreasAreTheSubpictureButtonsGrownB
         }
         EXPECT_EQ(buttons, 3);
     }
+}
+
+// Production paints on its own thread while the preview paints the same page on another.
+TEST(DVDMenuImageGeneratorCustomImage, TwoThreadsPaintTheSamePictures)
+{
+    const ProjectStyle style(6, kBorder, kFill, DVDAspectType16x9);
+    Menu menu({ probe(QRectF(60, 60, 200, 120), 40), probe(QRectF(500, 60, 200, 120)),
+        textTitle(QRectF(300, 300, 240, 60), 0.6) });
+    const QImage highlight = menu.paint(QStringLiteral("menu_highlight"));
+    const QImage select = menu.paint(QStringLiteral("menu_select"));
+    std::atomic<int> different { 0 };
+    const auto paintMany = [&] {
+        DVDMenuImageGenerator generator;
+        generator.setMenu(menu.page);
+        generator.setDvd(menu.dvd);
+        for (int i = 0; i < 20; ++i) {
+            if (generator.generatorImageForName(QStringLiteral("menu_highlight")) != highlight)
+                ++different;
+            if (generator.generatorImageForName(QStringLiteral("menu_select")) != select)
+                ++different;
+        }
+    };
+    std::thread a(paintMany), b(paintMany);
+    a.join();
+    b.join();
+    EXPECT_EQ(different, 0);
 }
 
 // The pictures of a page with three buttons of different shapes, written by the menu runner
