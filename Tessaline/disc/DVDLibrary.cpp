@@ -1,10 +1,10 @@
 #include "disc/DVDLibrary.h"
 
-#include "disc/DVDChapterVideo.h"
+#include "disc/DVDChapterVideoSource.h"
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
 #include "disc/DVDTitleResource.h"
-#include "disc/DVDTitleVideo.h"
+#include "disc/DVDTitleVideoSource.h"
 #include "disc/DVDVideoVariant.h"
 #include "disc/TessalineLog.h"
 
@@ -472,14 +472,14 @@ DVDMenuElement *DVDLibrary::asMenuElement(const Platform::ObjectPtr &o)
     return dynamic_cast<DVDMenuElement *>(o.get());
 }
 
-DVDTitleVideo *DVDLibrary::asTitleVideo(const Platform::ObjectPtr &o)
+DVDTitleVideoSource *DVDLibrary::asTitleVideo(const Platform::ObjectPtr &o)
 {
-    return dynamic_cast<DVDTitleVideo *>(o.get());
+    return dynamic_cast<DVDTitleVideoSource *>(o.get());
 }
 
-DVDChapterVideo *DVDLibrary::asChapterVideo(const Platform::ObjectPtr &o)
+DVDChapterVideoSource *DVDLibrary::asChapterVideo(const Platform::ObjectPtr &o)
 {
-    return dynamic_cast<DVDChapterVideo *>(o.get());
+    return dynamic_cast<DVDChapterVideoSource *>(o.get());
 }
 
 DVDTitleResource *DVDLibrary::asTitleResource(const Platform::ObjectPtr &o)

@@ -16,16 +16,17 @@
 
 class DVDMenuPage;
 class DVDMenuElement;
-class DVDTitleVideo;
-class DVDChapterVideo;
+class DVDTitleVideoSource;
+class DVDChapterVideoSource;
 class DVDTitleResource;
 struct DVDVideoVariant;
 
 // The disc description handed to the authoring library for one preview or production run:
 // the menu pages, the titles with their chapters, format, aspect and the play-mode flags.
 // Pages, elements, titles and chapters are Platform::ObjectPtr values adopting the protocols
-// (DVDMenuPage, DVDMenuElement, DVDTitleVideo or DVDTitleResource, DVDChapterVideo); lookups
-// skip entries that do not adopt theirs. Objects are compared by identity.
+// (DVDMenuPage, DVDMenuElement, DVDTitleVideoSource or DVDTitleResource,
+// DVDChapterVideoSource); lookups skip entries that do not adopt theirs. Objects are compared
+// by identity.
 //
 // Threads: a description is used by one thread at a time (built on the main thread, then
 // read by its run's worker thread), so the scalars are plain; the object properties are each
@@ -161,7 +162,7 @@ public:
     };
     // The chapters the authored disc has: the first, then each whose written start lies before
     // the title's end and lands on a later GOP than the previous kept one, GOPs counted up to
-    // the last that starts before the end. Empty for an object that is not a DVDTitleVideo.
+    // the last that starts before the end. Empty for an object that is not a DVDTitleVideoSource.
     QList<AuthoredChapter> authoredChapters(const Platform::ObjectPtr &title) const;
     // The indexes of authoredChapters().
     QList<qsizetype> authoredChapterIndexes(const Platform::ObjectPtr &title) const;
@@ -195,8 +196,8 @@ public:
     // --- protocol casts (null when the object does not adopt it) ---
     static DVDMenuPage *asMenuPage(const Platform::ObjectPtr &o);
     static DVDMenuElement *asMenuElement(const Platform::ObjectPtr &o);
-    static DVDTitleVideo *asTitleVideo(const Platform::ObjectPtr &o);
-    static DVDChapterVideo *asChapterVideo(const Platform::ObjectPtr &o);
+    static DVDTitleVideoSource *asTitleVideo(const Platform::ObjectPtr &o);
+    static DVDChapterVideoSource *asChapterVideo(const Platform::ObjectPtr &o);
     static DVDTitleResource *asTitleResource(const Platform::ObjectPtr &o);
 
 private:

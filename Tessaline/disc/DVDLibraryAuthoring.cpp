@@ -9,10 +9,10 @@
 // All text goes through QXmlStreamWriter, so nothing from outside can break the document.
 #include "disc/DVDLibrary.h"
 
-#include "disc/DVDChapterVideo.h"
+#include "disc/DVDChapterVideoSource.h"
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
-#include "disc/DVDTitleVideo.h"
+#include "disc/DVDTitleVideoSource.h"
 #include "disc/TessalineLog.h"
 
 #include <QXmlStreamWriter>

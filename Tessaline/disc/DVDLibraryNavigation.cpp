@@ -2,11 +2,11 @@
 // player and the authoring description both ask these, so the two behave alike.
 #include "disc/DVDLibrary.h"
 
-#include "disc/DVDChapterVideo.h"
+#include "disc/DVDChapterVideoSource.h"
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
 #include "disc/DVDTitleResource.h"
-#include "disc/DVDTitleVideo.h"
+#include "disc/DVDTitleVideoSource.h"
 #include "disc/DVDVideoVariant.h"
 
 #include <algorithm>

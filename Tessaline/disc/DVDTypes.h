@@ -23,8 +23,8 @@ enum class DVDNavigationKind {
     Nothing, // null
     MenuPage, // adopts DVDMenuPage
     MenuElement, // adopts DVDMenuElement
-    Chapter, // adopts DVDChapterVideo
-    Title, // adopts DVDTitleResource or DVDTitleVideo
+    Chapter, // adopts DVDChapterVideoSource
+    Title, // adopts DVDTitleResource or DVDTitleVideoSource
     Other, // anything else: no kind
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <disc/DVDChapterVideo.h>
+#include <disc/DVDChapterVideoSource.h>
 #include <disc/DVDLibrary.h>
 #include <disc/DVDMenuElement.h>
 #include <disc/DVDMenuPage.h>
-#include <disc/DVDTitleVideo.h>
+#include <disc/DVDTitleVideoSource.h>
 
 #include <archive/Object.h>
 
@@ -87,7 +87,7 @@ public:
     bool m_copyable = true;
 };
 
-class TestChapter : public Platform::Object, public DVDChapterVideo
+class TestChapter : public Platform::Object, public DVDChapterVideoSource
 {
 public:
     QList<Platform::ObjectPtr> titles() const override;
@@ -97,7 +97,7 @@ public:
     std::vector<std::weak_ptr<Platform::Object>> m_elements;
 };
 
-class TestTitle : public Platform::Object, public DVDTitleVideo
+class TestTitle : public Platform::Object, public DVDTitleVideoSource
 {
 public:
     bool isWarningVideo() const override { return m_warning; }

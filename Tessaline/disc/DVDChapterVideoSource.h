@@ -4,11 +4,12 @@
 
 #include <QList>
 
-// A chapter of a title. The adopting class also derives from Platform::Object.
-class DVDChapterVideo
+// A chapter of a title as the authoring library reads it; the application's DVDChapterVideo
+// implements it. The adopting class also derives from Platform::Object.
+class DVDChapterVideoSource
 {
 public:
-    virtual ~DVDChapterVideo() = default;
+    virtual ~DVDChapterVideoSource() = default;
 
     // The menu elements that lead to this chapter (compared by identity).
     virtual QList<Platform::ObjectPtr> titles() const = 0;
