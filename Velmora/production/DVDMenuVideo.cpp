@@ -87,22 +87,26 @@ int64_t DVDMenuVideo::currentTime() const
     return clock ? clock->currentTime() : 0;
 }
 
-void DVDMenuVideo::setCurrentTime(int64_t time)
+template <class ClockCall, class ItemCall>
+void DVDMenuVideo::toClockAndItems(const ClockCall &clockCall, const ItemCall &itemCall) const
 {
     if (const auto clock = audio())
-        clock->setCurrentTime(time);
+        clockCall(*clock);
     if (const auto page = menu())
         for (const auto &item : page->itemArray())
-            item->setCurrentTime(time);
+            itemCall(*item);
+}
+
+void DVDMenuVideo::setCurrentTime(int64_t time)
+{
+    toClockAndItems([&](PlayableMovie &clock) { clock.setCurrentTime(time); },
+        [&](DVDPageItem &item) { item.setCurrentTime(time); });
 }
 
 void DVDMenuVideo::setExportMovie(bool exportMovie)
 {
-    if (const auto clock = audio())
-        clock->setExportMovie(exportMovie);
-    if (const auto page = menu())
-        for (const auto &item : page->itemArray())
-            item->setExportMovie(exportMovie);
+    toClockAndItems([&](PlayableMovie &clock) { clock.setExportMovie(exportMovie); },
+        [&](DVDPageItem &item) { item.setExportMovie(exportMovie); });
 }
 
 void DVDMenuVideo::setDisableVideo(bool disable)
@@ -145,9 +149,6 @@ void DVDMenuVideo::decodeCurrentImageWithAction(FrameAction action)
 
 void DVDMenuVideo::flushOperation()
 {
-    if (const auto clock = audio())
-        clock->flushOperation();
-    if (const auto page = menu())
-        for (const auto &item : page->itemArray())
-            item->flushOperation();
+    toClockAndItems([](PlayableMovie &clock) { clock.flushOperation(); },
+        [](DVDPageItem &item) { item.flushOperation(); });
 }

@@ -125,6 +125,10 @@ public:
     static float musicGain(int64_t p, int64_t r, int64_t fadeIn, int64_t fadeOut);
 
 private:
+    // Calls the clock (when there is one), then every item of the page.
+    template <class ClockCall, class ItemCall>
+    void toClockAndItems(const ClockCall &clockCall, const ItemCall &itemCall) const;
+
     std::atomic<int> m_player_id { 0 };
     Platform::Guarded<std::shared_ptr<DVDPage>> m_menu;
     Platform::Guarded<std::shared_ptr<VCMovie>> m_audioMovie;

@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <convert/LMMusicConverter.h>
 #include <core/LMFFTypes.h>
 #include <timeline/LMFFMovie.h>
 
 #include <QColor>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <atomic>
@@ -292,6 +296,57 @@ TEST(DVDMenuVideo, theEncodedMusicIsReadThroughTheClockAsOneMix)
     const float loudest = *std::max_element(buffer.begin(), buffer.end());
     EXPECT_GT(loudest, 0.05f); // the sine's peak is 0.125, less the mix's pan law
     EXPECT_GT(video->currentTime(), 1 * s);
+}
+
+// The length of a sound file's audio stream as ffprobe reads it, seconds; -1 when unread.
+double probedSeconds(const QString &path)
+{
+    const auto probed = TestSupport::runProgram(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+            QStringLiteral("-of"), QStringLiteral("json"), path });
+    const QJsonObject stream
+        = QJsonDocument::fromJson(probed.output).object()["streams"].toArray().at(0).toObject();
+    return stream.contains("duration") ? stream["duration"].toString().toDouble() : -1;
+}
+
+TEST(DVDMenuVideo, theMusicPiecesEncodeIntoOneTrackThatTheMenuThenPlays)
+{
+    // As production does it: the pieces into one music file, then the file as the clock.
+    struct Case
+    {
+        double menu; // seconds
+        double track; // seconds of music encoded
+    };
+    for (const Case c : { Case { 15, 15 }, Case { 12.3, 12 } }) {
+        const auto page = pageOf(c.menu);
+        page->setMusic(musicOf(1 * s, 7 * s, 0, 500000));
+        const auto video = menuVideoOf(page);
+        const QString path = TestSupport::freshFolder(QStringLiteral("menu-music"))
+            + QStringLiteral("/menu-music.wav");
+        LMMusicConverter converter;
+        const auto pieces = video->musicVcMovies();
+        ASSERT_TRUE(converter.convertAudios(
+            LMMusicConverter::SegmentList(pieces.begin(), pieces.end()), path));
+        EXPECT_NEAR(probedSeconds(path), c.track, 0.03) << c.menu;
+
+        video->setAudioMovie(VCMovie::movieWithPath(path));
+        ASSERT_TRUE(video->audio());
+        video->setExportMovie(true);
+        // Mid-repeat the music sounds; at the end of a repeat it has faded out.
+        const int frames = 441;
+        std::vector<float> buffer(size_t(frames) * 2);
+        for (const auto &[at, loud] : std::vector<std::pair<int64_t, bool>> {
+                 { 3 * s, true }, { 5980000, false }, { 9 * s, true } }) {
+            video->setCurrentTime(at);
+            video->flushOperation();
+            ASSERT_TRUE(video->readSample(buffer.data(), buffer.size(), 0, frames));
+            const float peak = *std::max_element(buffer.begin(), buffer.end());
+            if (loud)
+                EXPECT_GT(peak, 0.05f) << c.menu << " " << at;
+            else
+                EXPECT_LT(peak, 0.01f) << c.menu << " " << at;
+        }
+    }
 }
 
 TEST(DVDMenuVideo, framesShowThePageAtTheMenuSizeOnTheCallingThread)

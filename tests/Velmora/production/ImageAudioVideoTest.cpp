@@ -2,10 +2,13 @@
 #include <production/ImageAudioVideo.h>
 #include <production/ImageRenderVideo.h>
 
+#include "TestSupport.h"
 #include "support/ProductionFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <convert/LMMusicConverter.h>
+#include <slideshow/MediaItem.h>
 #include <slideshow/RenderItem.h>
 
 #include <algorithm>
@@ -108,6 +111,43 @@ TEST(ImageAudioVideo, theSoundAndTheClockComeFromTheEncodedMusic)
     EXPECT_GT(*std::max_element(buffer.begin(), buffer.end()),
         0.05f); // the sine's peak is 0.125, less the mix's pan law
     EXPECT_GT(pair.currentTime(), 3 * s);
+}
+
+TEST(ImageAudioVideo, aSlideshowsMusicEncodedOnItsOwnPlaysUnderItsPictures)
+{
+    // As production does it: the music list into one file, then the pair over it.
+    const auto item = ProductionFixtures::solidSlideshow(Qt::green, 3, 2); // 6 s
+    item->setAudioItems({ MediaItem::itemWithPath(ProductionFixtures::music(25)) });
+    const auto slideshow = std::make_shared<ImageRenderVideo>();
+    slideshow->setImageRender(item);
+    const auto pieces = slideshow->musicVcMovies();
+    ASSERT_EQ(pieces.size(), 1u);
+    const QString path = TestSupport::freshFolder(QStringLiteral("slideshow-music"))
+        + QStringLiteral("/title_music.wav");
+    LMMusicConverter converter;
+    ASSERT_TRUE(
+        converter.convertAudios(LMMusicConverter::SegmentList(pieces.begin(), pieces.end()), path));
+    const auto music = VCMovie::movieWithPath(path);
+    ASSERT_TRUE(music);
+    EXPECT_NEAR(double(music->trimDuration()) / s, 6.0, 0.03);
+
+    ImageAudioVideo pair;
+    pair.setVideoMovie(slideshow);
+    pair.setAudioMovie(music->movie());
+    EXPECT_EQ(pair.duration(), 6 * s);
+    pair.setExportMovie(true);
+    const int frames = 441;
+    std::vector<float> buffer(size_t(frames) * 2);
+    const auto peakAt = [&](int64_t time) {
+        pair.setCurrentTime(time);
+        pair.flushOperation();
+        EXPECT_TRUE(pair.readSample(buffer.data(), buffer.size(), 0, frames));
+        return *std::max_element(buffer.begin(), buffer.end());
+    };
+    // Full in the middle, faded out over the last second.
+    EXPECT_GT(peakAt(2 * s), 0.05f);
+    EXPECT_LT(peakAt(5900000), 0.02f);
+    EXPECT_EQ(slideshow->currentTime(), 5900000);
 }
 
 TEST(ImageAudioVideo, callsReachTheMusicFirstThenTheSlideshow)
