@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -208,9 +210,19 @@ TEST(DVDMenuVideo, playStartsTheClockAndTheMusicAndPauseStopsBoth)
     EXPECT_TRUE(video->audio()->isPlay());
     EXPECT_TRUE(music->isPlay());
     EXPECT_GE(music->currentTime(), 2 * s); // 1 s into the second repeat
+    // The silent clock runs, and the preview's ticks keep the music with it.
+    EXPECT_TRUE(TestSupport::eventually([&] {
+        video->updatePlayerPlaySegment();
+        return video->currentTime() > 7100000;
+    }));
+    EXPECT_LE(std::llabs(music->currentTime() - (video->currentTime() - 6 * s + 1 * s)),
+        DVDMenuVideo::kLargestDrift + 100000);
     video->pause();
     EXPECT_FALSE(video->isPlay());
     EXPECT_FALSE(music->isPlay());
+    const int64_t stopped = video->currentTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(video->currentTime(), stopped);
 }
 
 TEST(DVDMenuVideo, aPageWithoutUsableMusicPlaysOnlyItsClock)
