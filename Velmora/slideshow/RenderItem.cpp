@@ -4,6 +4,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "slideshow/MediaItem.h"
 #include "slideshow/PhotoItem.h"
+#include "slideshow/RenderController.h"
 #include "slideshow/SlideshowItem.h"
 
 #include <archive/ClassRegistry.h>
@@ -50,6 +51,9 @@ template <class List> Platform::Value listValue(const List &list)
 RenderItem::RenderItem()
     : m_slideshowItem(std::make_shared<SlideshowItem>())
 {
+    // The default template's timing; a library without it leaves the item's own defaults.
+    if (const auto information = RenderController::defaultInformation())
+        m_slideshowItem->mergeFromDic(*information);
 }
 
 RenderItem::~RenderItem() = default;

@@ -36,6 +36,8 @@ public:
     using PhotoList = std::vector<std::shared_ptr<PhotoItem>>;
     using MusicList = std::vector<std::shared_ptr<MediaItem>>;
 
+    // No photos, no music, the standard ratio kept, and the timing of the default template
+    // (RenderController::defaultInformation) when the template library has it.
     RenderItem();
     ~RenderItem() override;
 

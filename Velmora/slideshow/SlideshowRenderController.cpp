@@ -1,7 +1,9 @@
 #include "slideshow/SlideshowRenderController.h"
 
 #include "AppExtention/VelmoraLog.h"
+#include "slideshow/PhotoItem.h"
 #include "slideshow/RenderController.h"
+#include "slideshow/RenderItem.h"
 #include "slideshow/SlideshowRenderer.h"
 #include "slideshow/TolvaneRenderer.h"
 
@@ -140,6 +142,30 @@ void SlideshowRenderController::setup(Slideshow slideshow, const QSizeF &size, d
     refreshLocked(time);
 }
 
+void SlideshowRenderController::setupWith(
+    const std::shared_ptr<RenderItem> &item, const QSizeF &size, double time)
+{
+    Slideshow slideshow;
+    if (item) {
+        slideshow.name = item->slideshowName();
+        slideshow.metaRatio = item->slideshowMetaRatio();
+        slideshow.duration = item->slideshowDuration();
+        // The photos as they are now: the editor's Add and Sort change the item's list.
+        for (const auto &photo : item->slideshowPhotoItems())
+            slideshow.photos.push_back([photo](const QSizeF &displaySize) {
+                return photo ? photo->slideshowCIImageInSize(displaySize) : Platform::CIImage();
+            });
+    }
+    setup(std::move(slideshow), size, time);
+    std::lock_guard lock(m_stateMutex);
+    m_renderItem = item;
+}
+
+std::shared_ptr<RenderItem> SlideshowRenderController::oRenderItem() const
+{
+    return locked(m_renderItem).lock();
+}
+
 void SlideshowRenderController::clear()
 {
     cancelAndWait();
@@ -153,6 +179,7 @@ void SlideshowRenderController::clearLocked()
         m_slideshowRenderer->clear();
     m_slideshowRenderer.reset();
     m_indexsRenderer.reset();
+    m_renderItem.reset();
     m_slideshow = Slideshow();
     m_templateName.clear();
     m_imageDics.clear();

@@ -20,6 +20,7 @@ class SerialQueue;
 }
 
 class RenderController;
+class RenderItem;
 class SlideshowRenderer;
 class TolvaneRenderer;
 
@@ -72,6 +73,13 @@ public:
     // needed at time (seconds). A template the library does not hold falls back to the
     // default template; without photos every frame is null.
     void setup(Slideshow slideshow, const QSizeF &size, double time);
+    // setup with what the slideshow item holds now: its template name, speed factor and
+    // length, and one photo source per shown photo (PhotoItem::slideshowCIImageInSize). The
+    // item is kept as a non-owning link; its later edits need a new set-up.
+    void setupWith(const std::shared_ptr<RenderItem> &item, const QSizeF &size, double time);
+    // The item of the last setupWith; null after setup with a plain slideshow, clear, or
+    // once the item is gone.
+    std::shared_ptr<RenderItem> oRenderItem() const;
     // The frame at a slideshow time, synchronously; null when not set up or without photos.
     // Linear play refreshes the photos only when the template time has moved more than a
     // second from the last refresh; otherwise every frame refreshes them.
@@ -141,6 +149,7 @@ private:
     std::atomic<double> m_currentTime { 0 };
 
     mutable std::mutex m_stateMutex; // guards everything below
+    std::weak_ptr<RenderItem> m_renderItem;
     Slideshow m_slideshow;
     QString m_templateName;
     std::shared_ptr<SlideshowRenderer> m_slideshowRenderer;

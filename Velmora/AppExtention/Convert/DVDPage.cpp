@@ -76,8 +76,7 @@ void DVDPage::setItemArray(ItemList items)
 
 DVDAspectType DVDPage::aspectType() const
 {
-    const auto disc = ControllerFunction::appDelegate().dvd();
-    return disc ? DVDAspectType(disc->aspectType()) : DVDAspectType16x9;
+    return DVDAspectType(DVDResource::currentAspectType());
 }
 
 QSizeF DVDPage::menuSize() const

@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/ExcerptFrameSource.h"
 #include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/SegmentsMovie.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
@@ -166,7 +167,9 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
         std::lock_guard lock(m_excerptMutex);
         if (!m_excerpt) {
             const ExcerptMaker make = excerptMaker().get();
-            m_excerpt = make ? make(*this) : nullptr;
+            m_excerpt = make
+                ? make(*this)
+                : SegmentsMovie::movieWithMovies(getVCMovieForMedias(getMovieMediasForItem()));
         }
         if (m_excerpt) {
             const int64_t p = excerptPosition(time, titleVideoImageTime());
@@ -209,6 +212,27 @@ DVDPageItem::MediaList DVDPageItem::getMovieMediasForItem() const
     if (auto clip = std::dynamic_pointer_cast<MediaData>(what))
         return { std::move(clip) };
     return {};
+}
+
+DVDPageItem::MovieList DVDPageItem::getVCMovieForMedias(const MediaList &medias)
+{
+    MovieList movies;
+    const auto append = [&](const MediaData &clip) {
+        for (auto &piece : clip.segmentMovies())
+            movies.push_back(std::move(piece));
+    };
+    for (const auto &media : medias) {
+        if (!media)
+            continue;
+        if (!media->hasSubMedia()) {
+            append(*media);
+            continue;
+        }
+        for (const auto &chapter : media->subMediaArray())
+            if (chapter)
+                append(*chapter);
+    }
+    return movies;
 }
 
 void DVDPageItem::setCurrentTime(int64_t time)

@@ -24,6 +24,7 @@ class DVDPage;
 class EffectTextImage;
 class ExcerptFrameSource;
 class MediaData;
+class VCMovie;
 
 // A menu item: a title or clip thumbnail, a text, or a navigation button, on a page in menu
 // design coordinates (y-up). What it stands for (media: a DVDTitleData on a top page, a
@@ -69,11 +70,12 @@ public:
     static constexpr DVDTime stillTime = INT64_MAX;
 
     using MediaList = std::vector<std::shared_ptr<MediaData>>;
+    using MovieList = std::vector<std::shared_ptr<VCMovie>>;
     // Makes the frame source of an item's moving excerpt (its clips end to end); null when
     // it has none.
     using ExcerptMaker = std::function<std::shared_ptr<ExcerptFrameSource>(const DVDPageItem &)>;
-    // The maker every item uses from then on; with none (the default) a moving excerpt has
-    // no content and the item shows its black shape. Any thread.
+    // The maker every item uses from then on; null restores the default, a SegmentsMovie
+    // over getVCMovieForMedias(getMovieMediasForItem()). Any thread.
     static void setExcerptMaker(ExcerptMaker maker);
 
     DVDPageItem();
@@ -120,6 +122,8 @@ public:
     QImage menuFrameItem(const std::function<void(const QRectF &)> &draw) const;
     // The clips the item shows: a title's clips (a copy of its list), or the item's clip.
     MediaList getMovieMediasForItem() const;
+    // The pieces those clips play, in order: of a merged clip, its chapters' pieces.
+    static MovieList getVCMovieForMedias(const MediaList &medias);
 
     // --- calls the menu movie forwards to its elements ---
     // Drops the moving excerpt's frame source, so the next picture rebuilds it from the

@@ -1,10 +1,13 @@
 #include "AppExtention/Convert/DVDResource.h"
 
 #include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/CustomButtonImageResource.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/Function/ProjectRoots.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
@@ -72,6 +75,22 @@ DVDResource::PageList DVDResource::pageArrayForPreview() const
     if (pages.size() > 1)
         std::erase_if(pages, [](const auto &page) { return isEmptyTopPage(*page); });
     return withFallback(std::move(pages), all);
+}
+
+void DVDResource::b_initMenuDrawerInDvd() const
+{
+    for (const auto &page : pageArray()) {
+        if (page->menu_drawer())
+            continue;
+        page->setUse_menu_drawer(false);
+        page->setMenu_drawer(BackgroundRenderData::defaultDrawer());
+    }
+}
+
+int64_t DVDResource::currentAspectType()
+{
+    const auto disc = ControllerFunction::appDelegate().dvd();
+    return disc ? disc->aspectType() : 1;
 }
 
 QSizeF DVDResource::dvdVideoSize() const

@@ -40,7 +40,14 @@ public:
     // The pages to author and preview: every page, except (with more than one page) the top
     // pages whose list page has no title; when none is left, the first page alone.
     PageList pageArrayForPreview() const;
+    // Gives every page of pageArray without a background drawer the default one
+    // (BackgroundRenderData::defaultDrawer), keeping its background picture in use; pages
+    // with a drawer are left as they are. The shell runs it after a project is opened and
+    // when a page is added.
+    void b_initMenuDrawerInDvd() const;
 
+    // The open project's aspectType; 1 (16:9) when no project is open.
+    static int64_t currentAspectType();
     // 640 x 480 for aspect 0, else 854 x 480: the menu design size and every clip's output.
     QSizeF dvdVideoSize() const;
     QRectF menuCanvasRect() const;

@@ -6,8 +6,8 @@
 
 // The moving excerpt of a title thumbnail: the item's clips laid end to end on one
 // timeline, with the edited frame at any time of it. A menu item keeps one between pictures
-// (its item_segment_movie) and makes it through the maker registered with DVDPageItem; the
-// clips' frame source implements this.
+// (its item_segment_movie) and makes it through the maker registered with DVDPageItem, by
+// default a SegmentsMovie over its clips.
 //
 // Threads: the item calls it under its own lock, one call at a time, on whichever thread
 // draws the item (the main thread or production's); ciImageAtTime may block until the

@@ -1,5 +1,7 @@
 #include "AppExtention/Convert/ProjectPackage.h"
 
+#include "AppExtention/Convert/BackPictureItem.h"
+#include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/CustomButtonImageResource.h"
 #include "AppExtention/Convert/DVDFileSource.h"
 #include "AppExtention/Convert/DVDPage.h"
@@ -58,7 +60,8 @@ const QStringList &projectClasses()
         QStringLiteral("MosaicItem"), QStringLiteral("RenderItem"), QStringLiteral("SlideshowItem"),
         QStringLiteral("CropItem"), QStringLiteral("PhotoItem"), QStringLiteral("MediaItem"),
         QStringLiteral("DVDLibraryButtonResource"), QStringLiteral("DVDLibraryFrameResource"),
-        QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("EffectTextImage") };
+        QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("EffectTextImage"),
+        QStringLiteral("BackgroundRenderData"), QStringLiteral("BackPictureItem") };
     return names;
 }
 
@@ -117,6 +120,9 @@ std::vector<Platform::ObjectPtr> ownedObjects(const Platform::ObjectPtr &object)
         add(page->preButtonItem());
         add(page->nextButtonItem());
         add(page->music());
+        add(page->menu_drawer());
+    } else if (const auto slideshow = std::dynamic_pointer_cast<BackgroundRenderData>(object)) {
+        addAll(slideshow->imageItemArray());
     } else if (const auto item = std::dynamic_pointer_cast<DVDPageItem>(object)) {
         add(item->subPage());
     }
@@ -570,6 +576,7 @@ ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
         for (const auto &item : page->itemArray())
             item->updateAllEditToItem();
     }
+    loaded.dvd->b_initMenuDrawerInDvd();
     result.ok = true;
     return result;
 }

@@ -88,8 +88,9 @@ public:
 
     // Reads the package into the roots: unarchives and checks "project.data", installs the
     // roots (disc root first), points the sources at the package, rebuilds the clips and
-    // the pages' music, re-derives every menu item. On failure the roots hold a new empty
-    // project and the result says why.
+    // the pages' music, re-derives every menu item, gives pages without a background drawer
+    // the default one. On failure the roots hold a new empty project and the result says
+    // why.
     static LoadResult loadDocumentAtPath(const QString &path, ProjectRoots &roots);
     // Points every source at its copy in the package; returns the copies that are missing.
     static std::vector<MissingFile> loadFileSourceWithProject(

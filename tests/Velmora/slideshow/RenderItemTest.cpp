@@ -2,6 +2,7 @@
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/PhotoItem.h>
+#include <slideshow/RenderController.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
 
@@ -58,6 +59,36 @@ TEST(RenderItem, SlideshowLengths)
         EXPECT_GT(item->slideshowMetaRatio(), 0);
     }
     EXPECT_EQ(slideshowOf(1)->slideshowPhotoItems().size(), 2u);
+}
+
+TEST(RenderItem, ANewSlideshowTakesTheDefaultTemplate)
+{
+    const auto information = RenderController::defaultInformation();
+    ASSERT_TRUE(information);
+    const RenderItem item;
+    const auto slideshow = item.oSlideshowItem();
+    ASSERT_TRUE(slideshow);
+    EXPECT_EQ(item.slideshowName(), QStringLiteral("Cube New.qtz"));
+    EXPECT_EQ(slideshow->strValidIndexsName(), QStringLiteral("Cube New Index.qtz"));
+    EXPECT_DOUBLE_EQ(slideshow->dBestDuration(), 5.0);
+    EXPECT_DOUBLE_EQ(slideshow->dMaxDuration(), 20.0);
+    EXPECT_DOUBLE_EQ(slideshow->dFirstRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(slideshow->dLastRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(slideshow->dDuration(), 5.0); // the user's time is not the template's
+    EXPECT_TRUE(item.bKeepStandardRatio());
+    EXPECT_TRUE(item.mtAryPhotoItems().empty());
+    EXPECT_TRUE(item.audioItems().empty());
+
+    // A decoded slideshow keeps what it was saved with, not the default template.
+    auto saved = slideshowOf(2);
+    saved->oSlideshowItem()->setStrSlideshowName(QString());
+    saved->oSlideshowItem()->setDBestDuration(4.0);
+    const auto back = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+        Platform::KeyedArchiver::archivedData(Platform::Value(saved)))
+                          .toObject<RenderItem>();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->slideshowName().isEmpty());
+    EXPECT_DOUBLE_EQ(back->oSlideshowItem()->dBestDuration(), 4.0);
 }
 
 TEST(RenderItem, TheSpeedFactorNeverDividesByZero)

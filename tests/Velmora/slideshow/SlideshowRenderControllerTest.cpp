@@ -1,6 +1,9 @@
 #include "slideshow/SlideshowRenderController.h"
 #include "TestSupport.h"
+#include "slideshow/PhotoItem.h"
 #include "slideshow/RenderController.h"
+#include "slideshow/RenderItem.h"
+#include "slideshow/SlideshowItem.h"
 #include "slideshow/SlideshowRenderer.h"
 #include "slideshow/TolvaneRenderer.h"
 #include "support/SlideshowFixtures.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -293,6 +297,99 @@ TEST(SlideshowRenderController, setUpCopiesTheSlideshowAndKeepsItsLength)
     EXPECT_TRUE(engine.oSlideshowRenderer()->bBeSharpen());
 }
 
+TEST(SlideshowRenderController, setUpWithASlideshowTakesItsPhotosAsTheyAreThen)
+{
+    PhotoItem::updateAppTempPath(TestSupport::freshFolder("engine-setup-with/work"));
+    QStringList paths;
+    for (int i = 0; i < 4; ++i)
+        paths << SlideshowFixtures::resourcesDir() + QStringLiteral("/Preview%1.png").arg(i);
+    const auto item = RenderItem::renderItemWithPhotoPaths(paths);
+    ASSERT_EQ(item->mtAryPhotoItems().size(), 4u);
+    ASSERT_EQ(item->slideshowName(), "Cube New.qtz");
+    item->oSlideshowItem()->setDDuration(10); // twice the template's 5 s
+    const QSizeF size(160, 120);
+
+    Engine engine(shipped());
+    engine.setupWith(item, size, 0);
+    EXPECT_EQ(engine.oRenderItem(), item);
+    EXPECT_EQ(engine.photoCount(), 4u);
+    EXPECT_EQ(engine.templateName(), "Cube New.qtz");
+    EXPECT_DOUBLE_EQ(engine.duration(), item->slideshowDuration());
+    EXPECT_DOUBLE_EQ(engine.duration(), 40.0);
+    EXPECT_EQ(engine.szDisplaySize(), size);
+    // Each loaded photo is the photo's own preparation at the display size.
+    const std::vector<int> first = loaded(engine);
+    ASSERT_FALSE(first.empty());
+    for (const int j : first) {
+        const auto picture
+            = engine.mtAryImageDics()[j].toMap().value("Image").value<Platform::CIImage>();
+        EXPECT_EQ(SlideshowFixtures::largestDifference(SlideshowFixtures::pictureOf(picture),
+                      SlideshowFixtures::pictureOf(
+                          item->mtAryPhotoItems()[size_t(j)]->slideshowCIImageInSize(size))),
+            0)
+            << j;
+    }
+    // The speed factor: slideshow time 6 s is template time 3 s.
+    ASSERT_FALSE(engine.imageAtTime(6, false).isNull());
+    EXPECT_DOUBLE_EQ(indexTime(engine), 3.0);
+
+    // The same frames as a set-up with the same slideshow given by hand.
+    Engine byHand(shipped());
+    Engine::Slideshow slideshow;
+    slideshow.name = "Cube New.qtz";
+    slideshow.metaRatio = 2;
+    slideshow.duration = 40;
+    for (const auto &photo : item->mtAryPhotoItems())
+        slideshow.photos.push_back(
+            [photo](const QSizeF &display) { return photo->slideshowCIImageInSize(display); });
+    byHand.setup(slideshow, size, 0);
+    for (const double t : { 0.5, 7.5, 21.0, 39.0 })
+        EXPECT_EQ(SlideshowFixtures::largestDifference(
+                      SlideshowFixtures::pictureOf(engine.imageAtTime(t)),
+                      SlideshowFixtures::pictureOf(byHand.imageAtTime(t))),
+            0)
+            << t;
+
+    // The editor's Add and Sort change the item's list, not the engine's.
+    const QImage before = SlideshowFixtures::pictureOf(engine.imageAtTime(0.5, false));
+    RenderItem::PhotoList reversed = item->mtAryPhotoItems();
+    std::reverse(reversed.begin(), reversed.end());
+    item->setMtAryPhotoItems(reversed);
+    item->addPhotoPaths({ paths[0] });
+    EXPECT_EQ(engine.photoCount(), 4u);
+    EXPECT_EQ(SlideshowFixtures::largestDifference(
+                  SlideshowFixtures::pictureOf(engine.imageAtTime(0.5, false)), before),
+        0);
+    // Until the next set-up.
+    engine.setupWith(item, size, 0);
+    EXPECT_EQ(engine.photoCount(), 5u);
+    EXPECT_GT(SlideshowFixtures::largestDifference(
+                  SlideshowFixtures::pictureOf(engine.imageAtTime(0.5, false)), before),
+        0);
+
+    // One photo is shown twice; no item gives an empty engine.
+    auto single = RenderItem::renderItemWithPhotoPaths({ paths[1] });
+    engine.setupWith(single, size, 0);
+    EXPECT_EQ(engine.photoCount(), 2u);
+    EXPECT_FALSE(engine.imageAtTime(1).isNull());
+    engine.setupWith(nullptr, size, 0);
+    EXPECT_FALSE(engine.oRenderItem());
+    EXPECT_EQ(engine.photoCount(), 0u);
+    EXPECT_TRUE(engine.imageAtTime(1).isNull());
+
+    // The item is not owned: once its owner lets go, the engine no longer names it.
+    engine.setupWith(single, size, 0);
+    EXPECT_EQ(engine.oRenderItem(), single);
+    engine.clear();
+    EXPECT_FALSE(engine.oRenderItem());
+    engine.setupWith(single, size, 0);
+    const std::weak_ptr<RenderItem> gone = single;
+    single.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(engine.oRenderItem());
+    EXPECT_EQ(engine.photoCount(), 2u); // its photos, as they were, stay
+}
+
 TEST(SlideshowRenderController, queuedRendersRunOneAtATimeInTheOrderAsked)
 {
     Engine engine(shipped()), reference(shipped());
@@ -358,8 +455,15 @@ TEST(SlideshowRenderController, cancelAndWaitDropsTheWaitingRendersAndWaitsForTh
 // let the waiting ones render it afterwards.
 TEST(SlideshowRenderController, setUpAndClearWaitForTheRunningRenderAndDropTheWaitingOnes)
 {
-    for (const bool clearing : { false, true }) {
-        SCOPED_TRACE(clearing ? "clear" : "set-up");
+    PhotoItem::updateAppTempPath(TestSupport::freshFolder("engine-replace/work"));
+    const auto item = RenderItem::renderItemWithPhotoPaths(
+        { SlideshowFixtures::resourcesDir() + "/Preview0.png",
+            SlideshowFixtures::resourcesDir() + "/Preview1.png" });
+    ASSERT_EQ(item->mtAryPhotoItems().size(), 2u);
+    enum Replacement { SetUp, SetUpWithItem, Clear };
+    for (const Replacement replacement : { SetUp, SetUpWithItem, Clear }) {
+        const bool clearing = replacement == Clear;
+        SCOPED_TRACE(replacement == SetUp ? "set-up" : clearing ? "clear" : "set-up with an item");
         Engine engine(shipped());
         engine.setup(slideshowOf("Cube New.qtz", 4), small, 0);
         Gate gate;
@@ -379,6 +483,8 @@ TEST(SlideshowRenderController, setUpAndClearWaitForTheRunningRenderAndDropTheWa
         auto replaced = std::async(std::launch::async, [&] {
             if (clearing)
                 engine.clear();
+            else if (replacement == SetUpWithItem)
+                engine.setupWith(item, small, 0);
             else
                 engine.setup(slideshowOf("Push.qtz", 2), small, 0);
             finishedFirst = renderFinished.load();

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "support/NumberedFrames.h"
 
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/CustomButtonImageResource.h>
@@ -354,7 +356,22 @@ Sample buildSample(const QString &name)
     }
     s.listPage1->setMenuPage(s.top1);
     s.listPage2->setMenuPage(s.top2);
+    // The second top page shows a slideshow of two pictures behind its items; the others get
+    // the default background drawer, as the shell gives every page it adds.
+    s.pageSlideshow = BackgroundRenderData::defaultDrawer();
+    BackgroundRenderData::PictureList pictures;
+    for (const int width : { 64, 48 }) {
+        auto picture = std::make_shared<BackPictureItem>();
+        picture->setPath(s.mediaFolder + QStringLiteral("/background-%1.png").arg(width));
+        picture->setPreviewImage16_9(TestSupport::patternImage(width, 36));
+        picture->setPreviewImage4_3(TestSupport::patternImage(width, 48));
+        pictures.push_back(picture);
+    }
+    s.pageSlideshow->setImageItemArray(pictures);
+    s.top2->setMenu_drawer(s.pageSlideshow);
+    s.top2->setUse_menu_drawer(true);
     dvd->setPageArray({ s.top1, s.sub1, s.top2 });
+    dvd->b_initMenuDrawerInDvd();
     return s;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class BackgroundRenderData;
 class CustomButtonImageResource;
 class DVDPage;
 class DVDPageData;
@@ -62,7 +63,8 @@ QString copyInto(const QString &file, const QString &folder, const QString &name
 // split into two chapters of one video, and a clip of a second video with two kept ranges),
 // the second a title holding a slideshow of three photos with music. Both top menu pages
 // play the same background music, and their play buttons use one custom button picture.
-// The first title opens a sub page with an item per clip.
+// The first title opens a sub page with an item per clip. The second top page shows a
+// background slideshow of two pictures; the other pages have the default drawer.
 struct Sample
 {
     ProjectRoots::Snapshot roots;
@@ -76,6 +78,7 @@ struct Sample
     std::shared_ptr<DVDPage> top1, sub1, top2;
     std::shared_ptr<DVDPageItem> titleItem1, titleItem2, mergedItem, clipBItem;
     std::shared_ptr<MusicData> music;
+    std::shared_ptr<BackgroundRenderData> pageSlideshow;
     std::shared_ptr<CustomButtonImageResource> customButton;
 };
 // Builds it from copies of the fixtures in a fresh scratch folder of that name; the photo

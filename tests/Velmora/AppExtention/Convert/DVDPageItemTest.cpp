@@ -1,7 +1,9 @@
+#include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/SegmentsMovie.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
 #include "TestSupport.h"
@@ -294,9 +296,66 @@ TEST(DVDPageItem, TheMovingExcerptStartsAtItsOffsetAndWrapsOverTheClips)
     EXPECT_EQ(made[1]->times(), (std::vector<int64_t> { (INT64_MAX) % 4000000 }));
 }
 
+TEST(DVDPageItem, TheMovingExcerptShowsItsClipsFromItsOffset)
+{
+    // 5.5 s over 4 s of clips: menu time 0 shows 1.5 s, 3 s shows 0.5 s. The clips are
+    // the first second of a video whose pictures show their numbers (ten a second) and its
+    // seconds 3 to 6, as the chapters of a merged clip.
+    const QString video = ProjectFixtures::numberedVideo(6);
+    ASSERT_FALSE(video.isEmpty());
+    const auto clipOf = [&](int64_t start, int64_t stop) {
+        auto clip = std::make_shared<MediaData>();
+        auto movie = VCMovie::movieWithPath(video);
+        movie->setTrimStart(start);
+        movie->setTrimStop(stop);
+        clip->setVcmovie(movie);
+        return clip;
+    };
+    const int64_t s = 1000000;
+    auto merged = clipOf(0, 6 * s); // its own movie is not what it plays
+    merged->setHasSubMedia(true);
+    merged->setSubMediaArray({ clipOf(0, 1 * s), clipOf(3 * s, 6 * s) });
+    auto title = std::make_shared<DVDTitleData>();
+    title->addMediaData(merged);
+    const auto pieces = DVDPageItem::getVCMovieForMedias({ merged });
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0]->trimStart(), 0);
+    EXPECT_EQ(pieces[1]->trimStart(), 3 * s);
+    EXPECT_EQ(pieces[1]->trimStop(), 6 * s);
+    // A clip without chapters plays its own pieces; a clip without a movie none.
+    EXPECT_EQ(DVDPageItem::getVCMovieForMedias(
+                  { clipOf(0, 2 * s), std::make_shared<MediaData>(), merged })
+                  .size(),
+        3u);
+
+    auto item = itemOf(DVDPageItem::Title, QRectF(0, 0, 320, 240));
+    item->setUseFrame(false);
+    item->setTitleRoundValue(0);
+    item->setMedia(title);
+    struct Case
+    {
+        DVDTime menuTime;
+        int shown; // the number of the picture
+    };
+    const Case cases[] = {
+        { 0, 35 }, // 1.5 s: half a second into the second clip
+        { s / 2, 40 },
+        { 5 * s / 2, 0 }, // 8.0 s wraps to the first clip's start
+        { 3 * s, 5 }, // 8.5 s: 0.5 s
+        { 3 * s + s / 2, 30 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProjectFixtures::numberShownBy(item->pictureAtTime(c.menuTime)), c.shown)
+            << c.menuTime;
+    const auto excerpt = std::dynamic_pointer_cast<SegmentsMovie>(item->item_segment_movie());
+    ASSERT_TRUE(excerpt);
+    EXPECT_EQ(excerpt->duration(), 4 * s);
+    EXPECT_EQ(excerpt->vcmovies().size(), 2u);
+}
+
 TEST(DVDPageItem, WithoutAnExcerptTheTitleShowsItsShapeOrItsStill)
 {
-    // The default: no frame source for moving excerpts yet.
+    // The clip has no movie: its moving excerpt has no frames.
     const OneClipTitle title(filled(kBlue, 32, 18));
     auto item = itemOf(DVDPageItem::Title, QRectF(0, 0, 160, 90));
     item->setUseFrame(false);

@@ -1,0 +1,198 @@
+#include "AppExtention/Convert/BackgroundRenderData.h"
+
+#include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/BackPictureItem.h"
+#include "Transition/TransitionManager.h"
+#include "Transition/TransitionQtzRenderer.h"
+
+#include <archive/ClassRegistry.h>
+#include <archive/KeyValueTable.h>
+#include <archive/KeyedUnarchiver.h>
+#include <base/RectGeometry.h>
+#include <files/BundleResources.h>
+#include <graphics/GraphicsContext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+static const bool registered = Platform::ClassRegistry::add<BackgroundRenderData>(
+    QStringLiteral("BackgroundRenderData"), QStringLiteral("CodingBase"));
+
+namespace {
+
+// What a transition shows where neither picture covers the page.
+const QImage &blackPicture()
+{
+    static const QImage black(
+        BundleResources::pathForResource(QStringLiteral("Black"), QStringLiteral("png")));
+    return black;
+}
+
+} // namespace
+
+BackgroundRenderData::BackgroundRenderData() = default;
+
+BackgroundRenderData::~BackgroundRenderData() = default;
+
+std::shared_ptr<BackgroundRenderData> BackgroundRenderData::defaultDrawer()
+{
+    auto drawer = std::make_shared<BackgroundRenderData>();
+    const QStringList names = TransitionManager::manager().allCompositionNamesResort();
+    drawer->setRenderName(names.isEmpty() ? QString() : names.first());
+    drawer->setEveryImageDuration(3.0);
+    drawer->setEveryRenderDuration(0.8);
+    drawer->setUseRenderDurAsMenuDur(true);
+    return drawer;
+}
+
+double BackgroundRenderData::totalTime(size_t count, double imageDuration, double renderDuration)
+{
+    if (count == 0)
+        return 0;
+    return double(count) * imageDuration + double(count - 1) * renderDuration;
+}
+
+BackgroundRenderData::Phase BackgroundRenderData::phaseAtTime(
+    double seconds, size_t count, double imageDuration, double renderDuration)
+{
+    Phase phase;
+    if (count == 0)
+        return phase;
+    double t = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    const double total = totalTime(count, imageDuration, renderDuration);
+    // A short slideshow is not repeated: its last picture stays.
+    if (total > 1 && t > total)
+        t = std::fmod(t, total);
+    const double period = imageDuration + renderDuration;
+    if (!(period > 0) || !std::isfinite(period))
+        return phase;
+    // As a double: a tiny period would overflow an integer.
+    const double k = std::floor(t / period);
+    const double f = std::fmod(t, period);
+    const size_t last = count - 1;
+    const size_t index = k >= double(last) ? last : size_t(k);
+    if (f <= imageDuration || index == last) {
+        // Past the last picture no picture follows to pass into: the last one stays.
+        phase.kind = Phase::Picture;
+        phase.from = index;
+        return phase;
+    }
+    phase.kind = Phase::Transition;
+    phase.from = index;
+    phase.to = index + 1;
+    phase.progress
+        = std::clamp(float((f - imageDuration) / std::max(renderDuration, 0.001)), 0.0f, 1.0f);
+    return phase;
+}
+
+void BackgroundRenderData::drawInRect(const QRectF &rect)
+{
+    Q_UNUSED(rect)
+}
+
+void BackgroundRenderData::drawInRect(const QRectF &rect, DVDTime time)
+{
+    if (imageItemArray().empty())
+        return;
+    const DVDTime t = time == std::numeric_limits<DVDTime>::max() ? 0 : time;
+    drawImageAtTime(double(t) / 1000000.0, rect);
+}
+
+void BackgroundRenderData::drawImageAtTime(double seconds, const QRectF &rect)
+{
+    Platform::GraphicsContext *context = Platform::GraphicsContext::current();
+    if (!context || rect.isEmpty())
+        return;
+    const PictureList pictures = imageItemArray();
+    const Phase phase
+        = phaseAtTime(seconds, pictures.size(), everyImageDuration(), everyRenderDuration());
+    QImage picture;
+    if (phase.kind == Phase::Picture) {
+        picture = pictures[phase.from]->previewImage();
+    } else if (phase.kind == Phase::Transition) {
+        picture = transitionPicture(pictures[phase.from]->previewImage(),
+            pictures[phase.to]->previewImage(), phase.progress, rect.size().toSize());
+    }
+    if (picture.isNull())
+        return;
+    context->drawImage(
+        picture, RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), picture.size()), rect));
+}
+
+QImage BackgroundRenderData::transitionPicture(
+    const QImage &a, const QImage &b, double progress, const QSize &size)
+{
+    const QString name = renderName();
+    std::lock_guard lock(m_renderMutex);
+    if (!m_currentRender || m_currentRender->size() != size || m_currentRenderName != name) {
+        m_currentRender.reset();
+        m_currentRender = TransitionQtzRenderer::initOffScreenWithSize(
+            QSizeF(size), TransitionManager::manager().compositionForName(name));
+        m_currentRenderName = name;
+    }
+    if (!m_currentRender || !m_currentRender->renderAtTime(progress, a, b, blackPicture()))
+        return {};
+    return m_currentRender->snapshotImage();
+}
+
+double BackgroundRenderData::p_totalTime() const
+{
+    return totalTime(imageItemArray().size(), everyImageDuration(), everyRenderDuration());
+}
+
+void BackgroundRenderData::b_updateCurrentRenderWithNameOrSizeChanged()
+{
+    std::shared_ptr<TransitionQtzRenderer> dropped;
+    std::lock_guard lock(m_renderMutex);
+    std::swap(dropped, m_currentRender);
+    m_currentRenderName.clear();
+}
+
+std::shared_ptr<TransitionQtzRenderer> BackgroundRenderData::currentRender() const
+{
+    std::lock_guard lock(m_renderMutex);
+    return m_currentRender;
+}
+
+void BackgroundRenderData::setImageItemArray(PictureList pictures)
+{
+    std::erase(pictures, nullptr);
+    m_imageItemArray.set(std::move(pictures));
+}
+
+const Platform::KeyValueTable &BackgroundRenderData::keyValueTable() const
+{
+    using B = BackgroundRenderData;
+    static const Platform::KeyValueTable table
+        = Platform::KeyValueTable(&CodingBase::keyValueTable())
+              .property<B>(QStringLiteral("renderName"), &B::renderName, &B::setRenderName)
+              .property<B>(QStringLiteral("everyImageDuration"), &B::everyImageDuration,
+                  &B::setEveryImageDuration)
+              .property<B>(QStringLiteral("everyRenderDuration"), &B::everyRenderDuration,
+                  &B::setEveryRenderDuration)
+              .property<B>(QStringLiteral("useRenderDurAsMenuDur"), &B::useRenderDurAsMenuDur,
+                  &B::setUseRenderDurAsMenuDur)
+              .property<B>(
+                  QStringLiteral("imageItemArray"), &B::imageItemArray, &B::setImageItemArray);
+    return table;
+}
+
+QStringList BackgroundRenderData::allCoderKeys() const
+{
+    return { QStringLiteral("renderName"), QStringLiteral("everyImageDuration"),
+        QStringLiteral("everyRenderDuration"), QStringLiteral("useRenderDurAsMenuDur"),
+        QStringLiteral("imageItemArray") };
+}
+
+void BackgroundRenderData::initWithCoder(Platform::KeyedUnarchiver &coder)
+{
+    CodingBase::initWithCoder(coder);
+    if (!coder.failed()
+        && ArchivedValues::checkMediaSeconds(
+            coder, QStringLiteral("everyImageDuration"), everyImageDuration())
+        && ArchivedValues::checkMediaSeconds(
+            coder, QStringLiteral("everyRenderDuration"), everyRenderDuration()))
+        ArchivedValues::checkListCount(
+            coder, QStringLiteral("imageItemArray"), imageItemArray().size());
+}

@@ -1,0 +1,118 @@
+#include "AppExtention/Convert/SegmentsMovie.h"
+
+#include "AppExtention/Convert/Clip/VCMovie.h"
+
+#include <image/PlayableFrame.h>
+#include <timeline/PlayableMovie.h>
+
+#include <algorithm>
+
+namespace {
+
+int64_t spanOf(const VCMovie &clip)
+{
+    return std::max<int64_t>(clip.trimDuration(), 0);
+}
+
+} // namespace
+
+SegmentsMovie::SegmentsMovie(MovieList movies)
+    : m_vcmovies([&] {
+        std::erase(movies, nullptr);
+        return std::move(movies);
+    }())
+{
+}
+
+std::shared_ptr<SegmentsMovie> SegmentsMovie::movieWithMovies(MovieList movies)
+{
+    return std::make_shared<SegmentsMovie>(std::move(movies));
+}
+
+int64_t SegmentsMovie::duration() const
+{
+    int64_t total = 0;
+    for (const auto &clip : m_vcmovies)
+        total += spanOf(*clip);
+    return total;
+}
+
+std::shared_ptr<VCMovie> SegmentsMovie::get_cur_movie_at_time(int64_t time, int64_t *baseTime) const
+{
+    int64_t start = 0;
+    for (const auto &clip : m_vcmovies) {
+        const int64_t span = spanOf(*clip);
+        if (time >= start && time < start + span) {
+            if (baseTime)
+                *baseTime = start;
+            return clip;
+        }
+        start += span;
+    }
+    if (baseTime)
+        *baseTime = start;
+    return nullptr;
+}
+
+Platform::CIImage SegmentsMovie::ciImageAtTime(int64_t time)
+{
+    std::lock_guard lock(m_mutex);
+    const int64_t previous = m_last_time;
+    m_last_time = time;
+
+    std::shared_ptr<VCMovie> clip = m_cur_movie;
+    int64_t local = time - m_movie_base_time;
+    if (time < previous || !clip || local < 0 || local >= spanOf(*clip)) {
+        int64_t base = 0;
+        clip = get_cur_movie_at_time(time, &base);
+        m_cur_movie = clip;
+        m_movie_base_time = clip ? base : time;
+        local = time - m_movie_base_time;
+        if (clip)
+            if (const auto movie = clip->movie())
+                movie->setCurrentTime(clip->trimStart() + local);
+    }
+    // No clip holds the time: the last frame stays.
+    if (!clip)
+        return previousImageLocked();
+    const auto movie = clip->movie();
+    if (!movie)
+        return previousImageLocked();
+    std::shared_ptr<PlayableFrame> decoded;
+    movie->decodeImageAtTime(
+        clip->trimStart() + local,
+        [&decoded](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+    // A movie that gives no frame there keeps the last one showing.
+    if (decoded)
+        m_frame_image = std::move(decoded);
+    return previousImageLocked();
+}
+
+Platform::CIImage SegmentsMovie::previousImageLocked() const
+{
+    return m_frame_image ? m_frame_image->currentEffectImage() : Platform::CIImage();
+}
+
+std::shared_ptr<VCMovie> SegmentsMovie::cur_movie() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cur_movie;
+}
+
+int64_t SegmentsMovie::movie_base_time() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_movie_base_time;
+}
+
+int64_t SegmentsMovie::last_time() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_last_time;
+}
+
+std::shared_ptr<PlayableFrame> SegmentsMovie::frame_image() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frame_image;
+}

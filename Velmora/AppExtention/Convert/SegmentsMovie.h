@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AppExtention/Convert/ExcerptFrameSource.h"
+
+#include <graphics/CIImage.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PlayableFrame;
+class VCMovie;
+
+// Clips laid end to end on one timeline, with the edited frame at any time of it: the
+// moving excerpt of a menu title. Each clip contributes its trimmed part (trimStart to
+// trimStart + trimDuration of its movie). Requests that move forward inside one clip decode
+// forward; only a step back or leaving the clip seeks, so a menu rendered in time order
+// decodes each clip once through.
+//
+// Threads: any thread, one request at a time (the object's lock is held across a request);
+// ciImageAtTime blocks until the clip's movie has decoded the frame. The clips' movies are
+// shared with the clips' other users: the movie is sought and decoded here.
+class SegmentsMovie : public ExcerptFrameSource
+{
+public:
+    using MovieList = std::vector<std::shared_ptr<VCMovie>>;
+
+    explicit SegmentsMovie(MovieList movies);
+    // Null entries are dropped.
+    static std::shared_ptr<SegmentsMovie> movieWithMovies(MovieList movies);
+
+    // The clips' trimDuration together (a negative one counts as 0); microseconds.
+    int64_t duration() const override;
+    // The first clip whose span [start, start + trimDuration) holds the time, start being
+    // the length of the clips before it, with that start in *baseTime; null when none does,
+    // with the total length in *baseTime. baseTime may be null.
+    std::shared_ptr<VCMovie> get_cur_movie_at_time(int64_t time, int64_t *baseTime) const;
+    // The edited frame at a time of the timeline (microseconds). Where no clip holds the
+    // time, or the clip's movie gives no frame, the previous frame stays; null before the
+    // first frame.
+    Platform::CIImage ciImageAtTime(int64_t time) override;
+
+    const MovieList &vcmovies() const { return m_vcmovies; }
+    std::shared_ptr<VCMovie> cur_movie() const;
+    int64_t movie_base_time() const; // microseconds
+    int64_t last_time() const; // microseconds
+    std::shared_ptr<PlayableFrame> frame_image() const;
+
+private:
+    Platform::CIImage previousImageLocked() const;
+
+    const MovieList m_vcmovies;
+    mutable std::mutex m_mutex; // guards the four below across a request
+    std::shared_ptr<VCMovie> m_cur_movie;
+    int64_t m_movie_base_time = 0;
+    int64_t m_last_time = 0;
+    std::shared_ptr<PlayableFrame> m_frame_image;
+};

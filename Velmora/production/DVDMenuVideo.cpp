@@ -1,0 +1,154 @@
+#include "production/DVDMenuVideo.h"
+
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDPage.h"
+#include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/ImageCachedMovieImage.h"
+#include "AppExtention/Convert/MusicData.h"
+
+std::shared_ptr<PlayableMovie> DVDMenuVideo::audio() const
+{
+    const auto clip = audioMovie();
+    return clip ? clip->movie() : nullptr;
+}
+
+std::shared_ptr<VCMovie> DVDMenuVideo::menuMusicMovie() const
+{
+    const auto page = menu();
+    const auto music = page ? page->music() : nullptr;
+    return music ? music->vcmovie() : nullptr;
+}
+
+std::shared_ptr<PlayableMovie> DVDMenuVideo::menuMusic() const
+{
+    const auto clip = menuMusicMovie();
+    return clip ? clip->movie() : nullptr;
+}
+
+QSizeF DVDMenuVideo::videoOutputSize() const
+{
+    const auto page = menu();
+    return page ? page->menuSize() : QSizeF();
+}
+
+PlayableClip::ClipList DVDMenuVideo::vcmovies() const
+{
+    auto self = std::const_pointer_cast<DVDMenuVideo>(shared_from_this());
+    return { std::move(self) };
+}
+
+DVDMenuVideo::MovieList DVDMenuVideo::musicVcMovies() const
+{
+    MovieList pieces;
+    const auto music = menuMusicMovie();
+    const int64_t menuLength = trimDuration();
+    const int64_t musicLength = music ? music->trimDuration() : 0;
+    int64_t sum = 0;
+    while (menuLength - sum > kShortestMusic && musicLength > kShortestMusic) {
+        auto piece = std::make_shared<VCMovie>();
+        piece->setMovie(music->movie());
+        piece->setFadeIn(music->fadeIn());
+        piece->setFadeOut(music->fadeOut());
+        piece->setTrimStart(music->trimStart());
+        piece->setTrimStop(music->trimStop());
+        sum += musicLength;
+        if (sum > menuLength)
+            piece->setTrimStop(piece->trimStop() - (sum - menuLength));
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+std::shared_ptr<PlayableSegment> DVDMenuVideo::playableSegment()
+{
+    return shared_from_this();
+}
+
+std::shared_ptr<PlayableMovie> DVDMenuVideo::movie() const
+{
+    return std::const_pointer_cast<DVDMenuVideo>(shared_from_this());
+}
+
+int64_t DVDMenuVideo::duration() const
+{
+    const auto page = menu();
+    return page ? int64_t(page->duration() * 1000000.0) : 0;
+}
+
+float DVDMenuVideo::audioVolumeAtTime(int64_t time) const
+{
+    Q_UNUSED(time)
+    return 1.0f;
+}
+
+int64_t DVDMenuVideo::currentTime() const
+{
+    const auto clock = audio();
+    return clock ? clock->currentTime() : 0;
+}
+
+template <class ClockCall, class ItemCall>
+void DVDMenuVideo::toClockAndItems(const ClockCall &clockCall, const ItemCall &itemCall) const
+{
+    if (const auto clock = audio())
+        clockCall(*clock);
+    if (const auto page = menu())
+        for (const auto &item : page->itemArray())
+            itemCall(*item);
+}
+
+void DVDMenuVideo::setCurrentTime(int64_t time)
+{
+    toClockAndItems([&](PlayableMovie &clock) { clock.setCurrentTime(time); },
+        [&](DVDPageItem &item) { item.setCurrentTime(time); });
+}
+
+void DVDMenuVideo::setExportMovie(bool exportMovie)
+{
+    toClockAndItems([&](PlayableMovie &clock) { clock.setExportMovie(exportMovie); },
+        [&](DVDPageItem &item) { item.setExportMovie(exportMovie); });
+}
+
+void DVDMenuVideo::setDisableVideo(bool disable)
+{
+    Q_UNUSED(disable)
+    if (const auto clock = audio())
+        clock->setDisableVideo(true);
+}
+
+void DVDMenuVideo::configOutputFormat(LMFFAudioFormat format)
+{
+    if (const auto clock = audio())
+        clock->configOutputFormat(format);
+}
+
+bool DVDMenuVideo::readSample(float *samples, size_t length, int nb_stream, int frame)
+{
+    Q_UNUSED(nb_stream)
+    const auto clock = audio();
+    return clock && clock->readSample(samples, length, 0, frame);
+}
+
+void DVDMenuVideo::decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone)
+{
+    Q_UNUSED(waitUntilDone)
+    if (time == kCurrentTime)
+        time = currentTime();
+    const auto page = menu();
+    // The page takes its drawing lock, so the editor never draws it at the same time.
+    const Platform::CIImage picture = page ? page->imageAtTime(time) : Platform::CIImage();
+    auto frame = ImageCachedMovieImage::imageWithContent(picture, videoOutputSize());
+    if (action)
+        action(std::move(frame));
+}
+
+void DVDMenuVideo::decodeCurrentImageWithAction(FrameAction action)
+{
+    decodeImageAtTime(currentTime(), std::move(action), true);
+}
+
+void DVDMenuVideo::flushOperation()
+{
+    toClockAndItems([](PlayableMovie &clock) { clock.flushOperation(); },
+        [](DVDPageItem &item) { item.flushOperation(); });
+}

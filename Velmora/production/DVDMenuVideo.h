@@ -1,0 +1,135 @@
+#pragma once
+
+#include "AppExtention/Convert/Clip/PlayableClip.h"
+
+#include <threads/Guarded.h>
+#include <timeline/PlayableMovie.h>
+#include <timeline/PlayableSegment.h>
+
+#include <QSizeF>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DVDPage;
+class VCMovie;
+
+// One menu page presented as a clip, a segment and a movie at once, so that the disc
+// preview plays it and the converter encodes it like any clip: its pictures are the page's
+// pictures at the movie time, its length is the page's menu duration, its clock and sound
+// are a clock clip (audioMovie), and the page's music loops over the whole menu, played in
+// step with the clock in preview (updatePlayerPlaySegment), cut into pieces for encoding
+// (musicVcMovies). Made by DVDPagePlayerPrivate::vcmovies, always in a shared_ptr.
+//
+// Without a clock clip (production sets none for a page without music) the menu is silent:
+// its clock reads 0, readSample refuses and writes nothing, and the calls meant for the
+// clock do nothing. Without usable music (none, or 0.5 s or less) the music calls do
+// nothing. Times are microseconds of the menu.
+//
+// Threads: the preview calls on the main thread, the converter on its own. The fields are
+// guarded or atomic; the page draws itself under its own lock, one drawing at a time.
+class DVDMenuVideo : public PlayableClip,
+                     public PlayableSegment,
+                     public PlayableMovie,
+                     public std::enable_shared_from_this<DVDMenuVideo>
+{
+public:
+    using MovieList = std::vector<std::shared_ptr<VCMovie>>;
+
+    // The longest music (and rest of a menu) that is ignored: 0.5 s.
+    static constexpr int64_t kShortestMusic = 500000;
+    // The music is moved to the clock when it is further off than this: 0.2 s.
+    static constexpr int64_t kLargestDrift = 200000;
+
+    DVDMenuVideo() = default;
+
+    std::shared_ptr<DVDPage> menu() const { return m_menu.get(); }
+    void setMenu(std::shared_ptr<DVDPage> page) { m_menu.set(std::move(page)); }
+    // The clock clip; null for a silent menu.
+    std::shared_ptr<VCMovie> audioMovie() const { return m_audioMovie.get(); }
+    void setAudioMovie(std::shared_ptr<VCMovie> clip) { m_audioMovie.set(std::move(clip)); }
+
+    // The clock movie, or null.
+    std::shared_ptr<PlayableMovie> audio() const;
+    // The page's music clip, or null.
+    std::shared_ptr<VCMovie> menuMusicMovie() const;
+    // Its movie, or null.
+    std::shared_ptr<PlayableMovie> menuMusic() const;
+    // The page's menu size; empty without a page.
+    QSizeF videoOutputSize() const;
+
+    // The menu as its only piece.
+    ClipList vcmovies() const;
+    // The page music cut to the menu's length for encoding: whole repeats of the music clip,
+    // the last one cut to end with the menu; a rest of 0.5 s or less stays silent. Empty
+    // without usable music.
+    MovieList musicVcMovies() const;
+
+    // --- PlayableClip ---
+    std::shared_ptr<PlayableSegment> playableSegment() override;
+    std::shared_ptr<PlayableMovie> movie() const override;
+    int64_t trimStart() const override { return 0; }
+    int64_t trimStop() const override { return trimStart() + duration(); }
+    bool hasAudio() const override { return true; }
+    bool hasVideo() const override { return true; }
+    ClipList validClips() const override { return vcmovies(); }
+
+    // --- PlayableSegment ---
+    std::shared_ptr<PlayableMovie> ffmovie() const override { return movie(); }
+    int64_t start() const override { return trimStart(); }
+    int64_t stop() const override { return trimStop(); }
+    // The page's duration, truncated to microseconds; 0 without a page. (Also the movie's.)
+    int64_t duration() const override;
+    int64_t fadeIn() const override { return 0; }
+    int64_t fadeOut() const override { return 0; }
+    int player_id() const override { return m_player_id; }
+    void setPlayer_id(int playerId) override { m_player_id = playerId; }
+    float audioVolumeAtTime(int64_t time) const override;
+
+    // --- PlayableMovie: export ---
+    // The clock's time; 0 without a clock.
+    int64_t currentTime() const override;
+    // The clock, then every item of the page (an item drops its moving excerpt's source).
+    void setCurrentTime(int64_t time) override;
+    int64_t currentVideoMediaMaxTime() const override { return int64_t(3600) * 1000000; }
+    // To the clock and every item of the page.
+    void setExportMovie(bool exportMovie) override;
+    // The clock never decodes video, whatever is asked.
+    void setDisableVideo(bool disable) override;
+    void configOutputFormat(LMFFAudioFormat format) override;
+    // The clock's samples (its mix, nb_stream 0); false, the buffer untouched, without one.
+    bool readSample(float *samples, size_t length, int nb_stream, int frame) override;
+    // A frame of videoOutputSize showing the page at the time (kCurrentTime: at the clock),
+    // drawn on the calling thread; the action runs before this returns, whatever wait says.
+    void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override;
+    void decodeCurrentImageWithAction(FrameAction action) override;
+    // The clock and every item of the page.
+    void flushOperation() override;
+
+    // --- PlayableMovie: playback (DVDMenuVideoPlayer.cpp) ---
+    bool isPlay() const override;
+    // The clock plays; the music starts when the page has usable music.
+    void play() override;
+    void pause() override;
+    // Keeps the music looping, faded and in step with the clock: the preview player's timer
+    // calls it on every tick.
+    void updatePlayerPlaySegment();
+    // With force the music is always moved to its place for the clock; without, only when
+    // further off than 0.2 s. Sets the music's fade gain. False, doing nothing, without
+    // usable music.
+    bool updatePlayerPlaySegment(bool force);
+    // The music gain p into a repeat of the music with r left of it (microseconds): the
+    // fade-out ramp within fadeOut of the end, else the fade-in ramp; limited to 0..1.
+    static float musicGain(int64_t p, int64_t r, int64_t fadeIn, int64_t fadeOut);
+
+private:
+    // Calls the clock (when there is one), then every item of the page.
+    template <class ClockCall, class ItemCall>
+    void toClockAndItems(const ClockCall &clockCall, const ItemCall &itemCall) const;
+
+    std::atomic<int> m_player_id { 0 };
+    Platform::Guarded<std::shared_ptr<DVDPage>> m_menu;
+    Platform::Guarded<std::shared_ptr<VCMovie>> m_audioMovie;
+};

@@ -1,0 +1,117 @@
+#include <AppExtention/Convert/ImageCachedMovieImage.h>
+
+#include "support/MenuFixtures.h"
+#include "support/PictureProbe.h"
+
+#include <image/LMBitmapImage.h>
+#include <image/LMDataImage.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using MenuFixtures::filled;
+
+using namespace PictureProbe;
+
+namespace {
+
+// The middle pixel of an image drawn at its extent.
+QColor middleOf(const Platform::CIImage &image)
+{
+    const QImage picture = image.render(image.extent());
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2).toRgb();
+}
+
+TEST(ImageCachedMovieImage, TheContentIsRenderedOnceAtTheFramesSize)
+{
+    const auto frame
+        = ImageCachedMovieImage::imageWithContent(filled(kRed, 40, 30), QSizeF(80, 60));
+    EXPECT_EQ(frame->originSize(), QSizeF(80, 60));
+    EXPECT_EQ(frame->outputSize(), QSizeF(80, 60));
+    EXPECT_EQ(frame->displaySize(), QSizeF(80, 60));
+    EXPECT_TRUE(frame->cached_image().isNull()); // nothing is drawn until asked for
+
+    const Platform::CIImage image = frame->currentCIImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.extent(), QRectF(0, 0, 80, 60));
+    EXPECT_TRUE(near(middleOf(image), kRed));
+    EXPECT_TRUE(near(middleOf(frame->currentEffectImage()), kRed));
+    EXPECT_EQ(frame->getReferencedMovieImage().get(), frame.get());
+
+    // New content after the first rendering does not change it.
+    frame->setContent(filled(kBlue, 40, 30));
+    EXPECT_TRUE(near(middleOf(frame->currentCIImage()), kRed));
+    // The converter may draw the frame straight into its own bitmap: the new content, scaled.
+    const auto bitmap = LMBitmapImage::imageWithSize(QSizeF(20, 10));
+    ASSERT_TRUE(bitmap);
+    EXPECT_TRUE(frame->drawToBitmapImage(*bitmap));
+    EXPECT_TRUE(near(middleOf(bitmap->getCIImage()), kBlue));
+}
+
+TEST(ImageCachedMovieImage, EveryKindOfContentIsDrawn)
+{
+    const auto bitmap = LMBitmapImage::imageWithSize(QSizeF(16, 16));
+    ASSERT_TRUE(bitmap);
+    ASSERT_TRUE(bitmap->drawInImage(
+        [&] { LMBitmapImage::drawImage(filled(kWhite, 4, 4), bitmap->drawRect()); }));
+    struct Case
+    {
+        const char *what;
+        ImageCachedMovieImage::Content content;
+        QColor expected;
+    };
+    const Case cases[] = {
+        { "a picture", filled(kGreen, 10, 10), kGreen },
+        { "an image", Platform::CIImage::fromQImage(filled(kBlue, 10, 10)), kBlue },
+        { "a data image",
+            std::shared_ptr<const LMDataImage>(
+                LMBitmapImage::getDataImageFromCGImage(filled(kRed, 10, 10))),
+            kRed },
+        { "a bitmap", std::shared_ptr<const LMBitmapImage>(bitmap), kWhite },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto frame = ImageCachedMovieImage::imageWithContent(c.content, QSizeF(32, 18));
+        const Platform::CIImage image = frame->currentCIImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(near(middleOf(image), c.expected)) << describe(middleOf(image));
+    }
+    // Nothing to show draws an empty (black) frame of the size.
+    const auto empty = ImageCachedMovieImage::imageWithContent({}, QSizeF(8, 8));
+    EXPECT_EQ(empty->currentCIImage().extent(), QRectF(0, 0, 8, 8));
+}
+
+TEST(ImageCachedMovieImage, WithoutASizeThereIsNoImageUntilItHasOne)
+{
+    const auto frame = std::make_shared<ImageCachedMovieImage>();
+    frame->setContent(filled(kRed, 4, 4));
+    EXPECT_TRUE(frame->currentCIImage().isNull()); // no size yet
+    for (const QSizeF size : { QSizeF(0.99, 10), QSizeF(10, 0.5), QSizeF(-4, 4) }) {
+        frame->setImage_size(size);
+        EXPECT_TRUE(frame->currentCIImage().isNull());
+        EXPECT_TRUE(frame->cached_image().isNull());
+    }
+    // Tried again on the next call.
+    frame->setImage_size(QSizeF(1, 1));
+    EXPECT_EQ(frame->currentCIImage().extent(), QRectF(0, 0, 1, 1));
+}
+
+TEST(ImageCachedMovieImage, FirstRequestsFromTwoThreadsGetOneRendering)
+{
+    for (int round = 0; round < 20; ++round) {
+        const auto frame
+            = ImageCachedMovieImage::imageWithContent(filled(kGreen, 64, 36), QSizeF(64, 36));
+        Platform::CIImage a, b;
+        std::thread first([&] { a = frame->currentCIImage(); });
+        std::thread second([&] { b = frame->currentCIImage(); });
+        first.join();
+        second.join();
+        const Platform::CIImage kept = frame->currentCIImage();
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_EQ(kept.render(kept.extent()), a.render(a.extent()));
+        EXPECT_EQ(kept.render(kept.extent()), b.render(b.extent()));
+    }
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/ImageCachedMovieImage.h>
+#include <AppExtention/Convert/SegmentsMovie.h>
+
+#include "support/ClockMovie.h"
+#include "support/MenuFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <vector>
+
+namespace {
+
+// A movie whose frame at a time shows the time in its green component (a tenth of a second
+// per step) and its own number in red; it counts the seeks and the decodes. With frames
+// off it gives none.
+class FrameMovie : public ClockMovie
+{
+public:
+    explicit FrameMovie(int number)
+        : m_number(number)
+    {
+    }
+    void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override
+    {
+        EXPECT_TRUE(waitUntilDone);
+        decodes.push_back(time);
+        if (!frames) {
+            action(nullptr);
+            return;
+        }
+        const QColor colour(m_number * 50, int(time / 100000) % 256, 0);
+        action(ImageCachedMovieImage::imageWithContent(
+            MenuFixtures::filled(colour, 4, 4), QSizeF(4, 4)));
+    }
+
+    bool frames = true;
+    std::vector<int64_t> decodes;
+
+private:
+    const int m_number;
+};
+
+// A clip of [start, stop) of the movie (microseconds).
+std::shared_ptr<VCMovie> clipOf(
+    const std::shared_ptr<FrameMovie> &movie, int64_t start, int64_t stop)
+{
+    auto clip = VCMovie::movieWithFFmovie<VCMovie>(movie);
+    clip->setTrimStart(start);
+    clip->setTrimStop(stop);
+    return clip;
+}
+
+// Which movie a frame came from and at what time; (-1, -1) for none.
+std::pair<int, int64_t> shownBy(const Platform::CIImage &image)
+{
+    if (image.isNull())
+        return { -1, -1 };
+    const QColor c = image.render(image.extent()).pixelColor(1, 1);
+    return { c.red() / 50, int64_t(c.green()) * 100000 };
+}
+
+constexpr int64_t s = 1000000;
+
+TEST(SegmentsMovie, ClipsLaidEndToEnd)
+{
+    auto a = std::make_shared<FrameMovie>(1);
+    auto b = std::make_shared<FrameMovie>(2);
+    const auto first = clipOf(a, 1 * s, 3 * s); // 2 s
+    const auto second = clipOf(b, 10 * s, 13 * s); // 3 s
+    const auto backwards = clipOf(b, 5 * s, 4 * s); // a span of nothing
+    const auto movie = SegmentsMovie::movieWithMovies({ first, nullptr, backwards, second });
+    EXPECT_EQ(movie->vcmovies().size(), 3u);
+    EXPECT_EQ(movie->duration(), 5 * s);
+
+    struct Case
+    {
+        int64_t time;
+        std::shared_ptr<VCMovie> clip;
+        int64_t base;
+    };
+    const Case cases[] = {
+        { 0, first, 0 },
+        { 2 * s - 1, first, 0 },
+        { 2 * s, second, 2 * s },
+        { 2 * s + s / 2, second, 2 * s },
+        { 5 * s - 1, second, 2 * s },
+        { 5 * s, nullptr, 5 * s },
+        { -1, nullptr, 5 * s },
+    };
+    for (const Case &c : cases) {
+        int64_t base = -7;
+        EXPECT_EQ(movie->get_cur_movie_at_time(c.time, &base), c.clip) << c.time;
+        EXPECT_EQ(base, c.base) << c.time;
+        EXPECT_EQ(movie->get_cur_movie_at_time(c.time, nullptr), c.clip) << c.time;
+    }
+    EXPECT_EQ(SegmentsMovie::movieWithMovies({})->duration(), 0);
+}
+
+TEST(SegmentsMovie, SeeksOnlyOnAStepBackOrLeavingTheClip)
+{
+    auto a = std::make_shared<FrameMovie>(1);
+    auto b = std::make_shared<FrameMovie>(2);
+    const auto first = clipOf(a, 1 * s, 3 * s);
+    const auto second = clipOf(b, 10 * s, 13 * s);
+    const auto movie = SegmentsMovie::movieWithMovies({ first, second });
+
+    struct Case
+    {
+        const char *what;
+        int64_t time;
+        int shownMovie;
+        int64_t shownTime; // of the movie decoded
+        int seeksOfA, seeksOfB; // so far
+    };
+    const Case cases[] = {
+        { "the first request seeks", 0, 1, 1 * s, 1, 0 },
+        { "forward in the clip", s / 2, 1, 1 * s + s / 2, 1, 0 },
+        { "the same time again", s / 2, 1, 1 * s + s / 2, 1, 0 },
+        { "forward to the clip's last tenth", 19 * s / 10, 1, 29 * s / 10, 1, 0 },
+        { "into the next clip", 2 * s + s / 2, 2, 10 * s + s / 2, 1, 1 },
+        { "forward there", 3 * s, 2, 11 * s, 1, 1 },
+        { "back into the first clip", 1 * s, 1, 2 * s, 2, 1 },
+        { "forward again", 1 * s + s / 2, 1, 2 * s + s / 2, 2, 1 },
+        { "a step back inside the clip", 1 * s + s / 5, 1, 2 * s + s / 5, 3, 1 },
+        { "a jump ahead into the other clip", 4 * s + 9 * s / 10, 2, 12 * s + 9 * s / 10, 3, 2 },
+        { "the end: no clip, the last frame stays", 5 * s, 2, 12 * s + 9 * s / 10, 3, 2 },
+        { "far past the end", 50 * s, 2, 12 * s + 9 * s / 10, 3, 2 },
+        { "back to the start", 0, 1, 1 * s, 4, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = shownBy(movie->ciImageAtTime(c.time));
+        EXPECT_EQ(shown.first, c.shownMovie);
+        EXPECT_EQ(shown.second, c.shownTime);
+        EXPECT_EQ(int(a->seeks.size()), c.seeksOfA);
+        EXPECT_EQ(int(b->seeks.size()), c.seeksOfB);
+        EXPECT_EQ(movie->last_time(), c.time);
+    }
+    // Every seek goes to the time then decoded, and every decode is of a time in the clip.
+    EXPECT_EQ(a->seeks, (std::vector<int64_t> { 1 * s, 2 * s, 2 * s + s / 5, 1 * s }));
+    EXPECT_EQ(b->seeks, (std::vector<int64_t> { 10 * s + s / 2, 12 * s + 9 * s / 10 }));
+    EXPECT_EQ(a->decodes.size() + b->decodes.size(), 11u); // none past the end
+    EXPECT_EQ(movie->cur_movie(), first);
+    EXPECT_EQ(movie->movie_base_time(), 0);
+}
+
+TEST(SegmentsMovie, WithoutAFrameThePreviousOneStays)
+{
+    // No clips: no frame ever.
+    const auto none = SegmentsMovie::movieWithMovies({});
+    EXPECT_TRUE(none->ciImageAtTime(0).isNull());
+    EXPECT_TRUE(none->ciImageAtTime(3 * s).isNull());
+    EXPECT_FALSE(none->cur_movie());
+    EXPECT_FALSE(none->frame_image());
+
+    auto a = std::make_shared<FrameMovie>(1);
+    auto b = std::make_shared<FrameMovie>(2);
+    b->frames = false;
+    const auto movie = SegmentsMovie::movieWithMovies({ clipOf(a, 0, 2 * s), clipOf(b, 0, 2 * s) });
+    // Past the end before any frame: nothing.
+    EXPECT_TRUE(movie->ciImageAtTime(9 * s).isNull());
+    EXPECT_FALSE(movie->cur_movie());
+    EXPECT_EQ(movie->movie_base_time(), 9 * s);
+    // A clip that gives no frame keeps the last one showing.
+    EXPECT_TRUE(movie->ciImageAtTime(2 * s).isNull());
+    EXPECT_EQ(shownBy(movie->ciImageAtTime(1 * s)), std::make_pair(1, int64_t(1 * s)));
+    EXPECT_EQ(shownBy(movie->ciImageAtTime(3 * s)), std::make_pair(1, int64_t(1 * s)));
+    EXPECT_EQ(b->decodes, (std::vector<int64_t> { 0, 1 * s }));
+    // So does the end.
+    EXPECT_EQ(shownBy(movie->ciImageAtTime(4 * s)), std::make_pair(1, int64_t(1 * s)));
+    EXPECT_FALSE(movie->cur_movie());
+}
+
+} // namespace
