@@ -110,9 +110,16 @@ bool SlideshowRenderController::updatePhotoWindow(QVariantList &dictionaries,
 
 void SlideshowRenderController::setup(Slideshow slideshow, const QSizeF &size, double time)
 {
+    setupFrom(std::move(slideshow), {}, size, time);
+}
+
+void SlideshowRenderController::setupFrom(
+    Slideshow slideshow, std::weak_ptr<RenderItem> item, const QSizeF &size, double time)
+{
     cancelAndWait();
     std::lock_guard lock(m_stateMutex);
     clearLocked();
+    m_renderItem = std::move(item);
     m_slideshow = std::move(slideshow);
     m_displaySize = size;
 
@@ -156,9 +163,7 @@ void SlideshowRenderController::setupWith(
                 return photo ? photo->slideshowCIImageInSize(displaySize) : Platform::CIImage();
             });
     }
-    setup(std::move(slideshow), size, time);
-    std::lock_guard lock(m_stateMutex);
-    m_renderItem = item;
+    setupFrom(std::move(slideshow), item, size, time);
 }
 
 std::shared_ptr<RenderItem> SlideshowRenderController::oRenderItem() const

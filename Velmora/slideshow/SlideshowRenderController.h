@@ -128,6 +128,10 @@ private:
     struct QueueState;
     void queueRender(double time, bool linearly);
     void render(double time, bool linearly);
+    // setup, with the item it was made from (empty for a plain slideshow) kept under the
+    // same lock, so that concurrent set-ups never leave one's item beside another's photos.
+    void setupFrom(
+        Slideshow slideshow, std::weak_ptr<RenderItem> item, const QSizeF &size, double time);
     // The caller holds m_stateMutex.
     void clearLocked();
     void refreshLocked(double time);

@@ -9,6 +9,18 @@
 
 namespace {
 
+// The movie decodes a few frames forward per request (ten) and then gives the frame it has
+// reached; a longer step forward seeks. A menu rendered in time order steps 40 ms at most.
+constexpr int64_t longestStepWithoutSeek = 100000; // microseconds
+
+// Whether a request at time after one at previous must seek rather than decode forward.
+bool stepsAway(int64_t previous, int64_t time)
+{
+    int64_t step = 0;
+    return time < previous || __builtin_sub_overflow(time, previous, &step)
+        || step > longestStepWithoutSeek;
+}
+
 int64_t spanOf(const VCMovie &clip)
 {
     return std::max<int64_t>(clip.trimDuration(), 0);
@@ -61,8 +73,10 @@ Platform::CIImage SegmentsMovie::ciImageAtTime(int64_t time)
     m_last_time = time;
 
     std::shared_ptr<VCMovie> clip = m_cur_movie;
-    int64_t local = time - m_movie_base_time;
-    if (time < previous || !clip || local < 0 || local >= spanOf(*clip)) {
+    int64_t local = 0;
+    if (__builtin_sub_overflow(time, m_movie_base_time, &local))
+        clip = nullptr;
+    if (stepsAway(previous, time) || !clip || local < 0 || local >= spanOf(*clip)) {
         int64_t base = 0;
         clip = get_cur_movie_at_time(time, &base);
         m_cur_movie = clip;

@@ -14,9 +14,10 @@ class VCMovie;
 
 // Clips laid end to end on one timeline, with the edited frame at any time of it: the
 // moving excerpt of a menu title. Each clip contributes its trimmed part (trimStart to
-// trimStart + trimDuration of its movie). Requests that move forward inside one clip decode
-// forward; only a step back or leaving the clip seeks, so a menu rendered in time order
-// decodes each clip once through.
+// trimStart + trimDuration of its movie). Requests that move forward inside one clip by
+// 0.1 s or less decode forward; a step back, a longer step forward (further than the movie
+// decodes forward in one request) or leaving the clip seeks, so a menu rendered in time
+// order decodes each clip once through.
 //
 // Threads: any thread, one request at a time (the object's lock is held across a request);
 // ciImageAtTime blocks until the clip's movie has decoded the frame. The clips' movies are

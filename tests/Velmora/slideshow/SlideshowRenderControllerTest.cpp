@@ -390,6 +390,32 @@ TEST(SlideshowRenderController, setUpWithASlideshowTakesItsPhotosAsTheyAreThen)
     EXPECT_EQ(engine.photoCount(), 2u); // its photos, as they were, stay
 }
 
+// The editor sets up from the main thread and from its own queue: whichever set-up comes
+// last, the engine names the item whose photos it holds.
+TEST(SlideshowRenderController, concurrentSetUpsKeepTheItemWithItsPhotos)
+{
+    PhotoItem::updateAppTempPath(TestSupport::freshFolder("engine-setup-race/work"));
+    const QString photo = SlideshowFixtures::resourcesDir() + QStringLiteral("/Preview0.png");
+    const auto two = RenderItem::renderItemWithPhotoPaths({ photo, photo });
+    const auto three = RenderItem::renderItemWithPhotoPaths({ photo, photo, photo });
+    ASSERT_EQ(two->slideshowPhotoItems().size(), 2u);
+    ASSERT_EQ(three->slideshowPhotoItems().size(), 3u);
+    const QSizeF tiny(16, 12);
+    Engine engine(shipped());
+    for (int round = 0; round < 40; ++round) {
+        std::thread a([&] { engine.setupWith(two, tiny, 0); });
+        std::thread b([&] { engine.setupWith(three, tiny, 0); });
+        a.join();
+        b.join();
+        const auto named = engine.oRenderItem();
+        ASSERT_TRUE(named == two || named == three) << round;
+        ASSERT_EQ(engine.photoCount(), named->slideshowPhotoItems().size()) << round;
+    }
+    // A plain set-up after an item's names none.
+    std::thread([&] { engine.setup(Engine::Slideshow(), tiny, 0); }).join();
+    EXPECT_FALSE(engine.oRenderItem());
+}
+
 TEST(SlideshowRenderController, queuedRendersRunOneAtATimeInTheOrderAsked)
 {
     Engine engine(shipped()), reference(shipped());

@@ -343,6 +343,8 @@ TEST(DVDPageItem, TheMovingExcerptShowsItsClipsFromItsOffset)
         { 5 * s / 2, 0 }, // 8.0 s wraps to the first clip's start
         { 3 * s, 5 }, // 8.5 s: 0.5 s
         { 3 * s + s / 2, 30 },
+        // 1.4 s further into the clip: more than the movie decodes forward in one request.
+        { 4 * s + 9 * s / 10, 44 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(ProjectFixtures::numberShownBy(item->pictureAtTime(c.menuTime)), c.shown)

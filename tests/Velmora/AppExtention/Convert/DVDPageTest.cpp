@@ -1,18 +1,25 @@
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/ButtonType.h>
+#include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/SegmentsMovie.h>
 #include <AppExtention/Function/ControllerFunction.h>
+#include <Transition/TransitionManager.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
 #include "TestSupport.h"
 #include "support/MenuFixtures.h"
 #include "support/PictureProbe.h"
 #include "support/ProjectFixtures.h"
+#include "support/SlideshowFixtures.h"
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <disc/DLBitmapImage.h>
 #include <menus/DVDLibraryButtonResource.h>
 #include <menus/DVDLibraryFrameResource.h>
 #include <menus/DVDLibraryResource.h>
@@ -24,6 +31,7 @@
 
 #include <QFileInfo>
 
+#include <set>
 #include <thread>
 
 using MenuFixtures::filled;
@@ -372,6 +380,122 @@ QImage clipThumbnail(const QString &pattern)
     return QImage(path);
 }
 
+// 4 s of the pattern, moving, as a clip of a title: its first frame as the preview picture.
+std::shared_ptr<DVDTitleData> patternTitle(const QString &pattern)
+{
+    const QString path = TestSupport::mediaFixture(QStringLiteral("menu-clip-%1.mp4").arg(pattern),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            pattern + QStringLiteral("=size=320x180:rate=10"), QStringLiteral("-t"),
+            QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+            QStringLiteral("-q:v"), QStringLiteral("3") });
+    auto title = std::make_shared<DVDTitleData>();
+    auto clip = std::make_shared<MediaData>();
+    clip->setPreviewImage(clipThumbnail(pattern));
+    clip->setVcmovie(VCMovie::movieWithPath(path));
+    title->addMediaData(clip);
+    return title;
+}
+
+// The centre part of a sample picture that fills a page of that size.
+QImage pagePicture(int index, const QSize &size)
+{
+    const QImage photo = SlideshowFixtures::samplePhoto(index);
+    const QImage filled
+        = photo.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return filled.copy(QRect(
+        QPoint((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2), size));
+}
+
+// A background slideshow of three sample pictures joined by that transition, 3.0 s and
+// 0.8 s, as the background dialog makes it.
+std::shared_ptr<BackgroundRenderData> pageSlideshow(const QString &transition, int firstPicture)
+{
+    auto drawer = BackgroundRenderData::defaultDrawer();
+    drawer->setRenderName(transition);
+    BackgroundRenderData::PictureList pictures;
+    for (int i = 0; i < 3; ++i) {
+        auto picture = std::make_shared<BackPictureItem>();
+        picture->setPreviewImage16_9(pagePicture(firstPicture + i, QSize(854, 480)));
+        picture->setPreviewImage4_3(pagePicture(firstPicture + i, QSize(640, 480)));
+        pictures.push_back(picture);
+    }
+    drawer->setImageItemArray(pictures);
+    return drawer;
+}
+
+// A point of the page at least 16 units from every item's frame (shadows and frame
+// pictures spill over it); (-1, -1) when there is none.
+QPoint freePoint(const DVDPage &page, const QSizeF &size)
+{
+    for (int y = 8; y < int(size.height()); y += 8)
+        for (int x = 8; x < int(size.width()); x += 8) {
+            bool covered = false;
+            for (const auto &item : page.itemArray())
+                covered
+                    = covered || item->frame().adjusted(-16, -16, 16, 16).contains(QPointF(x, y));
+            if (!covered)
+                return QPoint(x, y);
+        }
+    return QPoint(-1, -1);
+}
+
+// A real background slideshow and real moving excerpts: the transition renderer and the
+// clips' movie are shared by every drawing of the page.
+TEST(DVDPage, OnePageWithItsSlideshowAndMovingExcerptsDrawnFromTwoThreadsAtOnce)
+{
+    const ProjectAspect wide(1);
+    const QString video = ProjectFixtures::numberedVideo(6);
+    ASSERT_FALSE(video.isEmpty());
+    auto title = std::make_shared<DVDTitleData>();
+    for (const int64_t start : { 0, 3000000 }) {
+        auto clip = std::make_shared<MediaData>();
+        auto movie = VCMovie::movieWithPath(video);
+        movie->setTrimStart(start);
+        movie->setTrimStop(start + 2000000);
+        clip->setVcmovie(movie);
+        clip->setPreviewImage(filled(kWhite, 32, 24));
+        title->addMediaData(clip);
+    }
+    const auto page = busyPage(title);
+    page->setMenu_drawer(pageSlideshow(QStringLiteral("Zoom Dissolve"), 0));
+    const DVDTime times[] = { 3400000, 0, 1000000, DVDPageItem::stillTime, 6900000, 3600000 };
+    std::vector<QImage> expected;
+    for (const DVDTime t : times)
+        expected.push_back(page->pictureAtTime(t));
+    ASSERT_FALSE(expected[0].isNull());
+    // The excerpts move (pictures 9 and 35 of the video), and the background is in its
+    // transition at 3.4 s but not at 1 s.
+    const QRect framed = Platform::GraphicsContext::flippedRect(
+        page->itemArray()[1]->frame().adjusted(20, 20, -20, -20), expected[0].height())
+                             .toRect();
+    EXPECT_GT(maxDifference(expected[0].copy(framed), expected[1].copy(framed)), 64);
+    EXPECT_GT(maxDifference(expected[0].copy(QRect(0, 0, 40, 40)),
+                  pagePicture(0, QSize(854, 480)).copy(QRect(0, 0, 40, 40))),
+        16);
+    EXPECT_LE(maxDifference(expected[2].copy(QRect(0, 0, 40, 40)),
+                  pagePicture(0, QSize(854, 480)).copy(QRect(0, 0, 40, 40))),
+        2);
+
+    std::atomic<int> mismatches { 0 };
+    const auto draw = [&](size_t first) {
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < std::size(times); ++i) {
+                const size_t k = (first + i) % std::size(times);
+                // A new time drops the excerpts, as the menu movie does.
+                if (round == 1)
+                    for (const auto &item : page->itemArray())
+                        item->setCurrentTime(times[k]);
+                if (maxDifference(page->pictureAtTime(times[k]), expected[k]) != 0)
+                    ++mismatches;
+            }
+    };
+    std::thread a(draw, 0);
+    std::thread b(draw, 3);
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
 // The page the menu dialogs make of a template menu: its background, a framed title per
 // thumbnail place (of the titles given, in order), its buttons; with a text and a shadow.
 std::shared_ptr<DVDPage> pageFromTemplate(
@@ -422,17 +546,18 @@ TEST(DVDPage, EveryShippedTemplateMenuWithThreeTitles)
     std::vector<std::shared_ptr<DVDTitleData>> titles;
     for (const QString &pattern : { QStringLiteral("testsrc2"), QStringLiteral("smptehdbars"),
              QStringLiteral("mandelbrot") }) {
-        const QImage thumbnail = clipThumbnail(pattern);
-        ASSERT_EQ(thumbnail.size(), QSize(320, 180)) << pattern.toStdString();
-        auto title = std::make_shared<DVDTitleData>();
-        auto clip = std::make_shared<MediaData>();
-        clip->setPreviewImage(thumbnail);
-        title->addMediaData(clip);
-        titles.push_back(title);
+        titles.push_back(patternTitle(pattern));
+        const auto clip = titles.back()->mediaDataArray().front();
+        ASSERT_EQ(clip->previewImage().size(), QSize(320, 180)) << pattern.toStdString();
+        ASSERT_TRUE(clip->vcmovie()) << pattern.toStdString();
     }
     const auto menus = DVDLibraryResource::share()->menus();
     ASSERT_EQ(menus.size(), 10);
+    const QStringList transitions = TransitionManager::manager().allCompositionNamesResort();
+    ASSERT_FALSE(transitions.isEmpty());
     const QString out = ProjectFixtures::testOutputFolder(QStringLiteral("menu-pages"));
+    std::set<std::pair<int, int>> sizes;
+    int index = 0;
     for (const auto &menu : menus) {
         SCOPED_TRACE(menu->identifier().toStdString());
         const ProjectAspect project(menu->aspectType());
@@ -463,8 +588,47 @@ TEST(DVDPage, EveryShippedTemplateMenuWithThreeTitles)
         const QRectF text = page->itemArray().back()->frame();
         EXPECT_TRUE(
             near(at(picture, int(text.x() + 3), int(text.center().y())), QColor(0, 96, 160)));
+
+        // The same page moving: its titles show their clips' excerpts and its background
+        // is a slideshow half way through its first transition (3.4 s of 3.0 s and 0.8 s),
+        // a different transition for each template.
+        const QString transition = transitions[index % transitions.size()];
+        SCOPED_TRACE(transition.toStdString());
+        const auto slideshow = pageSlideshow(transition, index);
+        page->setMenu_drawer(slideshow);
+        page->setUse_menu_drawer(true);
+        const DVDTime time = 3400000;
+        const QImage moving = page->pictureAtTime(time);
+        ASSERT_EQ(moving.size(), picture.size());
+        sizes.insert({ moving.width(), moving.height() });
+        ASSERT_TRUE(moving.save(
+            out + QLatin1Char('/') + menu->identifier() + QStringLiteral(" moving.png")));
+        EXPECT_EQ(at(moving, 0, 0).alpha(), 255);
+        EXPECT_EQ(at(moving, moving.width() - 1, moving.height() - 1).alpha(), 255);
+        for (const auto &item : page->itemArray()) {
+            if (item->type() != DVDPageItem::Title)
+                continue;
+            EXPECT_TRUE(std::dynamic_pointer_cast<SegmentsMovie>(item->item_segment_movie()));
+            const QRectF f = item->frame();
+            const QColor shown = at(moving, int(f.center().x()), int(f.center().y()));
+            EXPECT_FALSE(near(shown, kBlack, 2)) << describe(shown);
+        }
+        // Where no item lies, the page shows the slideshow's own picture then.
+        const QImage background = DLBitmapImage::imageDrawnWith(
+            moving.size(), [&](Platform::GraphicsContext &, QPainter &) {
+                slideshow->drawInRect(QRectF(QPointF(0, 0), moving.size()), time);
+            });
+        const QPoint free = freePoint(*page, moving.size());
+        ASSERT_GE(free.x(), 0);
+        EXPECT_TRUE(near(at(moving, free.x(), free.y()), at(background, free.x(), free.y()), 2));
+        // Neither the first picture nor the second, but the transition between them.
+        for (const int shown : { index, index + 1 })
+            EXPECT_GT(maxDifference(background, pagePicture(shown, moving.size())), 32) << shown;
+        ++index;
     }
-    EXPECT_EQ(TestSupport::filesIn(out).size(), 10);
+    EXPECT_EQ(TestSupport::filesIn(out).size(), 20);
+    // Both page shapes.
+    EXPECT_EQ(sizes, (std::set<std::pair<int, int>> { { 640, 480 }, { 854, 480 } }));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageData.h>
 #include <AppExtention/Convert/DVDResource.h>
@@ -109,6 +110,35 @@ TEST(DVDResource, ADecodedRootKeepsItsSettingsAndRebuildsItsSlots)
     EXPECT_DOUBLE_EQ(back->borderWidth(), 3);
     EXPECT_EQ(back->itemInitialFrame4_3Array(), DVDResource::initialItemFrameArrayWithAspect(0));
     EXPECT_EQ(back->itemInitialFrame16_9Array(), DVDResource::initialItemFrameArrayWithAspect(1));
+}
+
+TEST(DVDResource, PagesWithoutABackgroundDrawerGetTheDefaultOne)
+{
+    DVDResource dvd;
+    auto bare = std::make_shared<DVDPage>();
+    bare->setUse_menu_drawer(true);
+    auto own = std::make_shared<DVDPage>();
+    auto mine = std::make_shared<BackgroundRenderData>();
+    mine->setRenderName(QStringLiteral("Swipe"));
+    own->setMenu_drawer(mine);
+    own->setUse_menu_drawer(true);
+    dvd.setPageArray({ bare, own });
+
+    dvd.b_initMenuDrawerInDvd();
+    const auto given = std::dynamic_pointer_cast<BackgroundRenderData>(bare->menu_drawer());
+    ASSERT_TRUE(given);
+    EXPECT_FALSE(bare->use_menu_drawer()); // the page keeps its background picture
+    EXPECT_EQ(given->renderName(), QStringLiteral("Dissolve"));
+    EXPECT_EQ(given->everyImageDuration(), 3.0);
+    EXPECT_EQ(given->everyRenderDuration(), 0.8);
+    EXPECT_TRUE(given->useRenderDurAsMenuDur());
+    EXPECT_TRUE(given->imageItemArray().empty());
+    // The user's drawer stays, and a second run changes nothing.
+    EXPECT_EQ(own->menu_drawer(), mine);
+    EXPECT_TRUE(own->use_menu_drawer());
+    dvd.b_initMenuDrawerInDvd();
+    EXPECT_EQ(bare->menu_drawer(), given);
+    EXPECT_EQ(own->menu_drawer(), mine);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/CustomButtonImageResource.h>
 #include <AppExtention/Convert/DVDFileSource.h>
@@ -411,6 +413,48 @@ TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
     EXPECT_TRUE(loaded.missingFiles.empty());
     EXPECT_EQ(reopened.dateResource()->dvdPageArray().at(0)->name(), QStringLiteral("renamed"));
     expectSameArchive(opened.snapshot(), reopened.snapshot(), QStringLiteral("package-resave"));
+}
+
+TEST(ProjectPackage, OpenedPagesKeepTheirBackgroundSlideshowOrGetTheDefaultOne)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-drawers"));
+    // A page saved without a drawer (by an older version, say) showing no background.
+    s.sub1->setMenu_drawer(nullptr);
+    s.sub1->setUse_menu_drawer(true);
+    ProjectRoots roots;
+    roots.setRoots(s.roots);
+    const QString package
+        = TestSupport::freshFolder(QStringLiteral("package-drawers/out")) + QStringLiteral("/p");
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+    const auto pages = opened.dvd()->pageArray();
+    ASSERT_EQ(pages.size(), 3u);
+    // The slideshow comes back whole.
+    const auto slideshow = std::dynamic_pointer_cast<BackgroundRenderData>(pages[2]->menu_drawer());
+    ASSERT_TRUE(slideshow);
+    EXPECT_TRUE(pages[2]->use_menu_drawer());
+    EXPECT_EQ(slideshow->renderName(), s.pageSlideshow->renderName());
+    ASSERT_EQ(slideshow->imageItemArray().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto picture = slideshow->imageItemArray()[i];
+        const auto original = s.pageSlideshow->imageItemArray()[i];
+        EXPECT_EQ(picture->path(), original->path());
+        EXPECT_EQ(picture->previewImage16_9().size(), original->previewImage16_9().size());
+        EXPECT_EQ(picture->previewImage4_3().size(), original->previewImage4_3().size());
+    }
+    // The page without one gets the default and shows its background picture again.
+    const auto given = std::dynamic_pointer_cast<BackgroundRenderData>(pages[1]->menu_drawer());
+    ASSERT_TRUE(given);
+    EXPECT_FALSE(pages[1]->use_menu_drawer());
+    EXPECT_EQ(given->renderName(), QStringLiteral("Dissolve"));
+    EXPECT_EQ(given->everyImageDuration(), 3.0);
+    EXPECT_EQ(given->everyRenderDuration(), 0.8);
+    EXPECT_TRUE(given->useRenderDurAsMenuDur());
+    EXPECT_TRUE(given->imageItemArray().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<BackgroundRenderData>(pages[0]->menu_drawer()));
 }
 
 TEST(ProjectPackage, AFileReplacedAtItsPathAndImportedAgainReplacesTheStaleCopy)

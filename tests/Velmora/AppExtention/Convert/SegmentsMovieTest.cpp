@@ -13,9 +13,9 @@
 
 namespace {
 
-// A movie whose frame at a time shows the time in its green component (a tenth of a second
-// per step) and its own number in red; it counts the seeks and the decodes. With frames
-// off it gives none.
+// A movie whose frame at a time shows the time in hundredths of a second in its green and
+// blue components and its own number in red; it counts the seeks and the decodes. With
+// frames off it gives none.
 class FrameMovie : public ClockMovie
 {
 public:
@@ -31,7 +31,8 @@ public:
             action(nullptr);
             return;
         }
-        const QColor colour(m_number * 50, int(time / 100000) % 256, 0);
+        const int hundredths = int(time / 10000);
+        const QColor colour(m_number * 50, hundredths % 256, hundredths / 256);
         action(ImageCachedMovieImage::imageWithContent(
             MenuFixtures::filled(colour, 4, 4), QSizeF(4, 4)));
     }
@@ -59,7 +60,7 @@ std::pair<int, int64_t> shownBy(const Platform::CIImage &image)
     if (image.isNull())
         return { -1, -1 };
     const QColor c = image.render(image.extent()).pixelColor(1, 1);
-    return { c.red() / 50, int64_t(c.green()) * 100000 };
+    return { c.red() / 50, int64_t(c.blue() * 256 + c.green()) * 10000 };
 }
 
 constexpr int64_t s = 1000000;
@@ -99,7 +100,7 @@ TEST(SegmentsMovie, ClipsLaidEndToEnd)
     EXPECT_EQ(SegmentsMovie::movieWithMovies({})->duration(), 0);
 }
 
-TEST(SegmentsMovie, SeeksOnlyOnAStepBackOrLeavingTheClip)
+TEST(SegmentsMovie, SeeksOnlyOnAStepBackALongStepOrLeavingTheClip)
 {
     auto a = std::make_shared<FrameMovie>(1);
     auto b = std::make_shared<FrameMovie>(2);
@@ -115,20 +116,22 @@ TEST(SegmentsMovie, SeeksOnlyOnAStepBackOrLeavingTheClip)
         int64_t shownTime; // of the movie decoded
         int seeksOfA, seeksOfB; // so far
     };
+    const int64_t ms = 1000;
     const Case cases[] = {
         { "the first request seeks", 0, 1, 1 * s, 1, 0 },
-        { "forward in the clip", s / 2, 1, 1 * s + s / 2, 1, 0 },
-        { "the same time again", s / 2, 1, 1 * s + s / 2, 1, 0 },
-        { "forward to the clip's last tenth", 19 * s / 10, 1, 29 * s / 10, 1, 0 },
-        { "into the next clip", 2 * s + s / 2, 2, 10 * s + s / 2, 1, 1 },
-        { "forward there", 3 * s, 2, 11 * s, 1, 1 },
-        { "back into the first clip", 1 * s, 1, 2 * s, 2, 1 },
-        { "forward again", 1 * s + s / 2, 1, 2 * s + s / 2, 2, 1 },
-        { "a step back inside the clip", 1 * s + s / 5, 1, 2 * s + s / 5, 3, 1 },
-        { "a jump ahead into the other clip", 4 * s + 9 * s / 10, 2, 12 * s + 9 * s / 10, 3, 2 },
-        { "the end: no clip, the last frame stays", 5 * s, 2, 12 * s + 9 * s / 10, 3, 2 },
-        { "far past the end", 50 * s, 2, 12 * s + 9 * s / 10, 3, 2 },
-        { "back to the start", 0, 1, 1 * s, 4, 2 },
+        { "forward in the clip", 40 * ms, 1, 1040 * ms, 1, 0 },
+        { "the same time again", 40 * ms, 1, 1040 * ms, 1, 0 },
+        { "a tenth of a second forward", 140 * ms, 1, 1140 * ms, 1, 0 },
+        { "a longer step forward", 1900 * ms, 1, 2900 * ms, 2, 0 },
+        { "into the next clip", 2 * s, 2, 10 * s, 2, 1 },
+        { "forward there", 2040 * ms, 2, 10040 * ms, 2, 1 },
+        { "back into the first clip", 1 * s, 1, 2 * s, 3, 1 },
+        { "forward again", 1100 * ms, 1, 2100 * ms, 3, 1 },
+        { "a step back inside the clip", 1050 * ms, 1, 2050 * ms, 4, 1 },
+        { "a jump ahead into the other clip", 4900 * ms, 2, 12900 * ms, 4, 2 },
+        { "the end: no clip, the last frame stays", 5 * s, 2, 12900 * ms, 4, 2 },
+        { "far past the end", 50 * s, 2, 12900 * ms, 4, 2 },
+        { "back to the start", 0, 1, 1 * s, 5, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,9 +143,9 @@ TEST(SegmentsMovie, SeeksOnlyOnAStepBackOrLeavingTheClip)
         EXPECT_EQ(movie->last_time(), c.time);
     }
     // Every seek goes to the time then decoded, and every decode is of a time in the clip.
-    EXPECT_EQ(a->seeks, (std::vector<int64_t> { 1 * s, 2 * s, 2 * s + s / 5, 1 * s }));
-    EXPECT_EQ(b->seeks, (std::vector<int64_t> { 10 * s + s / 2, 12 * s + 9 * s / 10 }));
-    EXPECT_EQ(a->decodes.size() + b->decodes.size(), 11u); // none past the end
+    EXPECT_EQ(a->seeks, (std::vector<int64_t> { 1 * s, 2900 * ms, 2 * s, 2050 * ms, 1 * s }));
+    EXPECT_EQ(b->seeks, (std::vector<int64_t> { 10 * s, 12900 * ms }));
+    EXPECT_EQ(a->decodes.size() + b->decodes.size(), 12u); // none past the end
     EXPECT_EQ(movie->cur_movie(), first);
     EXPECT_EQ(movie->movie_base_time(), 0);
 }
