@@ -135,7 +135,16 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
     const Encoded one = encodeTitle(input, single, c, 1);
     ASSERT_EQ(one.result, LMTitleEncoder::Result::Written);
     EXPECT_EQ(one.starts, std::vector<int64_t> { 0 });
-    const Encoded many = encodeTitle(input, joined, c, kSegments);
+    Encoded many;
+    {
+        // The muxer reports no buffer underflow, and nothing logs a failure that is none.
+        LogCapture log;
+        many = encodeTitle(input, joined, c, kSegments);
+        for (const QString &line : log.lines()) {
+            EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
+            EXPECT_FALSE(line.contains(": Success")) << qPrintable(line);
+        }
+    }
     ASSERT_EQ(many.result, LMTitleEncoder::Result::Written);
     ASSERT_EQ(int(many.starts.size()), kSegments);
     const int gop = c.pal ? 15 : 18;
