@@ -25,9 +25,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -76,8 +74,7 @@ struct LMTitleEncoder::Segment
     std::unique_ptr<LMMPEG2SegmentEncoder> encoder;
     std::unique_ptr<LMPacketSpool> spool;
     std::thread thread;
-    bool done = false; // under the run's mutex
-    bool ok = false;
+    std::atomic<bool> stop { false }; // this segment alone: it is encoded again
     std::atomic<int64_t> encoded { 0 }; // frames
 };
 
@@ -214,7 +211,7 @@ LMTitleEncoder::Result LMTitleEncoder::encodeOne(bool video, bool audio)
                 ++written;
             },
             audioOpen ? LMTitleFramePipeline::After(soundOf) : LMTitleFramePipeline::After(),
-            &m_cancel,
+            [this] { return m_cancel.load(); },
             [&] {
                 reportProgress(double(written.load()) / double(std::max<int64_t>(m_frames, 1)));
             });
@@ -274,69 +271,71 @@ LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
     const int threads = std::max(1, Platform::WorkerPool::usableCores() / segments);
     const LMFFVideoFormat pictures = writer.outputVideoFormat();
     const AVRational frameDuration = writer.movieFrameDuration();
-    std::mutex mutex;
-    std::condition_variable changed;
     std::atomic<bool> stop { false }; // cancelled, or a segment failed
 
-    // One segment's pictures into its encoder and spool; true when all of them are there.
-    auto encodePart = [&, segments](Segment &part, int index, int64_t startLevel) {
+    // A segment's encoder and spool, made on this thread, then its pictures into them on a
+    // thread of its own, which ends the spool complete or not.
+    auto start = [&](int index, int64_t startLevel) {
+        Segment &part = *parts[size_t(index)];
         part.encoded = 0;
+        part.stop = false;
         part.spool = std::make_unique<LMPacketSpool>(
             QStringLiteral("%1.part%2of%3").arg(m_path).arg(index + 1).arg(segments));
         part.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
             m_format, part.first, index == 0 ? 0 : startLevel, threads, m_path);
-        if (!part.spool->isValid() || !part.encoder->open())
-            return false;
-        bool kept = true;
-        auto keep = [&part, &kept](const AVPacket *packet) {
-            kept = kept && part.spool->append(packet);
-            return kept;
-        };
-        LMTitleFramePipeline pipeline(part.movie, pictures, frameDuration);
-        const bool ran = pipeline.run(
-            part.first, part.end,
-            [&](int64_t, const AVFrame *picture) {
-                if (kept && picture)
-                    part.encoder->encode(picture, keep);
-                kept = kept && picture;
-                ++part.encoded;
-            },
-            {}, &stop);
-        return ran && kept && part.encoder->drain(keep) && kept && part.spool->finishAppending();
-    };
-    for (int j = 0; j < segments; ++j) {
-        parts[size_t(j)]->thread = std::thread([&, j, joinLevel] {
-            const bool ok = encodePart(*parts[size_t(j)], j, joinLevel);
-            std::lock_guard<std::mutex> lock(mutex);
-            parts[size_t(j)]->ok = ok;
-            parts[size_t(j)]->done = true;
-            if (!ok)
+        if (!part.spool->isValid() || !part.encoder->open()) {
+            part.spool->finishAppending(false);
+            return;
+        }
+        part.thread = std::thread([&part, &stop, pictures, frameDuration] {
+            bool kept = true;
+            auto keep = [&part, &kept](const AVPacket *packet) {
+                kept = kept && part.spool->append(packet);
+                return kept;
+            };
+            LMTitleFramePipeline pipeline(part.movie, pictures, frameDuration);
+            const bool ran = pipeline.run(
+                part.first, part.end,
+                [&](int64_t, const AVFrame *picture) {
+                    kept = kept && picture && part.encoder->encode(picture, keep);
+                    ++part.encoded;
+                },
+                {}, [&] { return stop.load() || part.stop.load(); });
+            const bool complete = ran && kept && part.encoder->drain(keep) && kept;
+            if (!complete && !part.stop.load())
                 stop = true;
-            changed.notify_all();
+            part.spool->finishAppending(complete);
         });
-    }
-    auto joinAll = [&] {
-        for (const auto &part : parts)
-            if (part->thread.joinable())
-                part->thread.join();
     };
+    // Every thread ends before the segments go, on every way out.
+    struct Joiner
+    {
+        std::vector<std::unique_ptr<Segment>> &parts;
+        std::atomic<bool> &stop;
+        ~Joiner()
+        {
+            stop = true;
+            for (const auto &part : parts)
+                if (part->thread.joinable())
+                    part->thread.join();
+        }
+    } joiner { parts, stop };
+    for (int j = 0; j < segments; ++j)
+        start(j, joinLevel);
 
-    // The calling thread writes the segments in order, with the sound.
+    // The calling thread writes the segments in order, each as it comes, with the sound.
     const LMFFAudioFormat input = LMFFMovie::defaultOutputFormat();
     const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
     const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
     int64_t samplesWritten = 0;
     int64_t muxed = 0; // frames
-    auto encodedFrames = [&] {
-        int64_t sum = 0;
-        for (const auto &part : parts)
-            sum += part->encoded.load();
-        return sum;
-    };
     auto report = [&] {
+        int64_t encoded = 0;
+        for (const auto &part : parts)
+            encoded += part->encoded.load();
         const double total = double(std::max<int64_t>(m_frames, 1));
-        reportProgress(kEncodeShare * double(encodedFrames()) / total
-            + (1.0 - kEncodeShare) * double(muxed) / total);
+        reportProgress(
+            kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(muxed) / total);
     };
     auto writeSoundTo = [&](int64_t frame) {
         if (!audioOpen)
@@ -360,84 +359,87 @@ LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
     double level = 0;
     for (int j = 0; j < segments && !failed; ++j) {
         Segment &part = *parts[size_t(j)];
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!part.done && !stop.load()) {
-                lock.unlock();
-                report();
-                if (m_cancel.load())
-                    stop = true;
-                lock.lock();
-                changed.wait_for(lock, kProgressInterval);
-            }
-            if (!part.ok || m_cancel.load()) {
-                failed = true;
-                break;
-            }
-        }
         if (j > 0 && level < 0) {
             // The segment before spent more than its frames brought in: this one is encoded
             // again from the level that one really left.
-            part.thread.join();
+            part.stop = true;
+            if (part.thread.joinable())
+                part.thread.join();
             const double actual = double(joinLevel) + level;
-            const int64_t start = std::max<int64_t>(1, int64_t(std::floor(actual)));
+            const int64_t from = std::max<int64_t>(1, int64_t(std::floor(actual)));
             qCInfo(lcCorvexa, "%s: segment %d encoded again from a buffer level of %lld bits",
-                qPrintable(m_path), j + 1, static_cast<long long>(start));
+                qPrintable(m_path), j + 1, static_cast<long long>(from));
             ++m_reencoded;
-            if (!encodePart(part, j, start)) {
-                failed = true;
-                break;
-            }
-            level = actual - double(start);
+            start(j, from);
+            level = actual - double(from);
         }
-        // The end filled back to the next segment's start level: the level this segment's
-        // model ends at, plus what the joins before left over, less the next start; what is
-        // short of a whole byte is carried on.
-        int64_t fill = 0;
-        if (j + 1 < segments) {
-            const double over = part.encoder->endLevel() + level - double(joinLevel);
-            if (over >= 0) {
-                fill = int64_t(over / 8);
-                level = over - 8.0 * double(fill);
-            } else {
-                level = over;
-            }
-        }
-        bool have = part.spool->read(packet.get());
-        while (have && !failed) {
-            const bool more = part.spool->read(next.get());
-            if (!more && fill > 0) {
-                const int size = packet->size;
-                if (av_grow_packet(packet.get(), int(fill)) < 0) {
+        // Each packet goes out once the next one (or the end) is known: the last one takes
+        // the filling.
+        bool have = false;
+        for (;;) {
+            const LMPacketSpool::Read read = part.spool->read(next.get(), kProgressInterval);
+            if (read == LMPacketSpool::Read::Waiting) {
+                report();
+                if (m_cancel.load() || stop.load()) {
                     failed = true;
                     break;
                 }
-                std::memset(packet->data + size, 0, size_t(fill));
+                continue;
             }
-            av_packet_rescale_ts(packet.get(), part.encoder->timeBase(), stream->time_base);
-            if (!writer.writePacket(packet.get(), stream))
+            if (read == LMPacketSpool::Read::Failed) {
                 failed = true;
-            ++muxed;
-            writeSoundTo(muxed);
-            std::swap(packet, next);
-            have = more;
-            if (muxed % 32 == 0) {
-                report();
-                if (m_cancel.load())
-                    failed = true;
+                break;
             }
+            const bool last = read == LMPacketSpool::Read::End;
+            if (have) {
+                // The end filled back to the next segment's start level: the level this
+                // segment's model ends at, plus what the joins before left over, less the next
+                // start; what is short of a whole byte is carried on.
+                int64_t fill = 0;
+                if (last && j + 1 < segments) {
+                    const double over = part.encoder->endLevel() + level - double(joinLevel);
+                    fill = over >= 0 ? int64_t(over / 8) : 0;
+                    level = over - 8.0 * double(fill);
+                }
+                if (fill > 0) {
+                    const int size = packet->size;
+                    if (av_grow_packet(packet.get(), int(fill)) < 0) {
+                        failed = true;
+                        break;
+                    }
+                    std::memset(packet->data + size, 0, size_t(fill));
+                }
+                av_packet_rescale_ts(packet.get(), part.encoder->timeBase(), stream->time_base);
+                if (!writer.writePacket(packet.get(), stream)) {
+                    failed = true;
+                    break;
+                }
+                ++muxed;
+                writeSoundTo(muxed);
+                if (muxed % 32 == 0) {
+                    report();
+                    if (m_cancel.load()) {
+                        failed = true;
+                        break;
+                    }
+                }
+            }
+            if (last)
+                break;
+            std::swap(packet, next);
+            have = true;
         }
         if (!failed && muxed != part.end) {
             qCWarning(lcCorvexa, "%s: segment %d ends at frame %lld, not %lld", qPrintable(m_path),
                 j + 1, static_cast<long long>(muxed), static_cast<long long>(part.end));
             failed = true;
         }
+        if (part.thread.joinable())
+            part.thread.join();
         part.spool.reset(); // written: its file goes
     }
-    stop = true;
-    changed.notify_all();
-    joinAll();
     if (failed) {
+        stop = true;
         writer.abandonOutput();
         return m_cancel.load() ? Result::Cancelled : Result::Failed;
     }

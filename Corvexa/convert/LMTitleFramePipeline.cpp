@@ -58,7 +58,7 @@ int64_t LMTitleFramePipeline::frameTime(int64_t index) const
 }
 
 bool LMTitleFramePipeline::run(int64_t first, int64_t end, const Sink &sink, const After &after,
-    const std::atomic<bool> *cancel, const std::function<void()> &frameRead)
+    const std::function<bool()> &cancelled, const std::function<void()> &frameRead)
 {
     if (!m_movie)
         return false;
@@ -94,10 +94,10 @@ bool LMTitleFramePipeline::run(int64_t first, int64_t end, const Sink &sink, con
             copy.reset(av_frame_clone(converter.outputFrame()), LMFFFrameFree());
         return [&sink, index, copy] { sink(index, copy.get()); };
     };
-    bool cancelled = false;
+    bool stopped = false;
     for (int64_t i = first; i < end; ++i) {
-        if (cancel && cancel->load()) {
-            cancelled = true;
+        if (cancelled && cancelled()) {
+            stopped = true;
             break;
         }
         const int64_t time = frameTime(i);
@@ -132,5 +132,5 @@ bool LMTitleFramePipeline::run(int64_t first, int64_t end, const Sink &sink, con
     }
     converting.flush();
     sinking.flush();
-    return !cancelled;
+    return !stopped;
 }

@@ -24,7 +24,6 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,10 +53,11 @@ public:
     // false at first.
     void setSoundRead(bool read) { m_soundRead = read; }
 
-    // Frames [first, end). after and frameRead may be empty; frameRead runs on the calling
-    // thread after each frame was read. Stops early (false) when cancel becomes true.
+    // Frames [first, end). after, cancelled and frameRead may be empty; frameRead runs on
+    // the calling thread after each frame was read. Stops early (false) as soon as
+    // cancelled answers true before a frame.
     bool run(int64_t first, int64_t end, const Sink &sink, const After &after,
-        const std::atomic<bool> *cancel, const std::function<void()> &frameRead = {});
+        const std::function<bool()> &cancelled, const std::function<void()> &frameRead = {});
 
 private:
     std::shared_ptr<PlayableMovie> m_movie;
