@@ -21,20 +21,8 @@ using namespace TestSupport;
 
 namespace {
 
-struct TitleCase
-{
-    const char *name;
-    const char *clip; // of NumberedFrames::clips()
-    bool pal;
-    const char *aspect;
-};
-
-const TitleCase kTitleCases[] = {
-    { "ntsc_4x3_from_2997", "mp4_ntsc", false, "4:3" },
-    { "ntsc_16x9_from_25", "mp4_pal", false, "16:9" },
-    { "pal_4x3_from_25", "mp4_pal", true, "4:3" },
-    { "pal_16x9_from_2997", "mp4_ntsc", true, "16:9" },
-};
+using DVDTitleCheck::kTitleCases;
+using DVDTitleCheck::TitleCase;
 
 constexpr int kBitrate = 6000000;
 constexpr int kSegments = 3;
@@ -186,11 +174,7 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
     EXPECT_NEAR(packets * 0.032, double(many.frames) / rate, 0.032);
 
     // The buffer and GOP rules over the joins.
-    VideoBufferCheck::Expectations expect;
-    expect.bitRate = kBitrate;
-    expect.maxGopPictures = gop;
-    expect.framerateNum = c.pal ? 25 : 30000;
-    expect.framerateDen = c.pal ? 1 : 1001;
+    VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
     expect.segmentStarts = many.starts;
     const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(joined, expect);
     EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
@@ -227,8 +211,7 @@ TEST(LMTitleEncoder, segmentStartingAboveWhatItsPredecessorLeftIsEncodedAgain)
     encoder.setJoinLevel(0.9);
     ASSERT_EQ(encoder.encode(), LMTitleEncoder::Result::Written);
     EXPECT_GT(encoder.reencodedSegments(), 0);
-    VideoBufferCheck::Expectations expect;
-    expect.bitRate = kBitrate;
+    VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
     expect.segmentStarts = encoder.segmentStarts();
     const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(output, expect);
     EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
@@ -304,12 +287,8 @@ TEST(LMTitleEncoder, encodeCommandTakesASegmentCount)
         const ProgramResult run
             = runProgram(command, { input, output, "--pal", "--segments", count }, {}, 120000);
         ASSERT_EQ(run.exitCode, 0) << run.errors.constData();
-        VideoBufferCheck::Expectations expect;
-        expect.bitRate = kBitrate;
-        expect.maxGopPictures = 15;
-        expect.framerateNum = 25;
-        expect.framerateDen = 1;
-        const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(output, expect);
+        const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(
+            output, VideoBufferCheck::dvdExpectations(true, kBitrate));
         EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
         EXPECT_EQ(int(report.pictures.size()), NumberedFrames::clip("mp4_pal").frames);
     }

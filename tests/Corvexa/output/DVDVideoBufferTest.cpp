@@ -3,6 +3,7 @@
 // faults it is there to find.
 
 #include "TestSupport.h"
+#include "support/DVDTitleCheck.h"
 #include "support/NumberedFrames.h"
 #include "support/VideoBufferCheck.h"
 
@@ -11,31 +12,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+
 using namespace TestSupport;
 
 namespace {
 
-struct TitleCase
-{
-    const char *name;
-    const char *clip; // of NumberedFrames::clips()
-    bool pal;
-};
-
-const TitleCase kTitleCases[] = {
-    { "ntsc_from_2997", "mp4_ntsc", false },
-    { "pal_from_25", "mp4_pal", true },
-};
-
-VideoBufferCheck::Expectations dvdExpectations(bool pal, int64_t bitRate)
-{
-    VideoBufferCheck::Expectations expect;
-    expect.bitRate = bitRate;
-    expect.maxGopPictures = pal ? 15 : 18;
-    expect.framerateNum = pal ? 25 : 30000;
-    expect.framerateDen = pal ? 1 : 1001;
-    return expect;
-}
+using DVDTitleCheck::kTitleCases;
+using DVDTitleCheck::TitleCase;
+using VideoBufferCheck::dvdExpectations;
 
 QString scratchFile(const QString &name)
 {
@@ -53,7 +38,9 @@ QString encodedTitle(const TitleCase &c, const QString &kbits)
     const QString output = scratchFile(QString("buffer_%1_%2.dvd").arg(c.name, kbits));
     QFile::remove(output);
     const ProgramResult run = runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode",
-        { input, output, c.pal ? "--pal" : "--ntsc", "--bitrate", kbits }, {}, 120000);
+        { input, output, c.pal ? "--pal" : "--ntsc",
+            c.aspect == QString("16:9") ? "--16:9" : "--4:3", "--bitrate", kbits },
+        {}, 120000);
     return run.exitCode == 0 ? output : QString();
 }
 
@@ -79,7 +66,11 @@ TEST_P(DVDVideoBufferTitle, singlePipelineTitleHoldsTheBufferAndGopRules)
             title, dvdExpectations(c.pal, int64_t(QString(kbits).toInt()) * 1000));
         EXPECT_TRUE(report.passed()) << qPrintable(faultsOf(report));
         EXPECT_EQ(report.bufferSize, 1835008);
-        EXPECT_EQ(int(report.pictures.size()), NumberedFrames::clip(c.clip).frames);
+        // round(duration x rate) pictures.
+        const NumberedFrames::Clip &clip = NumberedFrames::clip(c.clip);
+        const double rate = c.pal ? 25.0 : 30000.0 / 1001.0;
+        EXPECT_EQ(int64_t(report.pictures.size()),
+            std::llround(double(clip.frames) * clip.rateDen / clip.rateNum * rate));
         EXPECT_GT(report.lowest, 0);
     }
 }
@@ -107,7 +98,7 @@ TEST(DVDVideoBuffer, checkerFindsANaiveJoin)
 // that is no GOP opening is reported.
 TEST(DVDVideoBuffer, checkerFindsUnderflowAndMisplacedSegmentStarts)
 {
-    const QString title = encodedTitle(kTitleCases[1], "6000");
+    const QString title = encodedTitle(kTitleCases[2], "6000");
     ASSERT_FALSE(title.isEmpty());
     QByteArray stream = VideoBufferCheck::elementaryStreamOf(title);
     ASSERT_FALSE(stream.isEmpty());

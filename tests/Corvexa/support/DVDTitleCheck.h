@@ -7,7 +7,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 namespace DVDTitleCheck {
+
+// A DVD title made from one of NumberedFrames::clips(): NTSC and PAL, 4:3 and 16:9, each
+// from a 29.97 and a 25 fps source.
+struct TitleCase
+{
+    const char *name;
+    const char *clip; // of NumberedFrames::clips()
+    bool pal;
+    const char *aspect; // "4:3" / "16:9"
+};
+
+inline constexpr TitleCase kTitleCases[] = {
+    { "ntsc_4x3_from_2997", "mp4_ntsc", false, "4:3" },
+    { "ntsc_16x9_from_25", "mp4_pal", false, "16:9" },
+    { "pal_4x3_from_25", "mp4_pal", true, "4:3" },
+    { "pal_16x9_from_2997", "mp4_ntsc", true, "16:9" },
+};
+
+inline void PrintTo(const TitleCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 // Empty when every pack is whole and declares that mux rate; otherwise what is wrong.
 QStringList packFaults(const QString &path);

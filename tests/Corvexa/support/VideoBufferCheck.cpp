@@ -82,6 +82,16 @@ int64_t timeCodeFrames(uint32_t code, int roundedRate)
 
 } // namespace
 
+Expectations dvdExpectations(bool pal, int64_t bitRate)
+{
+    Expectations expect;
+    expect.bitRate = bitRate;
+    expect.maxGopPictures = pal ? 15 : 18;
+    expect.framerateNum = pal ? 25 : 30000;
+    expect.framerateDen = pal ? 1 : 1001;
+    return expect;
+}
+
 Report checkElementary(const QByteArray &stream, const Expectations &expect)
 {
     Report report;

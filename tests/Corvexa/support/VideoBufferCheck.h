@@ -32,6 +32,10 @@ struct Expectations
     std::vector<int64_t> segmentStarts;
 };
 
+// A DVD title's: the bit rate given, a GOP of at most 15 pictures at 25 fps (PAL) or 18 at
+// 29.97 fps (NTSC), the 1,835,008-bit buffer.
+Expectations dvdExpectations(bool pal, int64_t bitRate);
+
 struct Picture
 {
     int64_t bits = 0; // with the headers before it and any stuffing after it
