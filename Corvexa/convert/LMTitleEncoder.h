@@ -6,9 +6,10 @@
 // for the title) is cut into K runs of whole GOPs, and each run gets its own movie (so its
 // own decoder, sought to the run's start, and edit pipeline), converter and MPEG-2 encoder
 // (LMMPEG2SegmentEncoder), whose packets wait in a spool beside the output
-// (LMPacketSpool). The calling thread writes the segments in order as soon as each one and
-// those before it are done, with the title's sound, read and encoded once over the whole
-// title, into the one program stream.
+// (LMPacketSpool). The calling thread writes the segments in order, each one from the
+// moment those before it are written (following it while it is still being encoded), with
+// the title's sound, read and encoded once over the whole title, into the one program
+// stream.
 //
 // Joins. Every segment opens with a sequence header, a closed GOP and an I picture at a
 // multiple of the GOP length; presentation times and GOP time codes come from the global
@@ -17,13 +18,16 @@
 // the level its successor starts from, so the joined stream's buffer is every encoder's own
 // model (to under a byte) and holds wherever the encoders' models hold; every vbv_delay
 // stays true. A segment that ends below that level (it spent more than its frames brought
-// in) has its successor encoded again from the level it really left, once the segments
-// before it are written.
+// in) has its successor stopped and encoded again from the level it really left.
+//
+// Threads: one per segment (each with its movie's decode queue and the frame pipeline's
+// convert and sink queues); the counters read across them are atomics, and a segment's
+// packets reach the writer only through its spool.
 //
 // Progress and cancel span all segments; a cancelled or failed run leaves neither the
 // output nor any spool behind (an existing file at the path stays as it was).
 //
-// Threads: encode() runs on the caller's thread and returns when done; cancel() and
+// Calls: encode() runs on the caller's thread and returns when done; cancel() and
 // progress() may be called from any thread; the progress handler runs on the caller's
 // thread. The movies come from the factory on the caller's thread, one per segment and
 // one for the sound, and are used by one thread each.
