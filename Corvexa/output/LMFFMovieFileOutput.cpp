@@ -164,46 +164,9 @@ bool LMFFMovieFileOutput::openVideo()
     const bool ticks = allowUpdateFrameTicks();
     m_videoStream
         = openOutputStream(codecId, m_videoCodec, [&](AVCodecContext *codec, AVStream *stream) {
-              codec->bit_rate = format.video_bitrate;
-              codec->width = format.width;
-              codec->height = format.height;
-              const AVPixelFormat *formats = codec->codec->pix_fmts;
-              codec->pix_fmt = formats ? formats[0] : AV_PIX_FMT_YUV420P;
-              codec->time_base = AVRational { format.frameTime, format.framerate };
-              if (format.framerate > 0 && format.frameTime > 0)
-                  codec->framerate = AVRational { format.framerate, format.frameTime };
-              if (format.aspect != 0.0f && format.width > 0) {
-                  const float ratio = format.aspect * float(format.height) / float(format.width);
-                  const AVRational sar = av_d2q(ratio, 255);
-                  codec->sample_aspect_ratio = sar;
-                  stream->sample_aspect_ratio = sar;
-              }
-              if (format.frameTime == 1 && format.framerate == 6000 && ticks)
-                  codec->ticks_per_frame = 200;
-              codec->gop_size = 12;
-              codec->thread_count = LMFFCodecThreads::encoder;
-              if (codec->codec_id == AV_CODEC_ID_MPEG1VIDEO
-                  || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO
-                  || codec->codec_id == AV_CODEC_ID_MSMPEG4V3)
-                  codec->mb_decision = FF_MB_DECISION_RD;
-              if (codec->codec_id == AV_CODEC_ID_H264 && codec->priv_data) {
-                  for (const auto &[name, value] :
-                      { std::pair { "preset", "fast" }, std::pair { "profile", "main" } }) {
-                      if (const int error = av_opt_set(codec->priv_data, name, value, 0); error < 0)
-                          LMFFLog::failed("av_opt_set",
-                              LMFFLog::codecSubject(codec, m_path) + " (" + name + ")", error);
-                  }
-              }
+              setUpVideoEncoder(codec, format, dvd, ticks, m_path);
+              stream->sample_aspect_ratio = codec->sample_aspect_ratio;
               if (dvd) {
-                  codec->pix_fmt = AV_PIX_FMT_YUV420P;
-                  codec->gop_size = format.framerate == 25 ? kDvdGopPal : kDvdGopNtsc;
-                  // Closed GOPs: each one decodes on its own, so a chapter can start there.
-                  codec->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-                  if (codec->priv_data)
-                      av_opt_set_int(codec->priv_data, "sc_threshold", kDvdNoSceneChange, 0);
-                  codec->rc_max_rate = codec->bit_rate;
-                  codec->rc_min_rate = codec->bit_rate;
-                  codec->rc_buffer_size = kDvdBufferSize;
                   container->packet_size = kDvdPacketSize;
                   if (container->priv_data) {
                       if (const int error
@@ -214,6 +177,54 @@ bool LMFFMovieFileOutput::openVideo()
               }
           });
     return m_videoStream != nullptr;
+}
+
+void LMFFMovieFileOutput::setUpVideoEncoder(AVCodecContext *codec,
+    const LMFFMovieFileOutputFormat &format, bool dvd, bool ticks, const QString &path)
+{
+    codec->bit_rate = format.video_bitrate;
+    codec->width = format.width;
+    codec->height = format.height;
+    const AVPixelFormat *formats = codec->codec->pix_fmts;
+    codec->pix_fmt = formats ? formats[0] : AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational { format.frameTime, format.framerate };
+    if (format.framerate > 0 && format.frameTime > 0)
+        codec->framerate = AVRational { format.framerate, format.frameTime };
+    if (format.aspect != 0.0f && format.width > 0) {
+        const float ratio = format.aspect * float(format.height) / float(format.width);
+        codec->sample_aspect_ratio = av_d2q(ratio, 255);
+    }
+    if (format.frameTime == 1 && format.framerate == 6000 && ticks)
+        codec->ticks_per_frame = 200;
+    codec->gop_size = 12;
+    codec->thread_count = LMFFCodecThreads::encoder;
+    if (codec->codec_id == AV_CODEC_ID_MPEG1VIDEO || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO
+        || codec->codec_id == AV_CODEC_ID_MSMPEG4V3)
+        codec->mb_decision = FF_MB_DECISION_RD;
+    if (codec->codec_id == AV_CODEC_ID_H264 && codec->priv_data) {
+        for (const auto &[name, value] :
+            { std::pair { "preset", "fast" }, std::pair { "profile", "main" } }) {
+            if (const int error = av_opt_set(codec->priv_data, name, value, 0); error < 0)
+                LMFFLog::failed(
+                    "av_opt_set", LMFFLog::codecSubject(codec, path) + " (" + name + ")", error);
+        }
+    }
+    if (dvd) {
+        codec->pix_fmt = AV_PIX_FMT_YUV420P;
+        codec->gop_size = dvdGopSize(format);
+        // Closed GOPs: each one decodes on its own, so a chapter can start there.
+        codec->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        if (codec->priv_data)
+            av_opt_set_int(codec->priv_data, "sc_threshold", kDvdNoSceneChange, 0);
+        codec->rc_max_rate = codec->bit_rate;
+        codec->rc_min_rate = codec->bit_rate;
+        codec->rc_buffer_size = kDvdBufferSize;
+    }
+}
+
+int LMFFMovieFileOutput::dvdGopSize(const LMFFMovieFileOutputFormat &format)
+{
+    return format.framerate == 25 ? kDvdGopPal : kDvdGopNtsc;
 }
 
 bool LMFFMovieFileOutput::openAudio()

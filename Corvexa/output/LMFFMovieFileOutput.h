@@ -125,6 +125,14 @@ public:
     int64_t videoPacketsWritten() const { return m_videoPackets; }
     int64_t audioPacketsWritten() const { return m_audioPackets; }
 
+    // The video encoder settings of openVideo, before the encoder opens: bit rate, size,
+    // time base, aspect, GOP, threads and, for a DVD title, its closed GOPs and constant-rate
+    // buffer. Shared with encoders that write a title's video in pieces (path for logs).
+    static void setUpVideoEncoder(AVCodecContext *codec, const LMFFMovieFileOutputFormat &format,
+        bool dvd, bool ticks, const QString &path);
+    // Pictures in a DVD title's GOP: 15 for PAL (25 fps), 18 otherwise.
+    static int dvdGopSize(const LMFFMovieFileOutputFormat &format);
+
     // Hooks for subclasses.
     virtual bool allowUpdateFrameTicks() const { return false; }
     virtual bool isAllowRawDataImageFrame() const { return true; }

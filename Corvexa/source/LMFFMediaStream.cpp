@@ -475,7 +475,8 @@ int LMFFMediaStream::drainDecoder()
         if (isVideo())
             break;
     }
-    if (error != AVERROR_EOF && error != AVERROR(EAGAIN))
+    // A video picture taken ends the loop with error 0: nothing failed.
+    if (error < 0 && error != AVERROR_EOF && error != AVERROR(EAGAIN))
         LMFFLog::failed("avcodec_receive_frame", subjectOf(*this), error);
     return count;
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "support/MediaFixtures.h"
 #include "support/NumberedFrames.h"
+#include <convert/LMTitleEncoder.h>
 #include <core/LMPixelFormat.h>
 #include <graphics/GraphicsContext.h>
 #include <image/LMDataImage.h>
@@ -59,19 +60,7 @@ constexpr int kVideoBitrate = 6000000;
 
 LMFFMovieFileOutputFormat dvdFormat(bool pal, float aspect)
 {
-    LMFFMovieFileOutputFormat format;
-    format.width = 720;
-    format.height = pal ? 576 : 480;
-    format.video_codec = AV_CODEC_ID_MPEG2VIDEO;
-    format.video_bitrate = kVideoBitrate;
-    format.framerate = pal ? 25 : 30000;
-    format.frameTime = pal ? 1 : 1001;
-    format.aspect = aspect;
-    format.channel_layout = 3;
-    format.sample_rate = 48000;
-    format.audio_codec = AV_CODEC_ID_AC3;
-    format.audio_bitrate = 448000;
-    return format;
+    return LMTitleEncoder::dvdFormat(pal, aspect, kVideoBitrate);
 }
 
 LMFFAudioFormat input48k()

@@ -1,0 +1,451 @@
+#include "convert/LMTitleEncoder.h"
+
+#include "convert/LMTitleFramePipeline.h"
+#include "core/CorvexaLog.h"
+#include "core/LMFFHolders.h"
+#include "core/LMFFLog.h"
+#include "output/LMFFMovieFileOutput.h"
+#include "output/LMMPEG2SegmentEncoder.h"
+#include "output/LMPacketSpool.h"
+#include "source/LMMediaSource.h"
+#include "timeline/LMFFMovie.h"
+#include "timeline/PlayableMovie.h"
+
+#include <threads/WorkerPool.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int kCoresPerSegment = 2; // one encoder and its decoding and scaling
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+// Of the progress fraction: encoding the pictures; the rest is writing the title.
+constexpr double kEncodeShare = 0.9;
+
+// Bytes the process may still take: MemAvailable, and the cgroup's limit when lower.
+int64_t availableMemory()
+{
+    int64_t available = 0;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : meminfo.readAll().split('\n')) {
+            if (line.startsWith("MemAvailable:"))
+                available = line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    QFile limitFile(QStringLiteral("/sys/fs/cgroup/memory.max"));
+    QFile usedFile(QStringLiteral("/sys/fs/cgroup/memory.current"));
+    if (limitFile.open(QIODevice::ReadOnly) && usedFile.open(QIODevice::ReadOnly)) {
+        bool limited = false;
+        const int64_t limit = limitFile.readAll().trimmed().toLongLong(&limited);
+        const int64_t used = usedFile.readAll().trimmed().toLongLong();
+        if (limited && limit > used && (available == 0 || limit - used < available))
+            available = limit - used;
+    }
+    return available;
+}
+
+bool isDvdTitle(const QString &path, const LMFFMovieFileOutputFormat &format)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("dvd")
+        && format.video_codec == AV_CODEC_ID_MPEG2VIDEO;
+}
+
+} // namespace
+
+struct LMTitleEncoder::Segment
+{
+    int64_t first = 0;
+    int64_t end = 0;
+    std::shared_ptr<PlayableMovie> movie;
+    std::unique_ptr<LMMPEG2SegmentEncoder> encoder;
+    std::unique_ptr<LMPacketSpool> spool;
+    std::thread thread;
+    std::atomic<bool> stop { false }; // this segment alone: it is encoded again
+    std::atomic<int64_t> encoded { 0 }; // frames
+};
+
+LMTitleEncoder::LMTitleEncoder(
+    MovieFactory factory, const QString &path, const LMFFMovieFileOutputFormat &format)
+    : m_factory(std::move(factory))
+    , m_path(path)
+    , m_format(format)
+{
+}
+
+LMTitleEncoder::~LMTitleEncoder() = default;
+
+LMTitleEncoder::MovieFactory LMTitleEncoder::moviesOfFile(const QString &path)
+{
+    return [path]() -> std::shared_ptr<PlayableMovie> {
+        const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(path);
+        const LMFFMovie::MediaList medias
+            = source ? source->createMedias() : LMFFMovie::MediaList();
+        if (medias.empty())
+            return nullptr;
+        const std::shared_ptr<LMFFMovie> movie = LMFFMovie::create();
+        movie->openMedias(medias);
+        movie->setExportMovie(true);
+        return movie;
+    };
+}
+
+LMFFMovieFileOutputFormat LMTitleEncoder::dvdFormat(bool pal, float aspect, int videoBitrate)
+{
+    LMFFMovieFileOutputFormat format;
+    format.width = 720;
+    format.height = pal ? 576 : 480;
+    format.video_codec = AV_CODEC_ID_MPEG2VIDEO;
+    format.video_bitrate = videoBitrate;
+    format.framerate = pal ? 25 : 30000;
+    format.frameTime = pal ? 1 : 1001;
+    format.aspect = aspect;
+    format.channel_layout = AV_CH_LAYOUT_STEREO;
+    format.sample_rate = 48000;
+    format.audio_codec = AV_CODEC_ID_AC3;
+    format.audio_bitrate = 448000;
+    return format;
+}
+
+int LMTitleEncoder::automaticSegments(int64_t frames, int gop)
+{
+    const int cores = Platform::WorkerPool::usableCores();
+    if (cores <= 2)
+        return 1;
+    int segments = cores / kCoresPerSegment;
+    if (const int64_t memory = availableMemory(); memory > 0)
+        segments = int(std::min<int64_t>(segments, std::max<int64_t>(1, memory / kSegmentBytes)));
+    const int64_t gops = gop > 0 ? (frames + gop - 1) / gop : 1;
+    return int(std::clamp<int64_t>(gops, 1, std::max(segments, 1)));
+}
+
+void LMTitleEncoder::reportProgress(double done)
+{
+    m_progress = std::clamp(done, 0.0, 1.0);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_progressHandler || (now - m_lastReport < kProgressInterval && done < 1.0))
+        return;
+    m_lastReport = now;
+    m_progressHandler(m_progress.load());
+}
+
+LMTitleEncoder::Result LMTitleEncoder::encode()
+{
+    m_movie = m_factory ? m_factory() : nullptr;
+    if (!m_movie)
+        return Result::NoMovie;
+    m_movie->setExportMovie(true);
+    const bool dvd = isDvdTitle(m_path, m_format);
+    const bool video = m_movie->hasVideo();
+    const bool audio = m_movie->hasAudio() || dvd;
+    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+    m_frames = std::llround(double(m_movie->duration()) / 1e6 / frameSeconds);
+    const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
+    int segments = m_segmentsWanted == 0 ? automaticSegments(m_frames, gop) : m_segmentsWanted;
+    segments = int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, std::max(segments, 1)));
+    if (!dvd || !video)
+        segments = 1;
+    m_segmentStarts.assign(1, 0);
+    m_reencoded = 0;
+    if (segments > 1) {
+        // The sound's movie reads no pictures.
+        m_movie->setDisableVideo(true);
+        return encodeSegments(segments, audio);
+    }
+    return encodeOne(video, audio);
+}
+
+LMTitleEncoder::Result LMTitleEncoder::encodeOne(bool video, bool audio)
+{
+    PlayableMovie &movie = *m_movie;
+    LMFFMovieFileOutput writer;
+    writer.setPath(m_path);
+    writer.setMovieFormat(m_format);
+    writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
+    const bool videoOpen = video && writer.openVideo();
+    const bool audioOpen = audio && writer.openAudio();
+    if ((!videoOpen && !audioOpen) || !writer.startOutput())
+        return Result::CannotWrite;
+
+    const LMFFAudioFormat input = LMFFMovie::defaultOutputFormat();
+    const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
+    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+    int64_t samplesRead = 0;
+    // The sound of frame i: up to the end of frame i, read now and written after its
+    // picture.
+    auto soundOf = [&](int64_t i) -> std::function<void()> {
+        const int64_t target = std::llround(double(i + 1) * frameSeconds * input.sample_rate);
+        const int count = int(target - samplesRead);
+        auto samples = std::make_shared<std::vector<float>>(size_t(count) * channels, 0.0f);
+        if (movie.hasAudio())
+            movie.readSample(samples->data(), samples->size(), 0, count);
+        samplesRead = target;
+        return [&writer, samples, count] { writer.writeSample(samples->data(), count); };
+    };
+    bool finished = true;
+    if (videoOpen) {
+        LMTitleFramePipeline pipeline(
+            m_movie, writer.outputVideoFormat(), writer.movieFrameDuration());
+        pipeline.setSoundRead(audioOpen && movie.hasAudio());
+        std::atomic<int64_t> written { 0 };
+        finished = pipeline.run(
+            0, m_frames,
+            [&](int64_t, const AVFrame *picture) {
+                if (picture)
+                    writer.writeRawVideoFrame(picture, writer.movieFrameDuration());
+                else
+                    writer.writeImage(nullptr);
+                ++written;
+            },
+            audioOpen ? LMTitleFramePipeline::After(soundOf) : LMTitleFramePipeline::After(),
+            [this] { return m_cancel.load(); },
+            [&] {
+                reportProgress(double(written.load()) / double(std::max<int64_t>(m_frames, 1)));
+            });
+    } else {
+        for (int64_t i = 0; i < m_frames; ++i) {
+            if (m_cancel.load()) {
+                finished = false;
+                break;
+            }
+            soundOf(i)();
+            reportProgress(double(i) / double(m_frames));
+        }
+    }
+    if (!finished) {
+        writer.abandonOutput();
+        return Result::Cancelled;
+    }
+    if (!writer.stopOutput())
+        return writer.videoPacketsWritten() == 0 && writer.audioPacketsWritten() == 0
+            ? Result::NothingWritten
+            : Result::Failed;
+    reportProgress(1.0);
+    return Result::Written;
+}
+
+LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
+{
+    LMFFMovieFileOutput writer;
+    writer.setPath(m_path);
+    writer.setMovieFormat(m_format);
+    writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
+    const bool videoOpen = writer.openVideo();
+    const bool audioOpen = audio && writer.openAudio();
+    if (!videoOpen || !writer.startOutput())
+        return Result::CannotWrite;
+    const int64_t bufferSize = writer.videoCodec()->rc_buffer_size;
+    const int64_t joinLevel = std::llround(double(bufferSize) * std::clamp(m_joinLevel, 0.0, 1.0));
+
+    // Whole GOPs, as even as they go.
+    const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
+    const int64_t gops = (m_frames + gop - 1) / gop;
+    std::vector<std::unique_ptr<Segment>> parts;
+    m_segmentStarts.clear();
+    for (int j = 0; j < segments; ++j) {
+        auto part = std::make_unique<Segment>();
+        part->first = std::min<int64_t>(m_frames, gop * (gops * j / segments));
+        part->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / segments));
+        part->movie = m_factory();
+        if (!part->movie) {
+            writer.abandonOutput();
+            return Result::NoMovie;
+        }
+        part->movie->setExportMovie(true);
+        m_segmentStarts.push_back(part->first);
+        parts.push_back(std::move(part));
+    }
+    const int threads = std::max(1, Platform::WorkerPool::usableCores() / segments);
+    const LMFFVideoFormat pictures = writer.outputVideoFormat();
+    const AVRational frameDuration = writer.movieFrameDuration();
+    std::atomic<bool> stop { false }; // cancelled, or a segment failed
+
+    // A segment's encoder and spool, made on this thread, then its pictures into them on a
+    // thread of its own, which ends the spool complete or not.
+    auto start = [&](int index, int64_t startLevel) {
+        Segment &part = *parts[size_t(index)];
+        part.encoded = 0;
+        part.stop = false;
+        part.spool = std::make_unique<LMPacketSpool>(
+            QStringLiteral("%1.part%2of%3").arg(m_path).arg(index + 1).arg(segments));
+        part.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
+            m_format, part.first, index == 0 ? 0 : startLevel, threads, m_path);
+        if (!part.spool->isValid() || !part.encoder->open()) {
+            part.spool->finishAppending(false);
+            return;
+        }
+        part.thread = std::thread([&part, &stop, pictures, frameDuration] {
+            bool kept = true;
+            auto keep = [&part, &kept](const AVPacket *packet) {
+                kept = kept && part.spool->append(packet);
+                return kept;
+            };
+            LMTitleFramePipeline pipeline(part.movie, pictures, frameDuration);
+            const bool ran = pipeline.run(
+                part.first, part.end,
+                [&](int64_t, const AVFrame *picture) {
+                    kept = kept && picture && part.encoder->encode(picture, keep);
+                    ++part.encoded;
+                },
+                {}, [&] { return stop.load() || part.stop.load(); });
+            const bool complete = ran && kept && part.encoder->drain(keep) && kept;
+            if (!complete && !part.stop.load())
+                stop = true;
+            part.spool->finishAppending(complete);
+        });
+    };
+    // Every thread ends before the segments go, on every way out.
+    struct Joiner
+    {
+        std::vector<std::unique_ptr<Segment>> &parts;
+        std::atomic<bool> &stop;
+        ~Joiner()
+        {
+            stop = true;
+            for (const auto &part : parts)
+                if (part->thread.joinable())
+                    part->thread.join();
+        }
+    } joiner { parts, stop };
+    for (int j = 0; j < segments; ++j)
+        start(j, joinLevel);
+
+    // The calling thread writes the segments in order, each as it comes, with the sound.
+    const LMFFAudioFormat input = LMFFMovie::defaultOutputFormat();
+    const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
+    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+    int64_t samplesWritten = 0;
+    int64_t muxed = 0; // frames
+    auto report = [&] {
+        int64_t encoded = 0;
+        for (const auto &part : parts)
+            encoded += part->encoded.load();
+        const double total = double(std::max<int64_t>(m_frames, 1));
+        reportProgress(
+            kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(muxed) / total);
+    };
+    auto writeSoundTo = [&](int64_t frame) {
+        if (!audioOpen)
+            return;
+        const int64_t target = std::llround(double(frame) * frameSeconds * input.sample_rate);
+        const int count = int(target - samplesWritten);
+        if (count <= 0)
+            return;
+        std::vector<float> samples(size_t(count) * channels, 0.0f);
+        if (m_movie->hasAudio())
+            m_movie->readSample(samples.data(), samples.size(), 0, count);
+        writer.writeSample(samples.data(), count);
+        samplesWritten = target;
+    };
+    AVStream *stream = writer.videoStream();
+    LMFFPacketPtr packet(av_packet_alloc());
+    LMFFPacketPtr next(av_packet_alloc());
+    bool failed = !packet || !next;
+    // Bits the joined stream's buffer holds over the current segment encoder's own model; a
+    // negative value, one segment's end falling short of the next start, is mended below.
+    double level = 0;
+    for (int j = 0; j < segments && !failed; ++j) {
+        Segment &part = *parts[size_t(j)];
+        if (j > 0 && level < 0) {
+            // The segment before spent more than its frames brought in: this one is encoded
+            // again from the level that one really left.
+            part.stop = true;
+            if (part.thread.joinable())
+                part.thread.join();
+            const double actual = double(joinLevel) + level;
+            const int64_t from = std::max<int64_t>(1, int64_t(std::floor(actual)));
+            qCInfo(lcCorvexa, "%s: segment %d encoded again from a buffer level of %lld bits",
+                qPrintable(m_path), j + 1, static_cast<long long>(from));
+            ++m_reencoded;
+            start(j, from);
+            level = actual - double(from);
+        }
+        // Each packet goes out once the next one (or the end) is known: the last one takes
+        // the filling.
+        bool have = false;
+        for (;;) {
+            const LMPacketSpool::Read read = part.spool->read(next.get(), kProgressInterval);
+            if (read == LMPacketSpool::Read::Waiting) {
+                report();
+                if (m_cancel.load() || stop.load()) {
+                    failed = true;
+                    break;
+                }
+                continue;
+            }
+            if (read == LMPacketSpool::Read::Failed) {
+                failed = true;
+                break;
+            }
+            const bool last = read == LMPacketSpool::Read::End;
+            if (have) {
+                // The end filled back to the next segment's start level: the level this
+                // segment's model ends at, plus what the joins before left over, less the next
+                // start; what is short of a whole byte is carried on.
+                int64_t fill = 0;
+                if (last && j + 1 < segments) {
+                    const double over = part.encoder->endLevel() + level - double(joinLevel);
+                    fill = over >= 0 ? int64_t(over / 8) : 0;
+                    level = over - 8.0 * double(fill);
+                }
+                if (fill > 0) {
+                    const int size = packet->size;
+                    if (av_grow_packet(packet.get(), int(fill)) < 0) {
+                        failed = true;
+                        break;
+                    }
+                    std::memset(packet->data + size, 0, size_t(fill));
+                }
+                av_packet_rescale_ts(packet.get(), part.encoder->timeBase(), stream->time_base);
+                if (!writer.writePacket(packet.get(), stream)) {
+                    failed = true;
+                    break;
+                }
+                ++muxed;
+                writeSoundTo(muxed);
+                if (muxed % 32 == 0) {
+                    report();
+                    if (m_cancel.load()) {
+                        failed = true;
+                        break;
+                    }
+                }
+            }
+            if (last)
+                break;
+            std::swap(packet, next);
+            have = true;
+        }
+        if (!failed && muxed != part.end) {
+            qCWarning(lcCorvexa, "%s: segment %d ends at frame %lld, not %lld", qPrintable(m_path),
+                j + 1, static_cast<long long>(muxed), static_cast<long long>(part.end));
+            failed = true;
+        }
+        if (part.thread.joinable())
+            part.thread.join();
+        part.spool.reset(); // written: its file goes
+    }
+    if (failed) {
+        stop = true;
+        writer.abandonOutput();
+        return m_cancel.load() ? Result::Cancelled : Result::Failed;
+    }
+    writeSoundTo(m_frames);
+    if (!writer.stopOutput())
+        return Result::Failed;
+    reportProgress(1.0);
+    return Result::Written;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// Writes one title from a movie into a file through the movie file writer. Either one
+// pipeline (LMTitleFramePipeline into the writer's own encoders), or, for a DVD title,
+// K segments at once: the title's output frame grid (round(duration x rate) frames, once
+// for the title) is cut into K runs of whole GOPs, and each run gets its own movie (so its
+// own decoder, sought to the run's start, and edit pipeline), converter and MPEG-2 encoder
+// (LMMPEG2SegmentEncoder), whose packets wait in a spool beside the output
+// (LMPacketSpool). The calling thread writes the segments in order, each one from the
+// moment those before it are written (following it while it is still being encoded), with
+// the title's sound, read and encoded once over the whole title, into the one program
+// stream.
+//
+// Joins. Every segment opens with a sequence header, a closed GOP and an I picture at a
+// multiple of the GOP length; presentation times and GOP time codes come from the global
+// frame index. Each segment's encoder starts its buffer model at kJoinLevel (the first at
+// the encoder's own start level), and each segment's end is filled with zero bytes back to
+// the level its successor starts from, so the joined stream's buffer is every encoder's own
+// model (to under a byte) and holds wherever the encoders' models hold; every vbv_delay
+// stays true. A segment that ends below that level (it spent more than its frames brought
+// in) has its successor stopped and encoded again from the level it really left.
+//
+// Threads: one per segment (each with its movie's decode queue and the frame pipeline's
+// convert and sink queues); the counters read across them are atomics, and a segment's
+// packets reach the writer only through its spool.
+//
+// Progress and cancel span all segments; a cancelled or failed run leaves neither the
+// output nor any spool behind (an existing file at the path stays as it was).
+//
+// Calls: encode() runs on the caller's thread and returns when done; cancel() and
+// progress() may be called from any thread; the progress handler runs on the caller's
+// thread. The movies come from the factory on the caller's thread, one per segment and
+// one for the sound, and are used by one thread each.
+
+#include "core/LMFFTypes.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PlayableMovie;
+
+class LMTitleEncoder
+{
+public:
+    // A fresh movie of the title, the same every call (medias, edits, subtitles), on sources
+    // of its own: a source's demuxer serves one thread, and the movies run at once.
+    using MovieFactory = std::function<std::shared_ptr<PlayableMovie>()>;
+
+    enum class Result {
+        Written,
+        Cancelled,
+        NoMovie, // the factory gave no movie
+        CannotWrite, // the file or its streams could not be opened
+        NothingWritten, // the movie gave no pictures or sound
+        Failed, // writing or finishing failed
+    };
+
+    // The segment encoders' start level after the first: a third of the buffer, well below
+    // where the encoders' models settle, so that a segment's end seldom falls short of it.
+    static constexpr double kJoinLevel = 1.0 / 3.0;
+    // What one segment's decoder, edits, converter and encoder may take, for the automatic
+    // segment count.
+    static constexpr int64_t kSegmentBytes = int64_t(192) * 1024 * 1024;
+
+    LMTitleEncoder(
+        MovieFactory factory, const QString &path, const LMFFMovieFileOutputFormat &format);
+    ~LMTitleEncoder();
+    LMTitleEncoder(const LMTitleEncoder &) = delete;
+    LMTitleEncoder &operator=(const LMTitleEncoder &) = delete;
+
+    // Movies of one file: each call opens a new source and movie over it (in export mode);
+    // null when the file gives no medias.
+    static MovieFactory moviesOfFile(const QString &path);
+    // A DVD title's settings: 720 x 480 at 29.97 fps (NTSC) or 720 x 576 at 25 fps (PAL),
+    // MPEG-2 at videoBitrate bit/s, display aspect aspect, AC-3 stereo 48 kHz 448 kbit/s.
+    static LMFFMovieFileOutputFormat dvdFormat(bool pal, float aspect, int videoBitrate);
+
+    // 1 (the default): one pipeline. 0: automaticSegments(). More: that many at most (a
+    // segment holds one GOP at least). Only a DVD title (".dvd" path, MPEG-2) is segmented.
+    void setSegments(int segments) { m_segmentsWanted = segments; }
+    // From the cores the process may use and the memory it may take: 1 with two cores or
+    // fewer, else one segment per two cores, as far as the memory and the GOPs go.
+    static int automaticSegments(int64_t frames, int gop);
+    // The segments' start level after the first, as a fraction of the buffer (kJoinLevel).
+    void setJoinLevel(double fraction) { m_joinLevel = fraction; }
+    // Called on the caller's thread with the done fraction (0..1) now and then.
+    void setProgressHandler(std::function<void(double)> handler)
+    {
+        m_progressHandler = std::move(handler);
+    }
+
+    Result encode();
+    void cancel() { m_cancel = true; }
+    double progress() const { return m_progress.load(); }
+
+    // After encode: the frames written and where each segment started (frame indexes).
+    int64_t frames() const { return m_frames; }
+    const std::vector<int64_t> &segmentStarts() const { return m_segmentStarts; }
+    // Segments encoded again from a lower start level.
+    int reencodedSegments() const { return m_reencoded; }
+
+private:
+    struct Segment;
+    Result encodeOne(bool video, bool audio);
+    Result encodeSegments(int segments, bool audio);
+    void reportProgress(double done);
+
+    MovieFactory m_factory;
+    QString m_path;
+    LMFFMovieFileOutputFormat m_format;
+    int m_segmentsWanted = 1;
+    double m_joinLevel = kJoinLevel;
+    std::function<void(double)> m_progressHandler;
+    std::atomic<bool> m_cancel { false };
+    std::atomic<double> m_progress { 0.0 };
+    std::chrono::steady_clock::time_point m_lastReport;
+    std::shared_ptr<PlayableMovie> m_movie; // the sound's, and the single pipeline's
+    int64_t m_frames = 0;
+    std::vector<int64_t> m_segmentStarts;
+    int m_reencoded = 0;
+};

@@ -1,0 +1,299 @@
+#include <convert/LMTitleEncoder.h>
+
+#include "TestSupport.h"
+#include "support/DVDTitleCheck.h"
+#include "support/NumberedFrames.h"
+#include "support/VideoBufferCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sched.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+using namespace TestSupport;
+
+namespace {
+
+using DVDTitleCheck::kTitleCases;
+using DVDTitleCheck::TitleCase;
+
+constexpr int kBitrate = 6000000;
+constexpr int kSegments = 3;
+
+LMFFMovieFileOutputFormat dvdFormat(bool pal, const QString &aspect)
+{
+    return LMTitleEncoder::dvdFormat(pal, aspect == "16:9" ? 16.0f / 9.0f : 4.0f / 3.0f, kBitrate);
+}
+
+QString scratchFolder(const QString &name)
+{
+    QDir dir(scratchDir());
+    dir.mkpath("title-encoder/" + name);
+    return dir.filePath("title-encoder/" + name);
+}
+
+struct Encoded
+{
+    LMTitleEncoder::Result result = LMTitleEncoder::Result::Failed;
+    int64_t frames = 0;
+    std::vector<int64_t> starts;
+    int reencoded = 0;
+};
+
+Encoded encodeTitle(const QString &input, const QString &output, const TitleCase &c, int segments)
+{
+    LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(c.pal, c.aspect));
+    encoder.setSegments(segments);
+    Encoded encoded;
+    encoded.result = encoder.encode();
+    encoded.frames = encoder.frames();
+    encoded.starts = encoder.segmentStarts();
+    encoded.reencoded = encoder.reencodedSegments();
+    return encoded;
+}
+
+// The luma planes of every picture of the file as ffmpeg decodes it.
+std::vector<QByteArray> lumaPictures(const QString &path, int width, int height)
+{
+    const ProgramResult run = runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "gray", "-" },
+        {}, 120000);
+    std::vector<QByteArray> pictures;
+    const qsizetype size = qsizetype(width) * height;
+    for (qsizetype at = 0; run.exitCode == 0 && at + size <= run.output.size(); at += size)
+        pictures.push_back(run.output.mid(at, size));
+    return pictures;
+}
+
+double meanDifference(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 255;
+    int64_t sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    return double(sum) / double(a.size());
+}
+
+// The audio stream's packets, as ffprobe lists them.
+int audioPackets(const QString &path)
+{
+    const ProgramResult run = runProgram("ffprobe",
+        { "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts", "-of", "csv=p=0",
+            path });
+    return run.exitCode == 0 ? int(run.output.trimmed().split('\n').size()) : -1;
+}
+
+int decodedFrames(const QString &path)
+{
+    const ProgramResult run = runProgram("ffprobe",
+        { "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+            "stream=nb_read_frames", "-of", "csv=p=0", path },
+        {}, 120000);
+    return run.exitCode == 0 ? run.output.trimmed().split(',').value(0).toInt() : -1;
+}
+
+} // namespace
+
+class LMTitleEncoderSegments : public ::testing::TestWithParam<TitleCase>
+{
+};
+
+// A title encoded as segments at once is the single pipeline's title but for the encoder's
+// own choices: the same frames (each showing the same source frame), the same pictures at
+// every join within a coding tolerance, the same sound, a buffer that holds across the
+// joins, GOPs and time codes that count on, and a stream dvdauthor and lsdvd take.
+TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
+{
+    const TitleCase c = GetParam();
+    const NumberedFrames::Clip &clip = NumberedFrames::clip(c.clip);
+    const QString input = NumberedFrames::make(clip);
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = scratchFolder(c.name);
+    const QString single = folder + "/single.dvd";
+    const QString joined = folder + "/segments.dvd";
+
+    const Encoded one = encodeTitle(input, single, c, 1);
+    ASSERT_EQ(one.result, LMTitleEncoder::Result::Written);
+    EXPECT_EQ(one.starts, std::vector<int64_t> { 0 });
+    Encoded many;
+    {
+        // The muxer reports no buffer underflow, and nothing logs a failure that is none.
+        LogCapture log;
+        many = encodeTitle(input, joined, c, kSegments);
+        for (const QString &line : log.lines()) {
+            EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
+            EXPECT_FALSE(line.contains(": Success")) << qPrintable(line);
+        }
+    }
+    ASSERT_EQ(many.result, LMTitleEncoder::Result::Written);
+    ASSERT_EQ(int(many.starts.size()), kSegments);
+    const int gop = c.pal ? 15 : 18;
+    for (const int64_t start : many.starts)
+        EXPECT_EQ(start % gop, 0) << start;
+    EXPECT_GT(many.starts.back(), 0);
+    // No spool or pending file is left beside the titles.
+    EXPECT_EQ(filesIn(folder), (QStringList { "segments.dvd", "single.dvd" }));
+
+    // Frame count: round(duration x rate), once for the title.
+    const double rate = c.pal ? 25.0 : 30000.0 / 1001.0;
+    const double seconds = double(clip.frames) * clip.rateDen / clip.rateNum;
+    EXPECT_EQ(many.frames, std::llround(seconds * rate));
+    EXPECT_EQ(many.frames, one.frames);
+    EXPECT_EQ(decodedFrames(joined), many.frames);
+    EXPECT_EQ(decodedFrames(single), one.frames);
+    EXPECT_EQ(NumberedFrames::numbersInFile(joined), NumberedFrames::numbersInFile(single));
+
+    // The pictures around every join, and the title's last one.
+    const int height = c.pal ? 576 : 480;
+    const std::vector<QByteArray> ours = lumaPictures(joined, 720, height);
+    const std::vector<QByteArray> theirs = lumaPictures(single, 720, height);
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_EQ(int64_t(ours.size()), many.frames);
+    std::vector<int64_t> compared { many.frames - 1 };
+    for (const int64_t start : many.starts) {
+        compared.push_back(start);
+        if (start > 0)
+            compared.push_back(start - 1);
+    }
+    for (const int64_t index : compared)
+        EXPECT_LT(meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
+            << "picture " << index;
+
+    // The sound: encoded once, as long as the single pipeline's, and as the pictures to
+    // within one AC-3 frame (1,536 samples at 48 kHz).
+    const int packets = audioPackets(joined);
+    EXPECT_EQ(packets, audioPackets(single));
+    EXPECT_NEAR(packets * 0.032, double(many.frames) / rate, 0.032);
+
+    // The buffer and GOP rules over the joins.
+    VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
+    expect.segmentStarts = many.starts;
+    const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(joined, expect);
+    EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
+    EXPECT_EQ(int64_t(report.pictures.size()), many.frames);
+
+    // The program stream's own rules, and the authoring tools.
+    EXPECT_EQ(DVDTitleCheck::packFaults(joined), QStringList());
+    const DVDTitleCheck::Authored disc
+        = DVDTitleCheck::authorTitle(joined, folder + "-disc", c.pal ? "pal" : "ntsc", c.aspect);
+    ASSERT_TRUE(disc.authored) << qPrintable(disc.errors);
+    EXPECT_TRUE(disc.listing.contains("Audio streams: 01")) << qPrintable(disc.listing);
+    EXPECT_NEAR(disc.titleSeconds, double(many.frames) / rate, 0.1) << qPrintable(disc.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LMTitleEncoderSegments, ::testing::ValuesIn(kTitleCases),
+    [](const ::testing::TestParamInfo<TitleCase> &row) { return std::string(row.param.name); });
+
+// Segments that start from a level their predecessors' ends seldom reach (nine tenths of
+// the buffer) are encoded again from the level really left, and the joined stream still
+// holds the buffer.
+TEST(LMTitleEncoder, segmentStartingAboveWhatItsPredecessorLeftIsEncodedAgain)
+{
+    const TitleCase c = kTitleCases[0];
+    // Moving noise: pictures that take all the bits the rate gives, so the buffer runs low.
+    const QString input = mediaFixture("noise-2997-2s.mp4",
+        { "-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001,noise=alls=40:allf=t", "-f",
+            "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v", "libx264",
+            "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = scratchFolder("reencode");
+    const QString output = folder + "/title.dvd";
+    LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(c.pal, c.aspect));
+    encoder.setSegments(kSegments);
+    encoder.setJoinLevel(0.9);
+    ASSERT_EQ(encoder.encode(), LMTitleEncoder::Result::Written);
+    EXPECT_GT(encoder.reencodedSegments(), 0);
+    VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
+    expect.segmentStarts = encoder.segmentStarts();
+    const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(output, expect);
+    EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
+    EXPECT_EQ(int64_t(report.pictures.size()), encoder.frames());
+    EXPECT_EQ(filesIn(folder), QStringList { "title.dvd" });
+}
+
+// A cancel from the progress handler stops every segment; nothing is left beside the output,
+// and a file already at the path stays as it was.
+TEST(LMTitleEncoder, cancelLeavesNoSegmentBehind)
+{
+    const QString input = NumberedFrames::make(NumberedFrames::clip("mp4_ntsc"));
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = scratchFolder("cancel");
+    const QString output = folder + "/title.dvd";
+    ASSERT_TRUE(writeFile(output, "an older title"));
+    LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(false, "4:3"));
+    encoder.setSegments(kSegments);
+    bool cancelled = false;
+    encoder.setProgressHandler([&](double done) {
+        if (done > 0 && !cancelled) {
+            cancelled = true;
+            encoder.cancel();
+        }
+    });
+    EXPECT_EQ(encoder.encode(), LMTitleEncoder::Result::Cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(filesIn(folder), QStringList { "title.dvd" });
+    EXPECT_EQ(readFile(output), QByteArray("an older title"));
+}
+
+// With one or two usable cores the title takes the single pipeline; with more, one segment
+// for every two cores, never more than the title has GOPs.
+TEST(LMTitleEncoder, automaticSegmentsFollowTheUsableCores)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved))
+            cores.push_back(cpu);
+    auto pinTo = [&](size_t count) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (size_t i = 0; i < count && i < cores.size(); ++i)
+            CPU_SET(cores[i], &set);
+        return sched_setaffinity(0, sizeof set, &set) == 0;
+    };
+    ASSERT_TRUE(pinTo(1));
+    EXPECT_EQ(LMTitleEncoder::automaticSegments(18 * 100, 18), 1);
+    ASSERT_TRUE(pinTo(2));
+    EXPECT_EQ(LMTitleEncoder::automaticSegments(18 * 100, 18), 1);
+    if (cores.size() >= 4) {
+        ASSERT_TRUE(pinTo(4));
+        EXPECT_EQ(LMTitleEncoder::automaticSegments(18 * 100, 18), 2);
+        // A title of one GOP stays whole.
+        EXPECT_EQ(LMTitleEncoder::automaticSegments(18, 18), 1);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// The encode command's --segments: a count or "auto"; anything else is a bad command line.
+TEST(LMTitleEncoder, encodeCommandTakesASegmentCount)
+{
+    const QString input = NumberedFrames::make(NumberedFrames::clip("mp4_pal"));
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = scratchFolder("command");
+    const QString command = buildDir() + "/tools/corvexa-encode/corvexa-encode";
+    for (const char *count : { "2", "auto" }) {
+        SCOPED_TRACE(count);
+        const QString output = folder + "/title.dvd";
+        QFile::remove(output);
+        const ProgramResult run
+            = runProgram(command, { input, output, "--pal", "--segments", count }, {}, 120000);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.constData();
+        const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(
+            output, VideoBufferCheck::dvdExpectations(true, kBitrate));
+        EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
+        EXPECT_EQ(int(report.pictures.size()), NumberedFrames::clip("mp4_pal").frames);
+    }
+    for (const char *count : { "none", "-1", "0" })
+        EXPECT_EQ(
+            runProgram(command, { input, folder + "/bad.dvd", "--segments", count }).exitCode, 2)
+            << count;
+}
