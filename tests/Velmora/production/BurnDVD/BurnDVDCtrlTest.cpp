@@ -381,6 +381,47 @@ TEST(BurnDVDModes, ADiscBurnToTheFileDriveIsTheImageByteForByte)
     EXPECT_EQ(again.script->runs, 0);
 }
 
+// A player's walk through the disc (libdvdnav): every button reaches the title, chapter or
+// menu it was made for, and every title returns to the menu it was started from.
+TEST(BurnDVDModes, APlayerReachesEveryButtonsTarget)
+{
+    const QString chosen = chosenFolder("navigation");
+    const QStringList expected = {
+        "start vtsm:1",
+        // main: a, b, chapters, play
+        "vtsm:1 button 1 title 1 chapter 1 then vtsm:1",
+        "vtsm:1 button 2 title 2 chapter 1 then vtsm:1",
+        "vtsm:1 button 3 menu vtsm:2",
+        "vtsm:1 button 4 title 1 chapter 1 then vtsm:1",
+        // sub: c1, c2, c3, pre
+        "vtsm:2 button 1 title 2 chapter 1 then vtsm:2",
+        "vtsm:2 button 2 title 2 chapter 2 then vtsm:2",
+        "vtsm:2 button 3 title 2 chapter 3 then vtsm:2",
+        "vtsm:2 button 4 menu vtsm:1",
+    };
+    for (const auto type : { BurnDVDOutputName::OutputFolder, BurnDVDOutputName::OutputImage }) {
+        SCOPED_TRACE(type);
+        Production run;
+        auto disc = makeDisc();
+        const QString destination = BurnDVDOutputName::outputPathFor(type, chosen, "NAV");
+        if (type == BurnDVDOutputName::OutputImage)
+            run.ctrl.burn(disc.library, destination, "NAV");
+        else
+            run.ctrl.burn(disc.library, destination);
+        ASSERT_TRUE(QFileInfo::exists(destination));
+        const auto walk
+            = TestSupport::runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { destination });
+        ASSERT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
+        // libdvdread writes notices of its own to the same output.
+        const QRegularExpression ours(QStringLiteral("^(start |v(ts|mg)m:\\d+ )"));
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(walk.output).split('\n'))
+            if (ours.match(line).hasMatch())
+                lines << line;
+        EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+    }
+}
+
 // ----- the burn step with a burner of our own
 
 TEST(BurnDVDBurnStep, AnImageAsLargeAsTheDiscIsRefusedWithoutABurn)
