@@ -117,7 +117,11 @@ void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc, const QString &d
 {
     burnDVDWithBlock([this, disc, destination](BurnDVDWorkflow &flow) {
         m_currentWeight = 1.0;
-        if (!disc || !flow.checkSpace(*disc, QFileInfo(destination).path())) {
+        if (!disc) {
+            showAlert(QStringLiteral("DVD Folder Not Made"), QStringLiteral("There is no disc."));
+            return;
+        }
+        if (!flow.checkSpace(*disc, QFileInfo(destination).path())) {
             showFailure(flow, QStringLiteral("Not Enough Space"));
             return;
         }
@@ -134,7 +138,11 @@ void BurnDVDCtrl::burn(
 {
     burnDVDWithBlock([this, disc, imagePath, name](BurnDVDWorkflow &flow) {
         m_currentWeight = imageModeFolderWeight;
-        if (!disc || !flow.checkSpace(*disc, QFileInfo(imagePath).path())) {
+        if (!disc) {
+            showAlert(QStringLiteral("Disc Image Not Made"), QStringLiteral("There is no disc."));
+            return;
+        }
+        if (!flow.checkSpace(*disc, QFileInfo(imagePath).path())) {
             showFailure(flow, QStringLiteral("Not Enough Space"));
             return;
         }
@@ -164,7 +172,12 @@ void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc,
         QFile::remove(image);
     burnDVDWithBlock([this, disc, dvd, name, image](BurnDVDWorkflow &flow) {
         m_currentWeight = discModeFolderWeight;
-        if (!disc || !dvd || !flow.checkSpace(*disc, QFileInfo(image).path())) {
+        if (!disc || !dvd) {
+            showAlert(QStringLiteral("DVD Burn Failed"),
+                disc ? QStringLiteral("There is no drive.") : QStringLiteral("There is no disc."));
+            return;
+        }
+        if (!flow.checkSpace(*disc, QFileInfo(image).path())) {
             showFailure(flow, QStringLiteral("Not Enough Space"));
             return;
         }

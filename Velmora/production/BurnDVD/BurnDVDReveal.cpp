@@ -2,12 +2,9 @@
 
 #include "AppExtention/VelmoraLog.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -17,15 +14,15 @@ constexpr int callTimeoutMs = 5000;
 
 } // namespace
 
-bool BurnDVDReveal::showItems(const QString &path)
+bool BurnDVDReveal::showItems(const QString &path, const QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(fileManagerService),
         QLatin1String(fileManagerPath), QLatin1String(fileManagerService),
         QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
+    // File managers take URIs percent-encoded.
+    call << QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) } << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCInfo(lcVelmora) << "file manager did not show" << path << reply.errorMessage();
@@ -34,9 +31,16 @@ bool BurnDVDReveal::showItems(const QString &path)
     return true;
 }
 
+bool BurnDVDReveal::reveal(
+    const QString &path, const QDBusConnection &bus, const OpenUrl &openFolder)
+{
+    if (showItems(path, bus))
+        return true;
+    return openFolder && openFolder(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
 bool BurnDVDReveal::reveal(const QString &path)
 {
-    if (showItems(path))
-        return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return reveal(path, QDBusConnection::sessionBus(),
+        [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
 }
