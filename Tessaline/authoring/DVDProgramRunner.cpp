@@ -130,7 +130,15 @@ QString DVDProgramRunner::pathForProgram(const QStringList &names)
             if (!beside.isEmpty())
                 return beside;
         }
-        const QString found = QStandardPaths::findExecutable(name);
+        // Only absolute PATH entries: an empty or relative one would name the current folder.
+        QStringList path;
+        for (const QString &folder :
+            qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            if (QDir::isAbsolutePath(folder))
+                path << folder;
+        }
+        const QString found
+            = path.isEmpty() ? QString() : QStandardPaths::findExecutable(name, path);
         if (!found.isEmpty())
             return found;
     }

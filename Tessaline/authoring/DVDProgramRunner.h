@@ -67,7 +67,8 @@ public:
     bool isRunning() const;
 
     // The absolute path of the first of the names found: beside the application's
-    // executable, then on PATH (or only in the folders set below). Empty when none is.
+    // executable, then in PATH's absolute folders (or only in the folders set below); never
+    // in the current folder. Empty when none is.
     static QString pathForProgram(const QStringList &names);
     // Replaces the search for programs with these folders; an empty list restores it. For
     // tests that need a program to be missing.

@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// A test program whose tests show widgets defines its own, making a QApplication.
+__attribute__((weak)) std::unique_ptr<QCoreApplication> TestSupport::makeApplication(
+    int &argc, char **argv)
+{
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 int main(int argc, char **argv)
 {
     // Each test process gets its own home, cache and data folders so that the
@@ -17,7 +24,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    QGuiApplication app(argc, argv);
+    const auto app = TestSupport::makeApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Keep the scratch folder of a failed run for inspection.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ namespace TestSupport {
 // Points HOME and the XDG folders at a fresh folder of this process; call before
 // QCoreApplication is made.
 void isolateUserFolders();
+
+// The application object the test main makes: a QGuiApplication, unless the test program
+// defines this function itself (one with widgets makes a QApplication).
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
 
 // The per-process scratch folder made by isolateUserFolders (created on demand otherwise).
 QString scratchDir();

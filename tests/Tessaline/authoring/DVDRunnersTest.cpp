@@ -627,3 +627,26 @@ TEST(DVDRunnersDiscShapes, NoMenuAndPlayFirstTitleDiscsAreAuthored)
         DVDProgramRunner::removeItemAtPath(unauthored);
     }
 }
+
+// A PATH that names the current folder ("." or an empty entry) never finds a program there.
+TEST(DVDProgramRunner, ProgramsAreNeverTakenFromTheCurrentFolder)
+{
+    const QString here = TestSupport::freshFolder(QStringLiteral("current-folder"));
+    const QString decoy = here + QStringLiteral("/dvdauthor");
+    ASSERT_TRUE(TestSupport::writeFile(decoy, "#!/bin/sh\nexit 0\n"));
+    QFile::setPermissions(decoy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString before = QDir::currentPath();
+    const QByteArray path = qgetenv("PATH");
+    ASSERT_TRUE(QDir::setCurrent(here));
+    for (const QByteArray &hostile : { QByteArray(".:"), QByteArray("::"), QByteArray("./:") }) {
+        SCOPED_TRACE(hostile.constData());
+        qputenv("PATH", hostile + "/usr/bin");
+        const QString found = DVDProgramRunner::pathForProgram({ QStringLiteral("dvdauthor") });
+        EXPECT_EQ(found.toStdString(), "/usr/bin/dvdauthor");
+        qputenv("PATH", hostile);
+        EXPECT_NE(DVDProgramRunner::pathForProgram({ QStringLiteral("dvdauthor") }).toStdString(),
+            decoy.toStdString());
+    }
+    qputenv("PATH", path);
+    QDir::setCurrent(before);
+}

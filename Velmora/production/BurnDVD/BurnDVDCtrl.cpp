@@ -1,0 +1,321 @@
+#include "production/BurnDVD/BurnDVDCtrl.h"
+
+#include "AppExtention/VelmoraLog.h"
+#include "production/BurnDVD/BurnDVDBurner.h"
+#include "production/BurnDVD/BurnDVDFileMove.h"
+#include "production/BurnDVD/BurnDVDProgressWindow.h"
+#include "production/BurnDVD/BurnDVDReveal.h"
+#include "production/BurnDVD/BurnDVDWorkFolder.h"
+#include "production/BurnDVD/BurnDVDWorkflowAlertHelper.h"
+
+#include <authoring/DVDProgramRunner.h>
+#include <disc/DVDLibrary.h>
+#include <dvd/LMDVD.h>
+#include <files/FileManagerExtention.h>
+#include <threads/MainThread.h>
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+constexpr int refreshMs = 100;
+constexpr double megabyte = 1024.0 * 1024.0;
+
+// Weights of the steps on the one bar.
+constexpr double imageModeFolderWeight = 0.9;
+constexpr double imageModeImageWeight = 0.1;
+constexpr double discModeFolderWeight = 0.5;
+constexpr double discModeImageWeight = 0.05;
+constexpr double discModeBurnWeight = 0.45;
+
+} // namespace
+
+BurnDVDCtrl::BurnDVDCtrl(DVDVideoEncoding::Factory encodingFactory, QWidget *parent)
+    : m_encodingFactory(std::move(encodingFactory))
+    , m_window(new BurnDVDProgressWindow(parent))
+{
+    if (!parent)
+        m_ownedWindow.reset(m_window);
+    connect(m_window, &BurnDVDProgressWindow::cancelRequested, this, &BurnDVDCtrl::cancel);
+    m_alert
+        = [this](const QString &title, const QString &message) { showMessageBox(title, message); };
+    m_reveal = [](const QString &path) { BurnDVDReveal::reveal(path); };
+}
+
+BurnDVDCtrl::~BurnDVDCtrl() = default;
+
+QString BurnDVDCtrl::currentBurnVideoIso()
+{
+    return FileManagerExtention::defaultOutputVideoPath()
+        + QStringLiteral("/currentBurnVideoISO.iso");
+}
+
+QString BurnDVDCtrl::getDVDMediaSizeInfo(const QString &discFolder)
+{
+    const auto disc = LMDVD::open(discFolder);
+    QString info = QStringLiteral("titles %1").arg(disc ? disc->titleCount() : 0);
+    QDirIterator it(discFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        info
+            += QStringLiteral(" %1:%2M ")
+                   .arg(entry.fileName(), QString::number(double(entry.size()) / megabyte, 'f', 6));
+    }
+    return info;
+}
+
+double BurnDVDCtrl::progress() const
+{
+    const auto flow = m_flow.load();
+    return m_progressFinished + (flow ? flow->progress() : 0.0) * m_currentWeight;
+}
+
+void BurnDVDCtrl::cancel()
+{
+    m_cancelled = true;
+    if (const auto flow = m_flow.load())
+        flow->cancel();
+}
+
+void BurnDVDCtrl::burnDVDWithBlock(Block block)
+{
+    m_cancelled = false;
+    m_progressFinished = 0;
+    m_currentWeight = 0;
+    auto flow = std::make_shared<BurnDVDWorkflow>(m_encodingFactory);
+    flow->setDelegate(this);
+    flow->setSleep(m_sleep);
+    m_flow.store(flow);
+
+    QTimer refresh;
+    refresh.setInterval(refreshMs);
+    connect(&refresh, &QTimer::timeout, m_window,
+        [this] { m_window->updateBurnWindowWithProgress(progress()); });
+    refresh.start();
+    m_window->updateBurnWindowWithProgress(0);
+
+    std::thread worker([this, flow, block = std::move(block)] {
+        block(*flow);
+        Platform::MainThread::perform([this] { m_window->finish(); }, false);
+    });
+    m_window->exec();
+    worker.join();
+
+    refresh.stop();
+    m_window->updateBurnWindowWithProgress(progress());
+    m_flow.store(nullptr);
+}
+
+void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc, const QString &destination)
+{
+    burnDVDWithBlock([this, disc, destination](BurnDVDWorkflow &flow) {
+        m_currentWeight = 1.0;
+        if (!disc) {
+            showAlert(QStringLiteral("DVD Folder Not Made"), QStringLiteral("There is no disc."));
+            return;
+        }
+        if (!flow.checkSpace(*disc, QFileInfo(destination).path())) {
+            showFailure(flow, QStringLiteral("Not Enough Space"));
+            return;
+        }
+        const bool made = flow.make(disc, destination);
+        if (made)
+            selectOutputDVDFile(destination);
+        else if (!m_cancelled)
+            showFailure(flow, QStringLiteral("DVD Folder Not Made"));
+    });
+}
+
+void BurnDVDCtrl::burn(
+    const std::shared_ptr<DVDLibrary> &disc, const QString &imagePath, const QString &name)
+{
+    burnDVDWithBlock([this, disc, imagePath, name](BurnDVDWorkflow &flow) {
+        m_currentWeight = imageModeFolderWeight;
+        if (!disc) {
+            showAlert(QStringLiteral("Disc Image Not Made"), QStringLiteral("There is no disc."));
+            return;
+        }
+        if (!flow.checkSpace(*disc, QFileInfo(imagePath).path())) {
+            showFailure(flow, QStringLiteral("Not Enough Space"));
+            return;
+        }
+        bool made = false;
+        {
+            const BurnDVDWorkFolder temporary(QStringLiteral("TmpDVDPath"));
+            const QString discFolder = temporary.file(QStringLiteral("dvd.dvdmedia"));
+            made = temporary.isValid() && flow.make(disc, discFolder);
+            m_progressFinished = imageModeFolderWeight;
+            m_currentWeight = imageModeImageWeight;
+            if (made && !m_cancelled)
+                made = flow.make(discFolder, imagePath, name);
+        }
+        if (made && !m_cancelled)
+            selectOutputDVDFile(imagePath);
+        else if (!m_cancelled)
+            showFailure(flow, QStringLiteral("Disc Image Not Made"));
+    });
+}
+
+void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc,
+    const std::shared_ptr<BurnDVDBurner> &dvd, const QString &name)
+{
+    const QString image = currentBurnVideoIso();
+    // Only our own burn image is removed; anything else there stays and fails the run.
+    if (QFileInfo(image).isFile() && !QFileInfo(image).isSymLink())
+        QFile::remove(image);
+    burnDVDWithBlock([this, disc, dvd, name, image](BurnDVDWorkflow &flow) {
+        m_currentWeight = discModeFolderWeight;
+        if (!disc || !dvd) {
+            showAlert(QStringLiteral("DVD Burn Failed"),
+                disc ? QStringLiteral("There is no drive.") : QStringLiteral("There is no disc."));
+            return;
+        }
+        if (!flow.checkSpace(*disc, QFileInfo(image).path())) {
+            showFailure(flow, QStringLiteral("Not Enough Space"));
+            return;
+        }
+        bool imageMade = false;
+        QString info;
+        {
+            const BurnDVDWorkFolder temporary(QStringLiteral("TmpDVDPath"));
+            const QString discFolder = temporary.file(QStringLiteral("dvd.dvdmedia"));
+            const bool folderMade = temporary.isValid() && flow.make(disc, discFolder);
+            m_progressFinished = discModeFolderWeight;
+            m_currentWeight = discModeImageWeight;
+            if (folderMade && !m_cancelled)
+                imageMade = flow.make(discFolder, image, name);
+            if (!imageMade)
+                info = getDVDMediaSizeInfo(discFolder);
+        }
+        m_progressFinished = discModeFolderWeight + discModeImageWeight;
+        m_currentWeight = discModeBurnWeight;
+        if (m_cancelled) {
+            DVDProgramRunner::removeItemAtPath(image);
+            return;
+        }
+        if (!imageMade) {
+            const double free = double(BurnDVDFileMove::freeBytes(QFileInfo(image).path()));
+            showAlert(QStringLiteral("Iso Error"),
+                QStringLiteral("%1 failed: %2\ninfo  disk:%3M  %4")
+                    .arg(flow.failedStep(), flow.failureReason(),
+                        QString::number(free / megabyte, 'f', 6), info));
+            if (QFileInfo(image).isFile())
+                QFile::remove(image);
+            return;
+        }
+        flow.burn(image, *dvd);
+        if (flow.burnSuccess())
+            QFile::remove(image);
+        else
+            selectOutputDVDFile(image);
+    });
+}
+
+void BurnDVDCtrl::burnCurrentIsoDVD(const std::shared_ptr<BurnDVDBurner> &dvd)
+{
+    const QString image = currentBurnVideoIso();
+    if (!QFileInfo(image).isFile() || !dvd)
+        return;
+    burnDVDWithBlock([this, dvd, image](BurnDVDWorkflow &flow) {
+        m_currentWeight = 1.0;
+        flow.burn(image, *dvd);
+    });
+}
+
+void BurnDVDCtrl::showFailure(BurnDVDWorkflow &flow, const QString &title)
+{
+    const QString step = flow.failedStep();
+    showAlert(title,
+        step.isEmpty() ? QStringLiteral("The run ended without its result.")
+                       : QStringLiteral("%1 failed: %2").arg(step, flow.failureReason()));
+}
+
+void BurnDVDCtrl::selectOutputDVDFile(const QString &path)
+{
+    Platform::MainThread::perform(
+        [this, path] {
+            if (!QFileInfo::exists(path))
+                return;
+            if (m_reveal)
+                m_reveal(path);
+            showRateApplicationWindow();
+        },
+        false);
+}
+
+void BurnDVDCtrl::showMessageBox(const QString &title, const QString &message)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, message, QMessageBox::Ok,
+        m_window->isVisible() ? m_window : nullptr);
+    box.setText(title);
+    box.setInformativeText(message);
+    box.exec();
+}
+
+void BurnDVDCtrl::showAlert(const QString &title, const QString &message)
+{
+    Platform::MainThread::perform(
+        [&] {
+            if (m_alert)
+                m_alert(title, message);
+        },
+        true);
+}
+
+void BurnDVDCtrl::beginRetrySheet(const std::shared_ptr<BurnDVDWorkflowAlertHelper> &helper,
+    const QString &title, const QString &informativeText)
+{
+    Platform::MainThread::perform(
+        [this, helper, title, informativeText] {
+            auto *box = new QMessageBox(m_window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->setText(title);
+            box->setInformativeText(informativeText);
+            QPushButton *retry = box->addButton(tr("Retry"), QMessageBox::AcceptRole);
+            box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+            box->setDefaultButton(retry);
+            retry->setEnabled(false);
+            const BurnDVDWorkflowAlertHelper *key = helper.get();
+            m_retrySheets[key] = box;
+            connect(box, &QMessageBox::finished, this, [this, box, retry, helper, key] {
+                m_retrySheets.erase(key);
+                helper->alertDidEnd(box->clickedButton() == retry
+                        ? BurnDVDWorkflowAlertHelper::defaultReturn
+                        : BurnDVDWorkflowAlertHelper::alternateReturn);
+            });
+            box->open();
+        },
+        false);
+}
+
+void BurnDVDCtrl::setRetryEnabled(
+    const std::shared_ptr<BurnDVDWorkflowAlertHelper> &helper, bool enabled)
+{
+    Platform::MainThread::perform(
+        [this, key = helper.get(), enabled] {
+            const auto it = m_retrySheets.find(key);
+            if (it == m_retrySheets.end() || !it->second)
+                return;
+            if (QPushButton *retry = it->second->defaultButton())
+                retry->setEnabled(enabled);
+        },
+        false);
+}
+
+void BurnDVDCtrl::showRateApplicationWindow()
+{
+    Platform::MainThread::perform(
+        [this] {
+            if (m_ratePrompt)
+                m_ratePrompt();
+        },
+        true);
+}

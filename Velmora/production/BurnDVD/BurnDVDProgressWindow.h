@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The production run's progress window: a bar, the percentage and a cancel button. The
+// burn controller runs it modally while the run's worker goes on and refreshes it every
+// 0.1 s. Closing it by the window's close button or Escape asks for a cancel like the
+// button does; only finish() ends its modal loop. GUI thread only.
+class BurnDVDProgressWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit BurnDVDProgressWindow(QWidget *parent = nullptr);
+
+    // x for the bar: 0 when it is not greater than 0 (NaN too), at most 0.99.
+    static double clampedProgress(double x);
+    // "%.0f %%" of 100 x clampedProgress(x): 1.2 gives "99 %", -1 and NaN "0 %".
+    static QString progressText(double x);
+
+    void updateBurnWindowWithProgress(double x);
+    // Ends the modal loop; what the run's worker calls when it is done.
+    void finish();
+    // Escape and the window's close button: asks for a cancel, keeps the window open.
+    void reject() override;
+
+    QProgressBar *progressIndicator() const { return m_bar; }
+    QLabel *progressTextField() const { return m_text; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+    static constexpr int barSteps = 1000; // the bar's range is 0 to barSteps
+
+signals:
+    // The cancel button was pressed, or the window asked to close.
+    void cancelRequested();
+
+private:
+    QProgressBar *m_bar;
+    QLabel *m_text;
+    QPushButton *m_cancel;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Shows a produced file or folder in the user's file manager: selected in its folder through
+// the file manager's D-Bus interface (org.freedesktop.FileManager1.ShowItems), or, where no
+// file manager answers that, by opening the folder that holds it. GUI thread.
+class BurnDVDReveal
+{
+public:
+    using OpenUrl = std::function<bool(const QUrl &folder)>;
+
+    // On the session bus, falling back to the desktop's handler for folders. False when
+    // neither way worked.
+    static bool reveal(const QString &path);
+    static bool reveal(const QString &path, const QDBusConnection &bus, const OpenUrl &openFolder);
+    // Only the D-Bus call; false when no file manager answered it.
+    static bool showItems(const QString &path, const QDBusConnection &bus);
+};

@@ -1,0 +1,40 @@
+#include "production/BurnDVD/DVDVideoEncoding.h"
+
+#include <disc/DVDLibrary.h>
+#include <disc/DVDMenuPage.h>
+#include <disc/DVDTitleVideoSource.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double maximumVideoKbits = 9800; // the DVD-Video limit for MPEG-2 video
+constexpr double audioKbits = 448;
+constexpr double packingOverhead = 1.05;
+constexpr double bytesPerFile = 64 * 1024; // headers and the last, partly filled packs
+
+} // namespace
+
+int64_t DVDVideoEncoding::estimatedStreamBytes(const DVDLibrary &disc) const
+{
+    double seconds = 0;
+    double files = 0;
+    for (const auto &title : disc.titles()) {
+        if (const DVDTitleVideoSource *source = DVDLibrary::asTitleVideo(title))
+            seconds += std::max(0.0, source->duration());
+        ++files;
+    }
+    if (!disc.noMenu()) {
+        for (const auto &menu : disc.menus()) {
+            if (const DVDMenuPage *page = DVDLibrary::asMenuPage(menu))
+                seconds += std::max(0.0, page->duration());
+            ++files;
+        }
+    }
+    const double videoKbits = disc.dvdBitrate() > 0
+        ? std::min(double(disc.dvdBitrate()), maximumVideoKbits)
+        : maximumVideoKbits;
+    const double bytes
+        = seconds * (videoKbits + audioKbits) * 1000 / 8 * packingOverhead + files * bytesPerFile;
+    return int64_t(std::min(bytes, 9.0e18));
+}

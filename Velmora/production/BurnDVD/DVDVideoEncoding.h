@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class DVDLibrary;
+
+// The encoding phase of a production run as the workflow drives it: it turns the disc
+// description into the stream files that dvdauthor reads, in the run's work folder:
+// "title<n>.dvd" for every title and, on a disc with menus, "menu<n>.dvd" for every page
+// (n counts from 0 by position in titles() and menus()). The workflow makes one per run
+// through a Factory and checks those files afterwards.
+//
+// Threads: makeDVDVideo runs on the production worker and blocks it until the files are
+// written, the encoding failed or it was cancelled; progress and cancel may be called from
+// any thread meanwhile. An encoding is used for one makeDVDVideo.
+class DVDVideoEncoding
+{
+public:
+    using Factory = std::function<std::unique_ptr<DVDVideoEncoding>()>;
+
+    virtual ~DVDVideoEncoding() = default;
+
+    virtual void makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const QString &workFolder)
+        = 0;
+    // 0 to 1 over the whole phase.
+    virtual double progress() const = 0;
+    // Stops the conversion in progress and skips the rest.
+    virtual void cancel() = 0;
+    // Whether the last makeDVDVideo failed (not cancelled), and why, for the user.
+    virtual bool isFailed() const = 0;
+    virtual QString failureReason() const = 0;
+
+    // Bytes the stream files of disc will take, estimated before anything is encoded: its
+    // titles' and pages' seconds at the disc's video rate (9800 kbit/s when unset) plus the
+    // 448 kbit/s of the AC-3 audio, with 5 % for the program stream's packing.
+    virtual int64_t estimatedStreamBytes(const DVDLibrary &disc) const;
+};

@@ -1,0 +1,848 @@
+#include "TestSupport.h"
+#include "support/BurnDVDFixtures.h"
+
+#include <production/BurnDVD/BurnDVDCtrl.h>
+#include <production/BurnDVD/BurnDVDDiscBurner.h>
+#include <production/BurnDVD/BurnDVDFileMove.h>
+#include <production/BurnDVD/BurnDVDOutputName.h>
+#include <production/BurnDVD/BurnDVDProgressWindow.h>
+#include <production/BurnDVD/BurnDVDWorkFolder.h>
+#include <production/BurnDVD/BurnDVDWorkflow.h>
+
+#include <authoring/DVDProgramRunner.h>
+#include <burn/DVDBurn.h>
+#include <disc/DVDLibrary.h>
+#include <threads/MainThread.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+using namespace BurnDVDFixtures;
+
+namespace {
+
+// What a run showed the user; hooks run on the GUI thread, the sleeps on the worker.
+struct Seen
+{
+    std::mutex mutex;
+    QStringList alerts; // "title|message"
+    QStringList revealed;
+    std::atomic<int> ratePrompts { 0 };
+    std::vector<double> sleeps;
+    // Called on the worker after each sleep is recorded.
+    std::function<void(double seconds)> onSleep;
+
+    QStringList alertList()
+    {
+        std::lock_guard lock(mutex);
+        return alerts;
+    }
+    QStringList revealList()
+    {
+        std::lock_guard lock(mutex);
+        return revealed;
+    }
+    double sleptSeconds()
+    {
+        std::lock_guard lock(mutex);
+        double sum = 0;
+        for (double s : sleeps)
+            sum += s;
+        return sum;
+    }
+};
+
+// A controller whose presenters record what they are asked to show.
+struct Production
+{
+    std::shared_ptr<EncodingScript> script = std::make_shared<EncodingScript>();
+    Seen seen;
+    BurnDVDCtrl ctrl { fakeEncodings(script) };
+    // Called in the alert hook, on the GUI thread, while the worker waits.
+    std::function<void(const QString &title)> onAlert;
+
+    Production()
+    {
+        ctrl.setAlert([this](const QString &title, const QString &message) {
+            {
+                std::lock_guard lock(seen.mutex);
+                seen.alerts << title + QLatin1Char('|') + message;
+            }
+            if (onAlert)
+                onAlert(title);
+        });
+        ctrl.setReveal([this](const QString &path) {
+            std::lock_guard lock(seen.mutex);
+            seen.revealed << path;
+        });
+        ctrl.setRatePrompt([this] { ++seen.ratePrompts; });
+        ctrl.setSleep([this](double seconds) {
+            {
+                std::lock_guard lock(seen.mutex);
+                seen.sleeps.push_back(seconds);
+            }
+            if (seen.onSleep)
+                seen.onSleep(seconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    }
+};
+
+QString chosenFolder(const QString &name)
+{
+    return TestSupport::freshFolder(QStringLiteral("chosen-") + name);
+}
+
+// Every entry of a folder, hidden ones too, sorted by name.
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What is left in the temporary area's production folder (work folders, temporary discs).
+QStringList productionLeftovers()
+{
+    return QDir(BurnDVDWorkFolder::parentFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Chapter counts per title as lsdvd reads the disc.
+QStringList lsdvdChapters(const QString &disc)
+{
+    const auto listing = TestSupport::runProgram(QStringLiteral("lsdvd"), { disc });
+    QStringList chapters;
+    const QRegularExpression title(QStringLiteral("Title: \\d+, Length: [^ ]+ Chapters: (\\d+)"));
+    for (auto m = title.globalMatch(QString::fromUtf8(listing.output)); m.hasNext();)
+        chapters << m.next().captured(1);
+    return chapters;
+}
+
+QString volumeId(const QString &iso)
+{
+    const auto info = TestSupport::runProgram(QStringLiteral("isoinfo"), { "-d", "-i", iso });
+    const QRegularExpression id(QStringLiteral("Volume id: ([^\\n]*)"));
+    const auto m = id.match(QString::fromUtf8(info.output));
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
+}
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    return TestSupport::runProgram(QStringLiteral("cmp"), { a, b }).exitCode == 0;
+}
+
+// One image of the production disc, made once by an image run and reused.
+QString discImage()
+{
+    static QString image;
+    if (!image.isEmpty() && QFileInfo::exists(image))
+        return image;
+    const QString folder = TestSupport::scratchDir() + QStringLiteral("/disc-image");
+    QDir().mkpath(folder);
+    Production run;
+    auto disc = makeDisc();
+    const QString path = folder + QStringLiteral("/disc.iso");
+    run.ctrl.burn(disc.library, path, QStringLiteral("IMAGE"));
+    image = QFileInfo::exists(path) ? path : QString();
+    return image;
+}
+
+// The burn image of the disc runs, a copy of discImage().
+bool placeBurnImage()
+{
+    const QString image = discImage();
+    const QString burnImage = BurnDVDCtrl::currentBurnVideoIso();
+    QFile::remove(burnImage);
+    return !image.isEmpty() && QFile::copy(image, burnImage);
+}
+
+// Runs fn on the GUI thread from the worker and waits for it.
+void onGui(const std::function<void()> &fn)
+{
+    Platform::MainThread::perform(fn, true);
+}
+
+// The open retry question over the progress window, or null. GUI thread.
+QMessageBox *retrySheet(BurnDVDCtrl &ctrl)
+{
+    for (QMessageBox *box : ctrl.window()->findChildren<QMessageBox *>())
+        if (box->isVisible() && box->windowModality() == Qt::WindowModal)
+            return box;
+    return nullptr;
+}
+
+QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    return nullptr;
+}
+
+} // namespace
+
+// ----- the progress window
+
+TEST(BurnDVDProgressWindow, ShowsAtMostNinetyNinePercent)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double x;
+        const char *text;
+        int bar;
+    } cases[] = {
+        { 0, "0 %", 0 },
+        { 0.5, "50 %", 500 },
+        { 0.996, "99 %", 990 },
+        { 1.0, "99 %", 990 },
+        { 1.2, "99 %", 990 },
+        { inf, "99 %", 990 },
+        { -1, "0 %", 0 },
+        { -inf, "0 %", 0 },
+        { nan, "0 %", 0 },
+        { 0.004, "0 %", 4 },
+        { 0.126, "13 %", 126 },
+    };
+    BurnDVDProgressWindow window;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(BurnDVDProgressWindow::progressText(c.x), QString::fromUtf8(c.text));
+        window.updateBurnWindowWithProgress(c.x);
+        EXPECT_EQ(window.progressTextField()->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(window.progressIndicator()->value(), c.bar);
+        EXPECT_LE(BurnDVDProgressWindow::clampedProgress(c.x), 0.99);
+    }
+}
+
+TEST(BurnDVDProgressWindow, ClosingAsksForACancelInsteadOfEndingTheRun)
+{
+    BurnDVDProgressWindow window;
+    int cancels = 0;
+    QObject::connect(&window, &BurnDVDProgressWindow::cancelRequested, [&] { ++cancels; });
+    window.show();
+    window.cancelButton()->click();
+    EXPECT_EQ(cancels, 1);
+    window.reject(); // Escape, the window's close button
+    EXPECT_EQ(cancels, 2);
+    EXPECT_TRUE(window.isVisible());
+    window.finish();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(BurnDVDProgressWindow, ScreenshotForReview)
+{
+    BurnDVDProgressWindow window;
+    window.updateBurnWindowWithProgress(0.42);
+    window.show();
+    QApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(shot.width(), 300);
+    const QString path = TestSupport::buildDir() + QStringLiteral("/BurnDVDProgressWindow.png");
+    EXPECT_TRUE(shot.save(path));
+    EXPECT_EQ(window.progressTextField()->text(), QStringLiteral("42 %"));
+}
+
+// ----- progress of the run
+
+TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
+{
+    Production run;
+    std::vector<std::pair<double, double>> seen; // part's progress, the controller's
+    run.script->onStart = [&](DVDVideoEncoding &encoding) {
+        auto &fake = static_cast<FakeEncoding &>(encoding);
+        const auto flow = run.ctrl.flow();
+        ASSERT_TRUE(flow);
+        for (double p : { 0.0, 0.5, 1.0, 7.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
+                 std::numeric_limits<double>::infinity() }) {
+            fake.setProgress(p);
+            seen.emplace_back(flow->progress(), run.ctrl.progress());
+        }
+        fake.setProgress(0);
+    };
+    auto disc = makeDisc();
+    run.ctrl.burn(disc.library, chosenFolder("progress") + QStringLiteral("/P.iso"), "P");
+    // Encoding weighs 90 of the step's 100; the image mode gives the step 0.9 of the bar.
+    const std::vector<double> flow = { 0, 0.45, 0.9, 0.9, 0, 0, 0.9 };
+    ASSERT_EQ(seen.size(), flow.size());
+    for (size_t i = 0; i < flow.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(seen[i].first, flow[i], 1e-9);
+        EXPECT_NEAR(seen[i].second, flow[i] * 0.9, 1e-9);
+    }
+    // The whole run never shows more than 99 % and ended there.
+    EXPECT_EQ(run.ctrl.window()->progressTextField()->text(), QStringLiteral("99 %"));
+    EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 990);
+    const auto idle = std::make_shared<BurnDVDWorkflow>(fakeEncodings(run.script));
+    EXPECT_EQ(idle->progress(), 0);
+}
+
+// ----- the four outputs
+
+TEST(BurnDVDModes, FolderPackageAndImageHoldTheDisc)
+{
+    const QString chosen = chosenFolder("modes");
+    using N = BurnDVDOutputName;
+    const struct
+    {
+        N::OutputType type;
+        QString name;
+        QString expected;
+    } cases[] = {
+        { N::OutputFolder, "N", chosen + "/N" },
+        { N::OutputPackage, "N", chosen + "/N.dvdmedia" },
+        { N::OutputImage, "N", chosen + "/N.iso" },
+        { N::OutputImage, "", chosen + "/My DVD.iso" },
+        // The same name again: the next free one.
+        { N::OutputImage, "N", chosen + "/N_1.iso" },
+        { N::OutputFolder, "N", chosen + "/N_1" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        Production run;
+        auto disc = makeDisc();
+        const QString destination = N::outputPathFor(c.type, chosen, c.name);
+        ASSERT_EQ(destination, c.expected);
+        if (c.type == N::OutputImage)
+            run.ctrl.burn(disc.library, destination, c.name);
+        else
+            run.ctrl.burn(disc.library, destination);
+        EXPECT_TRUE(run.seen.alertList().isEmpty())
+            << run.seen.alertList().join('\n').toStdString();
+        EXPECT_EQ(run.seen.revealList(), QStringList { destination });
+        EXPECT_EQ(run.seen.ratePrompts, 1);
+        EXPECT_EQ(run.script->runs, 1);
+        EXPECT_EQ(lsdvdChapters(destination), QStringList({ "01", "03" }));
+        if (c.type == N::OutputImage) {
+            EXPECT_EQ(volumeId(destination), N::volumeName(c.name));
+            EXPECT_TRUE(BurnDVDWorkflow::isCompleteImage(destination));
+        } else {
+            EXPECT_TRUE(QFileInfo(destination + "/VIDEO_TS/VIDEO_TS.IFO").isFile());
+        }
+        EXPECT_TRUE(productionLeftovers().isEmpty())
+            << productionLeftovers().join(' ').toStdString();
+    }
+}
+
+TEST(BurnDVDModes, ADiscBurnToTheFileDriveIsTheImageByteForByte)
+{
+    const QString folder = chosenFolder("stdio");
+    const QString target = folder + QStringLiteral("/drive.iso");
+    auto burn = std::make_shared<DVDBurn>();
+    burn->setPollInterval(20);
+    burn->setDevice(QStringLiteral("stdio:") + target);
+    ASSERT_TRUE(burn->isValid());
+    const auto burner = std::make_shared<BurnDVDDiscBurner>(burn);
+
+    Production run;
+    bool identical = false;
+    run.onAlert = [&](const QString &title) {
+        // The image still exists while the result is shown.
+        if (title == QLatin1String("DVD Burn Success"))
+            identical = sameBytes(BurnDVDCtrl::currentBurnVideoIso(), target);
+    };
+    auto disc = makeDisc();
+    run.ctrl.burn(disc.library, burner, QStringLiteral("BURNT"));
+    EXPECT_EQ(run.seen.alertList(), QStringList { "DVD Burn Success|" });
+    EXPECT_TRUE(identical);
+    EXPECT_EQ(volumeId(target), QStringLiteral("BURNT"));
+    EXPECT_EQ(lsdvdChapters(target), QStringList({ "01", "03" }));
+    // A success removes the burn image and reveals nothing; the rating prompt follows.
+    EXPECT_FALSE(QFileInfo::exists(BurnDVDCtrl::currentBurnVideoIso()));
+    EXPECT_TRUE(run.seen.revealList().isEmpty());
+    EXPECT_EQ(run.seen.ratePrompts, 1);
+    EXPECT_TRUE(productionLeftovers().isEmpty());
+
+    // The image of a failed run, burnt again.
+    ASSERT_TRUE(placeBurnImage());
+    QFile::remove(target);
+    burn->setDevice(QStringLiteral("stdio:") + target);
+    Production again;
+    again.ctrl.burnCurrentIsoDVD(burner);
+    EXPECT_EQ(again.seen.alertList(), QStringList { "DVD Burn Success|" });
+    EXPECT_TRUE(sameBytes(discImage(), target));
+    EXPECT_EQ(again.script->runs, 0);
+}
+
+// A player's walk through the disc (libdvdnav): every button reaches the title, chapter or
+// menu it was made for, and every title returns to the menu it was started from.
+TEST(BurnDVDModes, APlayerReachesEveryButtonsTarget)
+{
+    const QString chosen = chosenFolder("navigation");
+    const QStringList expected = {
+        "start vtsm:1",
+        // main: a, b, chapters, play
+        "vtsm:1 button 1 title 1 chapter 1 then vtsm:1",
+        "vtsm:1 button 2 title 2 chapter 1 then vtsm:1",
+        "vtsm:1 button 3 menu vtsm:2",
+        "vtsm:1 button 4 title 1 chapter 1 then vtsm:1",
+        // sub: c1, c2, c3, pre
+        "vtsm:2 button 1 title 2 chapter 1 then vtsm:2",
+        "vtsm:2 button 2 title 2 chapter 2 then vtsm:2",
+        "vtsm:2 button 3 title 2 chapter 3 then vtsm:2",
+        "vtsm:2 button 4 menu vtsm:1",
+    };
+    for (const auto type : { BurnDVDOutputName::OutputFolder, BurnDVDOutputName::OutputImage }) {
+        SCOPED_TRACE(type);
+        Production run;
+        auto disc = makeDisc();
+        const QString destination = BurnDVDOutputName::outputPathFor(type, chosen, "NAV");
+        if (type == BurnDVDOutputName::OutputImage)
+            run.ctrl.burn(disc.library, destination, "NAV");
+        else
+            run.ctrl.burn(disc.library, destination);
+        ASSERT_TRUE(QFileInfo::exists(destination));
+        const auto walk
+            = TestSupport::runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { destination });
+        ASSERT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
+        // libdvdread writes notices of its own to the same output.
+        const QRegularExpression ours(QStringLiteral("^(start |v(ts|mg)m:\\d+ )"));
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(walk.output).split('\n'))
+            if (ours.match(line).hasMatch())
+                lines << line;
+        EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+    }
+}
+
+// ----- the burn step with a burner of our own
+
+TEST(BurnDVDBurnStep, AnImageAsLargeAsTheDiscIsRefusedWithoutABurn)
+{
+    ASSERT_TRUE(placeBurnImage());
+    const int64_t size = QFileInfo(BurnDVDCtrl::currentBurnVideoIso()).size();
+    for (int64_t room : { size, size - 2048, int64_t(0) }) {
+        SCOPED_TRACE(room);
+        auto burner = std::make_shared<FakeBurner>();
+        burner->writableSpace = room;
+        Production run;
+        run.ctrl.burnCurrentIsoDVD(burner);
+        EXPECT_EQ(run.seen.alertList(),
+            QStringList {
+                "DVD Disc space is not enough.|you can remove some video and try again." });
+        EXPECT_EQ(burner->attempts, 0);
+        EXPECT_EQ(burner->prepared, 1);
+        EXPECT_FALSE(run.ctrl.flow());
+    }
+    // One byte more and it burns.
+    auto burner = std::make_shared<FakeBurner>();
+    burner->writableSpace = size + 1;
+    Production run;
+    run.ctrl.burnCurrentIsoDVD(burner);
+    EXPECT_EQ(run.seen.alertList(), QStringList { "DVD Burn Success|" });
+    EXPECT_EQ(burner->attempts, 1);
+}
+
+TEST(BurnDVDBurnStep, AStartOnTheThirdAttemptFollowsFifteenSecondsOfWaiting)
+{
+    ASSERT_TRUE(placeBurnImage());
+    auto burner = std::make_shared<FakeBurner>();
+    burner->startsOnAttempt = 3;
+    burner->pollsToEnd = 3;
+    Production run;
+    double waitedBeforeStart = -1;
+    run.seen.onSleep = [&](double) {
+        if (burner->running && waitedBeforeStart < 0) {
+            std::lock_guard lock(run.seen.mutex);
+            waitedBeforeStart = 0;
+            for (size_t i = 0; i + 1 < run.seen.sleeps.size(); ++i)
+                waitedBeforeStart += run.seen.sleeps[i];
+        }
+    };
+    TestSupport::LogCapture log("velmora");
+    run.ctrl.burnCurrentIsoDVD(burner);
+    EXPECT_EQ(run.seen.alertList(), QStringList { "DVD Burn Success|" });
+    EXPECT_EQ(burner->attempts, 3);
+    EXPECT_GE(waitedBeforeStart, 15.0);
+    QStringList attempts;
+    for (const QString &line : log.lines())
+        if (line.startsWith(QLatin1String("failed load")))
+            attempts << line;
+    EXPECT_EQ(attempts, QStringList({ "failed load 4", "failed load 3", "failed load 2" }));
+    // Ten seconds between looks at the running burn.
+    std::lock_guard lock(run.seen.mutex);
+    EXPECT_EQ(std::count(run.seen.sleeps.begin(), run.seen.sleeps.end(), 10.0), 2);
+}
+
+TEST(BurnDVDBurnStep, ABurnThatNeverStartsSaysWhatTheImageHolds)
+{
+    ASSERT_TRUE(placeBurnImage());
+    auto burner = std::make_shared<FakeBurner>();
+    burner->startsOnAttempt = 1000;
+    Production run;
+    run.ctrl.burnCurrentIsoDVD(burner);
+    EXPECT_EQ(burner->attempts, 5);
+    const QStringList alerts = run.seen.alertList();
+    ASSERT_EQ(alerts.size(), 1);
+    // Exists, two titles, its size and the free space beside it, its path.
+    EXPECT_TRUE(alerts[0].startsWith(QLatin1String("DVD Burn Failed|ISO File Error 1:2 ")))
+        << alerts[0].toStdString();
+    EXPECT_TRUE(
+        alerts[0].endsWith(QStringLiteral("\niso path ") + BurnDVDCtrl::currentBurnVideoIso()));
+}
+
+// ----- the retry question, a real window-modal message box over the progress window
+
+TEST(BurnDVDRetry, CancelEndsTheRunQuietlyAndKeepsTheImage)
+{
+    auto burner = std::make_shared<FakeBurner>();
+    burner->finishes = false;
+    Production run;
+    std::atomic<bool> wasDisabled = false, wasWindowModal = false;
+    run.seen.onSleep = [&](double seconds) {
+        if (seconds != 1.0)
+            return;
+        onGui([&] {
+            QMessageBox *box = retrySheet(run.ctrl);
+            if (!box)
+                return;
+            wasWindowModal = box->parentWidget() == run.ctrl.window();
+            wasDisabled = !buttonNamed(box, "Retry")->isEnabled();
+            buttonNamed(box, "Cancel")->click();
+        });
+    };
+    burner->blank = false;
+    auto disc = makeDisc();
+    run.ctrl.burn(disc.library, burner, QStringLiteral("RETRY"));
+    EXPECT_TRUE(wasWindowModal);
+    EXPECT_TRUE(wasDisabled);
+    EXPECT_TRUE(run.seen.alertList().isEmpty()) << run.seen.alertList().join('\n').toStdString();
+    EXPECT_EQ(burner->attempts, 1);
+    // A failed burn keeps its image and reveals it.
+    EXPECT_TRUE(QFileInfo(BurnDVDCtrl::currentBurnVideoIso()).isFile());
+    EXPECT_EQ(run.seen.revealList(), QStringList { BurnDVDCtrl::currentBurnVideoIso() });
+    EXPECT_TRUE(productionLeftovers().isEmpty());
+}
+
+TEST(BurnDVDRetry, RetryIsOfferedForABlankDiscWithRoomAndGivesFiveFreshAttempts)
+{
+    ASSERT_TRUE(placeBurnImage());
+    const int64_t size = QFileInfo(BurnDVDCtrl::currentBurnVideoIso()).size();
+    auto burner = std::make_shared<FakeBurner>();
+    burner->finishes = false;
+    burner->blank = false;
+    Production run;
+    // Each look: the disc the drive holds, and whether "Retry" may be pressed for it.
+    struct Look
+    {
+        bool blank;
+        int64_t room;
+        bool enabled;
+    };
+    const Look looks[] = {
+        { false, size * 2, false }, // not blank
+        { true, size, false }, // blank but too small
+        { true, size * 2, true },
+    };
+    std::atomic<int> look = 0;
+    std::atomic<int> mismatches = 0;
+    std::atomic<bool> pressed = false;
+    run.seen.onSleep = [&](double seconds) {
+        if (seconds != 1.0 || pressed)
+            return;
+        // The state the worker just judged is looks[look - 1]; set the next before it looks.
+        onGui([&] {
+            QMessageBox *box = retrySheet(run.ctrl);
+            if (!box)
+                return;
+            QPushButton *retry = buttonNamed(box, "Retry");
+            if (look > 0 && retry->isEnabled() != looks[look - 1].enabled)
+                ++mismatches;
+            if (look > 0 && looks[look - 1].enabled) {
+                burner->startsOnAttempt = burner->attempts + 5;
+                burner->finishes = true;
+                retry->click();
+                pressed = true;
+                return;
+            }
+            if (look < 3) {
+                burner->blank = looks[look].blank;
+                burner->writableSpace = looks[look].room;
+                ++look;
+            }
+        });
+    };
+    run.ctrl.burnCurrentIsoDVD(burner);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(look, 3);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(run.seen.alertList(), QStringList { "DVD Burn Success|" });
+    // The first start, then five fresh attempts of which the fifth starts.
+    EXPECT_EQ(burner->attempts, 6);
+}
+
+// ----- failures say which step failed; nothing of the user's is lost
+
+TEST(BurnDVDFailures, EveryRunThatEndsWithoutItsOutputSaysWhy)
+{
+    const QString chosen = chosenFolder("failures");
+    // Programs found only in a folder that lacks the one a case takes away.
+    const auto programsWithout = [](const QString &missing) {
+        const QString folder = TestSupport::freshFolder(QStringLiteral("programs-") + missing);
+        for (const char *name : { "dvdauthor", "spumux", "mkisofs" }) {
+            if (missing != QLatin1String(name))
+                QFile::link(DVDProgramRunner::pathForProgram({ name, "genisoimage" }),
+                    folder + QLatin1Char('/') + name);
+        }
+        return folder;
+    };
+    const struct
+    {
+        const char *name;
+        bool image;
+        QString failure;
+        QList<int> skipped;
+        QString missingProgram;
+        QString expected;
+    } cases[] = {
+        { "the encoder fails", false, "the converter stopped", {}, {},
+            "DVD Folder Not Made|Encoding failed: the converter stopped" },
+        { "a title stream is missing", false, {}, { 1 }, {},
+            "DVD Folder Not Made|Encoding failed: title1.dvd was not written" },
+        { "dvdauthor is missing", false, {}, {}, "dvdauthor",
+            "DVD Folder Not Made|Disc folder (dvdauthor) failed: " },
+        { "the encoder fails in image mode", true, "out of memory", {}, {},
+            "Disc Image Not Made|Encoding failed: out of memory" },
+        { "mkisofs is missing", true, {}, {}, "mkisofs",
+            "Disc Image Not Made|Disc image (mkisofs) failed: " },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Production run;
+        run.script->failure = c.failure;
+        run.script->skippedTitles = c.skipped;
+        if (!c.missingProgram.isEmpty())
+            DVDProgramRunner::setProgramFolders({ programsWithout(c.missingProgram) });
+        auto disc = makeDisc();
+        const QString destination = chosen + (c.image ? "/F.iso" : "/F");
+        if (c.image)
+            run.ctrl.burn(disc.library, destination, "F");
+        else
+            run.ctrl.burn(disc.library, destination);
+        DVDProgramRunner::setProgramFolders({});
+        const QStringList alerts = run.seen.alertList();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts[0].startsWith(c.expected)) << alerts[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_TRUE(run.seen.revealList().isEmpty());
+        EXPECT_TRUE(everything(chosen).isEmpty()) << everything(chosen).join(' ').toStdString();
+        EXPECT_TRUE(productionLeftovers().isEmpty())
+            << productionLeftovers().join(' ').toStdString();
+    }
+}
+
+TEST(BurnDVDFailures, AnExistingDestinationSurvivesAFailedRun)
+{
+    const QString chosen = chosenFolder("survives");
+    ASSERT_TRUE(TestSupport::writeFile(chosen + "/N/keep.txt", "the user's"));
+    ASSERT_TRUE(TestSupport::writeFile(chosen + "/N.iso", "the user's image"));
+    {
+        // A folder of the user's where the disc folder was to go: kept, the run fails.
+        Production run;
+        auto disc = makeDisc();
+        run.ctrl.burn(disc.library, chosen + "/N");
+        ASSERT_EQ(run.seen.alertList().size(), 1);
+        EXPECT_TRUE(run.seen.alertList()[0].contains("Saving the result failed"))
+            << run.seen.alertList()[0].toStdString();
+        EXPECT_TRUE(run.seen.alertList()[0].contains("already exists"));
+    }
+    {
+        // An image run that fails before its image exists leaves the old image alone.
+        Production run;
+        run.script->failure = QStringLiteral("no room");
+        auto disc = makeDisc();
+        run.ctrl.burn(disc.library, chosen + "/N.iso", "N");
+        EXPECT_EQ(run.seen.alertList().size(), 1);
+    }
+    EXPECT_EQ(TestSupport::readFile(chosen + "/N/keep.txt"), "the user's");
+    EXPECT_EQ(TestSupport::filesIn(chosen + "/N"), QStringList { "keep.txt" });
+    EXPECT_EQ(TestSupport::readFile(chosen + "/N.iso"), "the user's image");
+    EXPECT_EQ(everything(chosen), QStringList({ "N", "N.iso" }));
+}
+
+TEST(BurnDVDFailures, ATruncatedImageIsNeitherKeptNorBurned)
+{
+    // An mkisofs that writes half an image and reports success, as on a full disk.
+    const QString programs = TestSupport::freshFolder(QStringLiteral("programs-truncating"));
+    const QString real = DVDProgramRunner::pathForProgram({ "mkisofs", "genisoimage" });
+    ASSERT_FALSE(real.isEmpty());
+    ASSERT_TRUE(TestSupport::writeFile(programs + "/mkisofs",
+        QStringLiteral("#!/bin/sh\n\"%1\" \"$@\" || exit 1\n"
+                       "size=$(stat -c %s dvd.iso)\ntruncate -s $((size / 2)) dvd.iso\nexit 0\n")
+            .arg(real)
+            .toUtf8()));
+    QFile::setPermissions(
+        programs + "/mkisofs", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *name : { "dvdauthor", "spumux" })
+        QFile::link(DVDProgramRunner::pathForProgram({ name }), programs + QLatin1Char('/') + name);
+    DVDProgramRunner::setProgramFolders({ programs });
+
+    auto burner = std::make_shared<FakeBurner>();
+    Production run;
+    auto disc = makeDisc();
+    run.ctrl.burn(disc.library, burner, QStringLiteral("HALF"));
+    const QString chosen = chosenFolder("truncated");
+    Production imageRun;
+    auto disc2 = makeDisc();
+    imageRun.ctrl.burn(disc2.library, chosen + "/H.iso", "H");
+    DVDProgramRunner::setProgramFolders({});
+
+    const QStringList alerts = run.seen.alertList();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(
+        alerts[0].startsWith("Iso Error|Disc image (mkisofs) failed: the image is incomplete"))
+        << alerts[0].toStdString();
+    EXPECT_EQ(burner->attempts, 0);
+    EXPECT_EQ(burner->prepared, 0);
+    EXPECT_FALSE(QFileInfo::exists(BurnDVDCtrl::currentBurnVideoIso()));
+    EXPECT_TRUE(run.seen.revealList().isEmpty());
+
+    ASSERT_EQ(imageRun.seen.alertList().size(), 1);
+    EXPECT_TRUE(imageRun.seen.alertList()[0].contains("the image is incomplete"));
+    EXPECT_FALSE(QFileInfo::exists(chosen + "/H.iso"));
+    EXPECT_TRUE(imageRun.seen.revealList().isEmpty());
+}
+
+TEST(BurnDVDSafety, HostileDiscNamesNeverWriteOutsideTheChosenFolder)
+{
+    const QString parent = TestSupport::freshFolder(QStringLiteral("hostile"));
+    const QString chosen = parent + QStringLiteral("/chosen");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    ASSERT_TRUE(TestSupport::writeFile(parent + "/x", "beside the chosen folder"));
+    const QStringList before = TestSupport::treeOf(parent);
+    using N = BurnDVDOutputName;
+    for (const QString &name : { QStringLiteral("../x"), QStringLiteral("a/b"), QString() }) {
+        for (N::OutputType type : { N::OutputFolder, N::OutputPackage, N::OutputImage }) {
+            SCOPED_TRACE((name + QStringLiteral(" type ") + QString::number(type)).toStdString());
+            Production run;
+            auto disc = makeDisc();
+            const QString destination = N::outputPathFor(type, chosen, name);
+            EXPECT_EQ(QFileInfo(destination).path(), chosen);
+            if (type == N::OutputImage) {
+                run.ctrl.burn(disc.library, destination, name);
+                EXPECT_EQ(volumeId(destination), N::volumeName(name));
+            } else {
+                run.ctrl.burn(disc.library, destination);
+            }
+            EXPECT_TRUE(QFileInfo::exists(destination));
+            EXPECT_TRUE(run.seen.alertList().isEmpty());
+        }
+    }
+    // Outside the chosen folder nothing changed.
+    QStringList outside;
+    for (const QString &entry : TestSupport::treeOf(parent))
+        if (!entry.startsWith(QLatin1String("chosen/")))
+            outside << entry;
+    QStringList beforeOutside;
+    for (const QString &entry : before)
+        if (!entry.startsWith(QLatin1String("chosen/")))
+            beforeOutside << entry;
+    EXPECT_EQ(outside, beforeOutside);
+    EXPECT_EQ(TestSupport::readFile(parent + "/x"), "beside the chosen folder");
+    EXPECT_EQ(everything(chosen),
+        QStringList({ ".._x", ".._x.dvdmedia", ".._x.iso", "My DVD", "My DVD.dvdmedia",
+            "My DVD.iso", "a_b", "a_b.dvdmedia", "a_b.iso" }));
+}
+
+TEST(BurnDVDSafety, AWorkAreaTooSmallIsRefusedBeforeEncoding)
+{
+    const int64_t free = BurnDVDFileMove::freeBytes(BurnDVDWorkFolder::parentFolder());
+    ASSERT_GT(free, 0);
+    Production run;
+    run.script->estimate = free / 2 + (int64_t(1) << 30);
+    auto disc = makeDisc();
+    const QString chosen = chosenFolder("space");
+    run.ctrl.burn(disc.library, chosen + "/S.iso", "S");
+    EXPECT_EQ(run.script->runs, 0);
+    const QStringList alerts = run.seen.alertList();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith("Not Enough Space|Space check failed: "))
+        << alerts[0].toStdString();
+    // It names the folder and the room needed.
+    const QString needed
+        = QString::number(2.0 * double(run.script->estimate) / 1024 / 1024, 'f', 1);
+    EXPECT_TRUE(alerts[0].contains(needed + " MB")) << alerts[0].toStdString();
+    EXPECT_TRUE(
+        alerts[0].contains(BurnDVDFileMove::existingAncestor(BurnDVDWorkFolder::parentFolder())))
+        << alerts[0].toStdString();
+    EXPECT_TRUE(TestSupport::filesIn(chosen).isEmpty());
+
+    // The description's own estimate: a title of a hundred days does not fit either.
+    Production longRun;
+    auto longDisc = makeDisc();
+    longDisc.titleB->addChapter(100.0 * 24 * 3600);
+    longRun.ctrl.burn(longDisc.library, chosen + "/L");
+    EXPECT_EQ(longRun.script->runs, 0);
+    ASSERT_EQ(longRun.seen.alertList().size(), 1);
+    EXPECT_TRUE(longRun.seen.alertList()[0].startsWith("Not Enough Space|"));
+}
+
+TEST(BurnDVDCancel, ACancelInTheFolderStepOfImageModeRunsNoImageStep)
+{
+    Production run;
+    run.script->onStart = [&](DVDVideoEncoding &encoding) {
+        // The user presses the window's cancel button while the titles are encoded.
+        onGui([&] { run.ctrl.window()->cancelButton()->click(); });
+        EXPECT_TRUE(static_cast<FakeEncoding &>(encoding).isCancelled());
+    };
+    TestSupport::LogCapture log("velmora");
+    auto disc = makeDisc();
+    const QString chosen = chosenFolder("cancel");
+    run.ctrl.burn(disc.library, chosen + "/C.iso", "C");
+    EXPECT_TRUE(run.ctrl.isCancelled());
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.startsWith(QLatin1String("start iso make"))) << line.toStdString();
+    EXPECT_TRUE(run.seen.alertList().isEmpty());
+    EXPECT_TRUE(run.seen.revealList().isEmpty());
+    EXPECT_EQ(run.seen.ratePrompts, 0);
+    EXPECT_TRUE(TestSupport::filesIn(chosen).isEmpty());
+    EXPECT_TRUE(productionLeftovers().isEmpty()) << productionLeftovers().join(' ').toStdString();
+}
+
+TEST(BurnDVDCtrl, AlertsAreMessageBoxesOverTheProgressWindow)
+{
+    auto script = std::make_shared<EncodingScript>();
+    script->failure = QStringLiteral("the converter stopped");
+    BurnDVDCtrl ctrl(fakeEncodings(script));
+    ctrl.setReveal([](const QString &) {});
+    std::atomic<bool> stop = false;
+    QString shown;
+    QWidget *shownParent = nullptr;
+    std::thread presser([&] {
+        while (!stop) {
+            onGui([&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                shown = box->text() + QLatin1Char('|') + box->informativeText();
+                shownParent = box->parentWidget();
+                box->button(QMessageBox::Ok)->click();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    auto disc = makeDisc();
+    ctrl.burn(disc.library, chosenFolder("boxes") + "/B");
+    stop = true;
+    presser.join();
+    EXPECT_EQ(shown, QStringLiteral("DVD Folder Not Made|Encoding failed: the converter stopped"));
+    EXPECT_EQ(shownParent, ctrl.window());
+    EXPECT_FALSE(ctrl.window()->isVisible());
+}

@@ -1,0 +1,180 @@
+// Walks a DVD-Video disc the way a player does, through libdvdnav, and prints where every
+// menu button leads. The production tests judge the discs they make by it.
+//
+//   dvd-nav-walk DISC      (a folder holding VIDEO_TS, or an image)
+//
+// Lines, menus in the order first reached (a menu is "<domain>:<program chain>"); libdvdread
+// may print notices of its own among them:
+//   start <menu>
+//   <menu> button <n> menu <menu>
+//   <menu> button <n> title <t> chapter <c> then <menu>|end
+//   <menu> button <n> nothing
+// Exits 1 when the disc cannot be opened or reaches no menu.
+
+#include <dvdnav/dvdnav.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Blocks read per walk before it counts as lost (a menu that loops without end).
+constexpr long blockBudget = 200000;
+
+struct Place
+{
+    enum Kind { None, Menu, Title } kind = None;
+    std::string menu;
+    int buttons = 0;
+    int title = 0;
+    int chapter = 0;
+};
+
+class Walk
+{
+public:
+    explicit Walk(const char *disc)
+    {
+        if (dvdnav_open(&m_nav, disc) != DVDNAV_STATUS_OK)
+            m_nav = nullptr;
+    }
+    ~Walk()
+    {
+        if (m_nav)
+            dvdnav_close(m_nav);
+    }
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+    bool isOpen() const { return m_nav != nullptr; }
+
+    // Plays on to the next menu with buttons, or to the first packet of a title unless
+    // skipTitle; None when the disc stops or the budget runs out.
+    Place next(bool skipTitle)
+    {
+        uint8_t block[DVD_VIDEO_LB_LEN];
+        while (m_budget-- > 0) {
+            int32_t event = 0, length = 0;
+            if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK)
+                return {};
+            switch (event) {
+            case DVDNAV_STILL_FRAME:
+                dvdnav_still_skip(m_nav);
+                break;
+            case DVDNAV_WAIT:
+                dvdnav_wait_skip(m_nav);
+                break;
+            case DVDNAV_STOP:
+                return {};
+            case DVDNAV_NAV_PACKET: {
+                Place place;
+                if (dvdnav_is_domain_vts(m_nav)) {
+                    if (skipTitle)
+                        break;
+                    int32_t title = 0, part = 0;
+                    dvdnav_current_title_info(m_nav, &title, &part);
+                    place.kind = Place::Title;
+                    place.title = title;
+                    place.chapter = part;
+                    return place;
+                }
+                pci_t *pci = dvdnav_get_current_nav_pci(m_nav);
+                if (!pci || pci->hli.hl_gi.btn_ns == 0)
+                    break;
+                int32_t title = 0, pgcn = 0, pgn = 0;
+                dvdnav_current_title_program(m_nav, &title, &pgcn, &pgn);
+                place.kind = Place::Menu;
+                place.menu = std::string(dvdnav_is_domain_vmgm(m_nav) ? "vmgm:" : "vtsm:")
+                    + std::to_string(pgcn);
+                place.buttons = pci->hli.hl_gi.btn_ns;
+                m_pci = pci;
+                return place;
+            }
+            default:
+                break;
+            }
+        }
+        return {};
+    }
+
+    bool press(int button)
+    {
+        return m_pci && dvdnav_button_select_and_activate(m_nav, m_pci, button) == DVDNAV_STATUS_OK;
+    }
+
+private:
+    dvdnav_t *m_nav = nullptr;
+    pci_t *m_pci = nullptr;
+    long m_budget = blockBudget;
+};
+
+// From the start, follows the presses from menu to menu; the menu reached, or None.
+Place replay(Walk &walk, const std::vector<int> &presses)
+{
+    Place at = walk.next(true);
+    for (int button : presses) {
+        if (at.kind != Place::Menu || !walk.press(button))
+            return {};
+        at = walk.next(true);
+    }
+    return at;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DISC\n", argv[0]);
+        return 2;
+    }
+    const char *disc = argv[1];
+    Walk first(disc);
+    if (!first.isOpen()) {
+        std::fprintf(stderr, "cannot open %s\n", disc);
+        return 1;
+    }
+    const Place start = first.next(true);
+    if (start.kind != Place::Menu) {
+        std::fprintf(stderr, "no menu reached\n");
+        return 1;
+    }
+    std::printf("start %s\n", start.menu.c_str());
+
+    // Breadth first over the menus, each known with the presses that reach it.
+    std::map<std::string, std::vector<int>> known { { start.menu, {} } };
+    std::deque<std::pair<Place, std::vector<int>>> queue { { start, {} } };
+    while (!queue.empty()) {
+        const auto [menu, path] = queue.front();
+        queue.pop_front();
+        for (int button = 1; button <= menu.buttons; ++button) {
+            Walk walk(disc);
+            const Place there = replay(walk, path);
+            if (there.kind != Place::Menu || there.menu != menu.menu || !walk.press(button)) {
+                std::printf("%s button %d lost\n", menu.menu.c_str(), button);
+                continue;
+            }
+            const Place reached = walk.next(false);
+            if (reached.kind == Place::None) {
+                std::printf("%s button %d nothing\n", menu.menu.c_str(), button);
+            } else if (reached.kind == Place::Menu) {
+                std::printf(
+                    "%s button %d menu %s\n", menu.menu.c_str(), button, reached.menu.c_str());
+                if (!known.count(reached.menu)) {
+                    std::vector<int> next = path;
+                    next.push_back(button);
+                    known[reached.menu] = next;
+                    queue.push_back({ reached, next });
+                }
+            } else {
+                const Place after = walk.next(true);
+                std::printf("%s button %d title %d chapter %d then %s\n", menu.menu.c_str(), button,
+                    reached.title, reached.chapter,
+                    after.kind == Place::Menu ? after.menu.c_str() : "end");
+            }
+        }
+    }
+    return 0;
+}
