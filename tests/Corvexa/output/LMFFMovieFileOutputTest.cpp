@@ -676,6 +676,25 @@ TEST(LMFFMovieFileOutput, aWriterThatWroteNoPacketsFails)
     EXPECT_GT(QFileInfo(folder + "/title.dvd").size(), 0);
 }
 
+// A full disk shows at once, so that a caller can stop instead of encoding on for nothing;
+// the file is then not finished and nothing is left behind.
+TEST(LMFFMovieFileOutput, aFailedWriteIsReportedWhileWriting)
+{
+    const QString folder = freshFolder(QStringLiteral("full-disk"));
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, folder + "/title.dvd", false, 4.0f / 3.0f));
+    EXPECT_FALSE(writer.hasWriteError());
+    {
+        const ScopedFileSizeLimit full(256 * 1024);
+        for (int i = 0; i < 20 && !writer.hasWriteError(); ++i)
+            writeClip(writer, 30, false);
+    }
+    EXPECT_TRUE(writer.hasWriteError());
+    EXPECT_FALSE(writer.stopOutput());
+    EXPECT_FALSE(writer.hasWriteError()); // closed
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(LMFFMovieFileOutput, longPicturesAreRepeatedFramesOnADvd)
 {
     const QString path = scratchFile("durations.dvd");
