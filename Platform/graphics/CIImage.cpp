@@ -161,6 +161,16 @@ CIImage CIImage::materialized() const
         return fromPixels({}, nullptr, 0, { 0, 0, 0, 0 }, d->extent);
     auto pixels = IK::allocatePixels(target);
     const qsizetype bpr = qsizetype(target.width()) * 4;
+    uchar outside[4];
+    if (IK::exactBytes(d->outside, outside)) {
+        // A copy, without the float round trip (a constant colour cut to a frame's size).
+        IK::parallelFor(target.height(), 32, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y)
+                IK::fetchBytes(*this, target.x(), target.y() + y, target.width(), outside,
+                    pixels.get() + y * bpr);
+        });
+        return fromPixels(target, pixels, bpr, { 0, 0, 0, 0 }, d->extent);
+    }
     IK::parallelFor(target.height(), 32, [&](int begin, int end) {
         std::vector<float> line(size_t(target.width()) * 4);
         for (int y = begin; y < end; ++y) {

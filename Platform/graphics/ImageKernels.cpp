@@ -8,15 +8,37 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace Platform::ImageKernels {
+
+namespace {
+
+thread_local bool t_serial = false;
+
+} // namespace
+
+SerialScope::SerialScope()
+    : m_previous(std::exchange(t_serial, true))
+{
+}
+
+SerialScope::~SerialScope()
+{
+    t_serial = m_previous;
+}
 
 void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
 {
     if (count <= 0)
         return;
+    if (t_serial) {
+        fn(0, count);
+        return;
+    }
     WorkerPool &pool = WorkerPool::shared();
     const int threads = pool.threadCount() + 1;
     const int chunks = std::min((count + std::max(grain, 1) - 1) / std::max(grain, 1), threads * 2);
@@ -117,6 +139,91 @@ void storeRow(const float *in, int n, uchar *out)
         out[i] = uchar(std::clamp(in[i] * 255.f + 0.5f, 0.f, 255.f));
 }
 
+bool exactBytes(const CIColor &c, uchar out[4])
+{
+    const double v[4] = { c.r, c.g, c.b, c.a };
+    for (int i = 0; i < 4; ++i) {
+        const double scaled = v[i] * 255;
+        if (!(scaled >= 0 && scaled <= 255) || std::abs(scaled - std::round(scaled)) > 1e-6)
+            return false;
+        out[i] = uchar(std::lround(scaled));
+    }
+    return true;
+}
+
+void fetchBytes(const CIImage &image, int x0, int y, int n, const uchar outside[4], uchar *out)
+{
+    const QRect pr = image.pixelRect();
+    int b0 = x0 + n, b1 = x0 + n;
+    if (y >= pr.top() && y <= pr.bottom()) {
+        b0 = std::clamp(pr.left(), x0, x0 + n);
+        b1 = std::clamp(pr.right() + 1, b0, x0 + n);
+    }
+    for (int x = x0; x < b0; ++x)
+        std::memcpy(out + 4 * (x - x0), outside, 4);
+    if (b1 > b0)
+        std::memcpy(
+            out + 4 * (b0 - x0), image.row(y) + qsizetype(b0 - pr.left()) * 4, size_t(b1 - b0) * 4);
+    for (int x = b1; x < x0 + n; ++x)
+        std::memcpy(out + 4 * (x - x0), outside, 4);
+}
+
+namespace {
+
+// Source-over of n premultiplied source pixels onto the row in place:
+// o = s + o (255 - sa) / 255, rounded, as the float path rounds it.
+void sourceOverBytes(const uchar *s, uchar *o, int n)
+{
+    for (int i = 0; i < n; ++i, s += 4, o += 4) {
+        const unsigned keep = 255u - s[3];
+        if (keep == 0) {
+            std::memcpy(o, s, 4);
+            continue;
+        }
+        if (keep == 255 && (s[0] | s[1] | s[2]) == 0)
+            continue;
+        for (int c = 0; c < 4; ++c)
+            o[c] = uchar(std::min(255u, s[c] + (o[c] * keep + 127) / 255));
+    }
+}
+
+// Source-over in bytes: the background's row copied, the source laid over it only where it
+// has pixels (or over all of it when its outside colour is not transparent). A watermark
+// or a subtitle over a frame then costs a copy of the frame and a pass over its own
+// pixels, not a float pass over every pixel.
+CIImage sourceOverInBytes(const CIImage &s, const CIImage &b, const uchar sOut[4],
+    const uchar bOut[4], const QRect &region, const CIColor &outside, const QRectF &extent)
+{
+    auto pixels = allocatePixels(region);
+    const qsizetype bpr = qsizetype(region.width()) * 4;
+    const int w = region.width();
+    const bool sourceClear = (sOut[0] | sOut[1] | sOut[2] | sOut[3]) == 0;
+    const QRect sr = s.pixelRect();
+    parallelFor(region.height(), 16, [&](int begin, int end) {
+        std::vector<uchar> line(sourceClear ? 0 : size_t(w) * 4);
+        for (int j = begin; j < end; ++j) {
+            const int y = region.y() + j;
+            uchar *o = pixels.get() + j * bpr;
+            fetchBytes(b, region.x(), y, w, bOut, o);
+            if (!sourceClear) {
+                fetchBytes(s, region.x(), y, w, sOut, line.data());
+                sourceOverBytes(line.data(), o, w);
+                continue;
+            }
+            if (y < sr.top() || y > sr.bottom())
+                continue;
+            const int x0 = std::max(sr.left(), region.left());
+            const int x1 = std::min(sr.right(), region.right()) + 1;
+            if (x1 > x0)
+                sourceOverBytes(s.row(y) + qsizetype(x0 - sr.left()) * 4,
+                    o + qsizetype(x0 - region.x()) * 4, x1 - x0);
+        }
+    });
+    return CIImage::fromPixels(region, pixels, bpr, outside, extent).materialized();
+}
+
+} // namespace
+
 CIImage composite(const CIImage &source, const CIImage &background, CompositeOp op)
 {
     if (source.isNull())
@@ -173,6 +280,10 @@ CIImage composite(const CIImage &source, const CIImage &background, CompositeOp 
     region = clipToExtent(region, extent);
     if (region.isEmpty())
         return CIImage::fromPixels({}, nullptr, 0, outside, extent).materialized();
+
+    uchar sBytes[4], bBytes[4];
+    if (op == CompositeOp::SourceOver && exactBytes(so, sBytes) && exactBytes(bo, bBytes))
+        return sourceOverInBytes(s, b, sBytes, bBytes, region, outside, extent);
 
     auto pixels = allocatePixels(region);
     const qsizetype bpr = qsizetype(region.width()) * 4;

@@ -22,6 +22,22 @@ namespace Platform::ImageKernels {
 // works through the chunks too, so a busy pool cannot stall it.
 void parallelFor(int count, int grain, const std::function<void(int begin, int end)> &fn);
 
+// While one lives on a thread, parallelFor runs its chunks on that thread alone. For
+// threads that already work side by side on pictures of their own (the converter's picture
+// threads): splitting each of their pictures again over the shared pool only adds waiting
+// for one another's chunks. Scopes nest.
+class SerialScope
+{
+public:
+    SerialScope();
+    ~SerialScope();
+    SerialScope(const SerialScope &) = delete;
+    SerialScope &operator=(const SerialScope &) = delete;
+
+private:
+    bool m_previous;
+};
+
 // The pixels whose centres lie inside rect (a finite rectangle).
 QRect pixelRectOf(const QRectF &rect);
 // r limited to the pixels of extent (unchanged when extent is infinite).
@@ -33,6 +49,13 @@ bool isInfiniteRect(const QRectF &rect);
 void fetchRow(const CIImage &image, int x0, int y, int n, float *out);
 // n premultiplied float pixels to bytes, clamped and rounded.
 void storeRow(const float *in, int n, uchar *out);
+// The colour as premultiplied bytes, when each component is a whole number of 255ths (as
+// every colour read from a picture is): byte arithmetic on it then gives what the float
+// arithmetic rounds to.
+bool exactBytes(const CIColor &color, uchar out[4]);
+// fetchRow in bytes: the buffer where it has pixels, the outside colour (as exactBytes
+// gives it) elsewhere.
+void fetchBytes(const CIImage &image, int x0, int y, int n, const uchar outside[4], uchar *out);
 
 // A new tightly packed buffer for rect.
 std::shared_ptr<uchar[]> allocatePixels(const QRect &rect);
