@@ -2,6 +2,7 @@
 
 #include "AppExtention/VelmoraLog.h"
 
+#include <graphics/ImageKernels.h>
 #include <image/LMFFImageColorspaceConverter.h>
 
 #include <pthread.h>
@@ -42,8 +43,10 @@ VCConverterStages::~VCConverterStages()
 
 int VCConverterStages::defaultPictureThreads()
 {
+    // The rest of the cores, less the decoder's and the encoder's, up to the pictures in
+    // flight.
     const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 1, 4);
+    return std::clamp(cores - 2, 1, kMaxPictureThreads);
 }
 
 void VCConverterStages::submit(PrepareJob job)
@@ -115,6 +118,8 @@ void VCConverterStages::run(const WriteJob &job)
 void VCConverterStages::preparing(LMFFVideoFormat format)
 {
     nameThread("vc-picture");
+    // The picture threads work on pictures side by side: each picture on its own thread.
+    const Platform::ImageKernels::SerialScope serial;
     LMFFImageColorspaceConverter converter;
     converter.setOutputFormat(format);
     std::unique_lock lock(m_mutex);

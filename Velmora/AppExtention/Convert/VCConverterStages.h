@@ -58,8 +58,11 @@ public:
     // Jobs that threw (logged with what they threw); their pictures were not written.
     int failures() const;
 
-    // A sensible number of picture threads for this machine: half its cores, 1 to 4.
+    // A sensible number of picture threads for this machine: its cores less two, 1 to
+    // kMaxPictureThreads. Each works on one picture at a time, alone (no splitting of a
+    // picture over the shared image pool).
     static int defaultPictureThreads();
+    static constexpr int kMaxPictureThreads = 8;
 
 private:
     struct Ready
