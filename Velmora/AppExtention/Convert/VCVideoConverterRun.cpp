@@ -49,6 +49,52 @@ FramePtr takeOutput(const LMFFImageColorspaceConverter &converter)
     return FramePtr(av_frame_clone(converter.outputFrame()), LMFFFrameFree());
 }
 
+// Whether every pixel of the premultiplied RGBA picture is opaque.
+bool isOpaque(const QImage &picture)
+{
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *row = picture.constScanLine(y);
+        uchar all = 255;
+        for (int x = 0; x < width; ++x)
+            all &= row[4 * x + 3];
+        if (all != 255)
+            return false;
+    }
+    return true;
+}
+
+// An opaque edited picture is rendered at its own size (a copy, for the pipeline's
+// whole-pixel pictures) and scaled into the encoder's format by the converter's scaler in
+// the same pass as the colour conversion: one resampling, where rendering it at the output
+// size first would resample it twice. Anything else is drawn as the converter draws it.
+bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CIImage &picture)
+{
+    const QRectF extent = picture.extent();
+    const QRect pixels = extent.toAlignedRect();
+    if (!picture.isInfinite() && QRectF(pixels) == extent && !pixels.isEmpty()) {
+        thread_local QImage rendered;
+        if (rendered.size() != pixels.size())
+            rendered = QImage(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
+        if (!rendered.isNull()) {
+            picture.render(extent, rendered.bits(), rendered.width(), rendered.height(),
+                int(rendered.bytesPerLine()));
+            if (isOpaque(rendered)) {
+                const FramePtr frame(av_frame_alloc(), LMFFFrameFree());
+                if (!frame)
+                    return false;
+                frame->width = rendered.width();
+                frame->height = rendered.height();
+                frame->format = AV_PIX_FMT_RGBA; // opaque: premultiplied is straight
+                frame->data[0] = rendered.bits();
+                frame->linesize[0] = int(rendered.bytesPerLine());
+                return converter.convertFrame(frame.get());
+            }
+        }
+    }
+    return converter.convertImage(LMBitmapImage::Picture(picture));
+}
+
 } // namespace
 
 struct VCVideoConverter::Run
@@ -381,7 +427,7 @@ void VCVideoConverter::convertSegment(
                 }
                 const Platform::CIImage picture = segment->editedImageOfFrame(*decoded, time);
                 if (!picture.isNull())
-                    converted = converter.convertImage(LMBitmapImage::Picture(picture));
+                    converted = convertPicture(converter, picture);
                 return writeFrame(converted ? takeOutput(converter) : nullptr);
             });
             continue;
