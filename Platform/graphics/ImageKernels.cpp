@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -104,9 +105,75 @@ QRect clipToExtent(const QRect &r, const QRectF &extent)
     return r.intersected(pixelRectOf(extent));
 }
 
+namespace {
+
+// Pixel buffers freed of late, handed out again for pictures of the same size. Every
+// kernel makes a new picture, and a frame's pictures come and go at the same few sizes,
+// frame after frame: a fresh buffer of a frame's size is mapped and cleared by the system
+// page by page, which cost the converter's picture threads a fifth of their time. Buffers
+// freed on any thread come back here; the oldest go when the cache is full.
+class PixelBufferCache
+{
+public:
+    static PixelBufferCache &shared()
+    {
+        static PixelBufferCache *cache = new PixelBufferCache; // outlives every picture
+        return *cache;
+    }
+
+    uchar *take(size_t size)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                if (it->first == size) {
+                    uchar *buffer = it->second;
+                    m_free.erase(it);
+                    m_bytes -= size;
+                    return buffer;
+                }
+            }
+        }
+        return new uchar[size]; // uninitialised: every kernel writes all of it
+    }
+
+    void give(uchar *buffer, size_t size)
+    {
+        std::vector<uchar *> dropped;
+        {
+            std::lock_guard guard(m_mutex);
+            m_free.emplace_back(size, buffer);
+            m_bytes += size;
+            while (m_bytes > kMaxBytes) {
+                dropped.push_back(m_free.front().second);
+                m_bytes -= m_free.front().first;
+                m_free.pop_front();
+            }
+        }
+        for (uchar *old : dropped)
+            delete[] old;
+    }
+
+    // Below this a buffer comes from the allocator's own free lists anyway.
+    static constexpr size_t kMinBytes = size_t(256) << 10;
+
+private:
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    std::mutex m_mutex;
+    std::deque<std::pair<size_t, uchar *>> m_free; // oldest first
+    size_t m_bytes = 0;
+};
+
+} // namespace
+
 std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)
 {
-    return std::make_shared_for_overwrite<uchar[]>(size_t(rect.width()) * rect.height() * 4);
+    const size_t size = size_t(rect.width()) * rect.height() * 4;
+    if (size < PixelBufferCache::kMinBytes)
+        return std::make_shared_for_overwrite<uchar[]>(size);
+    PixelBufferCache &cache = PixelBufferCache::shared();
+    return std::shared_ptr<uchar[]>(
+        cache.take(size), [size](uchar *buffer) { PixelBufferCache::shared().give(buffer, size); });
 }
 
 void fetchRow(const CIImage &image, int x0, int y, int n, float *out)

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -65,6 +66,19 @@ inline float luminance(float r, float g, float b)
     return 0.2125f * r + 0.7154f * g + 0.0721f * b;
 }
 
+// 1 / a for the byte values a (0 for 0): the division of every pixel's colour by its alpha
+// as a look-up.
+inline const float *alphaReciprocals()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t {};
+        for (int a = 1; a < 256; ++a)
+            t[size_t(a)] = 1.f / float(a);
+        return t;
+    }();
+    return table.data();
+}
+
 // Applies f(x, y, r, g, b) to the straight colour of every pixel (x, y the pixel centre)
 // and premultiplies the result again; alpha is kept. The outside colour goes through
 // f(0, 0, ...) too, so position-dependent filters leave infinite images' surroundings
@@ -88,13 +102,15 @@ template <class F> CIImage mapColor(const CIImage &input, F f)
     const qsizetype bpr = qsizetype(pr.width()) * 4;
     auto pixels = allocatePixels(pr);
     parallelFor(pr.height(), 16, [&](int begin, int end) {
+        const float *reciprocal = alphaReciprocals();
+        const int width = pr.width();
         for (int y = begin; y < end; ++y) {
             const uchar *s = src.row(pr.y() + y);
             uchar *d = pixels.get() + y * bpr;
             const float fy = float(pr.y() + y) + 0.5f;
-            for (int x = 0; x < pr.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 const float a8 = s[4 * x + 3];
-                const float inv = a8 > 0 ? 1.f / a8 : 0.f;
+                const float inv = reciprocal[s[4 * x + 3]];
                 float r = s[4 * x] * inv, g = s[4 * x + 1] * inv, b = s[4 * x + 2] * inv;
                 f(float(pr.x() + x) + 0.5f, fy, r, g, b);
                 d[4 * x] = uchar(std::clamp(r, 0.f, 1.f) * a8 + 0.5f);

@@ -288,3 +288,26 @@ TEST(ImageKernels, aSerialScopeKeepsTheWorkOnItsThread)
         EXPECT_GT(pieces().first.size(), 1u);
     }
 }
+
+// A frame's pictures come and go at the same sizes: a freed buffer of a picture's size is
+// handed out again for that size, and never to two pictures alive at once.
+TEST(ImageKernels, aFreedPixelBufferIsHandedOutAgainForItsSize)
+{
+    namespace IK = Platform::ImageKernels;
+    const QRect frame(0, 0, 333, 257); // a size no other test uses
+    std::shared_ptr<uchar[]> first = IK::allocatePixels(frame);
+    const uchar *const freed = first.get();
+    first.reset();
+    const std::shared_ptr<uchar[]> again = IK::allocatePixels(frame);
+    EXPECT_EQ(again.get(), freed);
+    const std::shared_ptr<uchar[]> second = IK::allocatePixels(frame);
+    EXPECT_NE(second.get(), again.get());
+
+    // Pictures made in reused buffers are whole.
+    const CIImage picture = CIImage::fromQImage(pattern(333, 257));
+    for (int i = 0; i < 3; ++i) {
+        const CIImage moved = picture.composited(CIImage::constantColor({ 0, 0, 0, 1 }));
+        EXPECT_EQ(moved.render(QRectF(0, 0, 333, 257)).convertToFormat(QImage::Format_RGB32),
+            pattern(333, 257).convertToFormat(QImage::Format_RGB32));
+    }
+}
