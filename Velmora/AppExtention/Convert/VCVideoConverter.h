@@ -175,7 +175,10 @@ private:
     void startConvertHelper();
     bool startMovieOutput(Run &run);
     void startConverting(Run &run);
-    void convertSegment(Run &run, const std::shared_ptr<PlayableClip> &segment, int64_t offset);
+    // rewind: put the movie back at the range's start afterwards (not when the next
+    // segment seeks the same movie anyway).
+    void convertSegment(
+        Run &run, const std::shared_ptr<PlayableClip> &segment, int64_t offset, bool rewind);
     void stopMovieOutput(Run &run);
     void createImageContextPool(Run &run);
     void fail(const QString &reason);

@@ -261,7 +261,9 @@ void VCVideoConverter::startConverting(Run &run)
     if (isCanceled())
         stages->cancel(); // a cancel that came before the stages did
     int64_t offset = 0; // microseconds written by the segments before
-    for (const auto &segment : validMovies()) {
+    const PlayableClip::ClipList segments = validMovies();
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const std::shared_ptr<PlayableClip> &segment = segments[i];
         if (isCanceled() || run.writeFailed)
             break;
         {
@@ -272,7 +274,13 @@ void VCVideoConverter::startConverting(Run &run)
         const int64_t length = segment->trimDuration();
         if (length <= 0)
             continue;
-        convertSegment(run, segment, offset);
+        // Every seek decodes from the key frame before it: kept ranges of one clip in a row
+        // seek it once each, not twice.
+        size_t next = i + 1;
+        while (next < segments.size() && segments[next]->trimDuration() <= 0)
+            ++next;
+        const bool rewind = next == segments.size() || segments[next]->movie() != segment->movie();
+        convertSegment(run, segment, offset, rewind);
         offset += length;
     }
     stages->finish();
@@ -290,7 +298,7 @@ void VCVideoConverter::startConverting(Run &run)
 }
 
 void VCVideoConverter::convertSegment(
-    Run &run, const std::shared_ptr<PlayableClip> &segment, int64_t offset)
+    Run &run, const std::shared_ptr<PlayableClip> &segment, int64_t offset, bool rewind)
 {
     const int64_t length = segment->trimDuration();
     const int64_t start = segment->trimStart();
@@ -473,8 +481,11 @@ void VCVideoConverter::convertSegment(
         movie->setExportMovie(false);
         movie->setCopy_audio_stream(false);
         movie->setCopy_video_stream(false);
-        movie->setCurrentTime(start);
-        movie->flushOperation();
+        // A run that stops here leaves no later segment to seek it.
+        if (rewind || isCanceled() || run.writeFailed) {
+            movie->setCurrentTime(start);
+            movie->flushOperation();
+        }
     }
 }
 
