@@ -158,7 +158,7 @@ public:
     static constexpr size_t kMinBytes = size_t(256) << 10;
 
 private:
-    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    static constexpr size_t kMaxBytes = size_t(32) << 20;
     std::mutex m_mutex;
     std::deque<std::pair<size_t, uchar *>> m_free; // oldest first
     size_t m_bytes = 0;
@@ -176,16 +176,29 @@ std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)
         cache.take(size), [size](uchar *buffer) { PixelBufferCache::shared().give(buffer, size); });
 }
 
+namespace {
+
+// The part [b0, b1) of the n pixels of row y from x0 on that the image's buffer holds.
+void bufferSpan(const CIImage &image, int x0, int y, int n, int &b0, int &b1)
+{
+    const QRect pr = image.pixelRect();
+    b0 = x0 + n;
+    b1 = x0 + n;
+    if (y >= pr.top() && y <= pr.bottom()) {
+        b0 = std::clamp(pr.left(), x0, x0 + n);
+        b1 = std::clamp(pr.right() + 1, b0, x0 + n);
+    }
+}
+
+} // namespace
+
 void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
 {
     const CIColor oc = image.outsideColor();
     const float outside[4] = { float(oc.r), float(oc.g), float(oc.b), float(oc.a) };
     const QRect pr = image.pixelRect();
-    int b0 = x0 + n, b1 = x0 + n;
-    if (y >= pr.top() && y <= pr.bottom()) {
-        b0 = std::clamp(pr.left(), x0, x0 + n);
-        b1 = std::clamp(pr.right() + 1, b0, x0 + n);
-    }
+    int b0 = 0, b1 = 0;
+    bufferSpan(image, x0, y, n, b0, b1);
     for (int x = x0; x < b0; ++x)
         std::copy(outside, outside + 4, out + 4 * (x - x0));
     if (b1 > b0) {
@@ -221,11 +234,8 @@ bool exactBytes(const CIColor &c, uchar out[4])
 void fetchBytes(const CIImage &image, int x0, int y, int n, const uchar outside[4], uchar *out)
 {
     const QRect pr = image.pixelRect();
-    int b0 = x0 + n, b1 = x0 + n;
-    if (y >= pr.top() && y <= pr.bottom()) {
-        b0 = std::clamp(pr.left(), x0, x0 + n);
-        b1 = std::clamp(pr.right() + 1, b0, x0 + n);
-    }
+    int b0 = 0, b1 = 0;
+    bufferSpan(image, x0, y, n, b0, b1);
     for (int x = x0; x < b0; ++x)
         std::memcpy(out + 4 * (x - x0), outside, 4);
     if (b1 > b0)

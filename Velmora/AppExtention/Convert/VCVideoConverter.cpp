@@ -45,8 +45,13 @@ constexpr double kStatusInterval = 2.0; // seconds between remaining-time estima
 
 bool isDvdExtension(const QString &path)
 {
+    return QFileInfo(path).suffix().toLower() == u"dvd";
+}
+
+// Streams that need pictures: DVD streams, and the DV container.
+bool needsVideo(const QString &path)
+{
     const QString suffix = QFileInfo(path).suffix().toLower();
-    // Both need a picture stream; "dv" is the DV container.
     return suffix == u"dvd" || suffix == u"dv";
 }
 
@@ -207,7 +212,7 @@ void VCVideoConverter::updateConverterContent()
         audio = true;
         m_skipDecodeAudio = false;
     }
-    if (!video && isDvdExtension(output) && !m_audioOnly) {
+    if (!video && needsVideo(output) && !m_audioOnly) {
         // And a picture: black when no clip has one (an empty title's placeholder).
         video = true;
         m_skipDecodeImage = false;

@@ -181,35 +181,29 @@ bool VCVideoConverter::startMovieOutput(Run &run)
 
     const bool wantVideo = m_hasVideo && run.format.framerate > 0 && run.format.frameTime > 0;
     const bool wantAudio = m_hasAudio && run.format.sample_rate > 0;
+    // A stream the writer cannot make fails the run, saying what was missing.
+    const auto made = [&](bool opened, const QString &stream) {
+        if (!opened)
+            fail(writer->isMovieOpen()
+                    ? QStringLiteral("Converting to %1: %2 could not be made.")
+                          .arg(run.path, stream)
+                    : QStringLiteral("Converting to %1: no container writes files of this kind.")
+                          .arg(run.path));
+        return opened;
+    };
     if (wantVideo) {
         run.copyVideo = m_skipDecodeImage && lastMovie;
-        const bool opened = run.copyVideo ? writer->copyVideoMedia(lastOf(lastMovie->videos()))
-                                          : writer->openVideo();
-        if (!opened && !writer->isMovieOpen()) {
-            fail(QStringLiteral("Converting to %1: no container writes files of this kind.")
-                     .arg(run.path));
+        if (!made(run.copyVideo ? writer->copyVideoMedia(lastOf(lastMovie->videos()))
+                                : writer->openVideo(),
+                QStringLiteral("the picture stream")))
             return false;
-        }
-        if (!opened) {
-            fail(QStringLiteral("Converting to %1: the picture stream could not be made.")
-                     .arg(run.path));
-            return false;
-        }
     }
     if (wantAudio) {
         run.copyAudio = m_skipDecodeAudio && lastMovie;
-        const bool opened = run.copyAudio ? writer->copyAudioMedia(lastOf(lastMovie->audios()))
-                                          : writer->openAudio();
-        if (!opened && !writer->isMovieOpen()) {
-            fail(QStringLiteral("Converting to %1: no container writes files of this kind.")
-                     .arg(run.path));
+        if (!made(run.copyAudio ? writer->copyAudioMedia(lastOf(lastMovie->audios()))
+                                : writer->openAudio(),
+                QStringLiteral("the sound stream")))
             return false;
-        }
-        if (!opened) {
-            fail(QStringLiteral("Converting to %1: the sound stream could not be made.")
-                     .arg(run.path));
-            return false;
-        }
     }
     run.video = writer->isVideoOpen();
     run.audio = writer->isAudioOpen();

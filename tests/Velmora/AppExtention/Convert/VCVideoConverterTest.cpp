@@ -90,22 +90,6 @@ QString flashesVideo()
                 "-g", "1", "-c:a", "pcm_s16le" });
 }
 
-QJsonObject probe(const QStringList &arguments)
-{
-    const ProgramResult result
-        = runProgram("ffprobe", QStringList { "-v", "error", "-of", "json" } + arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
-    return QJsonDocument::fromJson(result.output).object();
-}
-
-QJsonObject streamOf(const QJsonObject &probed, const QString &type)
-{
-    for (const QJsonValue &stream : probed["streams"].toArray())
-        if (stream["codec_type"].toString() == type)
-            return stream.toObject();
-    return {};
-}
-
 double number(const QJsonObject &object, const char *key)
 {
     return object[key].toString().toDouble();
