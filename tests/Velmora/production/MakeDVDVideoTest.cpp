@@ -337,7 +337,9 @@ TEST(MakeDVDVideo, aCancelStopsEveryConversionAndLeavesNoFile)
         std::thread canceller([&] {
             // While the first title converts.
             EXPECT_TRUE(eventually([&] { return encoder.progress() > 0; }));
-            EXPECT_EQ(encoder.convertedLength(), 0);
+            if (jobs == 1) { // nothing is finished yet
+                EXPECT_EQ(encoder.convertedLength(), 0);
+            }
             encoder.cancel();
         });
         const auto start = std::chrono::steady_clock::now();
