@@ -384,6 +384,27 @@ TEST(MakeDVDVideo, aDiscTheAuthoringProgramWouldRefuseFailsBeforeAnyEncoding)
     EXPECT_FALSE(none.failureReason().isEmpty());
 }
 
+TEST(MakeDVDVideo, aConversionThatFailsStopsTheRunWithItsReason)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setTitles({ titleOf({}), titleOf({}) });
+    // A work folder below a file: no stream can be written there.
+    const WorkFolder work(QStringLiteral("makedvd-unwritable"));
+    const QString file = work.path + QStringLiteral("/a-file");
+    ASSERT_TRUE(writeFile(file, "not a folder"));
+    MakeDVDVideo encoder;
+    encoder.setParallelJobs(1);
+    encoder.makeDVDVideo(sample.disc, file + QStringLiteral("/work"));
+    EXPECT_TRUE(encoder.isFailed());
+    EXPECT_FALSE(encoder.isCancelled());
+    EXPECT_TRUE(encoder.failureReason().contains(QStringLiteral("title0.dvd")))
+        << encoder.failureReason().toStdString();
+    // The first failure stops the run: the second title is never converted.
+    EXPECT_DOUBLE_EQ(encoder.convertedLength(), 1);
+    EXPECT_EQ(filesIn(work.path), QStringList { "a-file" });
+}
+
 TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
 {
     const ProjectAspect aspect(0);
