@@ -103,6 +103,18 @@ std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const Q
     return page;
 }
 
+// A slideshow clip over its own renderer, as the content tree makes it.
+std::shared_ptr<VCMovie> slideshowClipOf(const std::shared_ptr<RenderItem> &show, int64_t length)
+{
+    auto slideshow = std::make_shared<ImageRenderVideo>();
+    slideshow->setImageRender(show);
+    auto clip = std::make_shared<VCMovie>();
+    clip->setMovie(slideshow);
+    clip->setTrimStart(0);
+    clip->setTrimStop(length);
+    return clip;
+}
+
 // A second clip of two seconds, another picture than the first.
 QString otherVideo()
 {
@@ -137,13 +149,8 @@ struct SampleDisc
 
         const auto show = ProductionFixtures::solidSlideshow(Qt::blue, 2, 1.5); // 3 s
         show->setAudioItems({ MediaItem::itemWithPath(ProductionFixtures::music(25)) });
-        auto slideshow = std::make_shared<ImageRenderVideo>();
-        slideshow->setImageRender(show);
-        auto slideshowClip = std::make_shared<VCMovie>();
-        slideshowClip->setMovie(slideshow);
-        slideshowClip->setTrimStart(0);
-        slideshowClip->setTrimStop(3 * s);
-        const auto slideshowTitle = titleOf({ chapterOf({ slideshowClip }, second) });
+        const auto slideshowTitle
+            = titleOf({ chapterOf({ slideshowClipOf(show, 3 * s) }, second) });
 
         const auto empty = titleOf({});
         const auto lastTitle = titleOf({ chapterOf({ clipOf(b, 0, 1 * s) }, last) });
@@ -410,14 +417,19 @@ TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
     const ProjectAspect aspect(0);
     SampleDisc sample;
     sample.disc->setNoMenu(true);
-    sample.disc->setTitles({ titleOf({}) });
+    // A slideshow without music encodes silent, without a music file.
+    const auto silentShow = ProductionFixtures::solidSlideshow(Qt::green, 2, 1); // 2 s
+    sample.disc->setTitles(
+        { titleOf({}), titleOf({ chapterOf({ slideshowClipOf(silentShow, 2 * s) }) }) });
     const WorkFolder work(QStringLiteral("makedvd-no-menu"));
     MakeDVDVideo encoder;
     encoder.makeDVDVideo(sample.disc, work.path);
     ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
-    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1);
-    EXPECT_EQ(filesIn(work.path), QStringList { "title0.dvd" });
+    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1 + 2);
+    EXPECT_EQ(filesIn(work.path), (QStringList { "title0.dvd", "title1.dvd" }));
     expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
+    expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);
+    EXPECT_LT(maxVolume(work.path + QStringLiteral("/title1.dvd")), -60);
 }
 
 TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
