@@ -33,6 +33,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 using namespace TestSupport;
@@ -55,6 +56,8 @@ public:
     {
         if (qEnvironmentVariableIsEmpty("VELMORA_KEEP_WORK_FOLDERS"))
             QDir(path).removeRecursively();
+        else
+            std::printf("work folder kept: %s\n", qPrintable(path));
     }
     const QString path;
 };
