@@ -24,7 +24,6 @@ extern "C" {
 }
 
 #include <QColor>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,7 +32,6 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
 
 using namespace TestSupport;
@@ -43,21 +41,17 @@ namespace {
 
 constexpr int64_t s = 1000000;
 
-// The work folder of a test: emptied first; removed afterwards unless
-// VELMORA_KEEP_WORK_FOLDERS is set, to look at the streams.
+// The work folder of a test: a fresh one in the scratch folder, which a passing run removes;
+// with VELMORA_KEEP_WORK_FOLDERS set, one under <build>/test-output that stays, to look at
+// the streams.
 class WorkFolder
 {
 public:
     explicit WorkFolder(const QString &name)
-        : path(freshFolder(name))
+        : path(qEnvironmentVariableIsEmpty("VELMORA_KEEP_WORK_FOLDERS")
+                ? freshFolder(name)
+                : ProjectFixtures::testOutputFolder(name))
     {
-    }
-    ~WorkFolder()
-    {
-        if (qEnvironmentVariableIsEmpty("VELMORA_KEEP_WORK_FOLDERS"))
-            QDir(path).removeRecursively();
-        else
-            std::printf("work folder kept: %s\n", qPrintable(path));
     }
     const QString path;
 };
