@@ -20,6 +20,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -143,6 +144,42 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMovies(const PlayableClip
     converter->setAudioOnly(audioOnly);
     converter->updateConverterContent();
     return converter;
+}
+
+std::vector<std::vector<int>> MakeDVDVideo::titleGroups(
+    const std::vector<PlayableClip::ClipList> &titleClips)
+{
+    // Union-find over the titles, joined through the movies they use.
+    std::vector<int> root(titleClips.size());
+    for (size_t i = 0; i < root.size(); ++i)
+        root[i] = int(i);
+    const auto find = [&](int i) {
+        while (root[size_t(i)] != i)
+            i = root[size_t(i)] = root[size_t(root[size_t(i)])];
+        return i;
+    };
+    std::map<const PlayableMovie *, int> user;
+    for (size_t i = 0; i < titleClips.size(); ++i) {
+        for (const auto &clip : titleClips[i]) {
+            const auto movie = clip ? clip->movie() : nullptr;
+            if (!movie)
+                continue;
+            const auto [at, added] = user.emplace(movie.get(), int(i));
+            if (!added) {
+                const int a = find(at->second), b = find(int(i));
+                root[size_t(std::max(a, b))] = std::min(a, b);
+            }
+        }
+    }
+    std::vector<std::vector<int>> groups;
+    std::map<int, size_t> groupOf;
+    for (size_t i = 0; i < titleClips.size(); ++i) {
+        const auto [at, added] = groupOf.emplace(find(int(i)), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(int(i));
+    }
+    return groups;
 }
 
 bool MakeDVDVideo::waitForConverter(
@@ -279,15 +316,22 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     for (const auto &page : menus)
         if (const auto p = std::dynamic_pointer_cast<DVDPage>(page))
             total += 2 * double(p->duration());
-    for (const auto &title : titles)
-        total += lengthFromMovies(getMoviesFromTitle(title));
+    std::vector<PlayableClip::ClipList> titleClips;
+    for (const auto &title : titles) {
+        titleClips.push_back(getMoviesFromTitle(title));
+        total += lengthFromMovies(titleClips.back());
+    }
     m_totalLength = total;
 
     // Titles first, then the pages, each in list order: the order they would have one after
     // another, so that with one job the run is exactly that.
     std::deque<std::function<void()>> jobs;
-    for (int n = 0; n < titles.size(); ++n)
-        jobs.push_back([this, title = titles[n], n] { encodeTitle(title, n); });
+    for (const std::vector<int> &group : titleGroups(titleClips)) {
+        jobs.push_back([this, &titles, group] {
+            for (const int n : group)
+                encodeTitle(titles[n], n);
+        });
+    }
     for (int n = 0; n < menus.size(); ++n)
         jobs.push_back([this, page = menus[n], n] { encodeMenu(page, n); });
 

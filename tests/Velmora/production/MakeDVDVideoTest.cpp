@@ -16,6 +16,7 @@
 #include <disc/DVDLibrary.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/RenderItem.h>
+#include <timeline/LMFFMovie.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ extern "C" {
 
 #include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -427,6 +429,54 @@ TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
     expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
     expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);
     EXPECT_LT(maxVolume(work.path + QStringLiteral("/title1.dvd")), -60);
+}
+
+// The picture of the stream at that time, as ffmpeg decodes it.
+QImage frameAt(const QString &path, double seconds)
+{
+    const ProgramResult result = runProgram("ffmpeg",
+        { "-nostdin", "-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
+            "-f", "image2pipe", "-c:v", "png", "-" });
+    return QImage::fromData(result.output, "PNG");
+}
+
+TEST(MakeDVDVideo, titlesSharingAMovieAreEncodedOneAfterAnother)
+{
+    // Which titles share a movie object: 0 and 2 directly, 3 through 2; 1 and 4 alone.
+    const auto m = std::make_shared<VCMovie>(), n = std::make_shared<VCMovie>();
+    const auto other = std::make_shared<VCMovie>(), mOnly = std::make_shared<VCMovie>();
+    const auto shared = std::make_shared<LMFFMovie>(), alone = std::make_shared<LMFFMovie>();
+    const auto third = std::make_shared<LMFFMovie>();
+    m->setMovie(shared);
+    n->setMovie(shared);
+    other->setMovie(alone);
+    mOnly->setMovie(third);
+    const auto also = std::make_shared<VCMovie>();
+    also->setMovie(third);
+    const std::vector<PlayableClip::ClipList> titles
+        = { { m }, { other }, { n, mOnly }, { also }, {} };
+    EXPECT_EQ(MakeDVDVideo::titleGroups(titles),
+        (std::vector<std::vector<int>> { { 0, 2, 3 }, { 1 }, { 4 } }));
+
+    // Two titles cut from one movie object, encoded with every job the cores allow: each
+    // shows its own range.
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setNoMenu(true);
+    const auto first = clipOf(ProjectFixtures::numberedVideo(6), 0, 2 * s);
+    ASSERT_TRUE(first);
+    auto second = std::make_shared<VCMovie>();
+    second->setMovie(first->movie());
+    second->setTrimStart(3 * s);
+    second->setTrimStop(5 * s);
+    sample.disc->setTitles(
+        { titleOf({ chapterOf({ first }) }), titleOf({ chapterOf({ second }) }) });
+    const WorkFolder work(QStringLiteral("makedvd-shared-movie"));
+    MakeDVDVideo encoder;
+    encoder.makeDVDVideo(sample.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    EXPECT_NEAR(ProjectFixtures::numberShownBy(frameAt(work.path + "/title0.dvd", 0.55)), 5, 1);
+    EXPECT_NEAR(ProjectFixtures::numberShownBy(frameAt(work.path + "/title1.dvd", 0.55)), 35, 1);
 }
 
 TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
