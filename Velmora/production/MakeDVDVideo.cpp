@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/DVDPage.h"
+#include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/VCVideoConverter.h"
 #include "production/DVDMenuVideo.h"
 #include "production/DVDPagePlayerPrivate.h"
@@ -146,7 +147,22 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMovies(const PlayableClip
     return converter;
 }
 
-std::vector<std::vector<int>> MakeDVDVideo::titleGroups(
+PlayableClip::ClipList MakeDVDVideo::excerptClipsOfPage(
+    const std::shared_ptr<Platform::Object> &page)
+{
+    PlayableClip::ClipList clips;
+    if (const auto p = std::dynamic_pointer_cast<DVDPage>(page)) {
+        for (const auto &item : p->itemArray()) {
+            if (!item)
+                continue;
+            for (const auto &clip : DVDPageItem::getVCMovieForMedias(item->getMovieMediasForItem()))
+                clips.push_back(clip);
+        }
+    }
+    return clips;
+}
+
+std::vector<std::vector<int>> MakeDVDVideo::sharedMovieGroups(
     const std::vector<PlayableClip::ClipList> &titleClips)
 {
     // Union-find over the titles, joined through the movies they use.
@@ -316,24 +332,29 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     for (const auto &page : menus)
         if (const auto p = std::dynamic_pointer_cast<DVDPage>(page))
             total += 2 * double(p->duration());
-    std::vector<PlayableClip::ClipList> titleClips;
+    std::vector<PlayableClip::ClipList> clipsOfJobs;
     for (const auto &title : titles) {
-        titleClips.push_back(getMoviesFromTitle(title));
-        total += lengthFromMovies(titleClips.back());
+        clipsOfJobs.push_back(getMoviesFromTitle(title));
+        total += lengthFromMovies(clipsOfJobs.back());
     }
     m_totalLength = total;
+    for (const auto &page : menus)
+        clipsOfJobs.push_back(excerptClipsOfPage(page));
 
     // Titles first, then the pages, each in list order: the order they would have one after
     // another, so that with one job the run is exactly that.
     std::deque<std::function<void()>> jobs;
-    for (const std::vector<int> &group : titleGroups(titleClips)) {
-        jobs.push_back([this, &titles, group] {
-            for (const int n : group)
-                encodeTitle(titles[n], n);
+    const int titleCount = int(titles.size());
+    for (const std::vector<int> &group : sharedMovieGroups(clipsOfJobs)) {
+        jobs.push_back([this, &titles, &menus, titleCount, group] {
+            for (const int i : group) {
+                if (i < titleCount)
+                    encodeTitle(titles[i], i);
+                else
+                    encodeMenu(menus[i - titleCount], i - titleCount);
+            }
         });
     }
-    for (int n = 0; n < menus.size(); ++n)
-        jobs.push_back([this, page = menus[n], n] { encodeMenu(page, n); });
 
     const int wanted = m_parallelJobs > 0 ? m_parallelJobs.load() : defaultParallelJobs();
     const int threads = std::max(1, std::min<int>(wanted, int(jobs.size())));

@@ -30,8 +30,8 @@ class Object;
 //
 // The titles and pages are independent of one another, so they are encoded side by side,
 // as many at once as the process has cores for (a conversion keeps about two busy; titles
-// with slideshows take turns, as they share one renderer, and so do titles whose clips
-// share a movie); the
+// with slideshows take turns, as they share one renderer, and titles and pages whose clips
+// share a movie run one after another); the
 // files, their names and the progress weights are those of encoding them one after
 // another: a title weighs its clips' length, a page twice its duration, music nothing.
 //
@@ -81,11 +81,14 @@ public:
         const std::shared_ptr<Platform::Object> &title);
     // The sum of the clips' kept lengths, seconds.
     static double lengthFromMovies(const PlayableClip::ClipList &clips);
-    // The titles (positions in the list) that are encoded one after another in one job, in
-    // list order: titles whose clips share a movie object, since a movie is decoded by one
-    // converter at a time. Every other title is a group of its own.
-    static std::vector<std::vector<int>> titleGroups(
-        const std::vector<PlayableClip::ClipList> &titleClips);
+    // The jobs (positions in the list of every title's clips, then every page's excerpt
+    // clips) that run one after another in one job, in list order: those whose clips share a
+    // movie object, since a movie is decoded by one converter or page at a time. Every
+    // other one is a group of its own.
+    static std::vector<std::vector<int>> sharedMovieGroups(
+        const std::vector<PlayableClip::ClipList> &clipsOfJobs);
+    // The clips the page's items show moving excerpts of (their movies are the titles').
+    static PlayableClip::ClipList excerptClipsOfPage(const std::shared_ptr<Platform::Object> &page);
     // A converter for the clips to path, not started; any file at path is removed first.
     static std::shared_ptr<VCVideoConverter> convertMovies(const PlayableClip::ClipList &clips,
         const QString &path, const LMFFMovieFileOutputFormat &format, bool audioOnly = false);

@@ -1,6 +1,7 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/MusicData.h>
 #include <production/DVDChapterVideo.h>
 #include <production/DVDTitleVideo.h>
@@ -455,8 +456,22 @@ TEST(MakeDVDVideo, titlesSharingAMovieAreEncodedOneAfterAnother)
     also->setMovie(third);
     const std::vector<PlayableClip::ClipList> titles
         = { { m }, { other }, { n, mOnly }, { also }, {} };
-    EXPECT_EQ(MakeDVDVideo::titleGroups(titles),
+    EXPECT_EQ(MakeDVDVideo::sharedMovieGroups(titles),
         (std::vector<std::vector<int>> { { 0, 2, 3 }, { 1 }, { 4 } }));
+
+    // A page showing a moving excerpt of a clip uses the clip's movie.
+    auto media = std::make_shared<MediaData>();
+    media->setVcmovie(m);
+    auto excerptItem = std::make_shared<DVDPageItem>();
+    excerptItem->setMedia(media);
+    auto excerptPage = std::make_shared<DVDPage>();
+    excerptPage->setItemArray({ excerptItem, itemAt(QRectF(0, 0, 10, 10)) });
+    const auto excerpt = MakeDVDVideo::excerptClipsOfPage(excerptPage);
+    ASSERT_EQ(excerpt.size(), 1u);
+    EXPECT_EQ(excerpt.front()->movie(), m->movie());
+    EXPECT_EQ(MakeDVDVideo::sharedMovieGroups({ { other }, { m }, excerpt, {} }),
+        (std::vector<std::vector<int>> { { 0 }, { 1, 2 }, { 3 } }));
+    EXPECT_TRUE(MakeDVDVideo::excerptClipsOfPage(std::make_shared<Platform::Object>()).empty());
 
     // Two titles cut from one movie object, encoded with every job the cores allow: each
     // shows its own range.
