@@ -233,10 +233,6 @@ void LMMovieImage::cache_frame_image_for_export(const std::shared_ptr<LMFFImage>
     const AVFrame *source = image ? image->frame() : nullptr;
     if (!hasPixels(source))
         return;
-    if (!isPlainStretch(source)) {
-        cache_frame_image_from_ffimage(image);
-        return;
-    }
     // A new reference to the decoder's buffer, which the decoder does not write again.
     AVFrame *reference = av_frame_clone(source);
     if (!reference) {

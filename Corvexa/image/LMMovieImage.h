@@ -104,15 +104,17 @@ public:
     // buffer while the size stays. A picture without pixels or size changes nothing.
     // The caller keeps the picture; it is only read during the call.
     void cache_frame_image_from_ffimage(const std::shared_ptr<LMFFImage> &image);
-    // For export: when the edits would only stretch the whole picture over the output
-    // (uneditedFrame), keeps a reference to the decoded picture (no pixels copied) and
-    // converts nothing; otherwise as cache_frame_image_from_ffimage. A kept picture is
-    // converted into the buffer only when its pixels are read (currentCIImage,
-    // cache_data_image_from_referenced); until then originFFImage shows the one before.
+    // For export: keeps a reference to the decoded picture (no pixels copied) and converts
+    // nothing, so the decode queue only decodes; snapshots take the reference along. A kept
+    // picture is converted into the buffer only when its pixels are read (currentCIImage,
+    // cache_data_image_from_referenced); until then originFFImage shows the one before. A
+    // snapshot given pixels of its own by cache_data_image_from_referenced may be edited on
+    // another thread while the movie decodes on: the decoder does not write a picture again
+    // while it is referenced.
     void cache_frame_image_for_export(const std::shared_ptr<LMFFImage> &image);
     // The kept decoded picture (its own reference) while the edits still only stretch it
-    // over the output, so that writing it scaled gives the same picture as the pipeline;
-    // null otherwise.
+    // over the output, so that writing it scaled gives the pipeline's picture (to within
+    // half an output pixel at the edges); null otherwise.
     std::shared_ptr<LMFFImage> uneditedFrame() const;
 
     // The own buffer when present, else the shared one.

@@ -260,12 +260,13 @@ bool LMMovieImage::isPlainStretch(const AVFrame *frame) const
     QTransform map;
     if (output.isEmpty() || s.cropRect != extent || !pictureMap(s, extent, extent, map))
         return false;
-    // Only a scale without mirroring that lays the picture over the output (the factors
-    // are single precision, so to within a thousandth of a pixel).
+    // Only a scale without mirroring that lays the picture over the output. Half a pixel
+    // short at an edge is still a stretch: fitting 16:9 pictures into the 854 x 480 canvas
+    // leaves a third of a pixel at each side, which the pipeline would only darken.
     if (map.type() > QTransform::TxScale || map.m11() <= 0 || map.m22() <= 0)
         return false;
     const QRectF placed = map.mapRect(extent);
-    constexpr double kPixelTolerance = 0.001;
+    constexpr double kPixelTolerance = 0.5;
     return std::abs(placed.left()) < kPixelTolerance && std::abs(placed.top()) < kPixelTolerance
         && std::abs(placed.right() - output.right()) < kPixelTolerance
         && std::abs(placed.bottom() - output.bottom()) < kPixelTolerance;

@@ -434,6 +434,11 @@ void LMFFMovieFileOutput::closeAll()
     m_started = false;
 }
 
+bool LMFFMovieFileOutput::hasWriteError() const
+{
+    return m_formatContext && m_formatContext->pb && m_formatContext->pb->error < 0;
+}
+
 LMFFVideoFormat LMFFMovieFileOutput::outputVideoFormat() const
 {
     if (!m_videoCodec)

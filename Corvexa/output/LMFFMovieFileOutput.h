@@ -124,6 +124,9 @@ public:
     // Packets the container took on the video and on the audio stream.
     int64_t videoPacketsWritten() const { return m_videoPackets; }
     int64_t audioPacketsWritten() const { return m_audioPackets; }
+    // Writing to the file has failed (a full disk, a lost device): stopOutput will not
+    // finish it, so a caller may stop feeding the writer at once.
+    bool hasWriteError() const;
 
     // The video encoder settings of openVideo, before the encoder opens: bit rate, size,
     // time base, aspect, GOP, threads and, for a DVD title, its closed GOPs and constant-rate

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,12 +44,29 @@ void clearUpperVectorHalves()
 #endif
 }
 
+thread_local bool t_serial = false;
+
 } // namespace
+
+SerialScope::SerialScope()
+    : m_previous(std::exchange(t_serial, true))
+{
+}
+
+SerialScope::~SerialScope()
+{
+    t_serial = m_previous;
+}
 
 void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
 {
     if (count <= 0)
         return;
+    if (t_serial) {
+        clearUpperVectorHalves();
+        fn(0, count);
+        return;
+    }
     WorkerPool &pool = WorkerPool::shared();
     const int threads = pool.threadCount() + 1;
     const int chunks = std::min((count + std::max(grain, 1) - 1) / std::max(grain, 1), threads * 2);

@@ -24,6 +24,22 @@ namespace Platform::ImageKernels {
 // works through the chunks too, so a busy pool cannot stall it.
 void parallelFor(int count, int grain, const std::function<void(int begin, int end)> &fn);
 
+// While one lives on a thread, parallelFor runs its chunks on that thread alone. For
+// threads that already work side by side on pictures of their own (the converter's picture
+// threads): splitting each of their pictures again over the shared pool only adds waiting
+// for one another's chunks. Scopes nest.
+class SerialScope
+{
+public:
+    SerialScope();
+    ~SerialScope();
+    SerialScope(const SerialScope &) = delete;
+    SerialScope &operator=(const SerialScope &) = delete;
+
+private:
+    bool m_previous;
+};
+
 // The pixels whose centres lie inside rect (a finite rectangle).
 QRect pixelRectOf(const QRectF &rect);
 // r limited to the pixels of extent (unchanged when extent is infinite).

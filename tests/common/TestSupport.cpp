@@ -551,3 +551,28 @@ print(code, time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDRE
 }
 
 } // namespace TestSupport
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+QJsonObject probe(const QStringList &arguments)
+{
+    const ProgramResult result
+        = runProgram("ffprobe", QStringList { "-v", "error", "-of", "json" } + arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    return QJsonDocument::fromJson(result.output).object();
+}
+
+QJsonObject streamOf(const QJsonObject &probed, const QString &type)
+{
+    for (const QJsonValue &stream : probed["streams"].toArray())
+        if (stream["codec_type"].toString() == type)
+            return stream.toObject();
+    return {};
+}
+
+} // namespace TestSupport

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,13 @@ struct ProgramResult
 // Runs a program (found on PATH) with an argument list, no shell; waits at most timeoutMs.
 ProgramResult runProgram(const QString &program, const QStringList &arguments,
     const QByteArray &input = {}, int timeoutMs = 60000);
+
+// ffprobe's JSON answer ("-v error -of json" and the arguments); a failed run fails the
+// test (with ffprobe's messages) and gives an empty object.
+QJsonObject probe(const QStringList &arguments);
+// The first stream of that codec_type ("video", "audio") in a probe's "streams"; empty
+// when there is none.
+QJsonObject streamOf(const QJsonObject &probed, const QString &type);
 
 // Writes bytes to a file, creating missing folders; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);

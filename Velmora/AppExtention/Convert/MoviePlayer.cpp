@@ -2,6 +2,9 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 
+#include <image/PlayableFrame.h>
+#include <timeline/PlayableMovie.h>
+
 MoviePlayer::MoviePlayer() = default;
 
 MoviePlayer::~MoviePlayer() = default;
@@ -19,6 +22,18 @@ std::shared_ptr<VCMovie> MoviePlayer::vcMovie() const
 void MoviePlayer::setVcMovie(std::shared_ptr<VCMovie> clip)
 {
     setSegmentMovie(std::move(clip));
+}
+
+Platform::CIImage MoviePlayer::currentEffectImage()
+{
+    const std::shared_ptr<PlayableFrame> frame = currentMovieImage();
+    if (!frame)
+        return {};
+    const auto clip = std::dynamic_pointer_cast<PlayableClip>(segmentMovie());
+    const std::shared_ptr<PlayableMovie> movie = ffmovie();
+    if (!clip || !movie)
+        return frame->currentEffectImage();
+    return clip->editedImageOfFrame(*frame, movie->currentTime());
 }
 
 void MoviePlayer::flushPlayImage()

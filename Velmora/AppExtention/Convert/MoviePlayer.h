@@ -1,5 +1,6 @@
 #pragma once
 
+#include <graphics/CIImage.h>
 #include <timeline/LMMoviePlayer.h>
 
 #include <cstdint>
@@ -27,6 +28,11 @@ public:
     // The segment played, when it is a clip; null otherwise.
     std::shared_ptr<VCMovie> vcMovie() const;
     void setVcMovie(std::shared_ptr<VCMovie> clip);
+
+    // The picture to show: the stored frame as the clip edits it at the movie's clock,
+    // blur regions included (PlayableClip::editedImageOfFrame, as the converter writes it);
+    // the frame's own edited picture for a segment that is no clip. Null without a frame.
+    Platform::CIImage currentEffectImage();
 
     // When not playing, makes the next tick redraw the current frame.
     void flushPlayImage();

@@ -132,7 +132,7 @@ TEST_P(LMMusicConverterFormat, writesTheSegmentInTheDefaultFormat)
     EXPECT_NEAR(converter.convertingTime(), 2.0, 0.001);
 
     const QJsonObject probed = MediaFixtures::ffprobe(path);
-    const QJsonObject audio = MediaFixtures::streamOfType(probed, "audio");
+    const QJsonObject audio = TestSupport::streamOf(probed, "audio");
     EXPECT_EQ(audio["codec_name"].toString(), GetParam().codec);
     EXPECT_EQ(audio["sample_rate"].toString(), "44100");
     EXPECT_EQ(audio["channels"].toInt(), 2);
@@ -181,7 +181,7 @@ TEST(LMMusicConverter, joinedSegmentsLastTheirSummedDuration)
     EXPECT_NEAR(converter.convertingTime(), 2.0, 0.0001);
 
     // Only the encoder's last frame may be filled up (less than 1,024 frames).
-    const QJsonObject audio = MediaFixtures::streamOfType(MediaFixtures::ffprobe(path), "audio");
+    const QJsonObject audio = TestSupport::streamOf(MediaFixtures::ffprobe(path), "audio");
     const int frames = audio["duration_ts"].toInt();
     EXPECT_GE(frames, 88200);
     EXPECT_LT(frames, 88200 + 1024);
@@ -274,7 +274,7 @@ TEST(LMMusicFileOutput, writesTheChannelsAndRateAskedFor)
     EXPECT_EQ(output->audioInputFormat().sample_rate, 0);
 
     const QJsonObject probed = MediaFixtures::ffprobe(path);
-    const QJsonObject audio = MediaFixtures::streamOfType(probed, "audio");
+    const QJsonObject audio = TestSupport::streamOf(probed, "audio");
     EXPECT_EQ(audio["channels"].toInt(), 1);
     EXPECT_EQ(audio["sample_rate"].toString(), "48000");
     EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 1.0, 0.05);

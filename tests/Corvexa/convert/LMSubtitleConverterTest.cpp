@@ -129,8 +129,7 @@ TEST_P(LMSubtitleConverterKind, writesTheSegmentsEventsFromItsStart)
 
     // Only "Second line" (2.0-3.0 s) lies in the segment; it is written at 1.0-2.0 s.
     const QJsonObject probed = MediaFixtures::ffprobe(path, { "-show_packets" });
-    EXPECT_EQ(
-        MediaFixtures::streamOfType(probed, "subtitle")["codec_name"].toString(), GetParam().codec);
+    EXPECT_EQ(TestSupport::streamOf(probed, "subtitle")["codec_name"].toString(), GetParam().codec);
     const Written written = subtitlePackets(probed);
     EXPECT_EQ(written.count, 1);
     EXPECT_NEAR(written.start, 1.0, 0.001);

@@ -885,6 +885,11 @@ TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
         { "same proportions", AV_PIX_FMT_YUV420P, QSizeF(128, 96), 2, nullptr, true },
         { "stretched", AV_PIX_FMT_YUV420P, QSizeF(100, 40), 1, nullptr, true },
         { "letterboxed", AV_PIX_FMT_YUV420P, QSizeF(100, 40), 2, nullptr, false },
+        // Fitted, the picture is 85 x 63.75 and 85.33 x 64: short by less than half a
+        // pixel at the edges, as 16:9 pictures are in the 854 x 480 canvas.
+        { "an eighth of a pixel short", AV_PIX_FMT_YUV420P, QSizeF(85, 64), 2, nullptr, true },
+        { "a third of a pixel short", AV_PIX_FMT_YUV420P, QSizeF(86, 64), 2, nullptr, true },
+        { "a pixel and more short", AV_PIX_FMT_YUV420P, QSizeF(88, 64), 2, nullptr, false },
         { "part cropped", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
             [](LMMovieImage &f) { f.setCropRect(QRectF(8, 8, 32, 24)); }, false },
         { "mirrored", AV_PIX_FMT_YUV420P, QSizeF(64, 48), 1,
@@ -925,6 +930,28 @@ TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
         EXPECT_EQ(render(*snapshot).image, expected);
         EXPECT_EQ(render(exported).image, expected);
     }
+}
+
+// The decode queue only decodes in export: an edited frame's snapshot keeps the decoded
+// picture and converts it when asked for pixels of its own, on whatever thread edits it,
+// after the movie has decoded the next picture into the same frame object.
+TEST(LMMovieImageExport, anEditedSnapshotKeepsItsPictureWhileTheMovieDecodesOn)
+{
+    LMMovieImage cached;
+    cached.setCropRect(QRectF(0, 0, 64, 48));
+    cached.setOutputSize(QSizeF(64, 48));
+    cached.setSaturation(0.9f);
+    cached.cache_frame_image_for_export(decodedFrame(solidFrame(64, 48, kRed), AV_PIX_FMT_YUV420P));
+    const std::shared_ptr<LMMovieImage> snapshot = cached.referencedMovieImage();
+    EXPECT_FALSE(snapshot->uneditedFrame());
+    cached.cache_frame_image_for_export(
+        decodedFrame(solidFrame(64, 48, kBlue), AV_PIX_FMT_YUV420P));
+    std::thread([&] { snapshot->cache_data_image_from_referenced(); }).join();
+    const Rgb red = render(*snapshot).at(10, 10);
+    EXPECT_GT(red.r, 200) << red;
+    EXPECT_LT(red.b, 60) << red;
+    const Rgb blue = render(*cached.referencedMovieImage()).at(10, 10);
+    EXPECT_GT(blue.b, 200) << blue;
 }
 
 TEST(LMMovieImageExport, anEditMadeAfterTheDecodeStillApplies)

@@ -113,22 +113,6 @@ void writeClip(LMFFMovieFileOutput &writer, int frames, bool silent)
     }
 }
 
-QJsonObject probe(const QStringList &arguments)
-{
-    const ProgramResult result
-        = runProgram("ffprobe", QStringList { "-v", "error", "-of", "json" } + arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
-    return QJsonDocument::fromJson(result.output).object();
-}
-
-QJsonObject streamOf(const QJsonObject &probed, const QString &type)
-{
-    for (const QJsonValue &stream : probed["streams"].toArray())
-        if (stream["codec_type"].toString() == type)
-            return stream.toObject();
-    return {};
-}
-
 } // namespace
 
 class LMFFMovieFileOutputDvd : public ::testing::TestWithParam<DvdCase>
@@ -663,6 +647,25 @@ TEST(LMFFMovieFileOutput, aWriterThatWroteNoPacketsFails)
     EXPECT_TRUE(writer.stopOutput());
     EXPECT_GT(writer.videoPacketsWritten(), 0);
     EXPECT_GT(QFileInfo(folder + "/title.dvd").size(), 0);
+}
+
+// A full disk shows at once, so that a caller can stop instead of encoding on for nothing;
+// the file is then not finished and nothing is left behind.
+TEST(LMFFMovieFileOutput, aFailedWriteIsReportedWhileWriting)
+{
+    const QString folder = freshFolder(QStringLiteral("full-disk"));
+    LMFFMovieFileOutput writer;
+    ASSERT_TRUE(openDvd(writer, folder + "/title.dvd", false, 4.0f / 3.0f));
+    EXPECT_FALSE(writer.hasWriteError());
+    {
+        const ScopedFileSizeLimit full(256 * 1024);
+        for (int i = 0; i < 20 && !writer.hasWriteError(); ++i)
+            writeClip(writer, 30, false);
+    }
+    EXPECT_TRUE(writer.hasWriteError());
+    EXPECT_FALSE(writer.stopOutput());
+    EXPECT_FALSE(writer.hasWriteError()); // closed
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(LMFFMovieFileOutput, longPicturesAreRepeatedFramesOnADvd)

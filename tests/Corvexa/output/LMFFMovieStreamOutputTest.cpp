@@ -75,8 +75,8 @@ TEST_P(LMFFMovieStreamOutputCopy, copiesEveryStreamWithItsCodecAndDuration)
     EXPECT_EQ(filesIn(folder), QStringList { "copy." + QString(GetParam()) });
 
     const QJsonObject probed = MediaFixtures::ffprobe(output);
-    const QJsonObject video = MediaFixtures::streamOfType(probed, "video");
-    const QJsonObject audio = MediaFixtures::streamOfType(probed, "audio");
+    const QJsonObject video = TestSupport::streamOf(probed, "video");
+    const QJsonObject audio = TestSupport::streamOf(probed, "audio");
     EXPECT_EQ(video["codec_name"].toString(), "mpeg4");
     EXPECT_EQ(video["width"].toInt(), 320);
     // The first picture is moved to 0, so the rate a container derives from the times may
@@ -90,7 +90,7 @@ TEST_P(LMFFMovieStreamOutputCopy, copiesEveryStreamWithItsCodecAndDuration)
     // Every picture arrived.
     const QJsonObject frames
         = MediaFixtures::ffprobe(output, { "-count_packets", "-select_streams", "v" });
-    EXPECT_EQ(MediaFixtures::streamOfType(frames, "video")["nb_read_packets"].toString(), "125");
+    EXPECT_EQ(TestSupport::streamOf(frames, "video")["nb_read_packets"].toString(), "125");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ TEST(LMFFMovieStreamOutput, programStreamPacketsWithoutPresentationTimeAreKept)
         const QString output = folder + "/copy." + extension;
         ASSERT_TRUE(copyWholeFile(input, output));
         const QJsonObject counted = MediaFixtures::ffprobe(output, { "-count_frames" });
-        const QJsonObject video = MediaFixtures::streamOfType(counted, "video");
+        const QJsonObject video = TestSupport::streamOf(counted, "video");
         EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
         EXPECT_EQ(video["nb_read_frames"].toString(), "75");
         EXPECT_NEAR(counted["format"]["duration"].toString().toDouble(), 3.0, 0.15);
@@ -164,7 +164,7 @@ TEST(LMFFMovieStreamOutput, aPacketTheMuxerRefusesIsLostNotTheFile)
     EXPECT_TRUE(log.lines().join('\n').contains("was lost"));
 
     const QJsonObject counted = MediaFixtures::ffprobe(output, { "-count_packets" });
-    EXPECT_EQ(MediaFixtures::streamOfType(counted, "video")["nb_read_packets"].toString(),
+    EXPECT_EQ(TestSupport::streamOf(counted, "video")["nb_read_packets"].toString(),
         QString::number(read - spoilt));
 }
 

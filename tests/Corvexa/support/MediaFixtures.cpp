@@ -201,14 +201,6 @@ QJsonObject ffprobe(const QString &path, const QStringList &extra)
     return QJsonDocument::fromJson(result.output).object();
 }
 
-QJsonObject streamOfType(const QJsonObject &probed, const QString &type)
-{
-    for (const QJsonValue &stream : probed[QStringLiteral("streams")].toArray())
-        if (stream[QStringLiteral("codec_type")].toString() == type)
-            return stream.toObject();
-    return {};
-}
-
 const std::vector<Fixture> &all()
 {
     static const std::vector<Fixture> fixtures {

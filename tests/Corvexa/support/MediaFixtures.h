@@ -51,8 +51,7 @@ QString srtThreeEvents();
 // ffprobe's JSON view of a file (-show_format -show_streams and any extra arguments, such
 // as "-show_packets"); an empty object when ffprobe fails.
 QJsonObject ffprobe(const QString &path, const QStringList &extra = {});
-// The first stream of that codec_type ("video", "audio", "subtitle") in such a view.
-QJsonObject streamOfType(const QJsonObject &probed, const QString &type);
+// Its streams by kind: TestSupport::streamOf.
 
 struct Fixture
 {

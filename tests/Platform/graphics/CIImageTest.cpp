@@ -1,12 +1,19 @@
 #include "TestSupport.h"
 #include <graphics/CIImage.h>
+#include <graphics/ImageKernels.h>
 
 #include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using Platform::CIColor;
 using Platform::CIImage;
@@ -251,4 +258,122 @@ TEST(CIImage, aBufferIsRecycledOnlyOnceNoImageHoldsIt)
         dropped = other.row(0);
     }
     EXPECT_EQ(kept.render(kept.extent()), before);
+}
+
+// Source-over of pictures (and of pictures over constant colours) is done in bytes; it must
+// give, pixel for pixel, what the premultiplied float formula rounds to, wherever the two
+// pictures overlap, meet the other's outside colour or are absent.
+TEST(CIImage, sourceOverGivesTheRoundedFloatFormulaEverywhere)
+{
+    // Premultiplied random pixels with alpha 0 and 255 well represented.
+    const auto randomPicture = [](int w, int h, unsigned seed) {
+        QImage image(w, h, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < h; ++y) {
+            uchar *row = image.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const unsigned pick = (seed >> 8) % 4;
+                const int a = pick == 0 ? 0 : pick == 1 ? 255 : int((seed >> 12) % 256);
+                for (int c = 0; c < 3; ++c) {
+                    seed = seed * 1103515245u + 12345u;
+                    row[4 * x + c] = uchar(a == 0 ? 0 : (seed >> 10) % (a + 1));
+                }
+                row[4 * x + 3] = uchar(a);
+            }
+        }
+        return image;
+    };
+    const QImage over = randomPicture(23, 17, 7);
+    const QImage under = randomPicture(31, 13, 99);
+    const CIImage source = CIImage::fromQImage(over).translated(5, 3);
+    struct Case
+    {
+        const char *name;
+        CIImage background;
+        int tolerance; // a colour of no whole bytes is rendered rounded for the reference
+    };
+    const Case cases[] = {
+        { "a picture", CIImage::fromQImage(under), 0 },
+        { "a picture over black",
+            CIImage::fromQImage(under).composited(CIImage::constantColor({ 0, 0, 0, 1 })), 0 },
+        { "opaque black", CIImage::constantColor({ 0, 0, 0, 1 }), 0 },
+        { "half-transparent grey", CIImage::constantColor({ 0.5, 0.5, 0.5, 0.5 }), 1 },
+    };
+    const QRectF area(-4, -4, 40, 30);
+    const QImage top = source.render(area);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage bottom = c.background.render(area);
+        const QImage result = source.composited(c.background).render(area);
+        ASSERT_EQ(result.size(), top.size());
+        int mixed = 0;
+        for (int y = 0; y < result.height(); ++y) {
+            for (int x = 0; x < result.width(); ++x) {
+                const uchar *s = top.constScanLine(y) + 4 * x;
+                const uchar *b = bottom.constScanLine(y) + 4 * x;
+                const uchar *o = result.constScanLine(y) + 4 * x;
+                const float keep = 1.f - s[3] / 255.f;
+                mixed += s[3] > 0 && s[3] < 255 && b[3] > 0 ? 1 : 0;
+                for (int k = 0; k < 4; ++k) {
+                    const float value = (s[k] / 255.f + b[k] / 255.f * keep) * 255.f + 0.5f;
+                    ASSERT_NEAR(int(o[k]), int(std::clamp(value, 0.f, 255.f)), c.tolerance)
+                        << x << "," << y << " component " << k;
+                }
+            }
+        }
+        EXPECT_GT(mixed, 50);
+    }
+}
+
+// Inside a serial scope the kernels' work stays on the calling thread in one piece, also
+// for work big enough to be split; outside it, and after it ends, it is split again.
+TEST(ImageKernels, aSerialScopeKeepsTheWorkOnItsThread)
+{
+    namespace IK = Platform::ImageKernels;
+    const auto pieces = [] {
+        std::mutex mutex;
+        std::vector<std::pair<int, int>> ranges;
+        std::set<std::thread::id> threads;
+        IK::parallelFor(4096, 1, [&](int begin, int end) {
+            std::lock_guard guard(mutex);
+            ranges.emplace_back(begin, end);
+            threads.insert(std::this_thread::get_id());
+        });
+        return std::make_pair(ranges, threads);
+    };
+    {
+        const IK::SerialScope serial;
+        {
+            const IK::SerialScope nested;
+        }
+        const auto [ranges, threads] = pieces();
+        EXPECT_EQ(ranges, (std::vector<std::pair<int, int>> { { 0, 4096 } }));
+        EXPECT_EQ(threads, std::set<std::thread::id> { std::this_thread::get_id() });
+    }
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(pieces().first.size(), 1u);
+    }
+}
+
+// A frame's pictures come and go at the same sizes: a freed buffer of a picture's size is
+// handed out again for that size, and never to two pictures alive at once.
+TEST(ImageKernels, aFreedPixelBufferIsHandedOutAgainForItsSize)
+{
+    namespace IK = Platform::ImageKernels;
+    const QRect frame(0, 0, 333, 257); // a size no other test uses
+    std::shared_ptr<uchar[]> first = IK::allocatePixels(frame);
+    const uchar *const freed = first.get();
+    first.reset();
+    const std::shared_ptr<uchar[]> again = IK::allocatePixels(frame);
+    EXPECT_EQ(again.get(), freed);
+    const std::shared_ptr<uchar[]> second = IK::allocatePixels(frame);
+    EXPECT_NE(second.get(), again.get());
+
+    // Pictures made in reused buffers are whole.
+    const CIImage picture = CIImage::fromQImage(pattern(333, 257));
+    for (int i = 0; i < 3; ++i) {
+        const CIImage moved = picture.composited(CIImage::constantColor({ 0, 0, 0, 1 }));
+        EXPECT_EQ(moved.render(QRectF(0, 0, 333, 257)).convertToFormat(QImage::Format_RGB32),
+            pattern(333, 257).convertToFormat(QImage::Format_RGB32));
+    }
 }

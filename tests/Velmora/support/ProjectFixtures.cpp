@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace ProjectFixtures {
 
@@ -159,6 +160,22 @@ QString hdVideo()
     return TestSupport::mediaFixture(QStringLiteral("velmora-video-1080p.mp4"),
         lavfi(QStringLiteral("testsrc=size=1920x1080:rate=10:duration=1"))
             + words("-c:v mpeg4 -q:v 10"));
+}
+
+QString checkerVideo()
+{
+    const QString board = TestSupport::buildDir() + QStringLiteral("/fixtures/velmora-checker.png");
+    if (!QFileInfo::exists(board)) {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                picture.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        QDir().mkpath(QFileInfo(board).absolutePath());
+        picture.save(board);
+    }
+    return TestSupport::mediaFixture(QStringLiteral("velmora-checker-3s.mp4"),
+        words("-loop 1 -framerate 25 -i") + QStringList { board }
+            + words("-t 3 -c:v mpeg4 -q:v 2 -pix_fmt yuv420p"));
 }
 
 QString twoTrackVideo()

@@ -44,6 +44,9 @@ QString concatScriptWithChapters(const std::vector<double> &marks);
 QString numberedVideo(int seconds);
 // 1920x1080, 1 s.
 QString hdVideo();
+// 3 s of a still checkerboard of 8-pixel black and white squares, 320x240 at 25 fps: a
+// picture whose every part shows whether it was blurred.
+QString checkerVideo();
 // 2 s, 320x240, with two audio tracks.
 QString twoTrackVideo();
 // A SubRip file of two cues (0.5 to 1.5 s "Café crème", 1.5 to 3 s "Noël") in ISO Latin 1.

@@ -6,6 +6,7 @@
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
 
+#include <algorithm>
 #include <cmath>
 
 static const bool registered = Platform::ClassRegistry::add<MosaicItem>(
@@ -36,6 +37,11 @@ void MosaicItem::setMosaicRect(const QRectF &rect)
 bool MosaicItem::appliesAtTime(int64_t time) const
 {
     return startTime() <= time && time < endTime();
+}
+
+bool MosaicItem::appliesBetween(int64_t start, int64_t stop) const
+{
+    return std::max(start, startTime()) < std::min(stop, endTime());
 }
 
 const Platform::KeyValueTable &MosaicItem::keyValueTable() const

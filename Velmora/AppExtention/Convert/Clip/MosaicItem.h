@@ -40,6 +40,8 @@ public:
     void setMosaicRect(const QRectF &rect);
     // startTime <= time < endTime.
     bool appliesAtTime(int64_t time) const;
+    // Whether it applies at some time of [start, stop).
+    bool appliesBetween(int64_t start, int64_t stop) const;
 
     const Platform::KeyValueTable &keyValueTable() const override;
     QStringList allCoderKeys() const override;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <graphics/CIImage.h>
+#include <image/PlayableFrame.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,4 +35,28 @@ public:
     virtual ClipList validClips() const = 0;
     // Hands a watermark to the movie when it lacks one; nothing for an entry without one.
     virtual void updateMovieWatermarkImageIfNeeded() const { }
+
+    // The picture a frame of the entry's movie shows at movie time `time`: the frame's own
+    // edits (currentEffectImage) and those the entry lays on it (a clip's blur regions). The
+    // converter and the preview players show frames through it, so that what is previewed is
+    // what reaches the disc. Null when the frame has no picture. May run on any thread; the
+    // frame is used by that thread alone meanwhile.
+    virtual Platform::CIImage editedImageOfFrame(PlayableFrame &frame, int64_t time) const
+    {
+        (void)time;
+        return frame.currentEffectImage();
+    }
+    // Whether the entry lays edits of its own on frames at that movie time, or anywhere in
+    // [start, stop); none by default.
+    virtual bool hasOwnPictureEditsAtTime(int64_t time) const
+    {
+        (void)time;
+        return false;
+    }
+    virtual bool hasOwnPictureEditsBetween(int64_t start, int64_t stop) const
+    {
+        (void)start;
+        (void)stop;
+        return false;
+    }
 };

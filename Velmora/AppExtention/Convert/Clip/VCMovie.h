@@ -80,6 +80,13 @@ public:
     ClipList validClips() const override;
     // When the movie has no watermark and the watermark is enabled, hands it over at once.
     void updateMovieWatermarkImageIfNeeded() const override;
+    // A decoded frame's edited picture with the blur regions that apply at `time` laid on
+    // its source picture before the frame's own edits (mosaicSourceImage, oriented by the
+    // frame's flips and rotation); any other frame's as it is.
+    Platform::CIImage editedImageOfFrame(PlayableFrame &frame, int64_t time) const override;
+    // Blur regions that apply then.
+    bool hasOwnPictureEditsAtTime(int64_t time) const override;
+    bool hasOwnPictureEditsBetween(int64_t start, int64_t stop) const override;
 
     void setMovie(std::shared_ptr<PlayableMovie> movie) { updateFFMovie(std::move(movie)); }
     void setTrimStart(int64_t time) { setStart(time); }
@@ -221,6 +228,13 @@ public:
     // (0, 0)), with the blur regions that apply at the movie's current time. A region is
     // clipped to the picture.
     Platform::CIImage processMosaicEffect(const Platform::CIImage &image) const;
+    // The same blurs on the picture as it is, not turned: each region's rectangle is taken
+    // in the picture oriented by those flips and that rotation (degrees, counter-clockwise)
+    // and its blur brought back onto the picture, which keeps its extent. The picture itself
+    // is never resampled; only for a rotation that is no multiple of 90 degrees are the
+    // blurred pieces. The image unchanged when no region applies at `time`.
+    Platform::CIImage mosaicSourceImage(
+        const Platform::CIImage &image, int64_t time, bool hflip, bool vflip, double degrees) const;
 
     // The external subtitle file chosen for the clip and its text encoding (a
     // SubtitleTextEncoding identifier; 0 detects it).

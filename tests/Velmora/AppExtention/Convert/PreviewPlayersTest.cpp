@@ -1,3 +1,4 @@
+#include <AppExtention/Convert/Clip/MosaicItem.h>
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/MoviePlayer.h>
@@ -308,3 +309,57 @@ TEST(VideoEditPlayer, APreviewOfARealClipNeverShowsACutFrame)
 }
 
 } // namespace
+
+namespace {
+
+// The spread of brightness over a square of the picture around (x, y), y up.
+int spreadAt(const QImage &picture, int x, int y, int half = 10)
+{
+    int low = 255, high = 0;
+    for (int dy = -half; dy <= half; ++dy) {
+        for (int dx = -half; dx <= half; ++dx) {
+            const int v = qGray(picture.pixel(x + dx, picture.height() - 1 - (y + dy)));
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    return high - low;
+}
+
+} // namespace
+
+// The preview shows the picture the disc gets: the clip's blur regions included, inside
+// their window only.
+TEST(MoviePlayer, ThePictureShownCarriesTheClipsBlurRegions)
+{
+    const auto clip = VCMovie::movieWithPath(ProjectFixtures::checkerVideo());
+    ASSERT_TRUE(clip);
+    auto region = MosaicItem::initNewMosaic();
+    region->setMosaicMode(1);
+    region->setMosaicRect(QRectF(40, 40, 120, 120));
+    region->setStartTime(1 * s);
+    region->setEndTime(2 * s);
+    clip->setMosaicArray({ region });
+    VideoEditPlayer player;
+    player.timer()->stop();
+    player.setOldMovieTrimStart(clip->trimStart());
+    player.setOldMovieTrimStop(clip->trimStop());
+    player.setVcMovie(clip);
+    for (const int64_t time : { 500000, 1500000, 2500000 }) {
+        SCOPED_TRACE(time);
+        player.seek(time);
+        player.updateCurrentImage();
+        const Platform::CIImage shown = player.currentEffectImage();
+        ASSERT_FALSE(shown.isNull());
+        const QImage picture = shown.render(shown.extent());
+        ASSERT_EQ(picture.size(), QSize(320, 240));
+        const bool windowed = time == 1500000;
+        EXPECT_EQ(spreadAt(picture, 100, 100) < 60, windowed);
+        EXPECT_GT(spreadAt(picture, 250, 200), 150);
+        // The frame's own picture has no blur: the regions are the clip's.
+        const std::shared_ptr<PlayableFrame> frame = player.currentMovieImage();
+        ASSERT_TRUE(frame);
+        const Platform::CIImage own = frame->currentEffectImage();
+        EXPECT_GT(spreadAt(own.render(own.extent()), 100, 100), 150);
+    }
+}

@@ -529,6 +529,62 @@ TEST(VCMovie, BlurRegionsAreInThePixelsOfTheOrientedPicture)
     EXPECT_EQ(mirrored.at(90, 25), QColor(Qt::black));
 }
 
+// The converter and the players lay the blurs on the picture before the frame's own edits
+// turn it: a region given in the turned picture lands where that picture shows it, the rest
+// of the picture keeps its pixels, and turning the result gives processMosaicEffect's.
+TEST(VCMovie, BlurRegionsLieOnThePictureWhereTheTurnedPictureShowsThem)
+{
+    auto [clip, movie] = clockClip();
+    const CIImage picture = CIImage::fromQImage(TestSupport::patternImage(200, 100));
+    const Probe original(picture, QSize(200, 100));
+    movie->degrees = 90;
+    movie->clock = 1500000;
+    // Turned a quarter counter-clockwise, (x, y) shows at (100 - y, x) (pixel (x, y) at
+    // (99 - y, x), centres being at halves): the region
+    // x 10..50, y 10..50 of the turned picture is x 10..50, y 50..90 of the picture.
+    clip->setMosaicArray({ region(1, QRectF(10, 10, 40, 40), 1000000, 2000000) });
+    const CIImage blurred = clip->mosaicSourceImage(picture, movie->clock, false, false, 90);
+    EXPECT_EQ(blurred.extent(), picture.extent());
+    const Probe onPicture(blurred, QSize(200, 100));
+    EXPECT_NE(onPicture.at(30, 70), original.at(30, 70));
+    EXPECT_EQ(onPicture.at(30, 30), original.at(30, 30));
+    EXPECT_EQ(onPicture.at(150, 20), original.at(150, 20));
+    const Probe turned(clip->processMosaicEffect(picture), QSize(100, 200));
+    EXPECT_EQ(turned.at(29, 30), onPicture.at(30, 70));
+    EXPECT_EQ(turned.at(79, 150), onPicture.at(150, 20));
+
+    // Mode 0 keeps the region sharp and blurs the rest.
+    clip->setMosaicArray({ region(0, QRectF(10, 10, 40, 40), 1000000, 2000000) });
+    const Probe sharp(
+        clip->mosaicSourceImage(picture, movie->clock, false, false, 90), QSize(200, 100));
+    EXPECT_EQ(sharp.at(30, 70), original.at(30, 70));
+    EXPECT_NE(sharp.at(150, 20), original.at(150, 20));
+
+    // A turn that is no quarter turn brings the blurred piece back onto the picture.
+    clip->setMosaicArray({ region(1, QRectF(60, 60, 40, 40), 1000000, 2000000) });
+    const CIImage slanted = clip->mosaicSourceImage(picture, movie->clock, false, false, 30);
+    EXPECT_EQ(slanted.extent(), picture.extent());
+    const Probe onSlanted(slanted, QSize(200, 100));
+    int changed = 0;
+    for (int x = 0; x < 200; x += 5)
+        for (int y = 0; y < 100; y += 5)
+            changed += onSlanted.at(x, y) != original.at(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 10);
+    EXPECT_LT(changed, 200);
+    EXPECT_EQ(onSlanted.at(195, 95), original.at(195, 95));
+
+    // Outside the window, the picture itself.
+    EXPECT_EQ(
+        clip->mosaicSourceImage(picture, 2000000, false, false, 30).extent(), picture.extent());
+    EXPECT_EQ(
+        Probe(clip->mosaicSourceImage(picture, 2000000, false, false, 30), QSize(200, 100)).picture,
+        original.picture);
+    EXPECT_TRUE(clip->hasOwnPictureEditsAtTime(1999999));
+    EXPECT_FALSE(clip->hasOwnPictureEditsAtTime(2000000));
+    EXPECT_TRUE(clip->hasOwnPictureEditsBetween(0, 1000001));
+    EXPECT_FALSE(clip->hasOwnPictureEditsBetween(0, 1000000));
+}
+
 TEST(MosaicItem, TheModeTravelsBeforeItsRectangle)
 {
     const auto item = region(1, QRectF(10, 20, 30, 40), 1000000, 3000000);

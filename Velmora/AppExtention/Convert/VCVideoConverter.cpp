@@ -1,0 +1,516 @@
+#include "AppExtention/Convert/VCVideoConverter.h"
+
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/VCConverterStages.h"
+#include "AppExtention/Convert/VCVideoConverterDelegate.h"
+#include "AppExtention/VelmoraLog.h"
+
+#include <image/LMCImagePool.h>
+#include <output/LMFFMovieFileOutput.h>
+#include <source/LMFFMedia.h>
+#include <source/LMFFMediaStream.h>
+#include <source/LMMediaSource.h>
+#include <timeline/LMFFMovie.h>
+#include <timeline/PlayableMovie.h>
+#include <timeline/PlayableSegment.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// Configuration, state, the stream-copy and edit tables, fades and progress. The run is in
+// VCVideoConverterRun.cpp.
+
+namespace {
+
+// A colour control counts as changed further than this from neutral.
+constexpr double kNeutralTolerance = 0.01;
+// Zoom types that fit the picture keep it unedited while the output has its proportions
+// within this (height over width).
+constexpr double kProportionTolerance = 0.02;
+// Progress stays below 1 until the run has ended.
+constexpr double kMaxProgress = 0.99;
+// The audio clock of a run without sound: steps per second.
+constexpr int kSilentClockRate = 10000;
+constexpr double kStatusInterval = 2.0; // seconds between remaining-time estimates
+
+bool isDvdExtension(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == u"dvd";
+}
+
+// Streams that need pictures: DVD streams, and the DV container.
+bool needsVideo(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"dvd" || suffix == u"dv";
+}
+
+std::shared_ptr<LMFFMedia> lastMedia(const LMFFMovie::MediaList &medias)
+{
+    return medias.empty() ? nullptr : medias.back();
+}
+
+double nowSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+} // namespace
+
+std::shared_ptr<VCVideoConverter> VCVideoConverter::create()
+{
+    return std::make_shared<VCVideoConverter>();
+}
+
+VCVideoConverter::VCVideoConverter()
+    : m_imagePool(std::make_shared<LMCImagePool>())
+{
+    LMFFMovie::initialize(); // FFmpeg's messages go to the library log from here on
+}
+
+VCVideoConverter::~VCVideoConverter()
+{
+    m_delegate = nullptr;
+    cancel();
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+}
+
+// ---- configuration
+
+PlayableClip::ClipList VCVideoConverter::movies() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_movies;
+}
+
+void VCVideoConverter::setMovies(PlayableClip::ClipList movies)
+{
+    std::lock_guard guard(m_mutex);
+    m_movies = std::move(movies);
+}
+
+QString VCVideoConverter::path() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_path;
+}
+
+void VCVideoConverter::setPath(const QString &path)
+{
+    std::lock_guard guard(m_mutex);
+    m_path = path;
+}
+
+LMFFMovieFileOutputFormat VCVideoConverter::movieOutputFormat() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_movieOutputFormat;
+}
+
+void VCVideoConverter::setMovieOutputFormat(const LMFFMovieFileOutputFormat &format)
+{
+    std::lock_guard guard(m_mutex);
+    m_movieOutputFormat = format;
+}
+
+std::shared_ptr<MediaData> VCVideoConverter::media() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_media.lock();
+}
+
+void VCVideoConverter::setMedia(const std::shared_ptr<MediaData> &media)
+{
+    std::lock_guard guard(m_mutex);
+    m_media = media;
+}
+
+std::shared_ptr<LMCImagePool> VCVideoConverter::imagePool() const
+{
+    return m_imagePool;
+}
+
+std::shared_ptr<PlayableClip> VCVideoConverter::currentMovie() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_currentMovie;
+}
+
+std::shared_ptr<LMFFMovieFileOutput> VCVideoConverter::movieOutput() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_movieOutput;
+}
+
+QString VCVideoConverter::failureReason() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_failureReason;
+}
+
+void VCVideoConverter::updateConverterSpeedFast(bool video, bool audio)
+{
+    m_skipDecodeImage = video;
+    m_skipDecodeAudio = audio;
+}
+
+PlayableClip::ClipList VCVideoConverter::validMovies() const
+{
+    return VCMovie::moviesFromTrimMovies(movies());
+}
+
+void VCVideoConverter::updateConverterContent()
+{
+    const PlayableClip::ClipList segments = validMovies();
+    int64_t total = 0;
+    bool audio = false;
+    bool video = false;
+    const std::shared_ptr<PlayableMovie> first
+        = segments.empty() ? nullptr : segments.front()->movie();
+    for (const auto &segment : segments) {
+        total += segment->trimDuration();
+        audio = audio || segment->hasAudio();
+        video = video || segment->hasVideo();
+        const std::shared_ptr<PlayableMovie> movie = segment->movie();
+        // Packets can only be copied from one source.
+        if (movie != first) {
+            m_skipDecodeImage = false;
+            m_skipDecodeAudio = false;
+        }
+        const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(movie);
+        if (m_skipDecodeAudio)
+            m_skipDecodeAudio = decoded && can_copy_codec_id(decoded->audioCodec(), false);
+        if (m_skipDecodeImage)
+            m_skipDecodeImage = decoded && can_copy_codec_id(decoded->videoCodec(), true);
+        if (m_skipDecodeAudio && decoded) {
+            const std::shared_ptr<LMFFMedia> media = lastMedia(decoded->audios());
+            int streams = 0;
+            for (const auto &stream : media ? media->streams() : LMFFMedia::StreamList())
+                streams += stream && stream->isAudio() ? 1 : 0;
+            if (streams > 1)
+                m_skipDecodeAudio = false;
+        }
+    }
+    const QString output = path();
+    if (!audio && isDvdExtension(output)) {
+        // A DVD stream always carries sound: silence when no clip has any.
+        audio = true;
+        m_skipDecodeAudio = false;
+    }
+    if (!video && needsVideo(output) && !m_audioOnly) {
+        // And a picture: black when no clip has one (an empty title's placeholder).
+        video = true;
+        m_skipDecodeImage = false;
+        m_copyImage = false;
+    }
+    if (m_skipDecodeAudio
+        && lm_get_channel_layout_nb_channels(movieOutputFormat().channel_layout) > 2)
+        m_skipDecodeAudio = false;
+    m_hasAudio = audio;
+    m_hasVideo = video;
+    m_duration = total;
+}
+
+// ---- stream copy and edits
+
+bool VCVideoConverter::acceptCodecCopy(const QString &key)
+{
+    // Extension, kind and FFmpeg decoder name; "#" keeps an entry that never matches.
+    static const QSet<QString> keys = {
+        QStringLiteral("mp4:video:mpeg4"),
+        QStringLiteral("mp4:video:h264"),
+        QStringLiteral("#mp4:video:mpeg2video"),
+        QStringLiteral("mp4:audio:ac3"),
+        QStringLiteral("mp4:audio:aac"),
+        QStringLiteral("#mp4:audio:mp3"),
+        QStringLiteral("#mp4:audio:vorbis"),
+        QStringLiteral("m4v:video:mpeg4"),
+        QStringLiteral("m4v:video:h264"),
+        QStringLiteral("m4v:audio:aac"),
+        QStringLiteral("m4v:audio:alac"),
+        QStringLiteral("mov:video:mpeg4"),
+        QStringLiteral("mov:video:h264"),
+        QStringLiteral("#mov:video:mpeg2video"),
+        QStringLiteral("#mov:video:flv"),
+        QStringLiteral("#mov:video:qtrle"),
+        QStringLiteral("#mov:video:aic"),
+        QStringLiteral("#mov:video:wmv3"),
+        QStringLiteral("mov:audio:aac"),
+        QStringLiteral("mov:audio:alac"),
+        QStringLiteral("mov:audio:mp3"),
+        QStringLiteral("mov:audio:mp2"),
+        QStringLiteral("#mov:audio:ac3"),
+        QStringLiteral("mkv:video:h264"),
+        QStringLiteral("mkv:video:mpeg4"),
+        QStringLiteral("mkv:audio:vorbis"),
+        QStringLiteral("mkv:audio:aac"),
+        QStringLiteral("mkv:audio:mp3"),
+        QStringLiteral("avi:video:h264"),
+        QStringLiteral("avi:video:mpeg4"),
+        QStringLiteral("avi:audio:aac"),
+        QStringLiteral("avi:audio:ac3"),
+        QStringLiteral("avi:audio:mp3"),
+        QStringLiteral("flv:video:h264"),
+        QStringLiteral("flv:video:flv"),
+        QStringLiteral("flv:audio:aac"),
+        QStringLiteral("flv:audio:mp3"),
+        QStringLiteral("wmv:video:wmv3"),
+        QStringLiteral("wmv:video:msmpeg4v2"),
+        QStringLiteral("wmv:video:h264"),
+        QStringLiteral("wmv:audio:wmapro"),
+        QStringLiteral("wmv:audio:wmav2"),
+        QStringLiteral("asf:video:wmv3"),
+        QStringLiteral("asf:video:msmpeg4v2"),
+        QStringLiteral("asf:video:h264"),
+        QStringLiteral("asf:audio:wmapro"),
+        QStringLiteral("asf:audio:wmav2"),
+        QStringLiteral("mpg:video:mpeg2video"),
+        QStringLiteral("#mpg:audio:mp2"),
+        QStringLiteral("#mpg:audio:ac3"),
+    };
+    const bool accepted = keys.contains(key);
+    qCInfo(lcVelmora, "codec %d %s", int(accepted), qPrintable(key));
+    return accepted;
+}
+
+bool VCVideoConverter::can_copy_codec_id(int codecId, bool isVideo) const
+{
+    const QString key = QStringLiteral("%1:%2:%3")
+                            .arg(QFileInfo(path()).suffix(),
+                                isVideo ? QStringLiteral("video") : QStringLiteral("audio"),
+                                lm_get_codec_name_by_id(codecId));
+    return acceptCodecCopy(key);
+}
+
+bool VCVideoConverter::isNoneEditWithMovie(const std::shared_ptr<PlayableMovie> &movie)
+{
+    const auto m = std::dynamic_pointer_cast<LMFFMovie>(movie);
+    if (!m)
+        return true;
+    if (!m->watermark().isNull() || m->hasSubtitle())
+        return false;
+    const LMFFMovie::IndexSet subtitles = m->selectSubtitleStreams();
+    if (subtitles ? !subtitles->empty() : !m->subtitleStreams().isEmpty())
+        return false;
+    const QSizeF video = m->videoSize();
+    const QRectF crop = m->cropRect();
+    if (std::abs(crop.width() - video.width()) > 1 || std::abs(crop.height() - video.height()) > 1)
+        return false;
+    const int zoom = m->zoomType();
+    if (zoom == 6)
+        return false;
+    if (zoom >= 2 && zoom <= 5) {
+        const QSizeF out = m->outputVideoSize();
+        QSizeF ref = m->displaySize();
+        if (zoom == 3)
+            ref = QSizeF(1280, 720);
+        else if (zoom == 4)
+            ref = QSizeF(960, 720);
+        else if (ref.width() <= 0 || ref.height() <= 0) // not known: the picture's own
+            ref = video;
+        const double outRatio = out.height() / std::max(out.width(), 1.0);
+        const double refRatio = ref.height() / std::max(ref.width(), 1.0);
+        if (std::abs(outRatio - refRatio) > kProportionTolerance)
+            return false;
+    }
+    const auto changed = [](float value, double neutral) {
+        return std::abs(double(value) - neutral) > kNeutralTolerance;
+    };
+    if (changed(m->brightness(), 0.5) || changed(m->saturation(), 0.5)
+        || changed(m->contrast(), 0.25) || changed(m->hue(), 0.5))
+        return false;
+    // A preset and sharpness change every picture as much as the colour controls do.
+    if (!m->effectName().isEmpty() || changed(m->sharpness(), 0.5))
+        return false;
+    return std::abs(m->rotate()) <= 0.01f && !m->hflip() && !m->vflip();
+}
+
+bool VCVideoConverter::isCanCopyImageForMovie(const std::shared_ptr<PlayableClip> &segment) const
+{
+    if (!segment)
+        return false;
+    const auto movie = std::dynamic_pointer_cast<LMFFMovie>(segment->movie());
+    if (!movie || !isNoneEditWithMovie(movie))
+        return false;
+    if (segment->hasOwnPictureEditsBetween(segment->trimStart(), segment->trimStop()))
+        return false;
+    const std::shared_ptr<LMFFMedia> video = lastMedia(movie->videos());
+    const std::shared_ptr<LMMediaSource> source = video ? video->source() : nullptr;
+    if (source && source->isDVD()) {
+        const LMFFMovie::IndexSet subtitles = movie->selectSubtitleStreams();
+        if (!subtitles || !subtitles->empty())
+            return false;
+    }
+    return true;
+}
+
+void VCVideoConverter::updateConverterSpeedMode()
+{
+    bool ok = m_copyImage;
+    for (const auto &segment : validMovies())
+        ok = ok && isCanCopyImageForMovie(segment);
+    if (!ok) {
+        m_skipDecodeImage = false;
+        m_skipDecodeAudio = false;
+    }
+    // Sound is copied only together with the picture.
+    if (!m_skipDecodeImage)
+        m_skipDecodeAudio = false;
+    qCInfo(lcVelmora, "copy %d %d %d", int(ok), int(m_skipDecodeImage.load()),
+        int(m_skipDecodeAudio.load()));
+}
+
+// ---- sound
+
+double VCVideoConverter::fadeGain(int64_t read, int64_t total, int64_t fadeIn, int64_t fadeOut)
+{
+    double gain = 1;
+    if (read + fadeOut > total)
+        gain = double(total - read) / double(std::max<int64_t>(fadeOut, 1));
+    if (fadeIn > read)
+        gain = double(read) / double(std::max<int64_t>(fadeIn, 1));
+    return std::max(gain, 0.0);
+}
+
+bool VCVideoConverter::readMovie(PlayableMovie &movie, float *samples, size_t length, int frames,
+    int64_t read, int64_t total, int64_t fadeIn, int64_t fadeOut)
+{
+    const size_t count = PlayableMovie::requiredSampleLength(0, frames);
+    if (!samples || length < count)
+        return false;
+    if (!movie.readSample(samples, length, 0, frames)) {
+        // Never the block before it again: a stale block repeated is a buzz.
+        std::memset(samples, 0, count * sizeof(float));
+        return false;
+    }
+    const double gain = fadeGain(read, total, fadeIn, fadeOut);
+    if (gain < 0.99) {
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = float(samples[i] * gain);
+    }
+    return true;
+}
+
+// ---- state
+
+bool VCVideoConverter::setStatusFrom(int from, int to)
+{
+    return m_statusType.compare_exchange_strong(from, to);
+}
+
+bool VCVideoConverter::isDone() const
+{
+    const int status = m_statusType;
+    return status == Finished || status == Cancelled || status == Failed;
+}
+
+void VCVideoConverter::startConvert()
+{
+    int status = m_statusType;
+    if (status & Running) {
+        // Continues a paused run.
+        if (setStatusFrom(status, Running))
+            m_pauseChanged.notify_all();
+        return;
+    }
+    if (status != Ready && status != (Ready | Paused))
+        return; // cancelled, finished or failed: a converter runs once
+    updateConverterContent();
+    if (!setStatusFrom(status, Running))
+        return;
+    m_lastCalculateTime = nowSeconds();
+    m_thread = std::thread([this] { startConvertHelper(); });
+}
+
+void VCVideoConverter::cancel()
+{
+    int status = m_statusType;
+    while (status != Finished && status != Failed && status != Cancelled) {
+        if (m_statusType.compare_exchange_weak(status, Cancelled))
+            break;
+    }
+    m_pauseChanged.notify_all();
+    std::shared_ptr<VCConverterStages> stages;
+    {
+        std::lock_guard guard(m_mutex);
+        stages = m_stages;
+    }
+    if (stages)
+        stages->cancel();
+}
+
+void VCVideoConverter::pause()
+{
+    int status = m_statusType;
+    while (status == Ready || status == Running) {
+        if (m_statusType.compare_exchange_weak(status, status | Paused)) {
+            if (VCVideoConverterDelegate *delegate = m_delegate)
+                delegate->converterDidPaused(this);
+            return;
+        }
+    }
+}
+
+void VCVideoConverter::resume()
+{
+    int status = m_statusType;
+    while ((status & Paused) && status != Cancelled) {
+        if (m_statusType.compare_exchange_weak(status, status & ~Paused)) {
+            m_pauseChanged.notify_all();
+            if (VCVideoConverterDelegate *delegate = m_delegate)
+                delegate->converterDidResume(this);
+            return;
+        }
+    }
+}
+
+void VCVideoConverter::waitWhilePaused()
+{
+    std::unique_lock lock(m_pauseMutex);
+    m_pauseChanged.wait(lock, [this] { return (m_statusType & Paused) == 0 || isDone(); });
+}
+
+void VCVideoConverter::fail(const QString &reason)
+{
+    qCWarning(lcVelmora, "conversion failed: %s", qPrintable(reason));
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_failureReason.isEmpty())
+            m_failureReason = reason;
+    }
+}
+
+double VCVideoConverter::progress() const
+{
+    const int rate = std::max(kSilentClockRate, m_progressRate.load());
+    const double seconds = double(m_duration) / 1e6;
+    const double all = std::max(1.0, std::trunc(double(rate) * seconds));
+    return std::min(kMaxProgress, double(m_convert_frames) / all);
+}
+
+void VCVideoConverter::updateConverterStatus()
+{
+    const double now = nowSeconds();
+    const double elapsed = now - m_lastCalculateTime;
+    if (elapsed <= kStatusInterval)
+        return;
+    m_lastCalculateTime = now;
+    const double p = progress();
+    m_timeNeedUse = elapsed / std::max(p - m_lastPercentCalculated, 0.0001) * (1 - p);
+    m_lastPercentCalculated = p;
+}

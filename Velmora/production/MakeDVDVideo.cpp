@@ -1,0 +1,381 @@
+#include "production/MakeDVDVideo.h"
+
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDPage.h"
+#include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/VCVideoConverter.h"
+#include "production/DVDMenuVideo.h"
+#include "production/DVDPagePlayerPrivate.h"
+#include "production/DVDTitleVideo.h"
+#include "production/ImageAudioVideo.h"
+#include "production/ImageRenderVideo.h"
+
+#include <authoring/DVDMenuMake.h>
+#include <disc/DVDLibrary.h>
+#include <threads/WorkerPool.h>
+#include <timeline/LMFFMovie.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace {
+
+// How often a running conversion is looked at: often enough that a short menu does not
+// wait a second for nothing.
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+QString workFile(const QString &work, const QString &name)
+{
+    return work + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+MakeDVDVideo::MakeDVDVideo() = default;
+
+MakeDVDVideo::~MakeDVDVideo() = default;
+
+int MakeDVDVideo::defaultParallelJobs()
+{
+    return std::max(1, Platform::WorkerPool::usableCores() / 2);
+}
+
+QString MakeDVDVideo::failureReason() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_failureReason;
+}
+
+double MakeDVDVideo::progress() const
+{
+    double running = 0;
+    {
+        std::lock_guard guard(m_mutex);
+        for (const Running &r : m_running)
+            running += r.weight * r.converter->progress();
+    }
+    return (m_convertedLength + running) / std::max(m_totalLength.load(), 1.0);
+}
+
+void MakeDVDVideo::cancel()
+{
+    m_isCancelled = true;
+    std::lock_guard guard(m_mutex);
+    for (const Running &r : m_running)
+        r.converter->cancel();
+    if (m_menuMake)
+        m_menuMake->cancel();
+}
+
+void MakeDVDVideo::fail(const QString &reason)
+{
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_isFailed.exchange(true))
+            return; // the first reason stays
+        m_failureReason = reason;
+        // The disc cannot be made any more: the other conversions would be wasted.
+        for (const Running &r : m_running)
+            r.converter->cancel();
+        if (m_menuMake)
+            m_menuMake->cancel();
+    }
+}
+
+LMFFMovieFileOutputFormat MakeDVDVideo::movieOutputFormat(const DVDLibrary &disc)
+{
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    const QSizeF size = disc.dvdVideoSize();
+    const QSizeF timebase = disc.dvdVideoTimebase();
+    format.width = int32_t(size.width());
+    format.height = int32_t(size.height());
+    format.video_codec = lm_get_codec_id_by_name(QStringLiteral("mpeg2"));
+    format.video_bitrate = int32_t(disc.dvdBitrate() * 1000);
+    format.framerate = int(timebase.height());
+    format.frameTime = int(timebase.width());
+    format.aspect = disc.aspectType() == DVDAspectType16x9 ? 16.0f / 9.0f : 4.0f / 3.0f;
+    format.sample_rate = 48000;
+    format.audio_codec = lm_get_codec_id_by_name(QStringLiteral("ac3"));
+    format.audio_bitrate = 448000;
+    return format;
+}
+
+PlayableClip::ClipList MakeDVDVideo::getMoviesFromTitle(
+    const std::shared_ptr<Platform::Object> &title)
+{
+    PlayableClip::ClipList clips;
+    if (const auto video = std::dynamic_pointer_cast<DVDTitleVideo>(title)) {
+        for (const auto &clip : video->vcmovies())
+            clips.push_back(clip);
+    } else {
+        return clips;
+    }
+    if (clips.empty()) {
+        auto placeholder = std::make_shared<VCMovie>();
+        placeholder->setMovie(std::make_shared<LMFFMovie>());
+        placeholder->setTrimStop(lm_default_time_base());
+        clips.push_back(placeholder);
+    }
+    return clips;
+}
+
+double MakeDVDVideo::lengthFromMovies(const PlayableClip::ClipList &clips)
+{
+    int64_t total = 0;
+    for (const auto &clip : clips)
+        if (clip)
+            total += clip->trimDuration();
+    return double(total) / lm_default_time_base();
+}
+
+std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMovies(const PlayableClip::ClipList &clips,
+    const QString &path, const LMFFMovieFileOutputFormat &format, bool audioOnly)
+{
+    auto converter = VCVideoConverter::create();
+    converter->setMovies(clips);
+    converter->setPath(path);
+    QFile::remove(path);
+    converter->setMovieOutputFormat(format);
+    converter->setAudioOnly(audioOnly);
+    converter->updateConverterContent();
+    return converter;
+}
+
+PlayableClip::ClipList MakeDVDVideo::excerptClipsOfPage(
+    const std::shared_ptr<Platform::Object> &page)
+{
+    PlayableClip::ClipList clips;
+    if (const auto p = std::dynamic_pointer_cast<DVDPage>(page)) {
+        for (const auto &item : p->itemArray()) {
+            if (!item)
+                continue;
+            for (const auto &clip : DVDPageItem::getVCMovieForMedias(item->getMovieMediasForItem()))
+                clips.push_back(clip);
+        }
+    }
+    return clips;
+}
+
+std::vector<std::vector<int>> MakeDVDVideo::sharedMovieGroups(
+    const std::vector<PlayableClip::ClipList> &titleClips)
+{
+    // Union-find over the titles, joined through the movies they use.
+    std::vector<int> root(titleClips.size());
+    for (size_t i = 0; i < root.size(); ++i)
+        root[i] = int(i);
+    const auto find = [&](int i) {
+        while (root[size_t(i)] != i)
+            i = root[size_t(i)] = root[size_t(root[size_t(i)])];
+        return i;
+    };
+    std::map<const PlayableMovie *, int> user;
+    for (size_t i = 0; i < titleClips.size(); ++i) {
+        for (const auto &clip : titleClips[i]) {
+            const auto movie = clip ? clip->movie() : nullptr;
+            if (!movie)
+                continue;
+            const auto [at, added] = user.emplace(movie.get(), int(i));
+            if (!added) {
+                const int a = find(at->second), b = find(int(i));
+                root[size_t(std::max(a, b))] = std::min(a, b);
+            }
+        }
+    }
+    std::vector<std::vector<int>> groups;
+    std::map<int, size_t> groupOf;
+    for (size_t i = 0; i < titleClips.size(); ++i) {
+        const auto [at, added] = groupOf.emplace(find(int(i)), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(int(i));
+    }
+    return groups;
+}
+
+bool MakeDVDVideo::waitForConverter(
+    const std::shared_ptr<VCVideoConverter> &converter, double weight)
+{
+    {
+        std::lock_guard guard(m_mutex);
+        // Checked under the lock: a cancel after this sees the converter in the list.
+        if (isStopped())
+            return false;
+        m_running.push_back({ converter, weight });
+        converter->startConvert();
+    }
+    while (!converter->isDone())
+        std::this_thread::sleep_for(kPollInterval);
+    {
+        std::lock_guard guard(m_mutex);
+        m_running.erase(std::find_if(m_running.begin(), m_running.end(),
+            [&](const Running &r) { return r.converter == converter; }));
+        // Booked in the same step that drops it from the running ones: progress never
+        // counts it twice or not at all.
+        m_convertedLength = m_convertedLength + weight;
+    }
+    if (converter->isFailed())
+        fail(converter->failureReason());
+    return converter->isFinished();
+}
+
+void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, int n)
+{
+    if (isStopped())
+        return;
+    const QString path = workFile(m_work, QStringLiteral("title%1.dvd").arg(n));
+    PlayableClip::ClipList clips = getMoviesFromTitle(title);
+    const double weight = lengthFromMovies(clips);
+    std::unique_lock<std::mutex> slideshows(m_slideshowMutex, std::defer_lock);
+    if (std::any_of(clips.begin(), clips.end(), [](const auto &entry) {
+            return entry && std::dynamic_pointer_cast<ImageRenderVideo>(entry->movie());
+        }))
+        slideshows.lock();
+    int k = 0;
+    for (const auto &entry : clips) {
+        const auto clip = std::dynamic_pointer_cast<VCMovie>(entry);
+        const auto slideshow
+            = clip ? std::dynamic_pointer_cast<ImageRenderVideo>(clip->movie()) : nullptr;
+        if (!slideshow)
+            continue;
+        auto paired = std::make_shared<ImageAudioVideo>();
+        paired->setVideoMovie(slideshow);
+        const QString musicPath
+            = workFile(m_work, QStringLiteral("title_music_temp-%1-%2.dvd").arg(n).arg(k));
+        ++k;
+        const auto music = slideshow->musicVcMovies();
+        if (music.empty())
+            continue; // a silent slideshow
+        const PlayableClip::ClipList musicClips(music.begin(), music.end());
+        if (!waitForConverter(convertMovies(musicClips, musicPath, m_format, true), 0))
+            return;
+        if (const auto opened = VCMovie::movieWithPath(musicPath))
+            paired->setAudioMovie(opened->movie());
+        clip->setMovie(paired);
+    }
+    waitForConverter(convertMovies(clips, path, m_format), weight);
+}
+
+void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, int n)
+{
+    if (isStopped())
+        return;
+    const auto page = std::dynamic_pointer_cast<DVDPage>(object);
+    const auto movies = DVDPagePlayerPrivate::vcmovies(page);
+    if (movies.empty())
+        return;
+    const auto menu = movies.back();
+    const QString musicPath = workFile(m_work, QStringLiteral("menu-music-temp-%1.dvd").arg(n));
+    const QString picturePath = workFile(m_work, QStringLiteral("menu-temp-%1.dvd").arg(n));
+    const QString path = workFile(m_work, QStringLiteral("menu%1.dvd").arg(n));
+    QFile::remove(musicPath);
+
+    const auto music = menu->musicVcMovies();
+    bool made = true;
+    if (!music.empty()) {
+        const PlayableClip::ClipList musicClips(music.begin(), music.end());
+        made = waitForConverter(convertMovies(musicClips, musicPath, m_format, true), 0);
+    }
+    // No music file: the menu is silent (the clock clip is null).
+    menu->setAudioMovie(
+        made && QFile::exists(musicPath) ? VCMovie::movieWithPath(musicPath) : nullptr);
+    const PlayableClip::ClipList pictures = menu->vcmovies();
+    made = made
+        && waitForConverter(
+            convertMovies(pictures, picturePath, m_format), 2 * double(page->duration()));
+
+    if (made && !isStopped()) {
+        DVDMenuMake multiplexer;
+        std::lock_guard serial(m_menuMakeMutex);
+        {
+            std::lock_guard guard(m_mutex);
+            m_menuMake = &multiplexer;
+        }
+        if (!isStopped()) {
+            multiplexer.makeMenu(object, m_disc, path, picturePath, m_work);
+            if (!multiplexer.start() && !isStopped())
+                fail(QStringLiteral("The buttons of menu %1 could not be added: %2")
+                         .arg(n + 1)
+                         .arg(multiplexer.failureReason()));
+        }
+        std::lock_guard guard(m_mutex);
+        m_menuMake = nullptr;
+    }
+    QFile::remove(picturePath);
+    QFile::remove(musicPath);
+}
+
+void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const QString &workFolder)
+{
+    if (!disc) {
+        fail(QStringLiteral("There is no disc to encode."));
+        return;
+    }
+    QString refused;
+    if (!disc->validateForAuthoring(&refused)) {
+        fail(refused);
+        return;
+    }
+    m_disc = disc;
+    m_work = workFolder;
+    m_format = movieOutputFormat(*disc);
+
+    const QList<Platform::ObjectPtr> menus
+        = disc->noMenu() ? QList<Platform::ObjectPtr>() : disc->menus();
+    const QList<Platform::ObjectPtr> titles = disc->titles();
+    double total = 0;
+    for (const auto &page : menus)
+        if (const auto p = std::dynamic_pointer_cast<DVDPage>(page))
+            total += 2 * double(p->duration());
+    std::vector<PlayableClip::ClipList> clipsOfJobs;
+    for (const auto &title : titles) {
+        clipsOfJobs.push_back(getMoviesFromTitle(title));
+        total += lengthFromMovies(clipsOfJobs.back());
+    }
+    m_totalLength = total;
+    for (const auto &page : menus)
+        clipsOfJobs.push_back(excerptClipsOfPage(page));
+
+    // Titles first, then the pages, each in list order: the order they would have one after
+    // another, so that with one job the run is exactly that.
+    std::deque<std::function<void()>> jobs;
+    const int titleCount = int(titles.size());
+    for (const std::vector<int> &group : sharedMovieGroups(clipsOfJobs)) {
+        jobs.push_back([this, &titles, &menus, titleCount, group] {
+            for (const int i : group) {
+                if (i < titleCount)
+                    encodeTitle(titles[i], i);
+                else
+                    encodeMenu(menus[i - titleCount], i - titleCount);
+            }
+        });
+    }
+
+    const int wanted = m_parallelJobs > 0 ? m_parallelJobs.load() : defaultParallelJobs();
+    const int threads = std::max(1, std::min<int>(wanted, int(jobs.size())));
+    std::mutex queueMutex;
+    const auto work = [&] {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard guard(queueMutex);
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (auto &helper : helpers)
+        helper.join();
+}

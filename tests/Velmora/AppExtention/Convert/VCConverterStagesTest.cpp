@@ -1,0 +1,82 @@
+#include <AppExtention/Convert/VCConverterStages.h>
+
+#include "TestSupport.h"
+
+#include <image/LMFFImageColorspaceConverter.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace TestSupport;
+
+// Pictures prepared on several threads, in any order and at any speed, reach the writer in
+// the order submitted, interleaved with the sound submitted between them; never more than
+// the capacity wait at once.
+TEST(VCConverterStages, WritesInSubmissionOrderWithBoundedPictures)
+{
+    constexpr int capacity = 3;
+    std::vector<int> written;
+    std::atomic<int> inFlight { 0 }, most { 0 };
+    {
+        VCConverterStages stages(4, capacity, { 0, 16, 16 });
+        for (int i = 0; i < 60; ++i) {
+            if (i % 3 == 2) {
+                stages.submitWrite([&written, i] { written.push_back(i); });
+                continue;
+            }
+            const int now = ++inFlight;
+            most = std::max(most.load(), now);
+            stages.submit([&, i](LMFFImageColorspaceConverter &converter) {
+                EXPECT_EQ(converter.outputFormat().width, 16);
+                // Later pictures are often ready first.
+                std::this_thread::sleep_for(std::chrono::microseconds((60 - i) % 7 * 300));
+                return VCConverterStages::WriteJob([&, i] {
+                    written.push_back(i);
+                    --inFlight;
+                });
+            });
+        }
+        stages.finish();
+        EXPECT_EQ(stages.failures(), 0);
+    }
+    std::vector<int> expected(60);
+    for (int i = 0; i < 60; ++i)
+        expected[i] = i;
+    EXPECT_EQ(written, expected);
+    EXPECT_LE(most.load(), capacity + 1); // counted before submit waits for room
+}
+
+TEST(VCConverterStages, ACancelDropsWhatHasNotRunAndAThrowIsCounted)
+{
+    std::atomic<int> prepared { 0 }, writes { 0 };
+    VCConverterStages stages(2, 4, { 0, 16, 16 });
+    stages.submit([](LMFFImageColorspaceConverter &) -> VCConverterStages::WriteJob {
+        throw std::runtime_error("no picture");
+    });
+    stages.finish();
+    EXPECT_EQ(stages.failures(), 1);
+    for (int i = 0; i < 4; ++i) {
+        stages.submit([&](LMFFImageColorspaceConverter &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ++prepared;
+            return VCConverterStages::WriteJob([&] { ++writes; });
+        });
+    }
+    stages.cancel();
+    EXPECT_TRUE(stages.isCancelled());
+    // Submitting no longer waits for room, and finish returns.
+    for (int i = 0; i < 20; ++i)
+        stages.submit([&](LMFFImageColorspaceConverter &) {
+            ++prepared;
+            return VCConverterStages::WriteJob([&] { ++writes; });
+        });
+    stages.finish();
+    EXPECT_LE(prepared.load(), 2); // only those already begun
+    EXPECT_EQ(writes.load(), 0);
+}

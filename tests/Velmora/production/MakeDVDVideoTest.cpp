@@ -1,0 +1,535 @@
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/MusicData.h>
+#include <production/DVDChapterVideo.h>
+#include <production/DVDTitleVideo.h>
+#include <production/ImageRenderVideo.h>
+#include <production/MakeDVDVideo.h>
+
+#include "TestSupport.h"
+#include "support/MenuFixtures.h"
+#include "support/ProductionFixtures.h"
+#include "support/ProjectFixtures.h"
+
+#include <authoring/DVDProgramRunner.h>
+#include <disc/DVDLibrary.h>
+#include <slideshow/MediaItem.h>
+#include <slideshow/RenderItem.h>
+#include <timeline/LMFFMovie.h>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace TestSupport;
+using MenuFixtures::ProjectAspect;
+
+namespace {
+
+constexpr int64_t s = 1000000;
+
+// The work folder of a test: a fresh one in the scratch folder, which a passing run removes;
+// with VELMORA_KEEP_WORK_FOLDERS set, one under <build>/test-output that stays, to look at
+// the streams.
+class WorkFolder
+{
+public:
+    explicit WorkFolder(const QString &name)
+        : path(qEnvironmentVariableIsEmpty("VELMORA_KEEP_WORK_FOLDERS")
+                ? freshFolder(name)
+                : ProjectFixtures::testOutputFolder(name))
+    {
+    }
+    const QString path;
+};
+
+std::shared_ptr<VCMovie> clipOf(const QString &path, int64_t start, int64_t stop)
+{
+    auto clip = VCMovie::movieWithPath(path);
+    if (clip) {
+        clip->setTrimStart(start);
+        clip->setTrimStop(stop);
+    }
+    return clip;
+}
+
+std::shared_ptr<DVDChapterVideo> chapterOf(
+    DVDChapterVideo::MovieList clips, const Platform::ObjectPtr &item = {})
+{
+    auto chapter = std::make_shared<DVDChapterVideo>();
+    chapter->setMovies(std::move(clips));
+    if (item)
+        chapter->setTitles({ item });
+    return chapter;
+}
+
+std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters)
+{
+    auto title = std::make_shared<DVDTitleVideo>();
+    title->setChapters(std::move(chapters));
+    return title;
+}
+
+std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame)
+{
+    auto item = std::make_shared<DVDPageItem>();
+    item->setFrame(frame);
+    return item;
+}
+
+std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour)
+{
+    auto page = std::make_shared<DVDPage>();
+    page->setMenuDuration(seconds);
+    page->setMenu_drawer(std::make_shared<MenuFixtures::SolidDrawer>(colour));
+    page->setUse_menu_drawer(true);
+    page->setItemArray(std::move(items));
+    return page;
+}
+
+// A slideshow clip over its own renderer, as the content tree makes it.
+std::shared_ptr<VCMovie> slideshowClipOf(const std::shared_ptr<RenderItem> &show, int64_t length)
+{
+    auto slideshow = std::make_shared<ImageRenderVideo>();
+    slideshow->setImageRender(show);
+    auto clip = std::make_shared<VCMovie>();
+    clip->setMovie(slideshow);
+    clip->setTrimStart(0);
+    clip->setTrimStop(length);
+    return clip;
+}
+
+// A second clip of two seconds, another picture than the first.
+QString otherVideo()
+{
+    return mediaFixture("makedvd-other-2s.mp4",
+        { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+            "sine=frequency=660:sample_rate=48000:duration=2", "-ac", "2", "-c:v", "mpeg4", "-c:a",
+            "aac" });
+}
+
+// The disc of the issue: a menu with two title buttons, music and a button to a sub page;
+// a title of three chapters from two clips; a slideshow title with music; an empty title;
+// a title the sub page leads to.
+struct SampleDisc
+{
+    std::shared_ptr<DVDLibrary> disc = std::make_shared<DVDLibrary>();
+    std::shared_ptr<DVDPage> top, sub;
+
+    SampleDisc()
+    {
+        disc->setFormat(DVDVideoFormatNTSC);
+        disc->setAspectType(DVDAspectType4x3);
+        disc->setDvdBitrate(5000);
+        const QString a = ProjectFixtures::video(), b = otherVideo();
+
+        const auto first = itemAt(QRectF(80, 300, 160, 60));
+        const auto second = itemAt(QRectF(80, 200, 160, 60));
+        const auto toSub = itemAt(QRectF(80, 100, 160, 60));
+        const auto last = itemAt(QRectF(300, 200, 160, 60));
+
+        const auto chapters = titleOf({ chapterOf({ clipOf(a, 0, 1 * s) }, first),
+            chapterOf({ clipOf(b, 0, 1 * s) }), chapterOf({ clipOf(a, 1 * s, 2 * s) }) });
+
+        const auto show = ProductionFixtures::solidSlideshow(Qt::blue, 2, 1.5); // 3 s
+        show->setAudioItems({ MediaItem::itemWithPath(ProductionFixtures::music(25)) });
+        const auto slideshowTitle
+            = titleOf({ chapterOf({ slideshowClipOf(show, 3 * s) }, second) });
+
+        const auto empty = titleOf({});
+        const auto lastTitle = titleOf({ chapterOf({ clipOf(b, 0, 1 * s) }, last) });
+        disc->setTitles({ chapters, slideshowTitle, empty, lastTitle });
+
+        top = pageOf(3, { first, second, toSub }, Qt::darkRed);
+        top->setMusic(MusicData::musicDataWithPath(ProductionFixtures::music(25)));
+        sub = pageOf(2, { last }, Qt::darkGreen);
+        sub->setParent(toSub);
+        toSub->setHasSubPage(true);
+        toSub->setSubPage(sub);
+        disc->setMenus({ top, sub });
+        top->setDvd(disc);
+        sub->setDvd(disc);
+    }
+};
+
+// The loudest sample of the stream's sound, dB; 1000 without sound.
+double maxVolume(const QString &path)
+{
+    const ProgramResult result = runProgram("ffmpeg",
+        { "-nostdin", "-v", "info", "-i", path, "-map", "0:a", "-af", "volumedetect", "-f", "null",
+            "-" });
+    const QRegularExpressionMatch found
+        = QRegularExpression("max_volume: (\\S+) dB").match(QString::fromUtf8(result.errors));
+    if (!found.hasMatch())
+        return 1000;
+    return found.captured(1) == "-inf" ? -INFINITY : found.captured(1).toDouble();
+}
+
+// The stream is what the authoring programs take: DVD MPEG-2 and AC-3 of the disc's format,
+// as long as expected.
+void expectDvdStream(const QString &path, double seconds)
+{
+    SCOPED_TRACE(path.toStdString());
+    const QJsonObject probed = probe({ "-show_streams", "-show_format", path });
+    EXPECT_EQ(probed["format"].toObject()["format_name"].toString(), "mpeg");
+    const QJsonObject video = streamOf(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["width"].toInt(), 720);
+    EXPECT_EQ(video["height"].toInt(), 480);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "30000/1001");
+    const QJsonObject audio = streamOf(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "ac3");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    EXPECT_EQ(audio["channels"].toInt(), 2);
+    EXPECT_EQ(audio["bit_rate"].toString(), "448000");
+    EXPECT_NEAR(video["duration"].toString().toDouble(), seconds, 0.1);
+}
+
+TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    const WorkFolder work(QStringLiteral("makedvd-disc"));
+    MakeDVDVideo encoder;
+    EXPECT_EQ(encoder.progress(), 0);
+    encoder.makeDVDVideo(sample.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    EXPECT_FALSE(encoder.isCancelled());
+
+    // The weights: the pages twice their duration, the titles their clips' length (the
+    // empty one its one-second placeholder), music nothing; all of it done.
+    EXPECT_DOUBLE_EQ(encoder.totalLength(), 2 * 3 + 2 * 2 + 3 + 3 + 1 + 1);
+    EXPECT_DOUBLE_EQ(encoder.convertedLength(), encoder.totalLength());
+    EXPECT_DOUBLE_EQ(encoder.progress(), 1);
+
+    // Exactly the streams the authoring description names, and the slideshow's music; the
+    // menus' work files are gone.
+    EXPECT_EQ(filesIn(work.path),
+        (QStringList { "menu0.dvd", "menu1.dvd", "title0.dvd", "title1.dvd", "title2.dvd",
+            "title3.dvd", "title_music_temp-1-0.dvd" }));
+
+    const struct
+    {
+        const char *name;
+        double seconds;
+        bool silent;
+    } streams[] = {
+        { "title0.dvd", 3, false }, { "title1.dvd", 3, false }, // the slideshow's music
+        { "title2.dvd", 1, true }, { "title3.dvd", 1, false },
+        { "menu0.dvd", 3, false }, // the page's music
+        { "menu1.dvd", 2, true }, // a page without music
+    };
+    for (const auto &c : streams) {
+        const QString path = work.path + QLatin1Char('/') + c.name;
+        expectDvdStream(path, c.seconds);
+        const double loudest = maxVolume(path);
+        if (c.silent)
+            EXPECT_LT(loudest, -60) << c.name;
+        else
+            EXPECT_GT(loudest, -30) << c.name;
+    }
+    // The music work file is sound alone.
+    const QJsonObject music
+        = probe({ "-show_streams", work.path + QStringLiteral("/title_music_temp-1-0.dvd") });
+    EXPECT_TRUE(streamOf(music, "video").isEmpty());
+    EXPECT_EQ(streamOf(music, "audio")["codec_name"].toString(), "ac3");
+
+    // Each menu stream carries the buttons as a DVD subtitle stream, id 0x20.
+    for (const char *menu : { "menu0.dvd", "menu1.dvd" }) {
+        const QJsonObject probed = probe({ "-show_streams", work.path + '/' + menu });
+        const QJsonObject subtitle = streamOf(probed, "subtitle");
+        EXPECT_EQ(subtitle["codec_name"].toString(), "dvd_subtitle") << menu;
+        EXPECT_EQ(subtitle["id"].toString(), "0x20") << menu;
+    }
+
+    // dvdauthor assembles the folder.
+    ASSERT_TRUE(writeFile(
+        work.path + QStringLiteral("/author.xml"), sample.disc->authorContent().toUtf8()));
+    QProcess dvdauthor;
+    dvdauthor.setWorkingDirectory(work.path);
+    dvdauthor.setProcessEnvironment(DVDProgramRunner::toolEnvironment(DVDVideoFormatNTSC));
+    dvdauthor.start(QStringLiteral("dvdauthor"),
+        { QStringLiteral("-x"), QStringLiteral("author.xml"), QStringLiteral("-o"),
+            QStringLiteral("dvd.dvdmedia") });
+    ASSERT_TRUE(dvdauthor.waitForFinished(120000));
+    EXPECT_EQ(dvdauthor.exitCode(), 0) << dvdauthor.readAllStandardError().toStdString();
+
+    // Read back, each menu has its buttons and their jumps: the top page to the first
+    // chapters of titles 1 and 2 and to the sub page, the sub page to title 4.
+    const QString unauthored = freshFolder(QStringLiteral("makedvd-unauthored"));
+    QProcess dvdunauthor;
+    dvdunauthor.setWorkingDirectory(unauthored);
+    dvdunauthor.start(
+        QStringLiteral("dvdunauthor"), { work.path + QStringLiteral("/dvd.dvdmedia") });
+    ASSERT_TRUE(dvdunauthor.waitForFinished(60000));
+    const QString xml = QString::fromUtf8(readFile(unauthored + QStringLiteral("/dvdauthor.xml")));
+    // dvdauthor compiles a jump to a title into the menu's post commands (the button sets a
+    // register and jumps there); a jump to another menu stays on the button.
+    const QString titleset = xml.mid(xml.indexOf(QStringLiteral("<titleset>")));
+    const QString menus = titleset.left(titleset.indexOf(QStringLiteral("</menus>")));
+    struct Menu
+    {
+        QStringList buttons;
+        QString post;
+    };
+    std::vector<Menu> read;
+    const QRegularExpression pgc(
+        QStringLiteral("<pgc[^>]*>(.*?)</pgc>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression button(QStringLiteral("<button name=[^>]*>(.*?)</button>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression post(
+        QStringLiteral("<post>(.*?)</post>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = pgc.globalMatch(menus); m.hasNext();) {
+        const QString body = m.next().captured(1);
+        Menu menu;
+        for (auto b = button.globalMatch(body); b.hasNext();)
+            menu.buttons << b.next().captured(1).simplified();
+        if (menu.buttons.isEmpty())
+            continue; // the entry menu of the titleset
+        menu.post = post.match(body).captured(1).simplified();
+        read.push_back(menu);
+    }
+    ASSERT_EQ(read.size(), 2u) << menus.toStdString();
+    EXPECT_EQ(read[0].buttons,
+        (QStringList {
+            "g15 = 1; jump pgc tail;", "g15 = 2; jump pgc tail;", "g4 = 0; jump pgc 2;" }))
+        << menus.toStdString();
+    EXPECT_TRUE(read[0].post.contains(QStringLiteral("jump title 1 chapter 1;")))
+        << menus.toStdString();
+    EXPECT_TRUE(read[0].post.contains(QStringLiteral("jump title 2 chapter 1;")))
+        << menus.toStdString();
+    EXPECT_EQ(read[1].buttons, QStringList { "g15 = 1; jump pgc tail;" }) << menus.toStdString();
+    EXPECT_TRUE(read[1].post.contains(QStringLiteral("jump title 4 chapter 1;")))
+        << menus.toStdString();
+}
+
+// 20 s of 1280x720 at 30 frames a second: long enough to be still converting when cancelled.
+QString largeVideo()
+{
+    return mediaFixture("makedvd-large-20s.mp4",
+        { "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=20", "-f", "lavfi", "-i",
+            "sine=sample_rate=48000:duration=20", "-ac", "2", "-c:v", "mpeg4", "-q:v", "8", "-c:a",
+            "aac" });
+}
+
+TEST(MakeDVDVideo, aCancelStopsEveryConversionAndLeavesNoFile)
+{
+    const ProjectAspect aspect(0);
+    const QString video = largeVideo();
+    for (const int jobs : { 1, 0 }) {
+        SCOPED_TRACE(jobs);
+        SampleDisc sample;
+        auto first = titleOf({ chapterOf({ clipOf(video, 0, 20 * s) }) });
+        auto second = titleOf({ chapterOf({ clipOf(video, 0, 20 * s) }) });
+        sample.disc->setTitles({ first, second });
+        const WorkFolder work(QStringLiteral("makedvd-cancel-%1").arg(jobs));
+        MakeDVDVideo encoder;
+        encoder.setParallelJobs(jobs);
+        std::thread canceller([&] {
+            // While the first title converts.
+            EXPECT_TRUE(eventually([&] { return encoder.progress() > 0; }));
+            if (jobs == 1) { // nothing is finished yet
+                EXPECT_EQ(encoder.convertedLength(), 0);
+            }
+            encoder.cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        encoder.makeDVDVideo(sample.disc, work.path);
+        canceller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_TRUE(encoder.isCancelled());
+        EXPECT_FALSE(encoder.isFailed());
+        if (jobs == 1) { // the cancelled title is booked, the rest were never started
+            EXPECT_DOUBLE_EQ(encoder.convertedLength(), 20);
+        }
+        // No title finished, no menu was made, nothing half written stays.
+        EXPECT_EQ(filesIn(work.path), QStringList {});
+        encoder.cancel(); // again: nothing more happens
+    }
+}
+
+TEST(MakeDVDVideo, aDiscTheAuthoringProgramWouldRefuseFailsBeforeAnyEncoding)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    QList<Platform::ObjectPtr> titles;
+    for (int i = 0; i < 100; ++i)
+        titles << titleOf({});
+    sample.disc->setTitles(titles);
+    QString expected;
+    ASSERT_FALSE(sample.disc->validateForAuthoring(&expected));
+
+    const WorkFolder work(QStringLiteral("makedvd-refused"));
+    MakeDVDVideo encoder;
+    const auto start = std::chrono::steady_clock::now();
+    encoder.makeDVDVideo(sample.disc, work.path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(encoder.isFailed());
+    EXPECT_EQ(encoder.failureReason(), expected);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(filesIn(work.path), QStringList {});
+
+    MakeDVDVideo none;
+    none.makeDVDVideo(nullptr, work.path);
+    EXPECT_TRUE(none.isFailed());
+    EXPECT_FALSE(none.failureReason().isEmpty());
+}
+
+TEST(MakeDVDVideo, aConversionThatFailsStopsTheRunWithItsReason)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setTitles({ titleOf({}), titleOf({}) });
+    // A work folder below a file: no stream can be written there.
+    const WorkFolder work(QStringLiteral("makedvd-unwritable"));
+    const QString file = work.path + QStringLiteral("/a-file");
+    ASSERT_TRUE(writeFile(file, "not a folder"));
+    MakeDVDVideo encoder;
+    encoder.setParallelJobs(1);
+    encoder.makeDVDVideo(sample.disc, file + QStringLiteral("/work"));
+    EXPECT_TRUE(encoder.isFailed());
+    EXPECT_FALSE(encoder.isCancelled());
+    EXPECT_TRUE(encoder.failureReason().contains(QStringLiteral("title0.dvd")))
+        << encoder.failureReason().toStdString();
+    // The first failure stops the run: the second title is never converted.
+    EXPECT_DOUBLE_EQ(encoder.convertedLength(), 1);
+    EXPECT_EQ(filesIn(work.path), QStringList { "a-file" });
+}
+
+TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setNoMenu(true);
+    // A slideshow without music encodes silent, without a music file.
+    const auto silentShow = ProductionFixtures::solidSlideshow(Qt::green, 2, 1); // 2 s
+    sample.disc->setTitles(
+        { titleOf({}), titleOf({ chapterOf({ slideshowClipOf(silentShow, 2 * s) }) }) });
+    const WorkFolder work(QStringLiteral("makedvd-no-menu"));
+    MakeDVDVideo encoder;
+    encoder.makeDVDVideo(sample.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1 + 2);
+    EXPECT_EQ(filesIn(work.path), (QStringList { "title0.dvd", "title1.dvd" }));
+    expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
+    expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);
+    EXPECT_LT(maxVolume(work.path + QStringLiteral("/title1.dvd")), -60);
+}
+
+// The picture of the stream at that time, as ffmpeg decodes it.
+QImage frameAt(const QString &path, double seconds)
+{
+    const ProgramResult result = runProgram("ffmpeg",
+        { "-nostdin", "-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
+            "-f", "image2pipe", "-c:v", "png", "-" });
+    return QImage::fromData(result.output, "PNG");
+}
+
+TEST(MakeDVDVideo, titlesSharingAMovieAreEncodedOneAfterAnother)
+{
+    // Which titles share a movie object: 0 and 2 directly, 3 through 2; 1 and 4 alone.
+    const auto m = std::make_shared<VCMovie>(), n = std::make_shared<VCMovie>();
+    const auto other = std::make_shared<VCMovie>(), mOnly = std::make_shared<VCMovie>();
+    const auto shared = std::make_shared<LMFFMovie>(), alone = std::make_shared<LMFFMovie>();
+    const auto third = std::make_shared<LMFFMovie>();
+    m->setMovie(shared);
+    n->setMovie(shared);
+    other->setMovie(alone);
+    mOnly->setMovie(third);
+    const auto also = std::make_shared<VCMovie>();
+    also->setMovie(third);
+    const std::vector<PlayableClip::ClipList> titles
+        = { { m }, { other }, { n, mOnly }, { also }, {} };
+    EXPECT_EQ(MakeDVDVideo::sharedMovieGroups(titles),
+        (std::vector<std::vector<int>> { { 0, 2, 3 }, { 1 }, { 4 } }));
+
+    // A page showing a moving excerpt of a clip uses the clip's movie.
+    auto media = std::make_shared<MediaData>();
+    media->setVcmovie(m);
+    auto excerptItem = std::make_shared<DVDPageItem>();
+    excerptItem->setMedia(media);
+    auto excerptPage = std::make_shared<DVDPage>();
+    excerptPage->setItemArray({ excerptItem, itemAt(QRectF(0, 0, 10, 10)) });
+    const auto excerpt = MakeDVDVideo::excerptClipsOfPage(excerptPage);
+    ASSERT_EQ(excerpt.size(), 1u);
+    EXPECT_EQ(excerpt.front()->movie(), m->movie());
+    EXPECT_EQ(MakeDVDVideo::sharedMovieGroups({ { other }, { m }, excerpt, {} }),
+        (std::vector<std::vector<int>> { { 0 }, { 1, 2 }, { 3 } }));
+    EXPECT_TRUE(MakeDVDVideo::excerptClipsOfPage(std::make_shared<Platform::Object>()).empty());
+
+    // Two titles cut from one movie object, encoded with every job the cores allow: each
+    // shows its own range.
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setNoMenu(true);
+    const auto first = clipOf(ProjectFixtures::numberedVideo(6), 0, 2 * s);
+    ASSERT_TRUE(first);
+    auto second = std::make_shared<VCMovie>();
+    second->setMovie(first->movie());
+    second->setTrimStart(3 * s);
+    second->setTrimStop(5 * s);
+    sample.disc->setTitles(
+        { titleOf({ chapterOf({ first }) }), titleOf({ chapterOf({ second }) }) });
+    const WorkFolder work(QStringLiteral("makedvd-shared-movie"));
+    MakeDVDVideo encoder;
+    encoder.makeDVDVideo(sample.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    EXPECT_NEAR(ProjectFixtures::numberShownBy(frameAt(work.path + "/title0.dvd", 0.55)), 5, 1);
+    EXPECT_NEAR(ProjectFixtures::numberShownBy(frameAt(work.path + "/title1.dvd", 0.55)), 35, 1);
+}
+
+TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
+{
+    const struct
+    {
+        DVDVideoFormat format;
+        DVDAspectType aspect;
+        int height, framerate, frameTime;
+        float ratio;
+    } cases[] = {
+        { DVDVideoFormatNTSC, DVDAspectType4x3, 480, 30000, 1001, 4.0f / 3.0f },
+        { DVDVideoFormatPAL, DVDAspectType16x9, 576, 25, 1, 16.0f / 9.0f },
+    };
+    for (const auto &c : cases) {
+        DVDLibrary disc;
+        disc.setFormat(c.format);
+        disc.setAspectType(c.aspect);
+        disc.setDvdBitrate(6500);
+        const LMFFMovieFileOutputFormat f = MakeDVDVideo::movieOutputFormat(disc);
+        EXPECT_EQ(f.width, 720);
+        EXPECT_EQ(f.height, c.height);
+        EXPECT_EQ(f.video_codec, AV_CODEC_ID_MPEG2VIDEO);
+        EXPECT_EQ(f.video_bitrate, 6500000);
+        EXPECT_EQ(f.framerate, c.framerate);
+        EXPECT_EQ(f.frameTime, c.frameTime);
+        EXPECT_FLOAT_EQ(f.aspect, c.ratio);
+        EXPECT_EQ(f.sample_rate, 48000);
+        EXPECT_EQ(f.audio_codec, AV_CODEC_ID_AC3);
+        EXPECT_EQ(f.audio_bitrate, 448000);
+    }
+    // An object that is no title has no clips; a title without any a one-second placeholder.
+    EXPECT_TRUE(MakeDVDVideo::getMoviesFromTitle(std::make_shared<Platform::Object>()).empty());
+    const auto placeholder = MakeDVDVideo::getMoviesFromTitle(titleOf({}));
+    ASSERT_EQ(placeholder.size(), 1u);
+    EXPECT_EQ(placeholder.front()->trimDuration(), 1 * s);
+    EXPECT_DOUBLE_EQ(MakeDVDVideo::lengthFromMovies(placeholder), 1);
+    EXPECT_GE(MakeDVDVideo::defaultParallelJobs(), 1);
+}
+
+} // namespace
