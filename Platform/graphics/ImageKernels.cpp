@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPointF>
 
+#include <sys/mman.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace Platform::ImageKernels {
@@ -134,24 +137,31 @@ public:
                 }
             }
         }
-        return new uchar[size]; // uninitialised: every kernel writes all of it
+        // Straight from the system, not the allocator: freed frame-sized buffers that the
+        // allocator keeps in the heaps of the threads that made them held a hundred MiB and
+        // more on the converter's picture threads.
+        void *buffer
+            = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (buffer == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<uchar *>(buffer);
     }
 
     void give(uchar *buffer, size_t size)
     {
-        std::vector<uchar *> dropped;
+        std::vector<std::pair<size_t, uchar *>> dropped;
         {
             std::lock_guard guard(m_mutex);
             m_free.emplace_back(size, buffer);
             m_bytes += size;
             while (m_bytes > kMaxBytes) {
-                dropped.push_back(m_free.front().second);
+                dropped.push_back(m_free.front());
                 m_bytes -= m_free.front().first;
                 m_free.pop_front();
             }
         }
-        for (uchar *old : dropped)
-            delete[] old;
+        for (const auto &[bytes, old] : dropped)
+            munmap(old, bytes);
     }
 
     // Below this a buffer comes from the allocator's own free lists anyway.

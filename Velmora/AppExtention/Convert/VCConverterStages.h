@@ -60,9 +60,10 @@ public:
 
     // A sensible number of picture threads for this machine: its cores less two, 1 to
     // kMaxPictureThreads. Each works on one picture at a time, alone (no splitting of a
-    // picture over the shared image pool).
+    // picture over the shared image pool). Six keep an edited 1080p clip near 300 MiB and
+    // still outrun the encoder on 720p edits.
     static int defaultPictureThreads();
-    static constexpr int kMaxPictureThreads = 8;
+    static constexpr int kMaxPictureThreads = 6;
 
 private:
     struct Ready
