@@ -140,11 +140,16 @@ public:
         // Straight from the system, not the allocator: freed frame-sized buffers that the
         // allocator keeps in the heaps of the threads that made them held a hundred MiB and
         // more on the converter's picture threads.
+        // Under the address sanitizer the allocator's, so that it sees every pixel access.
+#if defined(__SANITIZE_ADDRESS__)
+        return new uchar[size];
+#else
         void *buffer
             = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (buffer == MAP_FAILED)
             throw std::bad_alloc();
         return static_cast<uchar *>(buffer);
+#endif
     }
 
     void give(uchar *buffer, size_t size)
@@ -160,8 +165,14 @@ public:
                 m_free.pop_front();
             }
         }
-        for (const auto &[bytes, old] : dropped)
+        for (const auto &[bytes, old] : dropped) {
+#if defined(__SANITIZE_ADDRESS__)
+            (void)bytes;
+            delete[] old;
+#else
             munmap(old, bytes);
+#endif
+        }
     }
 
     // Below this a buffer comes from the allocator's own free lists anyway.
