@@ -108,7 +108,32 @@ template <class F> CIImage mapColor(const CIImage &input, F f)
             const uchar *s = src.row(pr.y() + y);
             uchar *d = pixels.get() + y * bpr;
             const float fy = float(pr.y() + y) + 0.5f;
-            for (int x = 0; x < width; ++x) {
+            int x = 0;
+            // Eight pixels at a time through arrays of a fixed length, which the compiler
+            // can run in vector registers; the same operations as one pixel at a time.
+            constexpr int lanes = 8;
+            for (; x + lanes <= width; x += lanes) {
+                float r[lanes], g[lanes], b[lanes], a[lanes], px[lanes];
+                for (int k = 0; k < lanes; ++k) {
+                    const uchar *p = s + 4 * (x + k);
+                    const float inv = reciprocal[p[3]];
+                    a[k] = p[3];
+                    r[k] = p[0] * inv;
+                    g[k] = p[1] * inv;
+                    b[k] = p[2] * inv;
+                    px[k] = float(pr.x() + x + k) + 0.5f;
+                }
+                for (int k = 0; k < lanes; ++k)
+                    f(px[k], fy, r[k], g[k], b[k]);
+                for (int k = 0; k < lanes; ++k) {
+                    uchar *o = d + 4 * (x + k);
+                    o[0] = uchar(std::clamp(r[k], 0.f, 1.f) * a[k] + 0.5f);
+                    o[1] = uchar(std::clamp(g[k], 0.f, 1.f) * a[k] + 0.5f);
+                    o[2] = uchar(std::clamp(b[k], 0.f, 1.f) * a[k] + 0.5f);
+                    o[3] = s[4 * (x + k) + 3];
+                }
+            }
+            for (; x < width; ++x) {
                 const float a8 = s[4 * x + 3];
                 const float inv = reciprocal[s[4 * x + 3]];
                 float r = s[4 * x] * inv, g = s[4 * x + 1] * inv, b = s[4 * x + 2] * inv;
