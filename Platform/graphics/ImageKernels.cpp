@@ -5,12 +5,15 @@
 #include <QColor>
 #include <QPointF>
 
+#include <sys/mman.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -136,10 +139,36 @@ QRect clipToExtent(const QRect &r, const QRectF &extent)
 
 namespace {
 
+// Frame-sized buffers come straight from the system, not the allocator: freed ones that the
+// allocator keeps in the heaps of the threads that made them held a hundred MiB and more on
+// the converter's picture threads. Under the address sanitizer they are the allocator's, so
+// that it sees every pixel access.
+uchar *systemBuffer(size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return new uchar[bytes];
+#else
+    void *buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (buffer == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<uchar *>(buffer);
+#endif
+}
+
+void releaseSystemBuffer(uchar *buffer, size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+    delete[] buffer;
+#else
+    munmap(buffer, bytes);
+#endif
+}
+
 // Pixel buffers freed by their last image, kept for the next request of the same size: a
 // frame edit makes and drops the same few frame-sized buffers on every frame, and fresh
-// memory costs a page fault and a cleared page per 4 KiB. Small buffers and what exceeds
-// the budget go back to the allocator; the oldest kept go first.
+// memory costs a page fault and a cleared page per 4 KiB. Small buffers go to the allocator
+// and what exceeds the budget back to the system; the oldest kept go first.
 class BufferPool
 {
 public:
@@ -160,21 +189,21 @@ public:
             }
         }
         if (!buffer)
-            buffer = new uchar[bytes];
+            buffer = systemBuffer(bytes);
         return std::shared_ptr<uchar[]>(buffer, [this, bytes](uchar *p) { give(p, bytes); });
     }
 
 private:
     void give(uchar *pixels, size_t bytes)
     {
-        std::vector<uchar *> dropped;
+        std::vector<Kept> dropped;
         {
             std::lock_guard lock(m_mutex);
             if (bytes > kBudget) {
-                dropped.push_back(pixels);
+                dropped.push_back({ pixels, bytes });
             } else {
                 while (m_keptBytes + bytes > kBudget) {
-                    dropped.push_back(m_free.front().pixels);
+                    dropped.push_back(m_free.front());
                     m_keptBytes -= m_free.front().bytes;
                     m_free.erase(m_free.begin());
                 }
@@ -182,8 +211,8 @@ private:
                 m_keptBytes += bytes;
             }
         }
-        for (uchar *p : dropped)
-            delete[] p;
+        for (const Kept &k : dropped)
+            releaseSystemBuffer(k.pixels, k.bytes);
     }
 
     static constexpr size_t kSmallest = 64 * 1024;

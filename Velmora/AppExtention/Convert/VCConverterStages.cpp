@@ -41,12 +41,17 @@ VCConverterStages::~VCConverterStages()
         thread.join();
 }
 
-int VCConverterStages::defaultPictureThreads()
+int VCConverterStages::defaultPictureThreads(int64_t sourcePixels, int64_t outputPixels)
 {
-    // The rest of the cores, less the decoder's and the encoder's, up to the pictures in
-    // flight.
+    // The rest of the cores, less the decoder's and the encoder's.
     const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores - 2, 1, kMaxPictureThreads);
+    int threads = std::clamp(cores - 2, 1, kMaxPictureThreads);
+    // Measured: about ten bytes a source pixel (the decoded picture, its RGBA copy and the
+    // allocator's slack) and sixteen a canvas pixel (the edits' pictures in turn).
+    const int64_t perPicture = sourcePixels * 10 + outputPixels * 16;
+    if (perPicture > 0)
+        threads = int(std::clamp<int64_t>(kPictureMemory / perPicture, 1, threads));
+    return threads;
 }
 
 void VCConverterStages::submit(PrepareJob job)

@@ -58,11 +58,14 @@ public:
     // Jobs that threw (logged with what they threw); their pictures were not written.
     int failures() const;
 
-    // A sensible number of picture threads for this machine: its cores less two, 1 to
-    // kMaxPictureThreads. Each works on one picture at a time, alone (no splitting of a
-    // picture over the shared image pool).
-    static int defaultPictureThreads();
+    // A sensible number of picture threads for this machine and these pictures: its cores
+    // less two, 1 to kMaxPictureThreads, and no more than kPictureMemory holds pictures of
+    // sourcePixels decoded pixels edited onto a canvas of outputPixels. Each thread works
+    // on one picture at a time, alone (no splitting of a picture over the shared image
+    // pool); an edited picture holds its source converted to RGBA and a few canvases.
+    static int defaultPictureThreads(int64_t sourcePixels = 0, int64_t outputPixels = 0);
     static constexpr int kMaxPictureThreads = 8;
+    static constexpr int64_t kPictureMemory = int64_t(128) << 20; // bytes
 
 private:
     struct Ready

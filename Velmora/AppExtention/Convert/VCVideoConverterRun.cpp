@@ -245,8 +245,19 @@ void VCVideoConverter::createImageContextPool(Run &run)
 void VCVideoConverter::startConverting(Run &run)
 {
     m_currentMovieIndex = 0;
-    auto stages = std::make_shared<VCConverterStages>(
-        VCConverterStages::defaultPictureThreads(), kPoolSize, run.writer->outputVideoFormat());
+    // The picture threads are as many as the largest source picture leaves room for.
+    int64_t sourcePixels = 0;
+    for (const auto &segment : validMovies()) {
+        if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(segment->movie())) {
+            const QSizeF size = decoded->videoSize();
+            sourcePixels = std::max(sourcePixels, int64_t(size.width() * size.height()));
+        }
+    }
+    const LMFFVideoFormat output = run.writer->outputVideoFormat();
+    auto stages
+        = std::make_shared<VCConverterStages>(VCConverterStages::defaultPictureThreads(sourcePixels,
+                                                  int64_t(output.width) * output.height),
+            kPoolSize, output);
     {
         std::lock_guard guard(m_mutex);
         m_stages = stages;

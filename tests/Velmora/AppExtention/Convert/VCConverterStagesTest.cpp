@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -79,4 +80,23 @@ TEST(VCConverterStages, ACancelDropsWhatHasNotRunAndAThrowIsCounted)
     stages.finish();
     EXPECT_LE(prepared.load(), 2); // only those already begun
     EXPECT_EQ(writes.load(), 0);
+}
+
+// As many picture threads as the cores leave room for, and fewer as the pictures grow, so
+// that the pictures being edited stay within the memory set aside for them.
+TEST(VCConverterStages, PictureThreadsShrinkAsPicturesGrow)
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    const int most = std::clamp(cores - 2, 1, VCConverterStages::kMaxPictureThreads);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(), most);
+    const int64_t dvd = 720 * 480;
+    const int hd = VCConverterStages::defaultPictureThreads(1280 * 720, dvd);
+    const int fullHd = VCConverterStages::defaultPictureThreads(1920 * 1080, dvd);
+    const int uhd = VCConverterStages::defaultPictureThreads(3840 * 2160, dvd);
+    EXPECT_LE(hd, most);
+    EXPECT_LE(fullHd, hd);
+    EXPECT_LE(uhd, fullHd);
+    EXPECT_GE(uhd, 1);
+    EXPECT_LE(int64_t(fullHd) * (1920 * 1080 * 10 + dvd * 16), VCConverterStages::kPictureMemory);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(int64_t(1) << 40, dvd), 1);
 }
