@@ -16,7 +16,7 @@ packages=(
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
     qt6-base-dev libplist-dev libplist-utils libsdl2-dev libdvdread-dev libdvdnav-dev libburn-dev libicu-dev
     googletest libgtest-dev libgmock-dev
-    ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core clang-format
+    ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core clang-format dbus-daemon
 )
 
 missing=()
