@@ -8,8 +8,10 @@
 
 #include "support/ClockMovie.h"
 #include "support/PreviewDiscFixtures.h"
+#include "support/ProjectFixtures.h"
 
 #include <disc/DVDLibrary.h>
+#include <image/PlayableFrame.h>
 #include <timeline/PlayableSegment.h>
 
 #include <gtest/gtest.h>
@@ -436,6 +438,47 @@ TEST(DVDPlayer, ThePlayerIsUsedOnTheMainThreadWhoeverCallsIt)
     worker.join();
     EXPECT_TRUE(lit);
     EXPECT_EQ(player.current_play(), disc.sub);
+}
+
+TEST(DVDPlayer, AFrameShownKeepsItsPictureWhileLaterOnesAreDecoded)
+{
+    // A disc without menus whose title plays a movie of numbered pictures, 10 a second.
+    auto clip = VCMovie::movieWithPath(ProjectFixtures::numberedVideo(6));
+    ASSERT_TRUE(clip);
+    auto chapter = std::make_shared<DVDChapterVideo>();
+    chapter->setMovies({ clip });
+    auto title = std::make_shared<DVDTitleVideo>();
+    title->setChapters({ chapter });
+    auto library = std::make_shared<DVDLibrary>();
+    library->setNoMenu(true);
+    library->setTitles({ title });
+
+    Player player;
+    player.setDvd(library);
+    player.playDVDItem(nullptr);
+    player.pause();
+    const auto shownAt = [&player](int64_t time) {
+        player.seek(time);
+        player.timerUpdateImageMethod(player.timer()); // decodes on the movie's queue
+        return player.currentMovieImage();
+    };
+    const auto numberOf = [](const std::shared_ptr<PlayableFrame> &frame) {
+        const Platform::CIImage picture = frame ? frame->currentEffectImage() : Platform::CIImage();
+        return picture.isNull() ? -1
+                                : ProjectFixtures::numberShownBy(picture.render(picture.extent()));
+    };
+    const auto first = shownAt(1 * s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(numberOf(first), 10);
+    const Platform::CIImage firstPicture = player.currentEffectImage();
+    for (const int64_t later : { 3 * s, 4 * s + s / 2 }) {
+        SCOPED_TRACE(later);
+        const auto frame = shownAt(later);
+        EXPECT_EQ(numberOf(frame), int(later / (s / 10)));
+        // What was handed over before is the player's own: decoding on does not touch it.
+        EXPECT_EQ(numberOf(first), 10);
+        EXPECT_EQ(ProjectFixtures::numberShownBy(firstPicture.render(firstPicture.extent())), 10);
+    }
 }
 
 } // namespace
