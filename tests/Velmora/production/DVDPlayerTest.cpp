@@ -1,6 +1,7 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/MusicData.h>
 #include <production/DVDChapterVideo.h>
 #include <production/DVDMenuVideo.h>
 #include <production/DVDPlayer.h>
@@ -8,6 +9,7 @@
 
 #include "support/ClockMovie.h"
 #include "support/PreviewDiscFixtures.h"
+#include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
 
 #include <disc/DVDLibrary.h>
@@ -479,6 +481,25 @@ TEST(DVDPlayer, AFrameShownKeepsItsPictureWhileLaterOnesAreDecoded)
         EXPECT_EQ(numberOf(first), 10);
         EXPECT_EQ(ProjectFixtures::numberShownBy(firstPicture.render(firstPicture.extent())), 10);
     }
+}
+
+TEST(DVDPlayer, ItsTicksKeepTheMenuMusicInStepWithTheMenu)
+{
+    const ProjectAspect aspect(1);
+    Disc disc;
+    disc.main->setMusic(MusicData::musicDataWithPath(ProductionFixtures::music(25)));
+    Player player;
+    player.setDvd(disc.library);
+    player.playDVDItem(nullptr);
+    const auto menuVideo = std::dynamic_pointer_cast<DVDMenuVideo>(player.currentMovie());
+    ASSERT_TRUE(menuVideo);
+    const auto music = menuVideo->menuMusic();
+    ASSERT_TRUE(music);
+    // The music drifted 10 s off the menu's clock; the next tick brings it back.
+    music->setCurrentTime(10 * s);
+    player.timerUpdateImageMethod(player.timer());
+    EXPECT_LT(music->currentTime(), s);
+    player.clearPlayer();
 }
 
 } // namespace
