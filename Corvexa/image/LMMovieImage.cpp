@@ -164,7 +164,10 @@ void LMMovieImage::cache_data_image_from_referenced()
     std::shared_ptr<LMFFImage> own = avframe_image();
     if (own) {
         const AVFrame *frame = own->frame();
-        if (!frame || frame->width != source->width || frame->height != source->height
+        // Snapshots handed out earlier hold the buffer (beyond this frame and this call):
+        // they keep their picture, and this frame takes a new buffer.
+        const bool held = own.use_count() > 2;
+        if (held || !frame || frame->width != source->width || frame->height != source->height
             || frame->format != source->format) {
             std::lock_guard guard(m_mutex);
             m_avframe_image.reset();

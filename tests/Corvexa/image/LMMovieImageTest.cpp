@@ -746,6 +746,28 @@ TEST(LMMovieImageSnapshot, sharesTheBufferUntilCopied)
     EXPECT_EQ(at(cached), kGreen);
 }
 
+// A player's stored frame copies each delivered picture into a buffer of its own and hands
+// out snapshots of it: a snapshot still held keeps its picture when the next one is copied
+// in (the frame then takes a new buffer), and with none held the buffer is reused.
+TEST(LMMovieImageSnapshot, aSnapshotHeldKeepsItsPictureWhenTheNextIsCopiedIn)
+{
+    const auto stored = frameWith(solidFrame(64, 48, kRed), QSizeF(64, 48));
+    const auto deliver = [&stored](const Rgb &colour) {
+        stored->loadReferencedMovieImage(*frameWith(solidFrame(64, 48, colour), QSizeF(64, 48)));
+        stored->cache_data_image_from_referenced();
+    };
+    deliver(kRed);
+    const std::shared_ptr<LMMovieImage> shown = stored->referencedMovieImage();
+    deliver(kBlue);
+    EXPECT_TRUE(near(render(*shown).at(10, 10), kRed, 2)) << render(*shown).at(10, 10);
+    EXPECT_TRUE(near(render(*stored).at(10, 10), kBlue, 2)) << render(*stored).at(10, 10);
+
+    const LMFFImage *buffer = stored->originFFImage().get();
+    deliver(kGreen);
+    EXPECT_EQ(stored->originFFImage().get(), buffer);
+    EXPECT_TRUE(near(render(*stored).at(10, 10), kGreen, 2)) << render(*stored).at(10, 10);
+}
+
 TEST(LMMovieImageSnapshot, pictureWithoutPixelsKeepsThePrevious)
 {
     LMMovieImage cached;

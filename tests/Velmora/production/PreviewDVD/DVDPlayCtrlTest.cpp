@@ -1,0 +1,366 @@
+#include <production/DVDPlayer.h>
+#include <production/PreviewDVD/DVDPlayCtrl.h>
+#include <production/PreviewDVD/PreviewDVDBackView.h>
+#include <production/PreviewDVD/PreviewDVDPictures.h>
+#include <production/PreviewDVD/PreviewDVDProgressView.h>
+#include <production/PreviewDVD/PreviewDisplayView.h>
+#include <production/PreviewDVD/ProgressBackView.h>
+
+#include "TestSupport.h"
+#include "support/PreviewDiscFixtures.h"
+#include "support/ProjectFixtures.h"
+
+#include <graphics/GraphicsContext.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+using namespace PreviewDiscFixtures;
+
+// The preview window on the test's clock: its player's timer stopped, ticks run by the test.
+struct Window : DVDPlayCtrl
+{
+    Window() { player()->timer()->stop(); }
+    void tick() { player()->timerUpdateImageMethod(player()->timer()); }
+    // Shows the disc and draws its first frame.
+    void open(const std::shared_ptr<DVDLibrary> &disc)
+    {
+        playDVD(disc);
+        tick();
+        QApplication::processEvents();
+    }
+};
+
+// A mouse event at a Qt position (y down) of the widget.
+void sendMouse(QWidget *widget, QEvent::Type type, const QPointF &position,
+    Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(
+        type, position, widget->mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST(DVDPlayCtrl, TimesAreRoundedToWholeSeconds)
+{
+    const struct
+    {
+        double seconds;
+        const char *shown;
+    } cases[] = {
+        { 0, "00:00:00" },
+        { 0.49, "00:00:00" },
+        { 0.5, "00:00:01" },
+        { 59.4, "00:00:59" },
+        { 59.5, "00:01:00" },
+        { 3599.4, "00:59:59" },
+        { 3599.5, "01:00:00" },
+        { 3600, "01:00:00" },
+        { 3661, "01:01:01" },
+        { 99 * 3600 + 59 * 60 + 59, "99:59:59" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(DVDPlayCtrl::timeStrFromFFTime(int64_t(c.seconds * s)), QString(c.shown));
+    }
+}
+
+TEST(DVDPlayCtrl, TheWindowTakesTheDiscsWidthAndGivesTheMainWindowBack)
+{
+    const struct
+    {
+        int aspect;
+        int width;
+    } cases[] = { { 1, 854 }, { 0, 640 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.aspect);
+        const ProjectAspect project(c.aspect);
+        Disc disc;
+        disc.library->setAspectType(DVDAspectType(c.aspect));
+        QWidget main;
+        main.show();
+        Window window;
+        window.setModalWindow(&main);
+        window.open(disc.library);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.width(), c.width);
+        EXPECT_EQ(window.height(), 480 + DVDPlayCtrl::kStripHeight);
+        EXPECT_EQ(window.player()->current_play(), disc.main);
+        EXPECT_TRUE(window.player()->isPlay());
+        EXPECT_EQ(window.playPauseButtonImage(),
+            PreviewDVDPictures::pictureNamed(QStringLiteral("dvd-pause")));
+
+        window.closeButton()->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_FALSE(window.modalWindow());
+        EXPECT_FALSE(window.player()->dvd());
+        EXPECT_FALSE(window.player()->current_play());
+        EXPECT_FALSE(window.player()->isPlay());
+    }
+}
+
+TEST(DVDPlayCtrl, TheButtonsDriveThePlayerAndTheLabelsFollowIt)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    Window window;
+    window.open(disc.library);
+    DVDPlayer &player = *window.player();
+    player.clickPoint(middleOf(disc.toThird->frame()));
+    ASSERT_EQ(player.current_play(), disc.chapter(3));
+
+    window.nextButton()->click();
+    EXPECT_EQ(player.current_play(), disc.chapter(4));
+    window.prevButton()->click();
+    window.prevButton()->click();
+    EXPECT_EQ(player.current_play(), disc.chapter(2));
+    window.playPauseButton()->click();
+    EXPECT_FALSE(player.isPlay());
+    EXPECT_EQ(window.playPauseButtonImage(),
+        PreviewDVDPictures::pictureNamed(QStringLiteral("dvd-play")));
+    window.playPauseButton()->click();
+    EXPECT_TRUE(player.isPlay());
+
+    // Played and left: chapter 2 starts 2 s into the 14 s title, which is the end of chapter
+    // 1's clip; the time left never shows below 0, even with a clock past the title's end.
+    ASSERT_EQ(player.ffmovie(), disc.chapters[0].movie);
+    ASSERT_EQ(player.movieTimeOffset(), 0);
+    const struct
+    {
+        int64_t clock; // of the movie played, at the title's start
+        const char *played, *left;
+    } times[] = {
+        { 2 * s, "00:00:02", "00:00:12" },
+        { 3 * s + s / 2, "00:00:04", "00:00:11" }, // 3.5 s: 10.5 s left, both rounded up
+        { 14 * s, "00:00:14", "00:00:00" },
+        { 20 * s, "00:00:20", "00:00:00" },
+    };
+    for (const auto &t : times) {
+        SCOPED_TRACE(t.played);
+        disc.chapters[0].movie->clock = t.clock;
+        window.imageDidFlushInPlayer(&player);
+        EXPECT_EQ(window.playerPlayTime()->text(), QString(t.played));
+        EXPECT_EQ(window.playerLeftTime()->text(), QString(t.left));
+    }
+
+    window.menuButton()->click();
+    EXPECT_EQ(player.current_play(), disc.main);
+    EXPECT_TRUE(window.nextChapterEnable());
+    EXPECT_TRUE(window.prevChapterEnable());
+}
+
+TEST(PreviewDisplayView, TheMouseReachesThePlayerInsideThePictureOnly)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    // A button along the whole top of the page, where the letterbox bar above the picture
+    // would fall if the bars were counted as picture.
+    const auto top = itemOf(DVDPageItem::Title, { 0, 400, 854, 80 });
+    disc.chapters[1].chapter->setTitles({ top });
+    disc.main->setItemArray({ top, disc.toFirst, disc.text });
+    Window window;
+    window.open(disc.library);
+    DVDPlayer &player = *window.player();
+    PreviewDisplayView display;
+    display.setPlayer(window.player());
+    PreviewDisplayView *view = &display;
+
+    view->resize(854, 600); // the 854 x 480 menu leaves bars of 60 above and below
+    EXPECT_EQ(view->pictureRect(), QRectF(0, 60, 854, 480));
+
+    // Qt positions, y down: the top bar is y 0 to 60.
+    sendMouse(view, QEvent::MouseMove, { 427, 130 }, Qt::NoButton); // over the top button
+    EXPECT_EQ(player.dvd_highlight_rect(), top->frame());
+    sendMouse(view, QEvent::MouseMove, { 125, 30 }, Qt::NoButton); // in the bar
+    EXPECT_EQ(player.dvd_highlight_rect(), top->frame());
+    sendMouse(view, QEvent::MouseMove, { 125, 600 - 60 - 390 }, Qt::NoButton);
+    EXPECT_EQ(player.dvd_highlight_rect(), disc.toFirst->frame());
+    sendMouse(view, QEvent::MouseButtonPress, { 427, 30 }); // in the bar
+    sendMouse(view, QEvent::MouseButtonPress, { 427, 590 }); // in the bar below
+    EXPECT_EQ(player.current_play(), disc.main);
+    sendMouse(view, QEvent::MouseButtonPress, { 200, 600 - 60 - 230 }); // the static text
+    EXPECT_EQ(player.current_play(), disc.main);
+    sendMouse(view, QEvent::MouseButtonPress, { 427, 70 }); // the top button
+    EXPECT_EQ(player.current_play(), disc.chapter(2));
+
+    // The same with bars at the sides.
+    player.playMenu();
+    window.tick();
+    view->resize(1054, 480);
+    EXPECT_EQ(view->pictureRect(), QRectF(100, 0, 854, 480));
+    sendMouse(view, QEvent::MouseButtonPress, { 50, 40 });
+    sendMouse(view, QEvent::MouseButtonPress, { 1004, 40 });
+    EXPECT_EQ(player.current_play(), disc.main);
+    sendMouse(view, QEvent::MouseButtonPress, { 101, 40 });
+    EXPECT_EQ(player.current_play(), disc.chapter(2));
+}
+
+TEST(PreviewDVDProgressView, TheSeekBarFollowsADragAndStopsAtItsEnds)
+{
+    Disc disc;
+    disc.library->setNoMenu(true); // starts with the title
+    Window window;
+    window.open(disc.library);
+    PreviewDVDProgressView *bar = window.progressView();
+    DVDPlayer &player = *window.player();
+    ASSERT_EQ(player.current_play(), disc.chapter(1));
+    const QRectF seek = bar->progressSeekRect();
+    EXPECT_EQ(seek, QRectF(6, 0, bar->width() - 12, bar->height()));
+    const double y = bar->height() / 2.0;
+
+    const struct
+    {
+        QEvent::Type type;
+        Qt::MouseButtons held;
+        double x;
+        int64_t time; // afterwards
+    } drag[] = {
+        { QEvent::MouseButtonPress, Qt::LeftButton, seek.x() + seek.width() / 2, 7 * s },
+        { QEvent::MouseMove, Qt::LeftButton, seek.x() + seek.width() / 4, 7 * s / 2 },
+        { QEvent::MouseMove, Qt::LeftButton, bar->width() + 200.0, 14 * s }, // past the end
+        { QEvent::MouseMove, Qt::LeftButton, -300, 0 }, // past the start
+        { QEvent::MouseMove, Qt::LeftButton, seek.x() + seek.width(), 14 * s },
+        { QEvent::MouseButtonRelease, Qt::NoButton, seek.x() + seek.width() / 2, 14 * s },
+        { QEvent::MouseMove, Qt::NoButton, seek.x() + seek.width() / 2, 14 * s }, // no drag
+    };
+    for (const auto &d : drag) {
+        SCOPED_TRACE(d.x);
+        sendMouse(bar, d.type, { d.x, y }, d.held);
+        EXPECT_NEAR(double(player.currentTime()), double(d.time), 2);
+    }
+    EXPECT_NEAR(bar->progress(), 1, 1e-6);
+
+    const struct
+    {
+        double fraction;
+        int64_t time;
+    } seeks[] = { { 0.25, 7 * s / 2 }, { -1, 0 }, { std::nan(""), 0 }, { 2, 14 * s } };
+    for (const auto &c : seeks) {
+        SCOPED_TRACE(c.fraction);
+        bar->seekProgress(c.fraction);
+        EXPECT_NEAR(double(player.currentTime()), double(c.time), 2);
+    }
+    // Without a player there is nothing to seek or show.
+    PreviewDVDProgressView alone;
+    alone.seekProgress(0.5);
+    EXPECT_EQ(alone.progress(), 0);
+}
+
+TEST(PreviewDVDBackView, ItClicksInsideThePictureAndDrawsWithoutHighlight)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    Window window;
+    window.open(disc.library);
+    auto *back = new PreviewDVDBackView(&window);
+    back->setGeometry(0, 0, 854, 600);
+    back->show();
+    QApplication::processEvents();
+    back->clickPoint({ 1, 1 }); // does nothing
+    EXPECT_EQ(window.player()->current_play(), disc.main);
+    sendMouse(back, QEvent::MouseButtonPress, { 125, 20 }); // in the bar
+    EXPECT_EQ(window.player()->current_play(), disc.main);
+    sendMouse(back, QEvent::MouseButtonPress, { 125, 600 - 60 - 390 });
+    EXPECT_EQ(window.player()->current_play(), disc.chapter(1));
+    EXPECT_FALSE(back->grab().toImage().isNull());
+    ProgressBackView fixed;
+    fixed.resize(700, 60);
+    EXPECT_FALSE(fixed.grab().toImage().isNull());
+}
+
+TEST(PreviewDVDPictures, EveryNamedPictureIsDrawn)
+{
+    for (const char *name : { "dvd-play", "dvd-pause", "dvd-previous", "dvd-next", "dvd-menu",
+             "TimelineBack", "PlayBtn2", "TimelineBack.png", "PlayBtn2.png", "ChapterImage.png",
+             "ChapterImage2.png" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(PreviewDVDPictures::pictureNamed(QLatin1String(name)).isNull());
+    }
+    EXPECT_EQ(PreviewDVDPictures::pictureNamed(QStringLiteral("TimelineBack.png")),
+        PreviewDVDPictures::pictureNamed(QStringLiteral("TimelineBack")));
+    EXPECT_TRUE(PreviewDVDPictures::pictureNamed(QStringLiteral("nothing")).isNull());
+}
+
+// ----- screenshots for review, into the build folder
+
+// The disc of the screenshots: the test disc with real pictures in its title.
+struct PictureDisc : Disc
+{
+    PictureDisc()
+    {
+        main->setMenu_drawer(std::make_shared<MenuFixtures::SolidDrawer>(QColor(30, 60, 110)));
+        main->setUse_menu_drawer(true);
+        DVDTitleVideo::ChapterList list;
+        for (const auto &c : chapters) {
+            auto clip = VCMovie::movieWithPath(ProjectFixtures::video());
+            clip->setTrimStart(0);
+            clip->setTrimStop(2 * s);
+            c.chapter->setMovies({ clip });
+            list.push_back(c.chapter);
+        }
+        title->setChapters(std::move(list));
+    }
+};
+
+TEST(DVDPlayCtrl, ScreenshotsForReview)
+{
+    for (int aspect : { 1, 0 }) {
+        SCOPED_TRACE(aspect);
+        const ProjectAspect project(aspect);
+        PictureDisc disc;
+        disc.library->setAspectType(DVDAspectType(aspect));
+        Window window;
+        window.open(disc.library);
+        const double width = aspect ? 854 : 640;
+        const QRectF lit = disc.toThird->frame();
+        const QImage unlit = window.playerView()->grab().toImage();
+        window.player()->moveAtPoint({ lit.center().x() / width, lit.center().y() / 480 });
+        window.tick();
+        QApplication::processEvents();
+        const QString suffix = aspect ? QStringLiteral("16x9") : QStringLiteral("4x3");
+        const QImage menu = window.grab().toImage();
+        ASSERT_FALSE(menu.isNull());
+        EXPECT_EQ(menu.width(), int(width));
+        EXPECT_TRUE(menu.save(
+            TestSupport::buildDir() + QStringLiteral("/DVDPlayCtrl-menu-%1.png").arg(suffix)));
+        // The highlight changes the picture over the lit button alone.
+        const QImage picture = window.playerView()->grab().toImage();
+        ASSERT_EQ(picture.size(), unlit.size());
+        const QRect button = Platform::GraphicsContext::flippedRect(lit, 480)
+                                 .adjusted(-3, -3, 3, 3)
+                                 .toAlignedRect();
+        int inside = 0, outside = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px)
+                if (picture.pixel(px, py) != unlit.pixel(px, py))
+                    ++(button.contains(px, py) ? inside : outside);
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(outside, 0);
+
+        window.player()->clickPoint({ lit.center().x() / width, lit.center().y() / 480 });
+        window.player()->seek(5 * s); // chapter 3 of 4 of 2 s: part-way
+        window.player()->pause();
+        window.tick();
+        window.imageDidFlushInPlayer(window.player().get());
+        QApplication::processEvents();
+        const QImage title = window.grab().toImage();
+        EXPECT_TRUE(title.save(
+            TestSupport::buildDir() + QStringLiteral("/DVDPlayCtrl-title-%1.png").arg(suffix)));
+        EXPECT_NEAR(window.progressView()->progress(), 5.0 / 8, 0.01);
+        EXPECT_EQ(window.playerPlayTime()->text(), QStringLiteral("00:00:05"));
+        EXPECT_EQ(window.playerLeftTime()->text(), QStringLiteral("00:00:03"));
+    }
+}
+
+} // namespace
