@@ -27,6 +27,7 @@ extern "C" {
 
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -223,6 +224,11 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
     EXPECT_EQ(filesIn(work.path),
         (QStringList { "menu0.dvd", "menu1.dvd", "title0.dvd", "title1.dvd", "title2.dvd",
             "title3.dvd", "title_music_temp-1-0.dvd" }));
+    // The space check before a run reckons with no less than the streams take.
+    int64_t written = 0;
+    for (const QString &name : filesIn(work.path))
+        written += QFileInfo(work.path + QLatin1Char('/') + name).size();
+    EXPECT_LE(written, encoder.estimatedStreamBytes(*sample.disc));
 
     const struct
     {
@@ -514,6 +520,9 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
         const LMFFMovieFileOutputFormat f = MakeDVDVideo::movieOutputFormat(disc);
         EXPECT_EQ(f.width, 720);
         EXPECT_EQ(f.height, c.height);
+        // The authoring library's frame of the format, which places the chapters.
+        EXPECT_EQ(QSizeF(f.width, f.height), disc.dvdVideoSize());
+        EXPECT_EQ(QSizeF(f.frameTime, f.framerate), disc.dvdVideoTimebase());
         EXPECT_EQ(f.video_codec, AV_CODEC_ID_MPEG2VIDEO);
         EXPECT_EQ(f.video_bitrate, 6500000);
         EXPECT_EQ(f.framerate, c.framerate);
@@ -523,6 +532,32 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
         EXPECT_EQ(f.audio_codec, AV_CODEC_ID_AC3);
         EXPECT_EQ(f.audio_bitrate, 448000);
     }
+    // The video rate: the disc's, at most the DVD-Video limit; unset, the limit (the MPEG-2
+    // encoder refuses a rate of 0).
+    const struct
+    {
+        int64_t kbits;
+        int32_t encoded;
+    } rates[] = {
+        { 6500, 6500000 },
+        { 9800, 9800000 },
+        { 9801, 9800000 },
+        { 20000, 9800000 },
+        { 0, 9800000 },
+        { -5, 9800000 },
+    };
+    for (const auto &r : rates) {
+        SCOPED_TRACE(r.kbits);
+        DVDLibrary disc;
+        disc.setDvdBitrate(r.kbits);
+        EXPECT_EQ(MakeDVDVideo::movieOutputFormat(disc).video_bitrate, r.encoded);
+        EXPECT_EQ(DVDVideoEncoding::videoKbits(disc) * 1000, r.encoded);
+    }
+
+    // The workflow's default encoding.
+    const std::unique_ptr<DVDVideoEncoding> made = MakeDVDVideo::factory()();
+    EXPECT_TRUE(dynamic_cast<MakeDVDVideo *>(made.get()));
+
     // An object that is no title has no clips; a title without any a one-second placeholder.
     EXPECT_TRUE(MakeDVDVideo::getMoviesFromTitle(std::make_shared<Platform::Object>()).empty());
     const auto placeholder = MakeDVDVideo::getMoviesFromTitle(titleOf({}));
