@@ -40,6 +40,7 @@ extern "C" {
 
 using namespace TestSupport;
 using MenuFixtures::ProjectAspect;
+using namespace ProductionFixtures;
 
 namespace {
 
@@ -59,50 +60,6 @@ public:
     }
     const QString path;
 };
-
-std::shared_ptr<VCMovie> clipOf(const QString &path, int64_t start, int64_t stop)
-{
-    auto clip = VCMovie::movieWithPath(path);
-    if (clip) {
-        clip->setTrimStart(start);
-        clip->setTrimStop(stop);
-    }
-    return clip;
-}
-
-std::shared_ptr<DVDChapterVideo> chapterOf(
-    DVDChapterVideo::MovieList clips, const Platform::ObjectPtr &item = {})
-{
-    auto chapter = std::make_shared<DVDChapterVideo>();
-    chapter->setMovies(std::move(clips));
-    if (item)
-        chapter->setTitles({ item });
-    return chapter;
-}
-
-std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters)
-{
-    auto title = std::make_shared<DVDTitleVideo>();
-    title->setChapters(std::move(chapters));
-    return title;
-}
-
-std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame)
-{
-    auto item = std::make_shared<DVDPageItem>();
-    item->setFrame(frame);
-    return item;
-}
-
-std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour)
-{
-    auto page = std::make_shared<DVDPage>();
-    page->setMenuDuration(seconds);
-    page->setMenu_drawer(std::make_shared<MenuFixtures::SolidDrawer>(colour));
-    page->setUse_menu_drawer(true);
-    page->setItemArray(std::move(items));
-    return page;
-}
 
 // A slideshow clip over its own renderer, as the content tree makes it.
 std::shared_ptr<VCMovie> slideshowClipOf(const std::shared_ptr<RenderItem> &show, int64_t length)
