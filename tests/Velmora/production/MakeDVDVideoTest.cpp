@@ -117,27 +117,10 @@ struct SampleDisc
         top = pageOf(3, { first, second, toSub }, Qt::darkRed);
         top->setMusic(MusicData::musicDataWithPath(ProductionFixtures::music(25)));
         sub = pageOf(2, { last }, Qt::darkGreen);
-        sub->setParent(toSub);
-        toSub->setHasSubPage(true);
-        toSub->setSubPage(sub);
-        disc->setMenus({ top, sub });
-        top->setDvd(disc);
-        sub->setDvd(disc);
+        openSubPage(toSub, sub);
+        setPages(disc, { top, sub });
     }
 };
-
-// The loudest sample of the stream's sound, dB; 1000 without sound.
-double maxVolume(const QString &path)
-{
-    const ProgramResult result = runProgram("ffmpeg",
-        { "-nostdin", "-v", "info", "-i", path, "-map", "0:a", "-af", "volumedetect", "-f", "null",
-            "-" });
-    const QRegularExpressionMatch found
-        = QRegularExpression("max_volume: (\\S+) dB").match(QString::fromUtf8(result.errors));
-    if (!found.hasMatch())
-        return 1000;
-    return found.captured(1) == "-inf" ? -INFINITY : found.captured(1).toDouble();
-}
 
 // The stream is what the authoring programs take: DVD MPEG-2 and AC-3 of the disc's format,
 // as long as expected.

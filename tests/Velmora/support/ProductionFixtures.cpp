@@ -5,6 +5,7 @@
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <disc/DVDLibrary.h>
 
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
@@ -97,6 +98,24 @@ std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const Q
     page->setUse_menu_drawer(true);
     page->setItemArray(std::move(items));
     return page;
+}
+
+void openSubPage(const std::shared_ptr<DVDPageItem> &button, const std::shared_ptr<DVDPage> &sub)
+{
+    sub->setParent(button);
+    button->setHasSubPage(true);
+    button->setSubPage(sub);
+}
+
+void setPages(
+    const std::shared_ptr<DVDLibrary> &disc, const std::vector<std::shared_ptr<DVDPage>> &pages)
+{
+    QList<Platform::ObjectPtr> menus;
+    for (const auto &page : pages) {
+        menus << page;
+        page->setDvd(disc);
+    }
+    disc->setMenus(menus);
 }
 
 } // namespace ProductionFixtures

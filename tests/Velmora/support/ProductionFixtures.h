@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class DVDLibrary;
 class DVDPageItem;
 class VCMovie;
 
@@ -40,5 +42,10 @@ std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters);
 std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame);
 // A menu page of that many seconds drawn in one colour, with those items.
 std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour);
+// Makes the item the button that opens sub, and sub the page it leads to.
+void openSubPage(const std::shared_ptr<DVDPageItem> &button, const std::shared_ptr<DVDPage> &sub);
+// The disc's menu pages, in that order, each knowing its disc.
+void setPages(
+    const std::shared_ptr<DVDLibrary> &disc, const std::vector<std::shared_ptr<DVDPage>> &pages);
 
 } // namespace ProductionFixtures

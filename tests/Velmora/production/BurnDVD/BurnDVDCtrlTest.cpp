@@ -476,12 +476,8 @@ TEST(BurnDVDModes, TheProjectsDiscEncodedForRealPlaysAsDesigned)
     const auto top = pageOf(2, { toA, toB, toSub }, Qt::darkRed);
     top->setMusic(MusicData::musicDataWithPath(ProductionFixtures::music(25)));
     const auto sub = pageOf(1, { toB2, toB3 }, Qt::darkGreen);
-    sub->setParent(toSub);
-    toSub->setHasSubPage(true);
-    toSub->setSubPage(sub);
-    disc->setMenus({ top, sub });
-    top->setDvd(disc);
-    sub->setDvd(disc);
+    openSubPage(toSub, sub);
+    setPages(disc, { top, sub });
 
     const QStringList expected = {
         "start vtsm:1",
