@@ -19,12 +19,9 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/VCVideoConverter.h>
 
+#include <convert/LMTitleEncoder.h>
 #include <output/LMFFMovieFileOutput.h>
 #include <timeline/LMFFMovie.h>
-
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,18 +145,7 @@ std::vector<std::pair<double, double>> ranges(int seconds)
 
 LMFFMovieFileOutputFormat dvdFormat()
 {
-    LMFFMovieFileOutputFormat format;
-    format.width = 720;
-    format.height = 480;
-    format.video_codec = AV_CODEC_ID_MPEG2VIDEO;
-    format.video_bitrate = kBitrateKbits * 1000;
-    format.framerate = 30000;
-    format.frameTime = 1001;
-    format.aspect = 16.0f / 9.0f;
-    format.sample_rate = 48000;
-    format.audio_codec = AV_CODEC_ID_AC3;
-    format.audio_bitrate = 448000;
-    return format;
+    return LMTitleEncoder::dvdFormat(false, 16.0f / 9.0f, kBitrateKbits * 1000);
 }
 
 // One conversion, as production makes it for a 16:9 NTSC disc.

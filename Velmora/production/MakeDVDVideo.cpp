@@ -11,6 +11,7 @@
 #include "production/ImageRenderVideo.h"
 
 #include <authoring/DVDMenuMake.h>
+#include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
 #include <threads/WorkerPool.h>
 #include <timeline/LMFFMovie.h>
@@ -40,6 +41,11 @@ QString workFile(const QString &work, const QString &name)
 MakeDVDVideo::MakeDVDVideo() = default;
 
 MakeDVDVideo::~MakeDVDVideo() = default;
+
+DVDVideoEncoding::Factory MakeDVDVideo::factory()
+{
+    return [] { return std::make_unique<MakeDVDVideo>(); };
+}
 
 int MakeDVDVideo::defaultParallelJobs()
 {
@@ -90,20 +96,9 @@ void MakeDVDVideo::fail(const QString &reason)
 
 LMFFMovieFileOutputFormat MakeDVDVideo::movieOutputFormat(const DVDLibrary &disc)
 {
-    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
-    const QSizeF size = disc.dvdVideoSize();
-    const QSizeF timebase = disc.dvdVideoTimebase();
-    format.width = int32_t(size.width());
-    format.height = int32_t(size.height());
-    format.video_codec = lm_get_codec_id_by_name(QStringLiteral("mpeg2"));
-    format.video_bitrate = int32_t(disc.dvdBitrate() * 1000);
-    format.framerate = int(timebase.height());
-    format.frameTime = int(timebase.width());
-    format.aspect = disc.aspectType() == DVDAspectType16x9 ? 16.0f / 9.0f : 4.0f / 3.0f;
-    format.sample_rate = 48000;
-    format.audio_codec = lm_get_codec_id_by_name(QStringLiteral("ac3"));
-    format.audio_bitrate = 448000;
-    return format;
+    return LMTitleEncoder::dvdFormat(disc.format() == DVDVideoFormatPAL,
+        disc.aspectType() == DVDAspectType16x9 ? 16.0f / 9.0f : 4.0f / 3.0f,
+        int(videoKbits(disc) * 1000));
 }
 
 PlayableClip::ClipList MakeDVDVideo::getMoviesFromTitle(

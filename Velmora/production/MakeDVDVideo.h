@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExtention/Convert/Clip/PlayableClip.h"
+#include "production/DVDVideoEncoding.h"
 
 #include <core/LMFFTypes.h>
 
@@ -43,27 +44,33 @@ class Object;
 // Threads: makeDVDVideo blocks the production thread; conversions run on threads of their
 // own and on this encoder's job threads. progress, cancel and the state may be read or
 // called from any thread.
-class MakeDVDVideo
+//
+// It is the production workflow's encoding. Its size estimate is the interface's: the
+// converters encode at the interface's videoKbits and the AC-3 rate it reckons with.
+class MakeDVDVideo : public DVDVideoEncoding
 {
 public:
     MakeDVDVideo();
-    ~MakeDVDVideo();
+    ~MakeDVDVideo() override;
     MakeDVDVideo(const MakeDVDVideo &) = delete;
     MakeDVDVideo &operator=(const MakeDVDVideo &) = delete;
 
+    // Makes a MakeDVDVideo for each run: the workflow's default.
+    static DVDVideoEncoding::Factory factory();
+
     // Encodes the whole disc into workFolder; returns when every stream is made, or the run
     // failed or was cancelled. Used once.
-    void makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const QString &workFolder);
+    void makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const QString &workFolder) override;
     // (finished weight + each running conversion's weight x its progress) / max(total, 1).
-    double progress() const;
+    double progress() const override;
     // Stops the running conversions and skips the rest; never undone.
-    void cancel();
+    void cancel() override;
 
     bool isCancelled() const { return m_isCancelled; }
     // The run stopped on a refused description, a conversion or a multiplexer run that
     // failed; failureReason says why.
-    bool isFailed() const { return m_isFailed; }
-    QString failureReason() const;
+    bool isFailed() const override { return m_isFailed; }
+    QString failureReason() const override;
 
     double totalLength() const { return m_totalLength; }
     double convertedLength() const { return m_convertedLength; }

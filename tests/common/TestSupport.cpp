@@ -554,8 +554,11 @@ print(code, time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDRE
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace TestSupport {
 
@@ -573,6 +576,26 @@ QJsonObject streamOf(const QJsonObject &probed, const QString &type)
         if (stream["codec_type"].toString() == type)
             return stream.toObject();
     return {};
+}
+
+double maxVolume(const QString &path, double from, double length)
+{
+    QStringList arguments { "-nostdin", "-v", "info", "-ss", QString::number(from), "-i", path };
+    if (length > 0)
+        arguments << "-t" << QString::number(length);
+    arguments << "-map"
+              << "0:a"
+              << "-af"
+              << "volumedetect"
+              << "-f"
+              << "null"
+              << "-";
+    const ProgramResult result = runProgram("ffmpeg", arguments);
+    const QRegularExpressionMatch found
+        = QRegularExpression("max_volume: (\\S+) dB").match(QString::fromUtf8(result.errors));
+    if (!found.hasMatch())
+        return 1000;
+    return found.captured(1) == "-inf" ? -INFINITY : found.captured(1).toDouble();
 }
 
 } // namespace TestSupport

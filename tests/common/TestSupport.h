@@ -54,6 +54,10 @@ QJsonObject probe(const QStringList &arguments);
 // The first stream of that codec_type ("video", "audio") in a probe's "streams"; empty
 // when there is none.
 QJsonObject streamOf(const QJsonObject &probed, const QString &type);
+// The loudest sample of a file's sound in a span (seconds from from; all of it for a
+// negative length), in dB as ffmpeg's volumedetect reads it: -infinity for digital silence,
+// 1000 (louder than anything) when the file has no sound.
+double maxVolume(const QString &path, double from = 0, double length = -1);
 
 // Writes bytes to a file, creating missing folders; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);

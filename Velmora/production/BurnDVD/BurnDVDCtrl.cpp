@@ -7,6 +7,7 @@
 #include "production/BurnDVD/BurnDVDReveal.h"
 #include "production/BurnDVD/BurnDVDWorkFolder.h"
 #include "production/BurnDVD/BurnDVDWorkflowAlertHelper.h"
+#include "production/MakeDVDVideo.h"
 
 #include <authoring/DVDProgramRunner.h>
 #include <disc/DVDLibrary.h>
@@ -35,6 +36,11 @@ constexpr double discModeImageWeight = 0.05;
 constexpr double discModeBurnWeight = 0.45;
 
 } // namespace
+
+BurnDVDCtrl::BurnDVDCtrl(QWidget *parent)
+    : BurnDVDCtrl(MakeDVDVideo::factory(), parent)
+{
+}
 
 BurnDVDCtrl::BurnDVDCtrl(DVDVideoEncoding::Factory encodingFactory, QWidget *parent)
     : m_encodingFactory(std::move(encodingFactory))

@@ -2,7 +2,7 @@
 
 #include "production/BurnDVD/BurnDVDWorkflow.h"
 #include "production/BurnDVD/BurnDVDWorkflowDelegate.h"
-#include "production/BurnDVD/DVDVideoEncoding.h"
+#include "production/DVDVideoEncoding.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,7 +39,9 @@ public:
     using Reveal = std::function<void(const QString &path)>;
     using RatePrompt = std::function<void()>;
 
-    // parent owns the progress window (it may be null).
+    // parent owns the progress window (it may be null). The runs encode with MakeDVDVideo.
+    explicit BurnDVDCtrl(QWidget *parent = nullptr);
+    // The same with the encodings the factory makes.
     explicit BurnDVDCtrl(DVDVideoEncoding::Factory encodingFactory, QWidget *parent = nullptr);
     ~BurnDVDCtrl() override;
 

@@ -7,6 +7,7 @@
 #include "production/BurnDVD/BurnDVDWorkFolder.h"
 #include "production/BurnDVD/BurnDVDWorkflowAlertHelper.h"
 #include "production/BurnDVD/BurnDVDWorkflowDelegate.h"
+#include "production/MakeDVDVideo.h"
 
 #include <authoring/DVDFSMake.h>
 #include <authoring/DVDImageMake.h>
@@ -79,6 +80,11 @@ QString BurnDVDWorkflow::stepImage()
 QString BurnDVDWorkflow::stepMove()
 {
     return QStringLiteral("Saving the result");
+}
+
+BurnDVDWorkflow::BurnDVDWorkflow()
+    : BurnDVDWorkflow(MakeDVDVideo::factory())
+{
 }
 
 BurnDVDWorkflow::BurnDVDWorkflow(DVDVideoEncoding::Factory encodingFactory)

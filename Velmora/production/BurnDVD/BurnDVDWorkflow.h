@@ -1,6 +1,6 @@
 #pragma once
 
-#include "production/BurnDVD/DVDVideoEncoding.h"
+#include "production/DVDVideoEncoding.h"
 
 #include <QString>
 
@@ -35,6 +35,8 @@ public:
     static QString stepImage(); // "Disc image (mkisofs)"
     static QString stepMove(); // "Saving the result"
 
+    // The encoding is a MakeDVDVideo.
+    BurnDVDWorkflow();
     explicit BurnDVDWorkflow(DVDVideoEncoding::Factory encodingFactory);
     ~BurnDVDWorkflow();
     BurnDVDWorkflow(const BurnDVDWorkflow &) = delete;

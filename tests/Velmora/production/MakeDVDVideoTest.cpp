@@ -27,6 +27,7 @@ extern "C" {
 
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,6 +40,7 @@ extern "C" {
 
 using namespace TestSupport;
 using MenuFixtures::ProjectAspect;
+using namespace ProductionFixtures;
 
 namespace {
 
@@ -58,50 +60,6 @@ public:
     }
     const QString path;
 };
-
-std::shared_ptr<VCMovie> clipOf(const QString &path, int64_t start, int64_t stop)
-{
-    auto clip = VCMovie::movieWithPath(path);
-    if (clip) {
-        clip->setTrimStart(start);
-        clip->setTrimStop(stop);
-    }
-    return clip;
-}
-
-std::shared_ptr<DVDChapterVideo> chapterOf(
-    DVDChapterVideo::MovieList clips, const Platform::ObjectPtr &item = {})
-{
-    auto chapter = std::make_shared<DVDChapterVideo>();
-    chapter->setMovies(std::move(clips));
-    if (item)
-        chapter->setTitles({ item });
-    return chapter;
-}
-
-std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters)
-{
-    auto title = std::make_shared<DVDTitleVideo>();
-    title->setChapters(std::move(chapters));
-    return title;
-}
-
-std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame)
-{
-    auto item = std::make_shared<DVDPageItem>();
-    item->setFrame(frame);
-    return item;
-}
-
-std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour)
-{
-    auto page = std::make_shared<DVDPage>();
-    page->setMenuDuration(seconds);
-    page->setMenu_drawer(std::make_shared<MenuFixtures::SolidDrawer>(colour));
-    page->setUse_menu_drawer(true);
-    page->setItemArray(std::move(items));
-    return page;
-}
 
 // A slideshow clip over its own renderer, as the content tree makes it.
 std::shared_ptr<VCMovie> slideshowClipOf(const std::shared_ptr<RenderItem> &show, int64_t length)
@@ -159,27 +117,10 @@ struct SampleDisc
         top = pageOf(3, { first, second, toSub }, Qt::darkRed);
         top->setMusic(MusicData::musicDataWithPath(ProductionFixtures::music(25)));
         sub = pageOf(2, { last }, Qt::darkGreen);
-        sub->setParent(toSub);
-        toSub->setHasSubPage(true);
-        toSub->setSubPage(sub);
-        disc->setMenus({ top, sub });
-        top->setDvd(disc);
-        sub->setDvd(disc);
+        openSubPage(toSub, sub);
+        setPages(disc, { top, sub });
     }
 };
-
-// The loudest sample of the stream's sound, dB; 1000 without sound.
-double maxVolume(const QString &path)
-{
-    const ProgramResult result = runProgram("ffmpeg",
-        { "-nostdin", "-v", "info", "-i", path, "-map", "0:a", "-af", "volumedetect", "-f", "null",
-            "-" });
-    const QRegularExpressionMatch found
-        = QRegularExpression("max_volume: (\\S+) dB").match(QString::fromUtf8(result.errors));
-    if (!found.hasMatch())
-        return 1000;
-    return found.captured(1) == "-inf" ? -INFINITY : found.captured(1).toDouble();
-}
 
 // The stream is what the authoring programs take: DVD MPEG-2 and AC-3 of the disc's format,
 // as long as expected.
@@ -223,6 +164,11 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
     EXPECT_EQ(filesIn(work.path),
         (QStringList { "menu0.dvd", "menu1.dvd", "title0.dvd", "title1.dvd", "title2.dvd",
             "title3.dvd", "title_music_temp-1-0.dvd" }));
+    // The space check before a run reckons with no less than the streams take.
+    int64_t written = 0;
+    for (const QString &name : filesIn(work.path))
+        written += QFileInfo(work.path + QLatin1Char('/') + name).size();
+    EXPECT_LE(written, encoder.estimatedStreamBytes(*sample.disc));
 
     const struct
     {
@@ -514,6 +460,9 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
         const LMFFMovieFileOutputFormat f = MakeDVDVideo::movieOutputFormat(disc);
         EXPECT_EQ(f.width, 720);
         EXPECT_EQ(f.height, c.height);
+        // The authoring library's frame of the format, which places the chapters.
+        EXPECT_EQ(QSizeF(f.width, f.height), disc.dvdVideoSize());
+        EXPECT_EQ(QSizeF(f.frameTime, f.framerate), disc.dvdVideoTimebase());
         EXPECT_EQ(f.video_codec, AV_CODEC_ID_MPEG2VIDEO);
         EXPECT_EQ(f.video_bitrate, 6500000);
         EXPECT_EQ(f.framerate, c.framerate);
@@ -523,6 +472,32 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
         EXPECT_EQ(f.audio_codec, AV_CODEC_ID_AC3);
         EXPECT_EQ(f.audio_bitrate, 448000);
     }
+    // The video rate: the disc's, at most the DVD-Video limit; unset, the limit (the MPEG-2
+    // encoder refuses a rate of 0).
+    const struct
+    {
+        int64_t kbits;
+        int32_t encoded;
+    } rates[] = {
+        { 6500, 6500000 },
+        { 9800, 9800000 },
+        { 9801, 9800000 },
+        { 20000, 9800000 },
+        { 0, 9800000 },
+        { -5, 9800000 },
+    };
+    for (const auto &r : rates) {
+        SCOPED_TRACE(r.kbits);
+        DVDLibrary disc;
+        disc.setDvdBitrate(r.kbits);
+        EXPECT_EQ(MakeDVDVideo::movieOutputFormat(disc).video_bitrate, r.encoded);
+        EXPECT_EQ(DVDVideoEncoding::videoKbits(disc) * 1000, r.encoded);
+    }
+
+    // The workflow's default encoding.
+    const std::unique_ptr<DVDVideoEncoding> made = MakeDVDVideo::factory()();
+    EXPECT_TRUE(dynamic_cast<MakeDVDVideo *>(made.get()));
+
     // An object that is no title has no clips; a title without any a one-second placeholder.
     EXPECT_TRUE(MakeDVDVideo::getMoviesFromTitle(std::make_shared<Platform::Object>()).empty());
     const auto placeholder = MakeDVDVideo::getMoviesFromTitle(titleOf({}));

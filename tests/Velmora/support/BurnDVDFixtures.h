@@ -3,7 +3,7 @@
 #include "support/TestDisc.h"
 
 #include <production/BurnDVD/BurnDVDBurner.h>
-#include <production/BurnDVD/DVDVideoEncoding.h>
+#include <production/DVDVideoEncoding.h>
 
 #include <QString>
 #include <QStringList>

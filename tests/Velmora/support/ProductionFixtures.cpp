@@ -1,6 +1,11 @@
 #include "support/ProductionFixtures.h"
 
 #include "TestSupport.h"
+#include "support/MenuFixtures.h"
+
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <disc/DVDLibrary.h>
 
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
@@ -49,6 +54,68 @@ std::shared_ptr<RenderItem> solidSlideshow(const QColor &colour, int count, doub
     if (item && item->oSlideshowItem())
         item->oSlideshowItem()->setDDuration(perPhoto);
     return item;
+}
+
+std::shared_ptr<VCMovie> clipOf(const QString &path, int64_t start, int64_t stop)
+{
+    auto clip = VCMovie::movieWithPath(path);
+    if (clip) {
+        clip->setTrimStart(start);
+        clip->setTrimStop(stop);
+    }
+    return clip;
+}
+
+std::shared_ptr<DVDChapterVideo> chapterOf(
+    DVDChapterVideo::MovieList clips, const Platform::ObjectPtr &item)
+{
+    auto chapter = std::make_shared<DVDChapterVideo>();
+    chapter->setMovies(std::move(clips));
+    if (item)
+        chapter->setTitles({ item });
+    return chapter;
+}
+
+std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters)
+{
+    auto title = std::make_shared<DVDTitleVideo>();
+    title->setChapters(std::move(chapters));
+    return title;
+}
+
+std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame)
+{
+    auto item = std::make_shared<DVDPageItem>();
+    item->setFrame(frame);
+    return item;
+}
+
+std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour)
+{
+    auto page = std::make_shared<DVDPage>();
+    page->setMenuDuration(seconds);
+    page->setMenu_drawer(std::make_shared<MenuFixtures::SolidDrawer>(colour));
+    page->setUse_menu_drawer(true);
+    page->setItemArray(std::move(items));
+    return page;
+}
+
+void openSubPage(const std::shared_ptr<DVDPageItem> &button, const std::shared_ptr<DVDPage> &sub)
+{
+    sub->setParent(button);
+    button->setHasSubPage(true);
+    button->setSubPage(sub);
+}
+
+void setPages(
+    const std::shared_ptr<DVDLibrary> &disc, const std::vector<std::shared_ptr<DVDPage>> &pages)
+{
+    QList<Platform::ObjectPtr> menus;
+    for (const auto &page : pages) {
+        menus << page;
+        page->setDvd(disc);
+    }
+    disc->setMenus(menus);
 }
 
 } // namespace ProductionFixtures

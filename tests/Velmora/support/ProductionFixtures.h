@@ -1,12 +1,24 @@
 #pragma once
 
 // Media and slideshows shared by the production tests: music made once with the ffmpeg
-// program into <build>/fixtures, photos of one colour, and slideshows of them.
+// program into <build>/fixtures, photos of one colour, and slideshows of them; and the pieces
+// of a disc description as the project makes it (clips, chapters, titles, pages).
+
+#include <AppExtention/Convert/DVDPage.h>
+#include <production/DVDChapterVideo.h>
+#include <production/DVDTitleVideo.h>
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+class DVDLibrary;
+class DVDPageItem;
+class VCMovie;
 
 class RenderItem;
 
@@ -19,5 +31,21 @@ QString solidPhoto(const QColor &colour);
 // A slideshow of count photos of one colour on the default template, each shown for
 // perPhoto seconds; its photos' working copies go to a folder of this test process.
 std::shared_ptr<RenderItem> solidSlideshow(const QColor &colour, int count, double perPhoto);
+
+// A clip of the file kept from start to stop (microseconds); null when it cannot be read.
+std::shared_ptr<VCMovie> clipOf(const QString &path, int64_t start, int64_t stop);
+// A chapter of those clips; the menu item, when given, is the button that leads to it.
+std::shared_ptr<DVDChapterVideo> chapterOf(
+    DVDChapterVideo::MovieList clips, const Platform::ObjectPtr &item = {});
+std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters);
+// A menu item (a button once a chapter or a sub page names it) at that frame.
+std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame);
+// A menu page of that many seconds drawn in one colour, with those items.
+std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour);
+// Makes the item the button that opens sub, and sub the page it leads to.
+void openSubPage(const std::shared_ptr<DVDPageItem> &button, const std::shared_ptr<DVDPage> &sub);
+// The disc's menu pages, in that order, each knowing its disc.
+void setPages(
+    const std::shared_ptr<DVDLibrary> &disc, const std::vector<std::shared_ptr<DVDPage>> &pages);
 
 } // namespace ProductionFixtures

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "support/ProjectFixtures.h"
 
+#include <convert/LMTitleEncoder.h>
 #include <files/FileManagerExtention.h>
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
@@ -30,7 +31,6 @@ extern "C" {
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -51,18 +51,7 @@ constexpr double kSilence = -85;
 
 LMFFMovieFileOutputFormat dvdFormat(bool pal, bool wide)
 {
-    LMFFMovieFileOutputFormat format;
-    format.width = 720;
-    format.height = pal ? 576 : 480;
-    format.video_codec = AV_CODEC_ID_MPEG2VIDEO;
-    format.video_bitrate = kBitrate;
-    format.framerate = pal ? 25 : 30000;
-    format.frameTime = pal ? 1 : 1001;
-    format.aspect = wide ? 16.0f / 9.0f : 4.0f / 3.0f;
-    format.sample_rate = 48000;
-    format.audio_codec = AV_CODEC_ID_AC3;
-    format.audio_bitrate = 448000;
-    return format;
+    return LMTitleEncoder::dvdFormat(pal, wide ? 16.0f / 9.0f : 4.0f / 3.0f, kBitrate);
 }
 
 QStringList lavfi(const QString &graph)
@@ -110,28 +99,6 @@ void expectDvdauthorAccepts(const QString &stream, bool pal, bool wide)
     const ProgramResult authored = runProgram("dvdauthor", { "-x", xml });
     EXPECT_EQ(authored.exitCode, 0) << authored.errors.constData();
     EXPECT_FALSE(authored.errors.contains("ERR:")) << authored.errors.constData();
-}
-
-// The loudest sample of the sound in that span (seconds; all of it for a negative length),
-// in dB.
-double maxVolume(const QString &path, double from = 0, double length = -1)
-{
-    QStringList arguments { "-nostdin", "-v", "info", "-ss", QString::number(from), "-i", path };
-    if (length > 0)
-        arguments << "-t" << QString::number(length);
-    arguments << "-map"
-              << "0:a"
-              << "-af"
-              << "volumedetect"
-              << "-f"
-              << "null"
-              << "-";
-    const ProgramResult result = runProgram("ffmpeg", arguments);
-    const QRegularExpressionMatch found
-        = QRegularExpression("max_volume: (\\S+) dB").match(QString::fromUtf8(result.errors));
-    if (!found.hasMatch())
-        return 1000; // no sound stream: louder than anything
-    return found.captured(1) == "-inf" ? -INFINITY : found.captured(1).toDouble();
 }
 
 // The picture shown at that time, at the stream's stored size (720 wide).

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 #include "support/BurnDVDFixtures.h"
+#include "support/MenuFixtures.h"
+#include "support/ProductionFixtures.h"
+#include "support/ProjectFixtures.h"
 
 #include <production/BurnDVD/BurnDVDCtrl.h>
 #include <production/BurnDVD/BurnDVDDiscBurner.h>
@@ -9,6 +12,8 @@
 #include <production/BurnDVD/BurnDVDWorkFolder.h>
 #include <production/BurnDVD/BurnDVDWorkflow.h>
 
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/MusicData.h>
 #include <authoring/DVDProgramRunner.h>
 #include <burn/DVDBurn.h>
 #include <disc/DVDLibrary.h>
@@ -67,16 +72,28 @@ struct Seen
     }
 };
 
-// A controller whose presenters record what they are asked to show.
+// A controller whose presenters record what they are asked to show; its runs encode with
+// the fake encoding, or with the controller's own (MakeDVDVideo).
 struct Production
 {
+    struct RealEncoding
+    {
+    };
+
     std::shared_ptr<EncodingScript> script = std::make_shared<EncodingScript>();
     Seen seen;
-    BurnDVDCtrl ctrl { fakeEncodings(script) };
+    BurnDVDCtrl ctrl;
     // Called in the alert hook, on the GUI thread, while the worker waits.
     std::function<void(const QString &title)> onAlert;
 
     Production()
+        : ctrl(fakeEncodings(script))
+    {
+        record();
+    }
+    explicit Production(RealEncoding) { record(); }
+
+    void record()
     {
         ctrl.setAlert([this](const QString &title, const QString &message) {
             {
@@ -139,6 +156,23 @@ QString volumeId(const QString &iso)
     const QRegularExpression id(QStringLiteral("Volume id: ([^\\n]*)"));
     const auto m = id.match(QString::fromUtf8(info.output));
     return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
+}
+
+// Where every menu button of the disc leads as a player walks it (libdvdnav), one line a
+// button (dvd-nav-walk); empty when the walk fails.
+std::string navigation(const QString &disc)
+{
+    const auto walk = TestSupport::runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { disc });
+    EXPECT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
+    if (walk.exitCode != 0)
+        return {};
+    // libdvdread writes notices of its own to the same output.
+    const QRegularExpression ours(QStringLiteral("^(start |v(ts|mg)m:\\d+ )"));
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(walk.output).split('\n'))
+        if (ours.match(line).hasMatch())
+            lines << line;
+    return lines.join('\n').toStdString();
 }
 
 bool sameBytes(const QString &a, const QString &b)
@@ -409,16 +443,72 @@ TEST(BurnDVDModes, APlayerReachesEveryButtonsTarget)
         else
             run.ctrl.burn(disc.library, destination);
         ASSERT_TRUE(QFileInfo::exists(destination));
-        const auto walk
-            = TestSupport::runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { destination });
-        ASSERT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
-        // libdvdread writes notices of its own to the same output.
-        const QRegularExpression ours(QStringLiteral("^(start |v(ts|mg)m:\\d+ )"));
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(walk.output).split('\n'))
-            if (ours.match(line).hasMatch())
-                lines << line;
-        EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+        EXPECT_EQ(navigation(destination), expected.join('\n').toStdString());
+    }
+}
+
+// ----- the real encoding
+
+// A disc as the project makes it, encoded by the controller's own encoding: the menu's two
+// title buttons, its button to the sub page and the sub page's chapter buttons lead where
+// they were made to, in a folder and in an image.
+TEST(BurnDVDModes, TheProjectsDiscEncodedForRealPlaysAsDesigned)
+{
+    using namespace ProductionFixtures;
+    constexpr int64_t s = 1000000;
+    const MenuFixtures::ProjectAspect aspect(0);
+    const QString clip = ProjectFixtures::video(); // 2 s
+    auto disc = std::make_shared<DVDLibrary>();
+    disc->setFormat(DVDVideoFormatNTSC);
+    disc->setAspectType(DVDAspectType4x3);
+    // The video rate is left unset: the streams are encoded at the DVD-Video limit.
+
+    const auto toA = itemAt(QRectF(80, 300, 160, 60));
+    const auto toB = itemAt(QRectF(300, 300, 160, 60));
+    const auto toSub = itemAt(QRectF(80, 150, 160, 60));
+    const auto toB2 = itemAt(QRectF(80, 300, 160, 60));
+    const auto toB3 = itemAt(QRectF(300, 300, 160, 60));
+    const auto titleA = titleOf({ chapterOf({ clipOf(clip, 0, 1 * s) }, toA) });
+    const auto titleB = titleOf({ chapterOf({ clipOf(clip, 0, 1 * s) }, toB),
+        chapterOf({ clipOf(clip, 1 * s, 2 * s) }, toB2),
+        chapterOf({ clipOf(clip, 0, 1 * s) }, toB3) });
+    disc->setTitles({ titleA, titleB });
+    const auto top = pageOf(2, { toA, toB, toSub }, Qt::darkRed);
+    top->setMusic(MusicData::musicDataWithPath(ProductionFixtures::music(25)));
+    const auto sub = pageOf(1, { toB2, toB3 }, Qt::darkGreen);
+    openSubPage(toSub, sub);
+    setPages(disc, { top, sub });
+
+    const QStringList expected = {
+        "start vtsm:1",
+        // top: A, B, the sub page
+        "vtsm:1 button 1 title 1 chapter 1 then vtsm:1",
+        "vtsm:1 button 2 title 2 chapter 1 then vtsm:1",
+        "vtsm:1 button 3 menu vtsm:2",
+        // sub: B's second and third chapters
+        "vtsm:2 button 1 title 2 chapter 2 then vtsm:2",
+        "vtsm:2 button 2 title 2 chapter 3 then vtsm:2",
+    };
+    const QString chosen = chosenFolder("real-encoding");
+    for (const auto type : { BurnDVDOutputName::OutputFolder, BurnDVDOutputName::OutputImage }) {
+        SCOPED_TRACE(type);
+        Production run { Production::RealEncoding {} };
+        const QString destination = BurnDVDOutputName::outputPathFor(type, chosen, "REAL");
+        if (type == BurnDVDOutputName::OutputImage)
+            run.ctrl.burn(disc, destination, "REAL");
+        else
+            run.ctrl.burn(disc, destination);
+        EXPECT_TRUE(run.seen.alertList().isEmpty())
+            << run.seen.alertList().join('\n').toStdString();
+        EXPECT_EQ(run.seen.revealList(), QStringList { destination });
+        EXPECT_EQ(run.script->runs, 0); // not the fake
+        EXPECT_EQ(lsdvdChapters(destination), QStringList({ "01", "03" }));
+        if (type == BurnDVDOutputName::OutputImage) {
+            EXPECT_EQ(volumeId(destination), QStringLiteral("REAL"));
+        }
+        EXPECT_EQ(navigation(destination), expected.join('\n').toStdString());
+        EXPECT_TRUE(productionLeftovers().isEmpty())
+            << productionLeftovers().join(' ').toStdString();
     }
 }
 

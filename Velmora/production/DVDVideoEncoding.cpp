@@ -1,4 +1,4 @@
-#include "production/BurnDVD/DVDVideoEncoding.h"
+#include "production/DVDVideoEncoding.h"
 
 #include <disc/DVDLibrary.h>
 #include <disc/DVDMenuPage.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double maximumVideoKbits = 9800; // the DVD-Video limit for MPEG-2 video
+constexpr int64_t maximumVideoKbits = 9800; // the DVD-Video limit for MPEG-2 video
 constexpr double audioKbits = 448;
 constexpr double packingOverhead = 1.05;
 constexpr double bytesPerFile = 64 * 1024; // headers and the last, partly filled packs
@@ -31,10 +31,14 @@ int64_t DVDVideoEncoding::estimatedStreamBytes(const DVDLibrary &disc) const
             ++files;
         }
     }
-    const double videoKbits = disc.dvdBitrate() > 0
-        ? std::min(double(disc.dvdBitrate()), maximumVideoKbits)
-        : maximumVideoKbits;
     const double bytes
-        = seconds * (videoKbits + audioKbits) * 1000 / 8 * packingOverhead + files * bytesPerFile;
+        = seconds * (double(videoKbits(disc)) + audioKbits) * 1000 / 8 * packingOverhead
+        + files * bytesPerFile;
     return int64_t(std::min(bytes, 9.0e18));
+}
+
+int64_t DVDVideoEncoding::videoKbits(const DVDLibrary &disc)
+{
+    const int64_t kbits = disc.dvdBitrate();
+    return kbits > 0 ? std::min(kbits, maximumVideoKbits) : maximumVideoKbits;
 }

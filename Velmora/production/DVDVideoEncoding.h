@@ -35,7 +35,12 @@ public:
     virtual QString failureReason() const = 0;
 
     // Bytes the stream files of disc will take, estimated before anything is encoded: its
-    // titles' and pages' seconds at the disc's video rate (9800 kbit/s when unset) plus the
-    // 448 kbit/s of the AC-3 audio, with 5 % for the program stream's packing.
+    // titles' and pages' seconds at videoKbits plus the 448 kbit/s of the AC-3 audio, with
+    // 5 % for the program stream's packing.
     virtual int64_t estimatedStreamBytes(const DVDLibrary &disc) const;
+
+    // The video rate the disc's streams are encoded at, kbit/s: its dvdBitrate, but 9800 (the
+    // DVD-Video limit for MPEG-2 video) when it is unset or higher. The MPEG-2 encoder
+    // refuses a rate of 0, and the program stream cannot carry more.
+    static int64_t videoKbits(const DVDLibrary &disc);
 };
