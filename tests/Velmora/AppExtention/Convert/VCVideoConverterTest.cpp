@@ -6,13 +6,18 @@
 #include <AppExtention/Convert/VCVideoConverterDelegate.h>
 
 #include "TestSupport.h"
+#include "support/DVDTitleCheck.h"
+#include "support/NumberedFrames.h"
 #include "support/ProjectFixtures.h"
+#include "support/VideoBufferCheck.h"
 
+#include <convert/LMTitleEncoder.h>
 #include <files/FileManagerExtention.h>
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
 #include <image/PlayableFrame.h>
 #include <output/LMFFMovieFileOutput.h>
+#include <threads/WorkerPool.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 
@@ -944,4 +949,253 @@ TEST(VCVideoConverter, AnUneditedClipIsCopiedPacketForPacketWhenAsked)
     dvd->updateConverterContent();
     EXPECT_FALSE(dvd->skipDecodeImage());
     EXPECT_FALSE(dvd->skipDecodeAudio());
+}
+
+// ---- a long title in segments at once
+
+namespace {
+
+// A title of two clips of the numbered fixture: the first kept in two ranges (the second
+// with a fade-in), the second whole, with a colour edit, a blur region in its lower half and
+// a subtitle file; the numbers sit in the upper half.
+PlayableClip::ClipList segmentedTitle(const QString &input, const QString &folder)
+{
+    const auto first = clipOf(input);
+    const auto second = clipOf(input);
+    if (!first || !second)
+        return {};
+    auto fading = range(1.8, 1.1);
+    fading->setFadeIn(0.5);
+    first->setTrimArray({ range(0.2, 1.2), fading });
+    const auto movie = std::dynamic_pointer_cast<LMFFMovie>(second->movie());
+    movie->setSaturation(0.8f);
+    auto region = MosaicItem::initNewMosaic();
+    region->setMosaicMode(1);
+    region->setMosaicRect(QRectF(20, 20, 100, 60)); // source pixels, y up
+    region->setStartTime(1 * s);
+    region->setEndTime(2 * s);
+    second->setMosaicArray({ region });
+    const QString subtitles = folder + "/lines.srt";
+    writeFile(subtitles,
+        "1\n00:00:00,300 --> 00:00:01,500\nThe first line\n\n"
+        "2\n00:00:01,700 --> 00:00:02,800\nThe second line\n\n");
+    EXPECT_TRUE(second->openSubtitlePath(subtitles));
+    return { first, second };
+}
+
+// The luma planes of every picture of the file as ffmpeg decodes it.
+std::vector<QByteArray> lumaPictures(const QString &path, int width, int height)
+{
+    const ProgramResult run = runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "gray", "-" },
+        {}, 120000);
+    std::vector<QByteArray> pictures;
+    const qsizetype size = qsizetype(width) * height;
+    for (qsizetype at = 0; run.exitCode == 0 && at + size <= run.output.size(); at += size)
+        pictures.push_back(run.output.mid(at, size));
+    return pictures;
+}
+
+double meanDifference(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 255;
+    int64_t sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    return double(sum) / double(a.size());
+}
+
+// The decoded sound's sample frames (48 kHz stereo).
+qsizetype soundFrames(const QString &path)
+{
+    const ProgramResult run = runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "2", "-ar", "48000",
+            "-" },
+        {}, 120000);
+    return run.exitCode == 0 ? run.output.size() / 4 : -1;
+}
+
+struct SegmentCase
+{
+    const char *name;
+    const char *clip; // of NumberedFrames::clips()
+    bool pal;
+};
+
+const SegmentCase kSegmentCases[] = {
+    { "ntsc_from_2997", "mp4_ntsc", false },
+    { "pal_from_25", "mp4_pal", true },
+    { "ntsc_from_25", "mp4_pal", false },
+};
+
+void PrintTo(const SegmentCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class VCVideoConverterSegments : public ::testing::TestWithParam<SegmentCase>
+{
+};
+
+constexpr int kSegments = 3;
+
+} // namespace
+
+// The same title encoded by the one pipeline and as segments at once: the same frames, each
+// showing the same source frame, the same pictures at every join within a coding tolerance,
+// sound of the same length, a buffer that holds across the joins and a stream dvdauthor
+// takes; nothing is left beside it.
+TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
+{
+    const SegmentCase c = GetParam();
+    const QString input = NumberedFrames::make(NumberedFrames::clip(c.clip));
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = outputFolder(QString("segments-") + c.name);
+    const QString titles = folder + "/titles";
+    QDir(titles).removeRecursively();
+    QDir().mkpath(titles);
+    const LMFFMovieFileOutputFormat format = dvdFormat(c.pal, false);
+
+    const QString single = titles + "/single.dvd";
+    const auto one = prepared(segmentedTitle(input, folder), single, format);
+    ASSERT_TRUE(runToEnd(*one));
+    ASSERT_TRUE(one->isFinished()) << qPrintable(one->failureReason());
+    EXPECT_EQ(one->segmentsUsed(), 1);
+
+    const QString joined = titles + "/segments.dvd";
+    const auto many = prepared(segmentedTitle(input, folder), joined, format);
+    many->setSegments(kSegments);
+    {
+        LogCapture log;
+        ASSERT_TRUE(runToEnd(*many));
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
+    }
+    ASSERT_TRUE(many->isFinished()) << qPrintable(many->failureReason());
+    EXPECT_EQ(many->segmentsUsed(), kSegments);
+    EXPECT_EQ(filesIn(titles), (QStringList { "segments.dvd", "single.dvd" }));
+
+    // The frames: the grid over the kept length, each showing the one pipeline's source frame.
+    const double rate = c.pal ? 25.0 : 30000.0 / 1001.0;
+    const int64_t frames = int64_t(std::ceil((1.2 + 1.1 + 3.0) * rate - 1e-9));
+    const std::vector<int> numbers = NumberedFrames::numbersInFile(joined);
+    EXPECT_EQ(int64_t(numbers.size()), frames);
+    EXPECT_EQ(numbers, NumberedFrames::numbersInFile(single));
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), -1), 0);
+    // The title opens on the first range's start, and the second clip's first frame follows
+    // the first clip's ranges.
+    const NumberedFrames::Clip &clip = NumberedFrames::clip(c.clip);
+    const double sourceRate = double(clip.rateNum) / clip.rateDen;
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_NEAR(numbers.front(), 0.2 * sourceRate, 1.0);
+    const size_t secondClip = size_t(std::ceil((1.2 + 1.1) * rate - 1e-9));
+    ASSERT_LT(secondClip, numbers.size());
+    EXPECT_LE(numbers[secondClip], 1);
+
+    // The pictures at every join and the last one.
+    const int gop = c.pal ? 15 : 18;
+    const int64_t gops = (frames + gop - 1) / gop;
+    std::vector<int64_t> starts;
+    for (int j = 0; j < kSegments; ++j)
+        starts.push_back(gop * (gops * j / kSegments));
+    const int height = c.pal ? 576 : 480;
+    const std::vector<QByteArray> ours = lumaPictures(joined, 720, height);
+    const std::vector<QByteArray> theirs = lumaPictures(single, 720, height);
+    ASSERT_EQ(ours.size(), theirs.size());
+    std::vector<int64_t> compared { frames - 1 };
+    for (const int64_t start : starts) {
+        compared.push_back(start);
+        if (start > 0)
+            compared.push_back(start - 1);
+    }
+    for (const int64_t index : compared) {
+        ASSERT_LT(size_t(index), ours.size());
+        EXPECT_LT(meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
+            << "picture " << index;
+    }
+
+    // The sound: as long as the one pipeline's.
+    const qsizetype sound = soundFrames(joined);
+    EXPECT_GT(sound, 0);
+    EXPECT_EQ(sound, soundFrames(single));
+
+    // The buffer and GOP rules over the joins, the program stream's rules and the authoring
+    // program.
+    VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
+    expect.segmentStarts = starts;
+    const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(joined, expect);
+    EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
+    EXPECT_EQ(int64_t(report.pictures.size()), frames);
+    EXPECT_EQ(DVDTitleCheck::packFaults(joined), QStringList());
+    const DVDTitleCheck::Authored disc
+        = DVDTitleCheck::authorTitle(joined, folder + "/disc", c.pal ? "pal" : "ntsc", "4:3");
+    ASSERT_TRUE(disc.authored) << qPrintable(disc.errors);
+    EXPECT_NEAR(disc.titleSeconds, double(frames) / rate, 0.1) << qPrintable(disc.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(kSegmentCases),
+    [](const ::testing::TestParamInfo<SegmentCase> &row) { return std::string(row.param.name); });
+
+// A cancel mid-way stops every segment and leaves nothing; a run that cannot write fails
+// with the reason; clips that cannot be copied take the one pipeline.
+TEST(VCVideoConverter, SegmentedRunsCancelFailAndFallBack)
+{
+    const QString folder = outputFolder("segments-cancel");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const auto clip = clipOf(ProjectFixtures::numberedVideo(60));
+    ASSERT_TRUE(clip);
+    Delegate delegate;
+    const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
+    converter->setSegments(kSegments);
+    converter->setDelegate(&delegate);
+    converter->startConvert();
+    ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
+    converter->cancel();
+    ASSERT_TRUE(eventually([&] { return converter->isDone(); }));
+    EXPECT_TRUE(converter->isCanceled());
+    EXPECT_FALSE(converter->isFailed());
+    EXPECT_TRUE(eventually([&] { return delegate.finished == 1; }, Between::ProcessEvents));
+    EXPECT_TRUE(filesIn(folder).isEmpty()) << qPrintable(filesIn(folder).join(", "));
+
+    // A folder that is a file: nothing can be written there.
+    ASSERT_TRUE(writeFile(folder + "/blocker", "a file"));
+    const auto blocked = prepared({ clipOf(ProjectFixtures::numberedVideo(6)) },
+        folder + "/blocker/title1.dvd", dvdFormat(false, true));
+    blocked->setSegments(kSegments);
+    ASSERT_TRUE(runToEnd(*blocked));
+    EXPECT_TRUE(blocked->isFailed());
+    EXPECT_TRUE(blocked->failureReason().contains("title1.dvd"))
+        << qPrintable(blocked->failureReason());
+    EXPECT_EQ(filesIn(folder), QStringList { "blocker" });
+
+    // A stand-in movie has no sources to open again.
+    auto standIn = std::make_shared<StandInMovie>();
+    standIn->length = 3 * s;
+    const auto whole = prepared(
+        { standInClip(standIn, standIn->length) }, folder + "/title2.dvd", dvdFormat(true, false));
+    whole->setSegments(kSegments);
+    ASSERT_TRUE(runToEnd(*whole));
+    EXPECT_TRUE(whole->isFinished()) << qPrintable(whole->failureReason());
+    EXPECT_EQ(whole->segmentsUsed(), 1);
+}
+
+// The automatic count: the encoder's for the share of the machine, and a short title whole.
+TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndShareTheCores)
+{
+    const LMFFMovieFileOutputFormat ntsc = dvdFormat(false, false);
+    const int64_t tenMinutes = 18000;
+    EXPECT_EQ(VCVideoConverter::automaticSegments(tenMinutes, ntsc, 1),
+        LMTitleEncoder::automaticSegments(tenMinutes, 18, 1));
+    const int cores = Platform::WorkerPool::usableCores();
+    EXPECT_EQ(VCVideoConverter::automaticSegments(tenMinutes, ntsc, cores), 1);
+    // Under two of the shortest segments: whole.
+    EXPECT_EQ(VCVideoConverter::automaticSegments(
+                  2 * VCVideoConverter::kMinSegmentSeconds * 30 - 60, ntsc, 1),
+        1);
+    EXPECT_EQ(VCVideoConverter::automaticSegments(150, dvdFormat(true, false), 1), 1);
+    if (cores >= 4) {
+        EXPECT_GT(VCVideoConverter::automaticSegments(tenMinutes, ntsc, 1), 1);
+    }
 }
