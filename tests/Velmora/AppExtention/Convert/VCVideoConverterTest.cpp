@@ -235,6 +235,17 @@ std::shared_ptr<MovieTrimItem> range(double start, double length)
     return item;
 }
 
+// A blurring region over rect (source pixels, y up) from start to end (microseconds).
+std::shared_ptr<MosaicItem> blurRegion(const QRectF &rect, int64_t start, int64_t end)
+{
+    auto region = MosaicItem::initNewMosaic();
+    region->setMosaicMode(1);
+    region->setMosaicRect(rect);
+    region->setStartTime(start);
+    region->setEndTime(end);
+    return region;
+}
+
 // A stand-in movie (a slideshow's, a menu page's): pictures that draw themselves in one
 // colour, and sound that is either refused, as a slideshow without music refuses it, or
 // one constant value.
@@ -595,12 +606,7 @@ TEST(VCVideoConverter, BlurRegionsReachTheDiscInTheirWindow)
     const auto clip = clipOf(ProjectFixtures::checkerVideo());
     ASSERT_TRUE(clip);
     clip->setVideoOutputSize(QSizeF(640, 480)); // 320 x 240 doubled: squares of 16
-    auto region = MosaicItem::initNewMosaic();
-    region->setMosaicMode(1);
-    region->setMosaicRect(QRectF(40, 40, 120, 120)); // source pixels, y up
-    region->setStartTime(1 * s);
-    region->setEndTime(2 * s);
-    clip->setMosaicArray({ region });
+    clip->setMosaicArray({ blurRegion(QRectF(40, 40, 120, 120), 1 * s, 2 * s) });
     const QString path = outputFolder("blur") + "/title0.dvd";
     converted({ clip }, path, dvdFormat(false, false));
 
@@ -771,24 +777,30 @@ TEST(VCVideoConverter, ACancelLeavesNothingBehind)
     const QString folder = outputFolder("cancel");
     const auto clip = clipOf(ProjectFixtures::numberedVideo(60));
     ASSERT_TRUE(clip);
-    Delegate delegate;
-    const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
-    converter->setDelegate(&delegate);
-    converter->startConvert();
-    ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
-    converter->cancel();
-    ASSERT_TRUE(eventually([&] { return converter->isDone(); }));
-    EXPECT_TRUE(converter->isCanceled());
-    EXPECT_FALSE(converter->isFinished());
-    EXPECT_FALSE(converter->isFailed());
-    EXPECT_LT(converter->progress(), 0.9);
-    EXPECT_TRUE(eventually([&] { return delegate.finished == 1; }, Between::ProcessEvents));
-    EXPECT_TRUE(filesIn(folder).isEmpty()) << qPrintable(filesIn(folder).join(", "));
-    const QString temporary = FileManagerExtention::tempFileDirectory("vc-video-converter-temp");
-    EXPECT_TRUE(filesIn(temporary).isEmpty());
-    // A cancelled converter does not start again.
-    converter->startConvert();
-    EXPECT_TRUE(converter->isCanceled());
+    // The one pipeline, and three segments at once: every segment stops, no spool stays.
+    for (const int segments : { 1, 3 }) {
+        SCOPED_TRACE(segments);
+        Delegate delegate;
+        const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
+        converter->setSegments(segments);
+        converter->setDelegate(&delegate);
+        converter->startConvert();
+        ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
+        converter->cancel();
+        ASSERT_TRUE(eventually([&] { return converter->isDone(); }));
+        EXPECT_TRUE(converter->isCanceled());
+        EXPECT_FALSE(converter->isFinished());
+        EXPECT_FALSE(converter->isFailed());
+        EXPECT_LT(converter->progress(), 0.9);
+        EXPECT_TRUE(eventually([&] { return delegate.finished == 1; }, Between::ProcessEvents));
+        EXPECT_TRUE(filesIn(folder).isEmpty()) << qPrintable(filesIn(folder).join(", "));
+        const QString temporary
+            = FileManagerExtention::tempFileDirectory("vc-video-converter-temp");
+        EXPECT_TRUE(filesIn(temporary).isEmpty());
+        // A cancelled converter does not start again.
+        converter->startConvert();
+        EXPECT_TRUE(converter->isCanceled());
+    }
 
     // Cancelled before it starts, it never runs.
     const auto early = prepared({ clip }, folder + "/title1.dvd", dvdFormat(false, true));
@@ -969,41 +981,13 @@ PlayableClip::ClipList segmentedTitle(const QString &input, const QString &folde
     first->setTrimArray({ range(0.2, 1.2), fading });
     const auto movie = std::dynamic_pointer_cast<LMFFMovie>(second->movie());
     movie->setSaturation(0.8f);
-    auto region = MosaicItem::initNewMosaic();
-    region->setMosaicMode(1);
-    region->setMosaicRect(QRectF(20, 20, 100, 60)); // source pixels, y up
-    region->setStartTime(1 * s);
-    region->setEndTime(2 * s);
-    second->setMosaicArray({ region });
+    second->setMosaicArray({ blurRegion(QRectF(20, 20, 100, 60), 1 * s, 2 * s) });
     const QString subtitles = folder + "/lines.srt";
     writeFile(subtitles,
         "1\n00:00:00,300 --> 00:00:01,500\nThe first line\n\n"
         "2\n00:00:01,700 --> 00:00:02,800\nThe second line\n\n");
     EXPECT_TRUE(second->openSubtitlePath(subtitles));
     return { first, second };
-}
-
-// The luma planes of every picture of the file as ffmpeg decodes it.
-std::vector<QByteArray> lumaPictures(const QString &path, int width, int height)
-{
-    const ProgramResult run = runProgram("ffmpeg",
-        { "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "gray", "-" },
-        {}, 120000);
-    std::vector<QByteArray> pictures;
-    const qsizetype size = qsizetype(width) * height;
-    for (qsizetype at = 0; run.exitCode == 0 && at + size <= run.output.size(); at += size)
-        pictures.push_back(run.output.mid(at, size));
-    return pictures;
-}
-
-double meanDifference(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return 255;
-    int64_t sum = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-    return double(sum) / double(a.size());
 }
 
 // The decoded sound's sample frames (48 kHz stereo).
@@ -1100,8 +1084,8 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
     for (int j = 0; j < kSegments; ++j)
         starts.push_back(gop * (gops * j / kSegments));
     const int height = c.pal ? 576 : 480;
-    const std::vector<QByteArray> ours = lumaPictures(joined, 720, height);
-    const std::vector<QByteArray> theirs = lumaPictures(single, 720, height);
+    const std::vector<QByteArray> ours = DVDTitleCheck::lumaPictures(joined, 720, height);
+    const std::vector<QByteArray> theirs = DVDTitleCheck::lumaPictures(single, 720, height);
     ASSERT_EQ(ours.size(), theirs.size());
     std::vector<int64_t> compared { frames - 1 };
     for (const int64_t start : starts) {
@@ -1111,7 +1095,7 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
     }
     for (const int64_t index : compared) {
         ASSERT_LT(size_t(index), ours.size());
-        EXPECT_LT(meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
+        EXPECT_LT(DVDTitleCheck::meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
             << "picture " << index;
     }
 
@@ -1137,28 +1121,13 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
 INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(kSegmentCases),
     [](const ::testing::TestParamInfo<SegmentCase> &row) { return std::string(row.param.name); });
 
-// A cancel mid-way stops every segment and leaves nothing; a run that cannot write fails
-// with the reason; clips that cannot be copied take the one pipeline.
-TEST(VCVideoConverter, SegmentedRunsCancelFailAndFallBack)
+// A segmented run that cannot write fails with the reason and leaves nothing; clips that
+// cannot be copied take the one pipeline.
+TEST(VCVideoConverter, SegmentedRunsFailWithTheReasonOrFallBack)
 {
-    const QString folder = outputFolder("segments-cancel");
+    const QString folder = outputFolder("segments-fail");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    const auto clip = clipOf(ProjectFixtures::numberedVideo(60));
-    ASSERT_TRUE(clip);
-    Delegate delegate;
-    const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
-    converter->setSegments(kSegments);
-    converter->setDelegate(&delegate);
-    converter->startConvert();
-    ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
-    converter->cancel();
-    ASSERT_TRUE(eventually([&] { return converter->isDone(); }));
-    EXPECT_TRUE(converter->isCanceled());
-    EXPECT_FALSE(converter->isFailed());
-    EXPECT_TRUE(eventually([&] { return delegate.finished == 1; }, Between::ProcessEvents));
-    EXPECT_TRUE(filesIn(folder).isEmpty()) << qPrintable(filesIn(folder).join(", "));
-
     // A folder that is a file: nothing can be written there.
     ASSERT_TRUE(writeFile(folder + "/blocker", "a file"));
     const auto blocked = prepared({ clipOf(ProjectFixtures::numberedVideo(6)) },
