@@ -814,26 +814,32 @@ TEST(VCVideoConverter, PauseHoldsTheRunAndResumeGoesOn)
 {
     const auto clip = clipOf(ProjectFixtures::numberedVideo(6));
     ASSERT_TRUE(clip);
-    Delegate delegate;
-    const auto converter
-        = prepared({ clip }, outputFolder("pause") + "/title0.dvd", dvdFormat(false, true));
-    converter->setDelegate(&delegate);
-    converter->startConvert();
-    converter->pause();
-    EXPECT_TRUE(converter->isPaused());
-    EXPECT_TRUE(converter->isExecuting());
-    EXPECT_FALSE(converter->isRunning());
-    EXPECT_EQ(delegate.paused, 1);
-    QThread::msleep(300);
-    const int64_t held = converter->convert_frames();
-    QThread::msleep(300);
-    EXPECT_EQ(converter->convert_frames(), held);
-    EXPECT_FALSE(converter->isDone());
-    converter->resume();
-    EXPECT_EQ(delegate.resumed, 1);
-    ASSERT_TRUE(eventually(
-        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(60)));
-    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    // The one pipeline, and three segments at once.
+    for (const int segments : { 1, 3 }) {
+        SCOPED_TRACE(segments);
+        Delegate delegate;
+        const auto converter = prepared({ clip },
+            outputFolder("pause") + QString("/title%1.dvd").arg(segments), dvdFormat(false, true));
+        converter->setSegments(segments);
+        converter->setDelegate(&delegate);
+        converter->startConvert();
+        converter->pause();
+        EXPECT_TRUE(converter->isPaused());
+        EXPECT_TRUE(converter->isExecuting());
+        EXPECT_FALSE(converter->isRunning());
+        EXPECT_EQ(delegate.paused, 1);
+        QThread::msleep(300);
+        const int64_t held = converter->convert_frames();
+        QThread::msleep(300);
+        EXPECT_EQ(converter->convert_frames(), held);
+        EXPECT_FALSE(converter->isDone());
+        converter->resume();
+        EXPECT_EQ(delegate.resumed, 1);
+        ASSERT_TRUE(eventually(
+            [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(60)));
+        EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+        EXPECT_EQ(converter->segmentsUsed(), segments);
+    }
 }
 
 // A run that wrote nothing once ended "finished" all the same; production learnt of it only
