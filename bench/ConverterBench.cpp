@@ -2,8 +2,11 @@
 // generated input: wall time, CPU time (user + system, all threads) and peak resident
 // memory of each as a process of its own, and the ratios (ours over ffmpeg's).
 //
-//   converter-bench [--seconds S] [--runs N] [--work FOLDER] [--case NAME]...
-//   converter-bench --convert CASE IN OUT     (one conversion; what the table measures)
+//   converter-bench [--seconds S] [--runs N] [--work FOLDER] [--segments N|auto] [--case NAME]...
+//   converter-bench --convert CASE IN OUT S [SEGMENTS]   (one conversion; what the table measures)
+//
+// --segments encodes the title as that many segments at once ("auto": as production picks
+// for a lone title); without it, the one pipeline.
 //
 // For the unedited cases the engine's own encoder, corvexa-encode (from the build folder),
 // runs too, and a second line gives ours over its figures.
@@ -21,6 +24,7 @@
 
 #include <convert/LMTitleEncoder.h>
 #include <output/LMFFMovieFileOutput.h>
+#include <threads/WorkerPool.h>
 #include <timeline/LMFFMovie.h>
 
 #include <QCoreApplication>
@@ -41,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -149,7 +154,8 @@ LMFFMovieFileOutputFormat dvdFormat()
 }
 
 // One conversion, as production makes it for a 16:9 NTSC disc.
-int convert(const QString &name, const QString &input, const QString &output, int seconds)
+int convert(const QString &name, const QString &input, const QString &output, int seconds,
+    const QString &segments)
 {
     const std::shared_ptr<VCMovie> clip = VCMovie::movieWithPath(input);
     if (!clip)
@@ -188,12 +194,15 @@ int convert(const QString &name, const QString &input, const QString &output, in
     converter->setMovies({ clip });
     converter->setPath(output);
     converter->setMovieOutputFormat(dvdFormat());
+    converter->setSegments(segments == u"auto" ? 0 : std::max(segments.toInt(), 1));
     converter->updateConverterContent();
     converter->startConvert();
     while (!converter->isDone())
         QThread::msleep(20);
     if (!converter->isFinished())
         std::fprintf(stderr, "%s\n", qPrintable(converter->failureReason()));
+    else
+        std::printf("%d segment(s)\n", converter->segmentsUsed());
     return converter->isFinished() ? 0 : 1;
 }
 
@@ -229,8 +238,10 @@ int main(int argc, char **argv)
     int runs = 1;
     QString work;
     QStringList cases;
-    if (arguments.size() == 5 && arguments[0] == u"--convert")
-        return convert(arguments[1], arguments[2], arguments[3], arguments[4].toInt());
+    if ((arguments.size() == 5 || arguments.size() == 6) && arguments[0] == u"--convert")
+        return convert(arguments[1], arguments[2], arguments[3], arguments[4].toInt(),
+            arguments.value(5, QStringLiteral("1")));
+    QString segments = QStringLiteral("1");
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--seconds")
             seconds = arguments[i + 1].toInt();
@@ -240,6 +251,8 @@ int main(int argc, char **argv)
             work = arguments[i + 1];
         else if (arguments[i] == u"--case")
             cases << arguments[i + 1];
+        else if (arguments[i] == u"--segments")
+            segments = arguments[i + 1];
     }
     if (cases.isEmpty())
         cases = QStringList { "plain", "edited", "1080p60", "ranges" };
@@ -261,8 +274,9 @@ int main(int argc, char **argv)
     const QString encoder = QCoreApplication::applicationDirPath()
         + QStringLiteral("/../tools/corvexa-encode/corvexa-encode");
     const bool haveEncoder = QFileInfo(encoder).isExecutable();
-    std::printf("%d s inputs, NTSC 16:9 at %d kbit/s, %d run(s); ours / ffmpeg\n", seconds,
-        kBitrateKbits, runs);
+    std::printf("%d s inputs, NTSC 16:9 at %d kbit/s, %d run(s), segments %s, %d usable cores; "
+                "ours / ffmpeg\n",
+        seconds, kBitrateKbits, runs, qPrintable(segments), Platform::WorkerPool::usableCores());
     std::printf("%-8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n", "case", "wall s", "cpu s",
         "peak MiB", "wall s", "cpu s", "peak MiB", "wall", "cpu", "peak");
     for (int run = 0; run < runs; ++run) {
@@ -273,8 +287,8 @@ int main(int argc, char **argv)
             // Each goes first in every other run, so that neither always meets a warm cache.
             Cost ours, them;
             const auto runOurs = [&] {
-                ours = measure(
-                    self, { "--convert", name, input, oursOut, QString::number(seconds) });
+                ours = measure(self,
+                    { "--convert", name, input, oursOut, QString::number(seconds), segments });
             };
             const auto runTheirs = [&] {
                 them = measure(QStringLiteral("ffmpeg"), theirs(name, input, theirsOut, seconds));

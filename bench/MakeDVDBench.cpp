@@ -1,9 +1,10 @@
 // The whole encoding phase of a disc against ffmpeg's own DVD target doing the same streams
-// one after another: a disc of four titles of generated 1280x720 clips and two menu pages
-// with music and two title buttons each. Prints the wall time of both, the ratio (ours over
-// ffmpeg's) and our peak resident memory (the ffmpeg runs start after it is read).
+// one after another: a disc of four titles (or --titles N, 1 to 4) of generated 1280x720
+// clips and two menu pages with music and two title buttons each (those there are). Prints the wall
+// time of both, the ratio (ours over ffmpeg's) and our peak resident memory (the ffmpeg runs start
+// after it is read).
 //
-//   makedvd-bench [--seconds S] [--menu-seconds S] [--jobs N] [--work FOLDER]
+//   makedvd-bench [--seconds S] [--menu-seconds S] [--jobs N] [--titles N] [--work FOLDER]
 //
 // Inputs are made with the ffmpeg program into the work folder (a temporary one unless
 // given) and kept there for later runs. ffmpeg's side has no button subpictures, ours runs
@@ -32,13 +33,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int kBitrateKbits = 6000;
-constexpr int kTitles = 4;
+constexpr int kMaxTitles = 4;
 
 bool runFfmpeg(const QStringList &arguments)
 {
@@ -73,7 +75,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    int seconds = 60, menuSeconds = 15, jobs = 0;
+    int seconds = 60, menuSeconds = 15, jobs = 0, titleCount = kMaxTitles;
     QString work;
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--seconds")
@@ -82,6 +84,8 @@ int main(int argc, char **argv)
             menuSeconds = arguments[i + 1].toInt();
         else if (arguments[i] == u"--jobs")
             jobs = arguments[i + 1].toInt();
+        else if (arguments[i] == u"--titles")
+            titleCount = std::clamp(arguments[i + 1].toInt(), 1, kMaxTitles);
         else if (arguments[i] == u"--work")
             work = arguments[i + 1];
     }
@@ -92,7 +96,7 @@ int main(int argc, char **argv)
 
     const QString length = QString::number(seconds);
     QStringList clips;
-    for (int n = 0; n < kTitles; ++n) {
+    for (int n = 0; n < titleCount; ++n) {
         clips << input(work, QStringLiteral("in-%1-%2.mp4").arg(n).arg(length),
             { "-f", "lavfi", "-i",
                 QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(length), "-f",
@@ -120,7 +124,7 @@ int main(int argc, char **argv)
     disc->setDvdBitrate(kBitrateKbits);
     QList<Platform::ObjectPtr> titles, menus;
     DVDPage::ItemList items[2];
-    for (int n = 0; n < kTitles; ++n) {
+    for (int n = 0; n < titleCount; ++n) {
         auto item = std::make_shared<DVDPageItem>();
         item->setFrame(QRectF(80 + 260 * (n % 2), 300 - 120 * (n / 2), 200, 80));
         items[n / 2].push_back(item);
@@ -163,7 +167,7 @@ int main(int argc, char **argv)
     const QString rate = QStringLiteral("%1k").arg(kBitrateKbits);
     timer.restart();
     bool made = true;
-    for (int n = 0; n < kTitles; ++n)
+    for (int n = 0; n < titleCount; ++n)
         made = made
             && runFfmpeg({ "-i", clips[n], "-target", "ntsc-dvd", "-aspect", "4:3", "-b:v", rate,
                 theirs + QStringLiteral("/title%1.dvd").arg(n) });
@@ -182,7 +186,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("disc: %d titles of %d s 1280x720, 2 menu pages of %d s; %d jobs at once\n",
-        kTitles, seconds, menuSeconds, jobs > 0 ? jobs : MakeDVDVideo::defaultParallelJobs());
+        titleCount, seconds, menuSeconds, jobs > 0 ? jobs : MakeDVDVideo::defaultParallelJobs());
     std::printf("ours    wall %7.2f s  peak %7.1f MiB\n", ourWall, ourPeak);
     std::printf("ffmpeg  wall %7.2f s\n", theirWall);
     std::printf("ratio   wall %7.3f\n", ourWall / std::max(theirWall, 1e-9));

@@ -58,6 +58,21 @@ int64_t availableMemory()
     return available;
 }
 
+// A movie's pictures through the engine's frame pipeline.
+LMTitleEncoder::Pictures picturesOfMovie(
+    std::shared_ptr<PlayableMovie> movie, const LMFFMovieFileOutputFormat &format)
+{
+    if (!movie)
+        return {};
+    movie->setExportMovie(true);
+    const AVRational frameDuration { format.frameTime, format.framerate };
+    return [movie, frameDuration](int64_t first, int64_t end, const LMFFVideoFormat &pictures,
+               const LMTitleFramePipeline::Sink &sink, const std::function<bool()> &cancelled) {
+        LMTitleFramePipeline pipeline(movie, pictures, frameDuration);
+        return pipeline.run(first, end, sink, {}, cancelled);
+    };
+}
+
 bool isDvdTitle(const QString &path, const LMFFMovieFileOutputFormat &format)
 {
     return QFileInfo(path).suffix().toLower() == QLatin1String("dvd")
@@ -70,7 +85,7 @@ struct LMTitleEncoder::Segment
 {
     int64_t first = 0;
     int64_t end = 0;
-    std::shared_ptr<PlayableMovie> movie;
+    LMTitleEncoder::Pictures pictures;
     std::unique_ptr<LMMPEG2SegmentEncoder> encoder;
     std::unique_ptr<LMPacketSpool> spool;
     std::thread thread;
@@ -86,7 +101,20 @@ LMTitleEncoder::LMTitleEncoder(
 {
 }
 
+LMTitleEncoder::LMTitleEncoder(
+    Title title, const QString &path, const LMFFMovieFileOutputFormat &format)
+    : m_title(std::move(title))
+    , m_path(path)
+    , m_format(format)
+{
+}
+
 LMTitleEncoder::~LMTitleEncoder() = default;
+
+LMFFAudioFormat LMTitleEncoder::soundFormat()
+{
+    return LMFFMovie::defaultOutputFormat();
+}
 
 LMTitleEncoder::MovieFactory LMTitleEncoder::moviesOfFile(const QString &path)
 {
@@ -120,13 +148,14 @@ LMFFMovieFileOutputFormat LMTitleEncoder::dvdFormat(bool pal, float aspect, int 
     return format;
 }
 
-int LMTitleEncoder::automaticSegments(int64_t frames, int gop)
+int LMTitleEncoder::automaticSegments(int64_t frames, int gop, int share)
 {
-    const int cores = Platform::WorkerPool::usableCores();
+    share = std::max(share, 1);
+    const int cores = Platform::WorkerPool::usableCores() / share;
     if (cores <= 2)
         return 1;
     int segments = cores / kCoresPerSegment;
-    if (const int64_t memory = availableMemory(); memory > 0)
+    if (const int64_t memory = availableMemory() / share; memory > 0)
         segments = int(std::min<int64_t>(segments, std::max<int64_t>(1, memory / kSegmentBytes)));
     const int64_t gops = gop > 0 ? (frames + gop - 1) / gop : 1;
     return int(std::clamp<int64_t>(gops, 1, std::max(segments, 1)));
@@ -144,7 +173,23 @@ void LMTitleEncoder::reportProgress(double done)
 
 LMTitleEncoder::Result LMTitleEncoder::encode()
 {
-    m_movie = m_factory ? m_factory() : nullptr;
+    const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
+    m_segmentStarts.assign(1, 0);
+    m_reencoded = 0;
+    if (!m_factory) {
+        // The caller's own pictures and sound: segments always.
+        if (!isDvdTitle(m_path, m_format))
+            return Result::CannotWrite;
+        if (!m_title.pictures)
+            return Result::NoMovie;
+        m_frames = std::max<int64_t>(m_title.frames, 1);
+        m_samples = std::max<int64_t>(m_title.samples, 0);
+        const int segments = m_segmentsWanted == 0 ? automaticSegments(m_frames, gop)
+                                                   : std::max(m_segmentsWanted, 1);
+        return encodeSegments(
+            int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, segments)), true);
+    }
+    m_movie = m_factory();
     if (!m_movie)
         return Result::NoMovie;
     m_movie->setExportMovie(true);
@@ -153,13 +198,11 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
     const bool audio = m_movie->hasAudio() || dvd;
     const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
     m_frames = std::llround(double(m_movie->duration()) / 1e6 / frameSeconds);
-    const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
+    m_samples = std::llround(double(m_frames) * frameSeconds * soundFormat().sample_rate);
     int segments = m_segmentsWanted == 0 ? automaticSegments(m_frames, gop) : m_segmentsWanted;
     segments = int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, std::max(segments, 1)));
     if (!dvd || !video)
         segments = 1;
-    m_segmentStarts.assign(1, 0);
-    m_reencoded = 0;
     if (segments > 1) {
         // The sound's movie reads no pictures.
         m_movie->setDisableVideo(true);
@@ -259,18 +302,17 @@ LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
         auto part = std::make_unique<Segment>();
         part->first = std::min<int64_t>(m_frames, gop * (gops * j / segments));
         part->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / segments));
-        part->movie = m_factory();
-        if (!part->movie) {
+        part->pictures = m_factory ? picturesOfMovie(m_factory(), m_format)
+                                   : m_title.pictures(part->first, part->end);
+        if (!part->pictures) {
             writer.abandonOutput();
             return Result::NoMovie;
         }
-        part->movie->setExportMovie(true);
         m_segmentStarts.push_back(part->first);
         parts.push_back(std::move(part));
     }
     const int threads = std::max(1, Platform::WorkerPool::usableCores() / segments);
     const LMFFVideoFormat pictures = writer.outputVideoFormat();
-    const AVRational frameDuration = writer.movieFrameDuration();
     std::atomic<bool> stop { false }; // cancelled, or a segment failed
 
     // A segment's encoder and spool, made on this thread, then its pictures into them on a
@@ -287,20 +329,19 @@ LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
             part.spool->finishAppending(false);
             return;
         }
-        part.thread = std::thread([&part, &stop, pictures, frameDuration] {
+        part.thread = std::thread([&part, &stop, pictures] {
             bool kept = true;
             auto keep = [&part, &kept](const AVPacket *packet) {
                 kept = kept && part.spool->append(packet);
                 return kept;
             };
-            LMTitleFramePipeline pipeline(part.movie, pictures, frameDuration);
-            const bool ran = pipeline.run(
-                part.first, part.end,
+            const bool ran = part.pictures(
+                part.first, part.end, pictures,
                 [&](int64_t, const AVFrame *picture) {
                     kept = kept && picture && part.encoder->encode(picture, keep);
                     ++part.encoded;
                 },
-                {}, [&] { return stop.load() || part.stop.load(); });
+                [&] { return stop.load() || part.stop.load(); });
             const bool complete = ran && kept && part.encoder->drain(keep) && kept;
             if (!complete && !part.stop.load())
                 stop = true;
@@ -337,18 +378,24 @@ LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
         reportProgress(
             kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(muxed) / total);
     };
-    auto writeSoundTo = [&](int64_t frame) {
+    auto writeSamplesTo = [&](int64_t target) {
         if (!audioOpen)
             return;
-        const int64_t target = std::llround(double(frame) * frameSeconds * input.sample_rate);
         const int count = int(target - samplesWritten);
         if (count <= 0)
             return;
         std::vector<float> samples(size_t(count) * channels, 0.0f);
-        if (m_movie->hasAudio())
+        if (m_movie && m_movie->hasAudio())
             m_movie->readSample(samples.data(), samples.size(), 0, count);
+        else if (!m_movie && m_title.sound)
+            m_title.sound(samples.data(), count);
         writer.writeSample(samples.data(), count);
         samplesWritten = target;
+    };
+    // The sound up to the end of that many frames, and never past the title's.
+    auto writeSoundTo = [&](int64_t frame) {
+        writeSamplesTo(std::min<int64_t>(
+            m_samples, std::llround(double(frame) * frameSeconds * input.sample_rate)));
     };
     AVStream *stream = writer.videoStream();
     LMFFPacketPtr packet(av_packet_alloc());
@@ -443,7 +490,7 @@ LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
         writer.abandonOutput();
         return m_cancel.load() ? Result::Cancelled : Result::Failed;
     }
-    writeSoundTo(m_frames);
+    writeSamplesTo(m_samples);
     if (!writer.stopOutput())
         return Result::Failed;
     reportProgress(1.0);

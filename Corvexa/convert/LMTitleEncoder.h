@@ -31,7 +31,13 @@
 // progress() may be called from any thread; the progress handler runs on the caller's
 // thread. The movies come from the factory on the caller's thread, one per segment and
 // one for the sound, and are used by one thread each.
+//
+// A caller that makes a title's pictures and sound itself (the application's converter, with
+// its clips and edits) gives a Title instead of a movie factory: the frame and sample counts,
+// the pictures of each segment and the sound. Such a title is always written as segments
+// (one segment is one encoder into the spool), and only as a DVD title.
 
+#include "convert/LMTitleFramePipeline.h"
 #include "core/LMFFTypes.h"
 
 #include <QString>
@@ -52,6 +58,26 @@ public:
     // of its own: a source's demuxer serves one thread, and the movies run at once.
     using MovieFactory = std::function<std::shared_ptr<PlayableMovie>()>;
 
+    // Frames [first, end) of the title's grid, each handed to the sink in order, in the
+    // encoder's picture format; false when it stopped early (cancelled answered true) or
+    // failed. Runs on its segment's thread, again for the same frames when the segment is
+    // encoded again.
+    using Pictures = std::function<bool(int64_t first, int64_t end, const LMFFVideoFormat &format,
+        const LMTitleFramePipeline::Sink &sink, const std::function<bool()> &cancelled)>;
+    // The next count sample frames of the title's sound, in soundFormat(), into samples
+    // (count x channels floats, silence already); on the caller's thread, in order.
+    using Sound = std::function<void(float *samples, int count)>;
+    struct Title
+    {
+        int64_t frames = 0; // of the output grid
+        int64_t samples = 0; // sample frames of sound, at soundFormat()'s rate
+        // The pictures of the segment of frames [first, end); on the caller's thread, every
+        // segment's before any is encoded. An empty function stops the run (NoMovie) with
+        // nothing written.
+        std::function<Pictures(int64_t first, int64_t end)> pictures;
+        Sound sound; // empty: silence
+    };
+
     enum class Result {
         Written,
         Cancelled,
@@ -70,6 +96,7 @@ public:
 
     LMTitleEncoder(
         MovieFactory factory, const QString &path, const LMFFMovieFileOutputFormat &format);
+    LMTitleEncoder(Title title, const QString &path, const LMFFMovieFileOutputFormat &format);
     ~LMTitleEncoder();
     LMTitleEncoder(const LMTitleEncoder &) = delete;
     LMTitleEncoder &operator=(const LMTitleEncoder &) = delete;
@@ -80,13 +107,16 @@ public:
     // A DVD title's settings: 720 x 480 at 29.97 fps (NTSC) or 720 x 576 at 25 fps (PAL),
     // MPEG-2 at videoBitrate bit/s, display aspect aspect, AC-3 stereo 48 kHz 448 kbit/s.
     static LMFFMovieFileOutputFormat dvdFormat(bool pal, float aspect, int videoBitrate);
+    // What the sound is read in: the movies' export format.
+    static LMFFAudioFormat soundFormat();
 
     // 1 (the default): one pipeline. 0: automaticSegments(). More: that many at most (a
     // segment holds one GOP at least). Only a DVD title (".dvd" path, MPEG-2) is segmented.
     void setSegments(int segments) { m_segmentsWanted = segments; }
     // From the cores the process may use and the memory it may take: 1 with two cores or
-    // fewer, else one segment per two cores, as far as the memory and the GOPs go.
-    static int automaticSegments(int64_t frames, int gop);
+    // fewer, else one segment per two cores, as far as the memory and the GOPs go. share:
+    // how many such encodings run side by side, each with its part of the cores and memory.
+    static int automaticSegments(int64_t frames, int gop, int share = 1);
     // The segments' start level after the first, as a fraction of the buffer (kJoinLevel).
     void setJoinLevel(double fraction) { m_joinLevel = fraction; }
     // Called on the caller's thread with the done fraction (0..1) now and then.
@@ -112,6 +142,7 @@ private:
     void reportProgress(double done);
 
     MovieFactory m_factory;
+    Title m_title; // its pictures when there is no factory
     QString m_path;
     LMFFMovieFileOutputFormat m_format;
     int m_segmentsWanted = 1;
@@ -122,6 +153,7 @@ private:
     std::chrono::steady_clock::time_point m_lastReport;
     std::shared_ptr<PlayableMovie> m_movie; // the sound's, and the single pipeline's
     int64_t m_frames = 0;
+    int64_t m_samples = 0; // of sound written in all
     std::vector<int64_t> m_segmentStarts;
     int m_reencoded = 0;
 };

@@ -23,6 +23,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -168,6 +169,46 @@ void LMFFMovie::openMedias(const MediaList &medias)
     getMaxMediaDuration();
     openAudioOutput();
     configVideoEffectStream();
+}
+
+std::shared_ptr<PlayableMovie> LMFFMovie::copyWithOwnSources() const
+{
+    if (typeid(*this) != typeid(LMFFMovie))
+        return nullptr;
+    MediaList copies;
+    for (const std::shared_ptr<LMFFMedia> &media : medias()) {
+        std::shared_ptr<LMFFMedia> copy = media ? media->copy() : nullptr;
+        if (!copy)
+            return nullptr;
+        copies.push_back(std::move(copy));
+    }
+    const std::shared_ptr<LMFFMovie> copy = create();
+    copy->openMedias(copies);
+    if (copy->hasVideo() != hasVideo() || copy->hasAudio() != hasAudio()
+        || copy->videoSize() != videoSize())
+        return nullptr;
+    copy->setCropRect(cropRect());
+    copy->setOutputVideoSize(outputVideoSize());
+    copy->setDisplaySize(displaySize());
+    copy->setZoomType(zoomType());
+    copy->setHflip(hflip());
+    copy->setVflip(vflip());
+    copy->setRotate(rotate());
+    copy->setSaturation(saturation());
+    copy->setBrightness(brightness());
+    copy->setContrast(contrast());
+    copy->setHue(hue());
+    copy->setSharpness(sharpness());
+    copy->setEffectName(effectName());
+    copy->setWatermark(watermark());
+    copy->setSubtitleFont(subtitleFont());
+    copy->setSubtitleColor(subtitleColor());
+    copy->setSubtitleBackgroundColor(subtitleBackgroundColor());
+    copy->setSubtitleBackgroundRadius(subtitleBackgroundRadius());
+    copy->setSubtitleShadow(subtitleShadow());
+    copy->setSubtitlePosition(subtitlePosition());
+    copy->setVolume(volume());
+    return copy;
 }
 
 bool LMFFMovie::openSubtitle(const QString &path)

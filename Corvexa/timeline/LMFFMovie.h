@@ -103,6 +103,12 @@ public:
     void configVideoEffectStream();
     // Closes the audio device and lets go of the medias, the graph and the subtitle media.
     void close();
+    // A movie over copies of the medias (LMFFMedia::copy) with every edit setting, the
+    // watermark, the subtitle look and the volume. The external subtitle file is not copied
+    // (its text was read from a copy that is gone): its owner opens it again. Null for a
+    // class derived from this one, which has state of its own, and for a movie that opens
+    // with other streams than this one.
+    std::shared_ptr<PlayableMovie> copyWithOwnSources() const override;
 
     // Timeline information.
     int64_t duration() const override; // microseconds

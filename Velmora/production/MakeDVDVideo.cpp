@@ -253,7 +253,12 @@ void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, i
             paired->setAudioMovie(opened->movie());
         clip->setMovie(paired);
     }
-    waitForConverter(convertMovies(clips, path, m_format), weight);
+    // A long title encodes in segments at once on its share of the cores: all of them for a
+    // lone title, fewer while other titles run beside it.
+    const std::shared_ptr<VCVideoConverter> converter = convertMovies(clips, path, m_format);
+    converter->setSegments(0);
+    converter->setSideBySide(m_titlesSideBySide);
+    waitForConverter(converter, weight);
 }
 
 void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, int n)
@@ -340,7 +345,9 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     // another, so that with one job the run is exactly that.
     std::deque<std::function<void()>> jobs;
     const int titleCount = int(titles.size());
+    int titleJobs = 0;
     for (const std::vector<int> &group : sharedMovieGroups(clipsOfJobs)) {
+        titleJobs += group.front() < titleCount ? 1 : 0; // a group lists its titles first
         jobs.push_back([this, &titles, &menus, titleCount, group] {
             for (const int i : group) {
                 if (i < titleCount)
@@ -353,6 +360,8 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
 
     const int wanted = m_parallelJobs > 0 ? m_parallelJobs.load() : defaultParallelJobs();
     const int threads = std::max(1, std::min<int>(wanted, int(jobs.size())));
+    // Menu pages are short: the titles are what share the cores for long.
+    m_titlesSideBySide = std::clamp(titleJobs, 1, threads);
     std::mutex queueMutex;
     const auto work = [&] {
         for (;;) {

@@ -114,6 +114,7 @@ private:
     std::atomic<double> m_totalLength { 0 };
     std::atomic<double> m_convertedLength { 0 };
     std::atomic<int> m_parallelJobs { 0 };
+    std::atomic<int> m_titlesSideBySide { 1 }; // title conversions that run at once
 
     std::shared_ptr<DVDLibrary> m_disc;
     QString m_work;

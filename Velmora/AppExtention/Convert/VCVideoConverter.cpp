@@ -6,6 +6,7 @@
 #include "AppExtention/Convert/VCVideoConverterDelegate.h"
 #include "AppExtention/VelmoraLog.h"
 
+#include <convert/LMTitleEncoder.h>
 #include <image/LMCImagePool.h>
 #include <output/LMFFMovieFileOutput.h>
 #include <source/LMFFMedia.h>
@@ -224,6 +225,19 @@ void VCVideoConverter::updateConverterContent()
     m_hasAudio = audio;
     m_hasVideo = video;
     m_duration = total;
+}
+
+int VCVideoConverter::automaticSegments(
+    int64_t frames, const LMFFMovieFileOutputFormat &format, int sideBySide)
+{
+    const int gop = LMFFMovieFileOutput::dvdGopSize(format);
+    int segments = LMTitleEncoder::automaticSegments(frames, gop, sideBySide);
+    if (format.framerate > 0 && format.frameTime > 0) {
+        const double shortest = double(kMinSegmentSeconds) * format.framerate / format.frameTime;
+        segments
+            = std::min<int64_t>(segments, std::max<int64_t>(1, int64_t(double(frames) / shortest)));
+    }
+    return std::max(segments, 1);
 }
 
 // ---- stream copy and edits
@@ -446,12 +460,16 @@ void VCVideoConverter::cancel()
     }
     m_pauseChanged.notify_all();
     std::shared_ptr<VCConverterStages> stages;
+    std::shared_ptr<LMTitleEncoder> segments;
     {
         std::lock_guard guard(m_mutex);
         stages = m_stages;
+        segments = m_titleEncoder;
     }
     if (stages)
         stages->cancel();
+    if (segments)
+        segments->cancel();
 }
 
 void VCVideoConverter::pause()

@@ -4,6 +4,7 @@
 #include "AppExtention/Convert/VCVideoConverterDelegate.h"
 #include "AppExtention/VelmoraLog.h"
 
+#include <convert/LMTitleEncoder.h>
 #include <core/LMFFHolders.h>
 #include <files/FileManagerExtention.h>
 #include <graphics/CIImage.h>
@@ -22,11 +23,14 @@
 #include <QImage>
 
 extern "C" {
+#include <libavcodec/codec_id.h>
 #include <libavutil/frame.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <vector>
 
 // The run: the writer set up on the converter's thread, every segment decoded there and
@@ -95,6 +99,72 @@ bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CII
     return converter.convertImage(LMBitmapImage::Picture(picture));
 }
 
+bool isDvdTitlePath(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == u"dvd";
+}
+
+using WriteFrame = std::function<VCConverterStages::WriteJob(FramePtr frame)>;
+
+// The decoded frame of the segment at movie time `time` to the stages: scaled straight from
+// the decoder's picture when direct allows and nothing of the segment's applies then, else
+// drawn (frames that draw themselves) or edited; then written through writeFrame (null when
+// it could not be converted).
+void submitPicture(VCConverterStages &stages, const std::shared_ptr<PlayableFrame> &decoded,
+    const std::shared_ptr<PlayableClip> &segment, int64_t time, bool direct,
+    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame)
+{
+    const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    std::shared_ptr<LMFFImage> plain;
+    if (movieImage && direct && !segment->hasOwnPictureEditsAtTime(time))
+        plain = movieImage->uneditedFrame();
+    if (plain) {
+        // Scaled straight from the decoder's picture into the encoder's format.
+        stages.submit([plain, writeFrame](LMFFImageColorspaceConverter &converter) {
+            return writeFrame(
+                converter.convertFrame(plain->frame()) ? takeOutput(converter) : nullptr);
+        });
+        return;
+    }
+    stages.submit([decoded, movieImage, segment, time, pool, writeFrame](
+                      LMFFImageColorspaceConverter &converter) {
+        if (movieImage) // pixels of its own, converted here rather than on the queue
+            movieImage->cache_data_image_from_referenced();
+        bool converted = false;
+        if (!movieImage) {
+            // Frames of menu pages and slideshows may draw themselves.
+            if (std::shared_ptr<LMBitmapImage> bitmap = pool->getFreeImageContext()) {
+                bool drawn = false;
+                bitmap->drawInImage([&] {
+                    const QRectF all = bitmap->drawRect();
+                    LMBitmapImage::drawImage(
+                        Platform::CIImage::constantColor({ 0, 0, 0, 1 }).cropped(all), all);
+                });
+                drawn = decoded->drawToBitmapImage(*bitmap);
+                if (drawn && bitmap->context())
+                    converted = converter.convertBitmapImage(*bitmap->context());
+                pool->appendFreeImageContext(bitmap);
+                if (drawn)
+                    return writeFrame(converted ? takeOutput(converter) : nullptr);
+            }
+        }
+        const Platform::CIImage picture = segment->editedImageOfFrame(*decoded, time);
+        if (!picture.isNull())
+            converted = convertPicture(converter, picture);
+        return writeFrame(converted ? takeOutput(converter) : nullptr);
+    });
+}
+
+// A black picture in the format.
+FramePtr blackPicture(const LMFFVideoFormat &format)
+{
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format);
+    QImage black(format.width, format.height, QImage::Format_RGBA8888_Premultiplied);
+    black.fill(Qt::black);
+    return converter.convertImage(LMBitmapImage::Picture(black)) ? takeOutput(converter) : nullptr;
+}
+
 } // namespace
 
 struct VCVideoConverter::Run
@@ -133,9 +203,13 @@ void VCVideoConverter::startConvertHelper()
         run.path = m_path;
         run.format = m_movieOutputFormat;
     }
-    if (startMovieOutput(run))
-        startConverting(run);
-    stopMovieOutput(run);
+    const int segments = titleSegments(run);
+    m_segmentsUsed = 1;
+    if (segments <= 1 || !convertInSegments(run, segments)) {
+        if (startMovieOutput(run))
+            startConverting(run);
+        stopMovieOutput(run);
+    }
 
     // Settled here, before the delegate hears of it, and with the file in place.
     const bool failed = !failureReason().isEmpty();
@@ -234,12 +308,7 @@ void VCVideoConverter::createImageContextPool(Run &run)
     for (int i = 0; i < kPoolSize; ++i)
         m_imagePool->appendFreeImageContext(LMBitmapImage::imageWithSize(size));
 
-    LMFFImageColorspaceConverter converter;
-    converter.setOutputFormat(format);
-    QImage black(format.width, format.height, QImage::Format_RGBA8888_Premultiplied);
-    black.fill(Qt::black);
-    if (converter.convertImage(LMBitmapImage::Picture(black)))
-        run.black = takeOutput(converter);
+    run.black = blackPicture(format);
 }
 
 void VCVideoConverter::startConverting(Run &run)
@@ -333,7 +402,7 @@ void VCVideoConverter::convertSegment(
         movie->flushOperation();
     }
 
-    const auto writeFrame = [&run](FramePtr frame) -> VCConverterStages::WriteJob {
+    const WriteFrame writeFrame = [&run](FramePtr frame) -> VCConverterStages::WriteJob {
         if (!frame)
             frame = run.black;
         return [&run, frame] {
@@ -403,46 +472,7 @@ void VCVideoConverter::convertSegment(
                 run.stages->submitWrite(writeFrame(nullptr));
                 continue;
             }
-            const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(decoded);
-            std::shared_ptr<LMFFImage> plain;
-            if (movieImage && direct && !segment->hasOwnPictureEditsAtTime(time))
-                plain = movieImage->uneditedFrame();
-            if (plain) {
-                // Scaled straight from the decoder's picture into the encoder's format.
-                run.stages->submit([plain, writeFrame](LMFFImageColorspaceConverter &converter) {
-                    return writeFrame(
-                        converter.convertFrame(plain->frame()) ? takeOutput(converter) : nullptr);
-                });
-                continue;
-            }
-            const std::shared_ptr<LMCImagePool> pool = m_imagePool;
-            run.stages->submit([decoded, movieImage, segment, time, pool, writeFrame](
-                                   LMFFImageColorspaceConverter &converter) {
-                if (movieImage) // pixels of its own, converted here rather than on the queue
-                    movieImage->cache_data_image_from_referenced();
-                bool converted = false;
-                if (!movieImage) {
-                    // Frames of menu pages and slideshows may draw themselves.
-                    if (std::shared_ptr<LMBitmapImage> bitmap = pool->getFreeImageContext()) {
-                        bool drawn = false;
-                        bitmap->drawInImage([&] {
-                            const QRectF all = bitmap->drawRect();
-                            LMBitmapImage::drawImage(
-                                Platform::CIImage::constantColor({ 0, 0, 0, 1 }).cropped(all), all);
-                        });
-                        drawn = decoded->drawToBitmapImage(*bitmap);
-                        if (drawn && bitmap->context())
-                            converted = converter.convertBitmapImage(*bitmap->context());
-                        pool->appendFreeImageContext(bitmap);
-                        if (drawn)
-                            return writeFrame(converted ? takeOutput(converter) : nullptr);
-                    }
-                }
-                const Platform::CIImage picture = segment->editedImageOfFrame(*decoded, time);
-                if (!picture.isNull())
-                    converted = convertPicture(converter, picture);
-                return writeFrame(converted ? takeOutput(converter) : nullptr);
-            });
+            submitPicture(*run.stages, decoded, segment, time, direct, m_imagePool, writeFrame);
             continue;
         }
 
@@ -513,4 +543,304 @@ void VCVideoConverter::stopMovieOutput(Run &run)
     const QFileInfo written(run.path);
     if (!written.isFile() || written.size() == 0)
         fail(QStringLiteral("Converting to %1: nothing was written.").arg(run.path));
+}
+
+// ---- a DVD title in segments at once
+
+// A kept range on the title's grids.
+struct VCVideoConverter::Piece
+{
+    std::shared_ptr<PlayableClip> clip;
+    size_t entry = 0; // the title's clip it is a kept range of
+    size_t range = 0; // of that clip's validClips
+    int64_t offset = 0; // microseconds of the title before it
+    int64_t length = 0; // microseconds
+    int64_t firstFrame = 0; // its frames on the output grid: [firstFrame, endFrame)
+    int64_t endFrame = 0;
+    int64_t samples = 0; // its sample frames of sound
+};
+
+int VCVideoConverter::titleSegments(const Run &run) const
+{
+    const int wanted = m_segments;
+    if (wanted == 1 || !isDvdTitlePath(run.path) || m_audioOnly || !m_hasVideo
+        || run.format.video_codec != AV_CODEC_ID_MPEG2VIDEO || run.format.framerate <= 0
+        || run.format.frameTime <= 0)
+        return 1;
+    const int64_t frames = run.firstFrameFrom(m_duration);
+    return wanted == 0 ? automaticSegments(frames, run.format, m_sideBySide) : wanted;
+}
+
+bool VCVideoConverter::convertInSegments(Run &run, int segments)
+{
+    updateConverterSpeedMode();
+    FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(run.path).absolutePath());
+    run.rate = LMTitleEncoder::soundFormat().sample_rate;
+    // The pieces of validMovies, each knowing its clip.
+    PlayableClip::ClipList entries = movies();
+    std::erase(entries, nullptr);
+    std::vector<Piece> pieces;
+    int64_t offset = 0;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const PlayableClip::ClipList ranges = entries[e]->validClips();
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            const std::shared_ptr<PlayableClip> &clip = ranges[r];
+            const int64_t length = clip->trimDuration();
+            if (length <= 0)
+                continue;
+            Piece piece;
+            piece.clip = clip;
+            piece.entry = e;
+            piece.range = r;
+            piece.offset = offset;
+            piece.length = length;
+            piece.firstFrame = run.firstFrameFrom(offset);
+            piece.endFrame = run.firstFrameFrom(offset + length);
+            piece.samples = run.sampleAt(offset + length) - run.sampleAt(offset);
+            pieces.push_back(std::move(piece));
+            offset += length;
+        }
+    }
+    if (pieces.empty())
+        return false;
+
+    // Each segment's copies of the clips it covers (one movie copy for the clips of one
+    // movie), and of those the pieces it covers; a piece without pictures is black and needs
+    // none. Made here, on this thread.
+    int64_t sourcePixels = 0;
+    for (const Piece &piece : pieces) {
+        if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(piece.clip->movie())) {
+            const QSizeF size = decoded->videoSize();
+            sourcePixels = std::max(sourcePixels, int64_t(size.width() * size.height()));
+        }
+    }
+    const int pictureThreads = std::max(1,
+        VCConverterStages::defaultPictureThreads(
+            sourcePixels, int64_t(run.format.width) * run.format.height)
+            / segments);
+    const bool copyImage = m_copyImage;
+    auto picturesOf = [this, &entries, &pieces, pictureThreads, copyImage, &run](
+                          int64_t first, int64_t end) -> LMTitleEncoder::Pictures {
+        std::map<const PlayableMovie *, std::shared_ptr<PlayableMovie>> movies;
+        std::map<size_t, PlayableClip::ClipList> clips; // the copies' pieces, by entry
+        auto own = std::make_shared<std::vector<Piece>>();
+        for (const Piece &piece : pieces) {
+            if (piece.endFrame <= first || piece.firstFrame >= end)
+                continue;
+            Piece copy = piece;
+            copy.clip.reset();
+            const std::shared_ptr<PlayableMovie> movie = piece.clip->movie();
+            if (movie && movie->hasVideo()) {
+                if (!clips.count(piece.entry)) {
+                    std::shared_ptr<PlayableMovie> &copied = movies[movie.get()];
+                    if (!copied)
+                        copied = movie->copyWithOwnSources();
+                    const std::shared_ptr<PlayableClip> entry
+                        = copied ? entries[piece.entry]->copyOverMovie(copied) : nullptr;
+                    clips[piece.entry] = entry ? entry->validClips() : PlayableClip::ClipList();
+                }
+                const PlayableClip::ClipList &ranges = clips[piece.entry];
+                copy.clip = piece.range < ranges.size() ? ranges[piece.range] : nullptr;
+                if (!copy.clip || copy.clip->trimStart() != piece.clip->trimStart()
+                    || copy.clip->trimDuration() != piece.length) {
+                    qCInfo(lcVelmora, "%s: a clip cannot be opened again; one pipeline",
+                        qPrintable(run.path));
+                    return {};
+                }
+            }
+            own->push_back(std::move(copy));
+        }
+        const std::shared_ptr<LMCImagePool> pool = m_imagePool;
+        return [this, own, pool, pictureThreads, copyImage, &run](int64_t from, int64_t to,
+                   const LMFFVideoFormat &format, const LMTitleFramePipeline::Sink &sink,
+                   const std::function<bool()> &cancelled) {
+            VCConverterStages stages(pictureThreads, kPoolSize, format);
+            const FramePtr black = blackPicture(format);
+            bool stopped = false;
+            for (const Piece &piece : *own) {
+                const int64_t lo = std::max(from, piece.firstFrame);
+                const int64_t hi = std::min(to, piece.endFrame);
+                if (lo >= hi || stopped)
+                    continue;
+                const std::shared_ptr<PlayableMovie> movie
+                    = piece.clip ? piece.clip->movie() : nullptr;
+                const int64_t start = piece.clip ? piece.clip->trimStart() : 0;
+                const bool direct = copyImage && piece.clip && isCanCopyImageForMovie(piece.clip);
+                if (movie) {
+                    piece.clip->updateMovieWatermarkImageIfNeeded();
+                    movie->setDisableVideo(false);
+                    movie->setExportMovie(true);
+                    movie->setCurrentTime(start + run.frameTime(lo) - piece.offset);
+                    movie->flushOperation();
+                }
+                // Its sound is never read: the clock stands at each frame's time.
+                auto *clocked = dynamic_cast<LMFFMovie *>(movie.get());
+                for (int64_t n = lo; n < hi; ++n) {
+                    if (isPaused())
+                        waitWhilePaused();
+                    if (isCanceled() || (cancelled && cancelled())) {
+                        stopped = true;
+                        stages.cancel();
+                        break;
+                    }
+                    const WriteFrame writeFrame
+                        = [&sink, black, n](FramePtr frame) -> VCConverterStages::WriteJob {
+                        if (!frame)
+                            frame = black;
+                        return [&sink, frame, n] { sink(n, frame.get()); };
+                    };
+                    if (!movie) {
+                        stages.submitWrite(writeFrame(nullptr));
+                        continue;
+                    }
+                    const int64_t time = start + run.frameTime(n) - piece.offset;
+                    if (clocked)
+                        clocked->update_current_time_to(time);
+                    std::shared_ptr<PlayableFrame> decoded;
+                    movie->decodeImageAtTime(
+                        time,
+                        [&decoded](std::shared_ptr<PlayableFrame> f) { decoded = std::move(f); },
+                        true);
+                    if (!decoded)
+                        stages.submitWrite(writeFrame(nullptr));
+                    else
+                        submitPicture(stages, decoded, piece.clip, time, direct, pool, writeFrame);
+                }
+            }
+            stages.finish();
+            if (stages.failures() > 0) {
+                fail(QStringLiteral("Converting to %1: pictures could not be made.").arg(run.path));
+                return false;
+            }
+            return !stopped;
+        };
+    };
+
+    // The sound, once over the title in the one pipeline's blocks, from the clips' own
+    // movies, which nothing else reads meanwhile.
+    size_t soundPiece = 0;
+    int64_t soundRead = 0; // of the piece
+    bool soundStarted = false;
+    std::vector<float> block;
+    size_t blockAt = 0;
+    const auto leave = [&](size_t index) {
+        const Piece &piece = pieces[index];
+        const std::shared_ptr<PlayableMovie> movie = piece.clip->movie();
+        if (!movie)
+            return;
+        movie->setDisableVideo(false);
+        movie->setExportMovie(false);
+        const bool rewind = index + 1 >= pieces.size() || pieces[index + 1].clip->movie() != movie;
+        if (rewind) {
+            movie->setCurrentTime(piece.clip->trimStart());
+            movie->flushOperation();
+        }
+    };
+    auto sound = [&](float *samples, int count) {
+        while (count > 0) {
+            if (blockAt >= block.size()) {
+                while (soundPiece < pieces.size() && soundRead >= pieces[soundPiece].samples) {
+                    if (soundStarted)
+                        leave(soundPiece);
+                    ++soundPiece;
+                    soundRead = 0;
+                    soundStarted = false;
+                }
+                if (soundPiece >= pieces.size())
+                    return; // past the title: silence
+                const Piece &piece = pieces[soundPiece];
+                const std::shared_ptr<PlayableMovie> movie = piece.clip->movie();
+                if (!soundStarted) {
+                    soundStarted = true;
+                    {
+                        std::lock_guard guard(m_mutex);
+                        m_currentMovie = piece.clip;
+                    }
+                    m_currentMovieIndex = int(soundPiece) + 1;
+                    if (movie) {
+                        movie->configOutputFormat(LMTitleEncoder::soundFormat());
+                        movie->setDisableVideo(true);
+                        movie->setExportMovie(true);
+                        movie->setCopy_audio_stream(false);
+                        movie->setCopy_video_stream(false);
+                        movie->setCurrentTime(piece.clip->trimStart());
+                        movie->flushOperation();
+                    }
+                }
+                const std::shared_ptr<PlayableSegment> span = piece.clip->playableSegment();
+                const int64_t fadeIn = span ? int64_t(double(span->fadeIn()) * run.rate / 1e6) : 0;
+                const int64_t fadeOut
+                    = span ? int64_t(double(span->fadeOut()) * run.rate / 1e6) : 0;
+                const int frames = int(std::min<int64_t>(kAudioBlock, piece.samples - soundRead));
+                block.assign(size_t(frames) * 2, 0.0f);
+                if (movie && movie->hasAudio())
+                    readMovie(*movie, block.data(), block.size(), frames, soundRead, piece.samples,
+                        fadeIn, fadeOut);
+                soundRead += frames;
+                blockAt = 0;
+            }
+            const size_t floats = std::min(size_t(count) * 2, block.size() - blockAt);
+            std::copy_n(block.data() + blockAt, floats, samples);
+            blockAt += floats;
+            samples += floats;
+            count -= int(floats / 2);
+        }
+    };
+
+    LMTitleEncoder::Title title;
+    title.frames = run.firstFrameFrom(offset);
+    title.samples = run.sampleAt(offset);
+    title.pictures = picturesOf;
+    title.sound = sound;
+    auto encoder = std::make_shared<LMTitleEncoder>(std::move(title), run.path, run.format);
+    encoder->setSegments(segments);
+    m_progressRate = run.rate;
+    const double all = std::max(1.0, std::trunc(double(run.rate) * double(m_duration) / 1e6));
+    encoder->setProgressHandler([this, all](double done) {
+        m_convert_frames = int64_t(done * all);
+        updateConverterStatus();
+    });
+    {
+        std::lock_guard guard(m_mutex);
+        m_titleEncoder = encoder;
+    }
+    if (isCanceled())
+        encoder->cancel(); // a cancel that came before the encoder did
+    const LMTitleEncoder::Result result = encoder->encode();
+    if (soundStarted && soundPiece < pieces.size())
+        leave(soundPiece);
+    {
+        std::lock_guard guard(m_mutex);
+        m_titleEncoder.reset();
+        m_currentMovie.reset();
+    }
+    m_imagePool->clearPool();
+    using Result = LMTitleEncoder::Result;
+    if (result == Result::NoMovie && !isCanceled()) {
+        m_convert_frames = 0;
+        return false; // the one pipeline instead
+    }
+    m_segmentsUsed = int(encoder->segmentStarts().size());
+    if (isCanceled())
+        return true;
+    switch (result) {
+    case Result::Written: {
+        const QFileInfo written(run.path);
+        if (!written.isFile() || written.size() == 0)
+            fail(QStringLiteral("Converting to %1: nothing was written.").arg(run.path));
+        break;
+    }
+    case Result::CannotWrite:
+        fail(QStringLiteral("Converting to %1: the file could not be opened for writing.")
+                 .arg(run.path));
+        break;
+    case Result::NothingWritten:
+        fail(QStringLiteral("Converting to %1: nothing was written.").arg(run.path));
+        break;
+    default:
+        fail(QStringLiteral("Converting to %1: encoding the title's segments failed.")
+                 .arg(run.path));
+        break;
+    }
+    return true;
 }

@@ -59,29 +59,6 @@ Encoded encodeTitle(const QString &input, const QString &output, const TitleCase
     return encoded;
 }
 
-// The luma planes of every picture of the file as ffmpeg decodes it.
-std::vector<QByteArray> lumaPictures(const QString &path, int width, int height)
-{
-    const ProgramResult run = runProgram("ffmpeg",
-        { "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "gray", "-" },
-        {}, 120000);
-    std::vector<QByteArray> pictures;
-    const qsizetype size = qsizetype(width) * height;
-    for (qsizetype at = 0; run.exitCode == 0 && at + size <= run.output.size(); at += size)
-        pictures.push_back(run.output.mid(at, size));
-    return pictures;
-}
-
-double meanDifference(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return 255;
-    int64_t sum = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-    return double(sum) / double(a.size());
-}
-
 // The audio stream's packets, as ffprobe lists them.
 int audioPackets(const QString &path)
 {
@@ -153,8 +130,8 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
 
     // The pictures around every join, and the title's last one.
     const int height = c.pal ? 576 : 480;
-    const std::vector<QByteArray> ours = lumaPictures(joined, 720, height);
-    const std::vector<QByteArray> theirs = lumaPictures(single, 720, height);
+    const std::vector<QByteArray> ours = DVDTitleCheck::lumaPictures(joined, 720, height);
+    const std::vector<QByteArray> theirs = DVDTitleCheck::lumaPictures(single, 720, height);
     ASSERT_EQ(ours.size(), theirs.size());
     ASSERT_EQ(int64_t(ours.size()), many.frames);
     std::vector<int64_t> compared { many.frames - 1 };
@@ -164,7 +141,7 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
             compared.push_back(start - 1);
     }
     for (const int64_t index : compared)
-        EXPECT_LT(meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
+        EXPECT_LT(DVDTitleCheck::meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
             << "picture " << index;
 
     // The sound: encoded once, as long as the single pipeline's, and as the pictures to

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace DVDTitleCheck {
 
 namespace {
@@ -68,6 +70,28 @@ Authored authorTitle(
         result.titleSeconds = match.captured(1).toInt() * 3600.0 + match.captured(2).toInt() * 60.0
             + match.captured(3).toInt() + match.captured(4).toInt() / 1000.0;
     return result;
+}
+
+std::vector<QByteArray> lumaPictures(const QString &path, int width, int height)
+{
+    const TestSupport::ProgramResult run = TestSupport::runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "gray", "-" },
+        {}, 120000);
+    std::vector<QByteArray> pictures;
+    const qsizetype size = qsizetype(width) * height;
+    for (qsizetype at = 0; run.exitCode == 0 && at + size <= run.output.size(); at += size)
+        pictures.push_back(run.output.mid(at, size));
+    return pictures;
+}
+
+double meanDifference(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 255;
+    int64_t sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    return double(sum) / double(a.size());
 }
 
 } // namespace DVDTitleCheck

@@ -2,12 +2,15 @@
 
 // Checks of a DVD program stream that real players and authoring tools rely on: whole
 // 2048-byte packs, each opening with a pack header of mux rate 25,200 (x 50 bytes/s); and
-// that dvdauthor takes the stream into a title that lsdvd reads back.
+// that dvdauthor takes the stream into a title that lsdvd reads back. And the pictures of
+// two titles side by side.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
+#include <vector>
 
 namespace DVDTitleCheck {
 
@@ -48,5 +51,12 @@ struct Authored
 // title set of that format ("ntsc" / "pal") and aspect ("4:3" / "16:9"); lsdvd lists it.
 Authored authorTitle(
     const QString &stream, const QString &folder, const QString &format, const QString &aspect);
+
+// The luma planes of every picture of the file's video as ffmpeg decodes it; empty when
+// ffmpeg fails.
+std::vector<QByteArray> lumaPictures(const QString &path, int width, int height);
+// The mean absolute difference of two luma planes; 255 when their sizes differ or both are
+// empty.
+double meanDifference(const QByteArray &a, const QByteArray &b);
 
 } // namespace DVDTitleCheck

@@ -709,3 +709,63 @@ TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
     EXPECT_EQ(cached->subtitleImage().extent(), subtitle.extent());
     EXPECT_EQ(cached->subtitleImageString(), text);
 }
+
+// A copy reads sources of its own: it carries every edit setting, decodes the frame asked
+// for while the original stands elsewhere, and leaves the original where it was; a class
+// derived from the movie is not copied.
+TEST(LMFFMovie, aCopyHasTheEditsAndSourcesOfItsOwn)
+{
+    const NumberedFrames::Clip &clip = NumberedFrames::clip("mp4_ntsc");
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+    ASSERT_TRUE(movie->hasVideo());
+    movie->setCropRect(QRectF(8, 4, 300, 220));
+    movie->setOutputVideoSize(QSizeF(640, 480));
+    movie->setZoomType(2);
+    movie->setHflip(true);
+    movie->setRotate(180);
+    movie->setSaturation(0.7f);
+    movie->setBrightness(0.6f);
+    movie->setContrast(0.3f);
+    movie->setHue(0.4f);
+    movie->setSharpness(0.6f);
+    movie->setEffectName(QStringLiteral("Vibrance"));
+    movie->setSubtitlePosition(0.2f);
+    movie->setSubtitleColor(Qt::yellow);
+    movie->setVolume(0.5);
+    const auto copy = std::dynamic_pointer_cast<LMFFMovie>(movie->copyWithOwnSources());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->medias().front()->source(), movie->medias().front()->source());
+    for (const char *key : { "cropRectString", "outputVideoSizeString", "zoomType", "hflip",
+             "vflip", "rotate", "saturation", "brightness", "contrast", "hue", "sharpness",
+             "effectName", "subtitlePosition", "volume" })
+        EXPECT_EQ(copy->valueForKey(key), movie->valueForKey(key)) << key;
+    EXPECT_EQ(copy->subtitleColor(), movie->subtitleColor());
+
+    auto numberAt = [](LMFFMovie &m, int64_t time) {
+        m.setCurrentTime(time);
+        m.flushOperation();
+        std::shared_ptr<PlayableFrame> decoded;
+        m.decodeImageAtTime(
+            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+        const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
+        const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
+        return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
+    };
+    // Unedited, so that the decoder's own pictures are read.
+    const std::shared_ptr<LMFFMovie> plain = movieOf(path);
+    const auto plainCopy = std::dynamic_pointer_cast<LMFFMovie>(plain->copyWithOwnSources());
+    ASSERT_TRUE(plainCopy);
+    plain->setExportMovie(true);
+    plainCopy->setExportMovie(true);
+    EXPECT_EQ(numberAt(*plain, clip.frameTime(10)), 10);
+    EXPECT_EQ(numberAt(*plainCopy, clip.frameTime(60)), 60);
+    EXPECT_EQ(numberAt(*plain, clip.frameTime(11)), 11);
+
+    struct Derived : LMFFMovie
+    {
+    };
+    Derived derived;
+    EXPECT_FALSE(derived.copyWithOwnSources());
+}

@@ -35,6 +35,16 @@ public:
     virtual ClipList validClips() const = 0;
     // Hands a watermark to the movie when it lacks one; nothing for an entry without one.
     virtual void updateMovieWatermarkImageIfNeeded() const { }
+    // The entry over movie (a copy of its own movie, PlayableMovie::copyWithOwnSources) with
+    // the same range, fades and edits of its own, so that another thread can encode it while
+    // this one is read: a piece of a title encoded in parallel. Null when the entry cannot
+    // be copied (the default).
+    virtual std::shared_ptr<PlayableClip> copyOverMovie(
+        const std::shared_ptr<PlayableMovie> &movie) const
+    {
+        (void)movie;
+        return nullptr;
+    }
 
     // The picture a frame of the entry's movie shows at movie time `time`: the frame's own
     // edits (currentEffectImage) and those the entry lays on it (a clip's blur regions). The

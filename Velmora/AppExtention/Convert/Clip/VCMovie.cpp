@@ -197,6 +197,43 @@ VCMovie::MovieList VCMovie::validVCMovies() const
     return pieces;
 }
 
+std::shared_ptr<PlayableClip> VCMovie::copyOverMovie(
+    const std::shared_ptr<PlayableMovie> &movie) const
+{
+    if (!movie)
+        return nullptr;
+    auto copy = std::make_shared<VCMovie>();
+    copy->setMovie(movie);
+    copy->setTrimStart(trimStart());
+    copy->setTrimStop(trimStop());
+    copy->setFadeIn(fadeIn());
+    copy->setFadeOut(fadeOut());
+    copy->setAudioFades(audioFades());
+    TrimList ranges;
+    for (const auto &range : trimArray()) {
+        auto own = std::make_shared<MovieTrimItem>();
+        own->setStart(range->start());
+        own->setDuration(range->duration());
+        own->setFadeIn(range->fadeIn());
+        own->setFadeOut(range->fadeOut());
+        own->setBaseStartTime(range->baseStartTime());
+        own->setBaseStopTime(range->baseStopTime());
+        ranges.push_back(std::move(own));
+    }
+    copy->setTrimArray(std::move(ranges));
+    copy->setMosaicArray(mosaicArray());
+    const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(this->movie());
+    const bool subtitled = decoded && decoded->subtitle();
+    if (!subtitlePath().isEmpty()) {
+        copy->setSubtitleEncoding(subtitleEncoding());
+        if (copy->openSubtitlePath(subtitlePath()) != subtitled)
+            return nullptr;
+    } else if (subtitled) {
+        return nullptr; // opened by someone else: nothing to open it again from
+    }
+    return copy;
+}
+
 namespace {
 
 std::shared_ptr<LMMediaSource> firstSource(const std::shared_ptr<PlayableMovie> &movie)

@@ -87,6 +87,12 @@ public:
     // Blur regions that apply then.
     bool hasOwnPictureEditsAtTime(int64_t time) const override;
     bool hasOwnPictureEditsBetween(int64_t start, int64_t stop) const override;
+    // Range, fades, volume ramps, kept ranges (copies of their own), blur regions and the
+    // subtitle file (opened again in the movie, which must have no external subtitle of its
+    // own); null when the subtitle does not open again as it did here. The watermark is the
+    // movie's (copied with it).
+    std::shared_ptr<PlayableClip> copyOverMovie(
+        const std::shared_ptr<PlayableMovie> &movie) const override;
 
     void setMovie(std::shared_ptr<PlayableMovie> movie) { updateFFMovie(std::move(movie)); }
     void setTrimStart(int64_t time) { setStart(time); }
@@ -113,7 +119,8 @@ public:
     // The ranges (the clip's own objects) with their base set; without ranges, one new
     // range over trimStart..trimStop in movie time. Never empty.
     TrimList validTrimArray() const;
-    // One new clip per kept range, sharing this clip's movie, thumbnail and blur regions.
+    // One new clip per kept range, sharing this clip's movie, thumbnail, blur regions and
+    // subtitle file.
     MovieList validVCMovies() const;
 
     // Chapters: whether the movie's first source has chapter marks; the pieces between

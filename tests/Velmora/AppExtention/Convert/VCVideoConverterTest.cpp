@@ -6,7 +6,10 @@
 #include <AppExtention/Convert/VCVideoConverterDelegate.h>
 
 #include "TestSupport.h"
+#include "support/DVDTitleCheck.h"
+#include "support/NumberedFrames.h"
 #include "support/ProjectFixtures.h"
+#include "support/VideoBufferCheck.h"
 
 #include <convert/LMTitleEncoder.h>
 #include <files/FileManagerExtention.h>
@@ -14,6 +17,7 @@
 #include <image/LMBitmapImage.h>
 #include <image/PlayableFrame.h>
 #include <output/LMFFMovieFileOutput.h>
+#include <threads/WorkerPool.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 
@@ -195,6 +199,17 @@ std::shared_ptr<MovieTrimItem> range(double start, double length)
     item->setStart(start);
     item->setDuration(length);
     return item;
+}
+
+// A blurring region over rect (source pixels, y up) from start to end (microseconds).
+std::shared_ptr<MosaicItem> blurRegion(const QRectF &rect, int64_t start, int64_t end)
+{
+    auto region = MosaicItem::initNewMosaic();
+    region->setMosaicMode(1);
+    region->setMosaicRect(rect);
+    region->setStartTime(start);
+    region->setEndTime(end);
+    return region;
 }
 
 // A stand-in movie (a slideshow's, a menu page's): pictures that draw themselves in one
@@ -557,12 +572,7 @@ TEST(VCVideoConverter, BlurRegionsReachTheDiscInTheirWindow)
     const auto clip = clipOf(ProjectFixtures::checkerVideo());
     ASSERT_TRUE(clip);
     clip->setVideoOutputSize(QSizeF(640, 480)); // 320 x 240 doubled: squares of 16
-    auto region = MosaicItem::initNewMosaic();
-    region->setMosaicMode(1);
-    region->setMosaicRect(QRectF(40, 40, 120, 120)); // source pixels, y up
-    region->setStartTime(1 * s);
-    region->setEndTime(2 * s);
-    clip->setMosaicArray({ region });
+    clip->setMosaicArray({ blurRegion(QRectF(40, 40, 120, 120), 1 * s, 2 * s) });
     const QString path = outputFolder("blur") + "/title0.dvd";
     converted({ clip }, path, dvdFormat(false, false));
 
@@ -733,24 +743,30 @@ TEST(VCVideoConverter, ACancelLeavesNothingBehind)
     const QString folder = outputFolder("cancel");
     const auto clip = clipOf(ProjectFixtures::numberedVideo(60));
     ASSERT_TRUE(clip);
-    Delegate delegate;
-    const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
-    converter->setDelegate(&delegate);
-    converter->startConvert();
-    ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
-    converter->cancel();
-    ASSERT_TRUE(eventually([&] { return converter->isDone(); }));
-    EXPECT_TRUE(converter->isCanceled());
-    EXPECT_FALSE(converter->isFinished());
-    EXPECT_FALSE(converter->isFailed());
-    EXPECT_LT(converter->progress(), 0.9);
-    EXPECT_TRUE(eventually([&] { return delegate.finished == 1; }, Between::ProcessEvents));
-    EXPECT_TRUE(filesIn(folder).isEmpty()) << qPrintable(filesIn(folder).join(", "));
-    const QString temporary = FileManagerExtention::tempFileDirectory("vc-video-converter-temp");
-    EXPECT_TRUE(filesIn(temporary).isEmpty());
-    // A cancelled converter does not start again.
-    converter->startConvert();
-    EXPECT_TRUE(converter->isCanceled());
+    // The one pipeline, and three segments at once: every segment stops, no spool stays.
+    for (const int segments : { 1, 3 }) {
+        SCOPED_TRACE(segments);
+        Delegate delegate;
+        const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
+        converter->setSegments(segments);
+        converter->setDelegate(&delegate);
+        converter->startConvert();
+        ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
+        converter->cancel();
+        ASSERT_TRUE(eventually([&] { return converter->isDone(); }));
+        EXPECT_TRUE(converter->isCanceled());
+        EXPECT_FALSE(converter->isFinished());
+        EXPECT_FALSE(converter->isFailed());
+        EXPECT_LT(converter->progress(), 0.9);
+        EXPECT_TRUE(eventually([&] { return delegate.finished == 1; }, Between::ProcessEvents));
+        EXPECT_TRUE(filesIn(folder).isEmpty()) << qPrintable(filesIn(folder).join(", "));
+        const QString temporary
+            = FileManagerExtention::tempFileDirectory("vc-video-converter-temp");
+        EXPECT_TRUE(filesIn(temporary).isEmpty());
+        // A cancelled converter does not start again.
+        converter->startConvert();
+        EXPECT_TRUE(converter->isCanceled());
+    }
 
     // Cancelled before it starts, it never runs.
     const auto early = prepared({ clip }, folder + "/title1.dvd", dvdFormat(false, true));
@@ -764,26 +780,32 @@ TEST(VCVideoConverter, PauseHoldsTheRunAndResumeGoesOn)
 {
     const auto clip = clipOf(ProjectFixtures::numberedVideo(6));
     ASSERT_TRUE(clip);
-    Delegate delegate;
-    const auto converter
-        = prepared({ clip }, outputFolder("pause") + "/title0.dvd", dvdFormat(false, true));
-    converter->setDelegate(&delegate);
-    converter->startConvert();
-    converter->pause();
-    EXPECT_TRUE(converter->isPaused());
-    EXPECT_TRUE(converter->isExecuting());
-    EXPECT_FALSE(converter->isRunning());
-    EXPECT_EQ(delegate.paused, 1);
-    QThread::msleep(300);
-    const int64_t held = converter->convert_frames();
-    QThread::msleep(300);
-    EXPECT_EQ(converter->convert_frames(), held);
-    EXPECT_FALSE(converter->isDone());
-    converter->resume();
-    EXPECT_EQ(delegate.resumed, 1);
-    ASSERT_TRUE(eventually(
-        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(60)));
-    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    // The one pipeline, and three segments at once.
+    for (const int segments : { 1, 3 }) {
+        SCOPED_TRACE(segments);
+        Delegate delegate;
+        const auto converter = prepared({ clip },
+            outputFolder("pause") + QString("/title%1.dvd").arg(segments), dvdFormat(false, true));
+        converter->setSegments(segments);
+        converter->setDelegate(&delegate);
+        converter->startConvert();
+        converter->pause();
+        EXPECT_TRUE(converter->isPaused());
+        EXPECT_TRUE(converter->isExecuting());
+        EXPECT_FALSE(converter->isRunning());
+        EXPECT_EQ(delegate.paused, 1);
+        QThread::msleep(300);
+        const int64_t held = converter->convert_frames();
+        QThread::msleep(300);
+        EXPECT_EQ(converter->convert_frames(), held);
+        EXPECT_FALSE(converter->isDone());
+        converter->resume();
+        EXPECT_EQ(delegate.resumed, 1);
+        ASSERT_TRUE(eventually(
+            [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(60)));
+        EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+        EXPECT_EQ(converter->segmentsUsed(), segments);
+    }
 }
 
 // A run that wrote nothing once ended "finished" all the same; production learnt of it only
@@ -911,4 +933,210 @@ TEST(VCVideoConverter, AnUneditedClipIsCopiedPacketForPacketWhenAsked)
     dvd->updateConverterContent();
     EXPECT_FALSE(dvd->skipDecodeImage());
     EXPECT_FALSE(dvd->skipDecodeAudio());
+}
+
+// ---- a long title in segments at once
+
+namespace {
+
+// A title of two clips of the numbered fixture: the first kept in two ranges (the second
+// with a fade-in), the second whole, with a colour edit, a blur region in its lower half and
+// a subtitle file; the numbers sit in the upper half.
+PlayableClip::ClipList segmentedTitle(const QString &input, const QString &folder)
+{
+    const auto first = clipOf(input);
+    const auto second = clipOf(input);
+    if (!first || !second)
+        return {};
+    auto fading = range(1.8, 1.1);
+    fading->setFadeIn(0.5);
+    first->setTrimArray({ range(0.2, 1.2), fading });
+    const auto movie = std::dynamic_pointer_cast<LMFFMovie>(second->movie());
+    movie->setSaturation(0.8f);
+    second->setMosaicArray({ blurRegion(QRectF(20, 20, 100, 60), 1 * s, 2 * s) });
+    const QString subtitles = folder + "/lines.srt";
+    writeFile(subtitles,
+        "1\n00:00:00,300 --> 00:00:01,500\nThe first line\n\n"
+        "2\n00:00:01,700 --> 00:00:02,800\nThe second line\n\n");
+    EXPECT_TRUE(second->openSubtitlePath(subtitles));
+    return { first, second };
+}
+
+// The decoded sound's sample frames (48 kHz stereo).
+qsizetype soundFrames(const QString &path)
+{
+    const ProgramResult run = runProgram("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "2", "-ar", "48000",
+            "-" },
+        {}, 120000);
+    return run.exitCode == 0 ? run.output.size() / 4 : -1;
+}
+
+struct SegmentCase
+{
+    const char *name;
+    const char *clip; // of NumberedFrames::clips()
+    bool pal;
+};
+
+const SegmentCase kSegmentCases[] = {
+    { "ntsc_from_2997", "mp4_ntsc", false },
+    { "pal_from_25", "mp4_pal", true },
+    { "ntsc_from_25", "mp4_pal", false },
+};
+
+void PrintTo(const SegmentCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class VCVideoConverterSegments : public ::testing::TestWithParam<SegmentCase>
+{
+};
+
+constexpr int kSegments = 3;
+
+} // namespace
+
+// The same title encoded by the one pipeline and as segments at once: the same frames, each
+// showing the same source frame, the same pictures at every join within a coding tolerance,
+// sound of the same length, a buffer that holds across the joins and a stream dvdauthor
+// takes; nothing is left beside it.
+TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
+{
+    const SegmentCase c = GetParam();
+    const QString input = NumberedFrames::make(NumberedFrames::clip(c.clip));
+    ASSERT_FALSE(input.isEmpty());
+    const QString folder = outputFolder(QString("segments-") + c.name);
+    const QString titles = folder + "/titles";
+    QDir(titles).removeRecursively();
+    QDir().mkpath(titles);
+    const LMFFMovieFileOutputFormat format = dvdFormat(c.pal, false);
+
+    const QString single = titles + "/single.dvd";
+    const auto one = prepared(segmentedTitle(input, folder), single, format);
+    ASSERT_TRUE(runToEnd(*one));
+    ASSERT_TRUE(one->isFinished()) << qPrintable(one->failureReason());
+    EXPECT_EQ(one->segmentsUsed(), 1);
+
+    const QString joined = titles + "/segments.dvd";
+    const auto many = prepared(segmentedTitle(input, folder), joined, format);
+    many->setSegments(kSegments);
+    {
+        LogCapture log;
+        ASSERT_TRUE(runToEnd(*many));
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
+    }
+    ASSERT_TRUE(many->isFinished()) << qPrintable(many->failureReason());
+    EXPECT_EQ(many->segmentsUsed(), kSegments);
+    EXPECT_EQ(filesIn(titles), (QStringList { "segments.dvd", "single.dvd" }));
+
+    // The frames: the grid over the kept length, each showing the one pipeline's source frame.
+    const double rate = c.pal ? 25.0 : 30000.0 / 1001.0;
+    const int64_t frames = int64_t(std::ceil((1.2 + 1.1 + 3.0) * rate - 1e-9));
+    const std::vector<int> numbers = NumberedFrames::numbersInFile(joined);
+    EXPECT_EQ(int64_t(numbers.size()), frames);
+    EXPECT_EQ(numbers, NumberedFrames::numbersInFile(single));
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), -1), 0);
+    // The title opens on the first range's start, and the second clip's first frame follows
+    // the first clip's ranges.
+    const NumberedFrames::Clip &clip = NumberedFrames::clip(c.clip);
+    const double sourceRate = double(clip.rateNum) / clip.rateDen;
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_NEAR(numbers.front(), 0.2 * sourceRate, 1.0);
+    const size_t secondClip = size_t(std::ceil((1.2 + 1.1) * rate - 1e-9));
+    ASSERT_LT(secondClip, numbers.size());
+    EXPECT_LE(numbers[secondClip], 1);
+
+    // The pictures at every join and the last one.
+    const int gop = c.pal ? 15 : 18;
+    const int64_t gops = (frames + gop - 1) / gop;
+    std::vector<int64_t> starts;
+    for (int j = 0; j < kSegments; ++j)
+        starts.push_back(gop * (gops * j / kSegments));
+    const int height = c.pal ? 576 : 480;
+    const std::vector<QByteArray> ours = DVDTitleCheck::lumaPictures(joined, 720, height);
+    const std::vector<QByteArray> theirs = DVDTitleCheck::lumaPictures(single, 720, height);
+    ASSERT_EQ(ours.size(), theirs.size());
+    std::vector<int64_t> compared { frames - 1 };
+    for (const int64_t start : starts) {
+        compared.push_back(start);
+        if (start > 0)
+            compared.push_back(start - 1);
+    }
+    for (const int64_t index : compared) {
+        ASSERT_LT(size_t(index), ours.size());
+        EXPECT_LT(DVDTitleCheck::meanDifference(ours[size_t(index)], theirs[size_t(index)]), 2.0)
+            << "picture " << index;
+    }
+
+    // The sound: as long as the one pipeline's.
+    const qsizetype sound = soundFrames(joined);
+    EXPECT_GT(sound, 0);
+    EXPECT_EQ(sound, soundFrames(single));
+
+    // The buffer and GOP rules over the joins, the program stream's rules and the authoring
+    // program.
+    VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
+    expect.segmentStarts = starts;
+    const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(joined, expect);
+    EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
+    EXPECT_EQ(int64_t(report.pictures.size()), frames);
+    EXPECT_EQ(DVDTitleCheck::packFaults(joined), QStringList());
+    const DVDTitleCheck::Authored disc
+        = DVDTitleCheck::authorTitle(joined, folder + "/disc", c.pal ? "pal" : "ntsc", "4:3");
+    ASSERT_TRUE(disc.authored) << qPrintable(disc.errors);
+    EXPECT_NEAR(disc.titleSeconds, double(frames) / rate, 0.1) << qPrintable(disc.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(kSegmentCases),
+    [](const ::testing::TestParamInfo<SegmentCase> &row) { return std::string(row.param.name); });
+
+// A segmented run that cannot write fails with the reason and leaves nothing; clips that
+// cannot be copied take the one pipeline.
+TEST(VCVideoConverter, SegmentedRunsFailWithTheReasonOrFallBack)
+{
+    const QString folder = outputFolder("segments-fail");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    // A folder that is a file: nothing can be written there.
+    ASSERT_TRUE(writeFile(folder + "/blocker", "a file"));
+    const auto blocked = prepared({ clipOf(ProjectFixtures::numberedVideo(6)) },
+        folder + "/blocker/title1.dvd", dvdFormat(false, true));
+    blocked->setSegments(kSegments);
+    ASSERT_TRUE(runToEnd(*blocked));
+    EXPECT_TRUE(blocked->isFailed());
+    EXPECT_TRUE(blocked->failureReason().contains("title1.dvd"))
+        << qPrintable(blocked->failureReason());
+    EXPECT_EQ(filesIn(folder), QStringList { "blocker" });
+
+    // A stand-in movie has no sources to open again.
+    auto standIn = std::make_shared<StandInMovie>();
+    standIn->length = 3 * s;
+    const auto whole = prepared(
+        { standInClip(standIn, standIn->length) }, folder + "/title2.dvd", dvdFormat(true, false));
+    whole->setSegments(kSegments);
+    ASSERT_TRUE(runToEnd(*whole));
+    EXPECT_TRUE(whole->isFinished()) << qPrintable(whole->failureReason());
+    EXPECT_EQ(whole->segmentsUsed(), 1);
+}
+
+// The automatic count: the encoder's for the share of the machine, and a short title whole.
+TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndShareTheCores)
+{
+    const LMFFMovieFileOutputFormat ntsc = dvdFormat(false, false);
+    const int64_t tenMinutes = 18000;
+    EXPECT_EQ(VCVideoConverter::automaticSegments(tenMinutes, ntsc, 1),
+        LMTitleEncoder::automaticSegments(tenMinutes, 18, 1));
+    const int cores = Platform::WorkerPool::usableCores();
+    EXPECT_EQ(VCVideoConverter::automaticSegments(tenMinutes, ntsc, cores), 1);
+    // Under two of the shortest segments: whole.
+    EXPECT_EQ(VCVideoConverter::automaticSegments(
+                  2 * VCVideoConverter::kMinSegmentSeconds * 30 - 60, ntsc, 1),
+        1);
+    EXPECT_EQ(VCVideoConverter::automaticSegments(150, dvdFormat(true, false), 1), 1);
+    if (cores >= 4) {
+        EXPECT_GT(VCVideoConverter::automaticSegments(tenMinutes, ntsc, 1), 1);
+    }
 }
