@@ -579,7 +579,7 @@ TEST(LMFFMovie, sampleExportMixesEveryCurrentAudioMediaWithTheVolume)
         ASSERT_EQ(value, 0.0f);
 }
 
-TEST(LMFFMovie, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
+TEST(LMFFMovieRealTime, aRealFilePlaysWithTheClockAtOneSecondPerSecond)
 {
     qputenv("SDL_AUDIODRIVER", "dummy");
     const std::shared_ptr<LMFFMovie> movie = movieOf(MediaFixtures::mp4VideoAudio());

@@ -427,7 +427,7 @@ TEST(LMMoviePlayer, aPlayerMadeOnAnotherThreadTicksOnTheMainLoop)
     EXPECT_EQ(other->isPlayCalls, otherTicks);
 }
 
-TEST(LMMoviePlayer, aRealFilePlaysHeadlessAndFramesReachTheDelegate)
+TEST(LMMoviePlayerRealTime, aRealFilePlaysHeadlessAndFramesReachTheDelegate)
 {
     const QString path = MediaFixtures::mp4VideoAudio();
     ASSERT_FALSE(path.isEmpty());
