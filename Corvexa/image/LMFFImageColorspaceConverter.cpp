@@ -7,6 +7,7 @@
 
 #include <graphics/CIImage.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/ImageKernels.h>
 
 #include <cstring>
 
@@ -56,10 +57,10 @@ LMFFFramePtr borrowedFrame(const AVFrame *frame)
     return borrowed;
 }
 
-// Equal to sws_getContext with these arguments, but scaling slices on several threads,
+// Equal to sws_getContext with these arguments, but scaling slices on that many threads,
 // which gives the same pixels.
 SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
-    AVPixelFormat dstFormat, int flags)
+    AVPixelFormat dstFormat, int flags, int threads)
 {
     const QString subject = QStringLiteral("a scaler from %1 to %2")
                                 .arg(LMFFLog::pictureSubject(srcW, srcH, srcFormat),
@@ -69,10 +70,9 @@ SwsContext *threadedScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW
         LMFFLog::failed("sws_alloc_context", subject, AVERROR(ENOMEM));
         return nullptr;
     }
-    const std::pair<const char *, int64_t> options[]
-        = { { "srcw", srcW }, { "srch", srcH }, { "src_format", srcFormat }, { "dstw", dstW },
-              { "dsth", dstH }, { "dst_format", dstFormat }, { "sws_flags", flags },
-              { "threads", LMFFCodecThreads::scaler } };
+    const std::pair<const char *, int64_t> options[] = { { "srcw", srcW }, { "srch", srcH },
+        { "src_format", srcFormat }, { "dstw", dstW }, { "dsth", dstH },
+        { "dst_format", dstFormat }, { "sws_flags", flags }, { "threads", threads } };
     for (const auto &[name, value] : options) {
         if (const int error = av_opt_set_int(context.get(), name, value, 0); error < 0) {
             LMFFLog::failed("av_opt_set_int", subject + " (" + name + ")", error);
@@ -168,11 +168,14 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
         || !sws_isSupportedInput(AVPixelFormat(frame->format)))
         return false;
 
+    // Threads that already convert pictures side by side (in a serial scope) gain nothing
+    // from slices of each picture on further threads: they only wait for one another.
+    const int threads = Platform::ImageKernels::isSerial() ? 1 : LMFFCodecThreads::scaler;
     const SwsKey key { frame->width, frame->height, frame->format, out->width, out->height,
-        out->format };
+        out->format, threads };
     if (!m_sws || !(key == m_swsKey)) {
         m_sws.reset(threadedScaler(frame->width, frame->height, AVPixelFormat(frame->format),
-            out->width, out->height, AVPixelFormat(out->format), SWS_BILINEAR));
+            out->width, out->height, AVPixelFormat(out->format), SWS_BILINEAR, threads));
         m_swsKey = key;
     }
     if (!m_sws) // threadedScaler logged why

@@ -111,7 +111,7 @@ private:
     struct SwsKey
     {
         int srcWidth = 0, srcHeight = 0, srcFormat = -1, dstWidth = 0, dstHeight = 0,
-            dstFormat = -1;
+            dstFormat = -1, threads = 0;
         bool operator==(const SwsKey &) const = default;
     };
     LMFFSwsPtr m_sws;

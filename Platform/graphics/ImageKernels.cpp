@@ -61,6 +61,11 @@ SerialScope::~SerialScope()
     t_serial = m_previous;
 }
 
+bool isSerial()
+{
+    return t_serial;
+}
+
 void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
 {
     if (count <= 0)

@@ -40,6 +40,10 @@ private:
     bool m_previous;
 };
 
+// Whether a SerialScope lives on the calling thread: work that would split itself over
+// threads of its own (a scaler's slices) keeps to the calling thread then too.
+bool isSerial();
+
 // The pixels whose centres lie inside rect (a finite rectangle).
 QRect pixelRectOf(const QRectF &rect);
 // r limited to the pixels of extent (unchanged when extent is infinite).

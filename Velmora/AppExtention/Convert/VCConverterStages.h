@@ -64,7 +64,10 @@ public:
     // on one picture at a time, alone (no splitting of a picture over the shared image
     // pool); an edited picture holds its source converted to RGBA and a few canvases.
     static int defaultPictureThreads(int64_t sourcePixels = 0, int64_t outputPixels = 0);
-    static constexpr int kMaxPictureThreads = 8;
+    // The writer's encoder sets the pace: two picture threads keep up with it under the full
+    // edit stack (measured on 720p and 1080p60 input), and more only take cores from the
+    // encoder's and the decoder's threads, so that conversions got slower and larger.
+    static constexpr int kMaxPictureThreads = 2;
     static constexpr int64_t kPictureMemory = int64_t(128) << 20; // bytes
 
 private:

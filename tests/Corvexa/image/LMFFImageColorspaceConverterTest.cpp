@@ -8,6 +8,7 @@
 #include <graphics/CIImage.h>
 
 #include <graphics/GraphicsContext.h>
+#include <graphics/ImageKernels.h>
 
 #include "TestSupport.h"
 
@@ -24,6 +25,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,39 @@ TEST(LMFFImageColorspaceConverter, SourceIsStretchedToFillTheOutput)
         for (int x : { 365, 600, 718, 719 })
             EXPECT_TRUE(isColour(out, x, y, { 0, 0, 255 })) << x << "," << y;
     }
+}
+
+// The converter's picture threads scale each picture on their own thread (a serial scope)
+// rather than in slices on more threads; the pixels are the same either way, also for a
+// converter that has scaled outside a scope before.
+TEST(LMFFImageColorspaceConverter, APictureScaledInASerialScopeHasTheSamePixels)
+{
+    FramePtr source = splitFrame(1280, 720, 500);
+    ASSERT_TRUE(source);
+    for (int y = 0; y < 720; ++y) { // detail everywhere, so that every tap of the filter counts
+        uint8_t *p = source->data[0] + y * source->linesize[0];
+        for (int x = 0; x < 1280; ++x)
+            p[4 * x + 1] = uint8_t((x * 7 + y * 13 + (x * y) % 31) & 0xff);
+    }
+    const auto pixels = [](const AVFrame *out) {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < out->height; ++y)
+            bytes.insert(bytes.end(), out->data[0] + y * out->linesize[0],
+                out->data[0] + y * out->linesize[0] + out->width * 4);
+        return bytes;
+    };
+    LMFFImageColorspaceConverter sliced;
+    sliced.setOutputFormat(format(28, 720, 480));
+    ASSERT_TRUE(sliced.convertFrame(source.get()));
+    const std::vector<uint8_t> expected = pixels(sliced.outputFrame());
+
+    const Platform::ImageKernels::SerialScope serial;
+    ASSERT_TRUE(sliced.convertFrame(source.get()));
+    EXPECT_TRUE(pixels(sliced.outputFrame()) == expected);
+    LMFFImageColorspaceConverter whole;
+    whole.setOutputFormat(format(28, 720, 480));
+    ASSERT_TRUE(whole.convertFrame(source.get()));
+    EXPECT_TRUE(pixels(whole.outputFrame()) == expected);
 }
 
 TEST(LMFFImageColorspaceConverter, ConvertBytesChecksTheBufferLength)
