@@ -19,8 +19,8 @@ public:
     CodingBase();
     ~CodingBase() override;
 
-    // A new instance of the receiver's class with every key copied: a shallow copy
-    // whose object values are shared with the receiver. Null for an unregistered class.
+    // A new instance of this object's class with every key copied: a shallow copy
+    // whose object values are shared with this object. Null for an unregistered class.
     std::shared_ptr<CodingBase> copy() const;
 
     // Writes the keys as the top level of a keyed archive, always atomically (the new
@@ -29,6 +29,6 @@ public:
     bool writeToFile(const QString &path, bool atomically) const;
     // Applies the keys present in the file. Every value is decoded and checked first
     // and applied only when all of them are good, so a bad or partial file leaves the
-    // receiver unchanged. Answers whether the file was applied.
+    // object unchanged. Answers whether the file was applied.
     bool loadWithContentsOfFile(const QString &path);
 };

@@ -15,7 +15,7 @@ public:
     // A video stream; every other kind is re-timed like audio.
     bool isVideo() const { return m_isVideo; }
     void setIsVideo(bool isVideo) { m_isVideo = isVideo; }
-    // The output stream; belongs to the writer's container (unretained).
+    // The output stream; belongs to the writer's container (non-owning).
     AVStream *stream() const { return m_stream; }
     void setStream(AVStream *stream) { m_stream = stream; }
     // Decode time of the last packet written, in the output stream's time base.

@@ -7,7 +7,7 @@
 // lock inside the stream objects.
 //
 // Made with create() (always held by std::shared_ptr: the streams point back to it through
-// a std::weak_ptr, unretained). Times are media time, microseconds, unless said otherwise.
+// a non-owning std::weak_ptr). Times are media time, microseconds, unless said otherwise.
 
 #include "core/LMFFTypes.h"
 
@@ -35,7 +35,7 @@ class LMMediaSource;
 class LMFFMedia : public std::enable_shared_from_this<LMFFMedia>
 {
 public:
-    // An index set; std::nullopt stands for nil ("every stream" / "leave all enabled").
+    // An index set; std::nullopt stands for none ("every stream" / "leave all enabled").
     using IndexSet = std::optional<std::set<int>>;
     using StreamList = std::vector<std::shared_ptr<LMFFMediaStream>>;
 
@@ -175,7 +175,7 @@ public:
     void thumbnailAtTime(
         int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block);
 
-    // Dialogue text of the text subtitle shown at time; empty (nil) when none.
+    // Dialogue text of the text subtitle shown at time; empty when none.
     QString subtitleStringAtTime(int64_t time);
     // The bitmap subtitle shown at time, or the null image; reads nothing.
     Platform::CIImage subtitleAtTime(int64_t time);

@@ -6,7 +6,7 @@
 // for stream copy. Also answers the stream's format questions.
 //
 // Made closed by its media (create()); the media opens it when selected. Always held by
-// std::shared_ptr. The back-link to the media is a std::weak_ptr (unretained). The FFmpeg
+// std::shared_ptr. The back-link to the media is a non-owning std::weak_ptr. The FFmpeg
 // stream belongs to the media's demuxer: a stream object must not be used after its media's
 // source has closed (the media closes its streams first).
 //

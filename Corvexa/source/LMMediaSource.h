@@ -58,7 +58,7 @@ public:
     virtual void open();
 
     // One or two opened medias: [video, audio] over two demuxers of the same file when both
-    // kinds are enabled, one media when only one kind is, empty (nil) when neither is.
+    // kinds are enabled, one media when only one kind is, empty when neither is.
     MediaList createMedias();
     virtual MediaList createMediasWithStreams(const IndexSet &streams);
 

@@ -37,7 +37,7 @@ public:
     static constexpr int64_t kCurrentTime = -800000000000001;
 
     // Receives a snapshot of the decoded frame; the frame may be null for a movie that has
-    // no frame object. The receiver may keep the snapshot.
+    // no frame object. The caller may keep the snapshot.
     using FrameAction = std::function<void(std::shared_ptr<PlayableFrame> frame)>;
 
     virtual ~PlayableMovie() = default;

@@ -26,7 +26,7 @@ public:
     // property alone. A value of the wrong type fails the coder and changes nothing.
     void decoder(KeyedUnarchiver &coder, const QString &key);
     void copyTo(Object &other, const QString &key) const;
-    // A new instance of the receiver's registered class with every key copied: a shallow
+    // A new instance of this object's registered class with every key copied: a shallow
     // copy sharing its object values. Null for an unregistered class.
     std::shared_ptr<KeyListCoding> copyByKeys() const;
 

@@ -32,7 +32,7 @@ QStringList callStackSymbols()
     return symbols;
 }
 
-void builtInTryBlock(const QString &receiver, const std::function<void()> &block,
+void builtInTryBlock(const QString &target, const std::function<void()> &block,
     const std::function<void()> &catchBlock)
 {
     QString what;
@@ -48,7 +48,7 @@ void builtInTryBlock(const QString &receiver, const std::function<void()> &block
     if (catchBlock)
         catchBlock();
     qCWarning(lcPlatform).noquote()
-        << QStringLiteral("tryBlock %1 %2 (%3)").arg(receiver, what, symbols.join(", "));
+        << QStringLiteral("tryBlock %1 %2 (%3)").arg(target, what, symbols.join(", "));
 }
 
 } // namespace
@@ -61,12 +61,12 @@ void setTryBlockHandler(TryBlockHandler handler)
     registeredHandler.swap(installed);
 }
 
-void tryBlock(const QString &receiver, const std::function<void()> &block)
+void tryBlock(const QString &target, const std::function<void()> &block)
 {
-    tryBlock(receiver, block, {});
+    tryBlock(target, block, {});
 }
 
-void tryBlock(const QString &receiver, const std::function<void()> &block,
+void tryBlock(const QString &target, const std::function<void()> &block,
     const std::function<void()> &catchBlock)
 {
     if (!block)
@@ -77,9 +77,9 @@ void tryBlock(const QString &receiver, const std::function<void()> &block,
         handler = registeredHandler;
     }
     if (handler)
-        (*handler)(receiver, block, catchBlock);
+        (*handler)(target, block, catchBlock);
     else
-        builtInTryBlock(receiver, block, catchBlock);
+        builtInTryBlock(target, block, catchBlock);
 }
 
 } // namespace ExtentionPrivate

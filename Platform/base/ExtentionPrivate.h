@@ -10,9 +10,9 @@
 // call it without knowing whose it is.
 namespace ExtentionPrivate {
 
-// receiver is the description of the object the call is made for; it names the object in
+// target is the description of the object the call is made for; it names the object in
 // the log line. catchBlock may be empty.
-using TryBlockHandler = std::function<void(const QString &receiver,
+using TryBlockHandler = std::function<void(const QString &target,
     const std::function<void()> &block, const std::function<void()> &catchBlock)>;
 
 // Installs the implementation every later tryBlock uses, from any thread; an empty handler
@@ -21,10 +21,10 @@ void setTryBlockHandler(TryBlockHandler handler);
 
 // Runs block on the calling thread. When it throws a std::exception the built-in
 // implementation runs catchBlock (when given), then logs one warning line
-// "tryBlock <receiver> <what()> (<call-stack symbols>)" and returns normally. Anything else
+// "tryBlock <target> <what()> (<call-stack symbols>)" and returns normally. Anything else
 // thrown, and whatever catchBlock throws, reaches the caller.
-void tryBlock(const QString &receiver, const std::function<void()> &block);
-void tryBlock(const QString &receiver, const std::function<void()> &block,
+void tryBlock(const QString &target, const std::function<void()> &block);
+void tryBlock(const QString &target, const std::function<void()> &block,
     const std::function<void()> &catchBlock);
 
 } // namespace ExtentionPrivate

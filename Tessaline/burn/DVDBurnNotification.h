@@ -38,7 +38,7 @@ public:
     DVDBurnNotification(const DVDBurnNotification &) = delete;
     DVDBurnNotification &operator=(const DVDBurnNotification &) = delete;
 
-    // Not retained: the delegate must outlive the watcher or be cleared first.
+    // Non-owning: the delegate must outlive the watcher or be cleared first.
     DVDBurnNotificationDelegate *delegate() const { return m_delegate; }
     void setDelegate(DVDBurnNotificationDelegate *delegate) { m_delegate = delegate; }
 

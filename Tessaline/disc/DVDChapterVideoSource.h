@@ -5,7 +5,7 @@
 #include <QList>
 
 // A chapter of a title as the authoring library reads it; the application's DVDChapterVideo
-// implements it. The adopting class also derives from Platform::Object.
+// implements it. The implementing class also derives from Platform::Object.
 class DVDChapterVideoSource
 {
 public:

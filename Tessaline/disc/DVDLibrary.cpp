@@ -460,7 +460,7 @@ void DVDLibrary::updateDVDMenuJump(const Platform::ObjectPtr &element, Visited &
     }
 }
 
-// --- protocol casts ---
+// --- interface casts ---
 
 DVDMenuPage *DVDLibrary::asMenuPage(const Platform::ObjectPtr &o)
 {

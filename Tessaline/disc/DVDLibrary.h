@@ -23,9 +23,9 @@ struct DVDVideoVariant;
 
 // The disc description handed to the authoring library for one preview or production run:
 // the menu pages, the titles with their chapters, format, aspect and the play-mode flags.
-// Pages, elements, titles and chapters are Platform::ObjectPtr values adopting the protocols
+// Pages, elements, titles and chapters are Platform::ObjectPtr values implementing the interfaces
 // (DVDMenuPage, DVDMenuElement, DVDTitleVideoSource or DVDTitleResource,
-// DVDChapterVideoSource); lookups skip entries that do not adopt theirs. Objects are compared
+// DVDChapterVideoSource); lookups skip entries that do not implement theirs. Objects are compared
 // by identity.
 //
 // Threads: a description is used by one thread at a time (built on the main thread, then
@@ -193,7 +193,7 @@ public:
     QString customDVDMenuVideoOptions() const;
     bool menuWidescreenNoPanScan() const;
 
-    // --- protocol casts (null when the object does not adopt it) ---
+    // --- interface casts (null when the object does not implement it) ---
     static DVDMenuPage *asMenuPage(const Platform::ObjectPtr &o);
     static DVDMenuElement *asMenuElement(const Platform::ObjectPtr &o);
     static DVDTitleVideoSource *asTitleVideo(const Platform::ObjectPtr &o);

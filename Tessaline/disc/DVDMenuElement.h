@@ -7,7 +7,7 @@
 
 #include <QRectF>
 
-// An element of a menu page as the authoring library reads it. The adopting class also derives
+// An element of a menu page as the authoring library reads it. The implementing class also derives
 // from Platform::Object (see DVDMenuPage.h).
 class DVDMenuElement
 {

@@ -9,8 +9,8 @@
 #include <QSizeF>
 #include <QString>
 
-// A menu page as the authoring library reads it. Adopted by the application's pages and the
-// library's template menus. The adopting class also derives from Platform::Object: the library
+// A menu page as the authoring library reads it. Implemented by the application's pages and the
+// library's template menus. The implementing class also derives from Platform::Object: the library
 // holds pages as Platform::ObjectPtr and recognises them with dynamic_cast.
 class DVDMenuPage
 {

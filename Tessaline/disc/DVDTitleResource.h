@@ -11,7 +11,8 @@ class GraphicsContext;
 }
 
 // A jump target that is a playable title of the library's own making (template menus); the
-// application's objects do not adopt it. The adopting class also derives from Platform::Object.
+// application's objects do not implement it. The implementing class also derives from
+// Platform::Object.
 class DVDTitleResource
 {
 public:

@@ -5,7 +5,7 @@
 #include <QList>
 
 // A title as the authoring library reads it; the application's DVDTitleVideo implements it.
-// The adopting class also derives from Platform::Object (see DVDMenuPage.h).
+// The implementing class also derives from Platform::Object (see DVDMenuPage.h).
 class DVDTitleVideoSource
 {
 public:

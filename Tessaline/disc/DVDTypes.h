@@ -21,10 +21,10 @@ enum DVDVideoFormat : int64_t {
 // What the navigation rules take an object for; the first test that holds wins, in this order.
 enum class DVDNavigationKind {
     Nothing, // null
-    MenuPage, // adopts DVDMenuPage
-    MenuElement, // adopts DVDMenuElement
-    Chapter, // adopts DVDChapterVideoSource
-    Title, // adopts DVDTitleResource or DVDTitleVideoSource
+    MenuPage, // implements DVDMenuPage
+    MenuElement, // implements DVDMenuElement
+    Chapter, // implements DVDChapterVideoSource
+    Title, // implements DVDTitleResource or DVDTitleVideoSource
     Other, // anything else: no kind
 };
 

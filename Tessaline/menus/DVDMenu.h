@@ -60,7 +60,7 @@ public:
     void setMenuSize(const QSizeF &size) { m_menuSize.set(size); }
     QString menuSizeObject() const;
     void setMenuSizeObject(const QString &size);
-    // An object adopting DLCustomDrawer.
+    // An object implementing DLCustomDrawer.
     Platform::ObjectPtr menu_drawer() const { return m_menu_drawer.get(); }
     void setMenu_drawer(const Platform::ObjectPtr &drawer) { m_menu_drawer.set(drawer); }
     bool use_menu_drawer() const { return m_use_menu_drawer.get(); }

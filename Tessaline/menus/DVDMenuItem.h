@@ -51,7 +51,7 @@ public:
     void setIs_text_item(bool textItem) { m_is_text_item.set(textItem); }
     bool disabled() const { return m_disabled.get(); }
     void setDisabled(bool disabled) { m_disabled.set(disabled); }
-    // An object adopting DVDMenuTextResource.
+    // An object implementing DVDMenuTextResource.
     Platform::ObjectPtr textSource() const { return m_textSource.get(); }
     void setTextSource(const Platform::ObjectPtr &source) { m_textSource.set(source); }
     // Makes this a text element showing the source.

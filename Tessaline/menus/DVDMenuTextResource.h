@@ -3,7 +3,7 @@
 #include <archive/Value.h>
 #include <graphics/CIImage.h>
 
-// The text renderer of a text element of a template menu. The adopting class also derives
+// The text renderer of a text element of a template menu. The implementing class also derives
 // from Platform::Object so that elements can hold and archive it.
 class DVDMenuTextResource
 {

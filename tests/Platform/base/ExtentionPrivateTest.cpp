@@ -22,7 +22,7 @@ protected:
     TestSupport::LogCapture log { nullptr, QtWarningMsg };
 };
 
-const QString receiver = QStringLiteral("<DVDMovie: 0x1234>");
+const QString target = QStringLiteral("<DVDMovie: 0x1234>");
 
 } // namespace
 
@@ -30,7 +30,7 @@ TEST_F(ExtentionPrivateTryBlock, exceptionBecomesOneLogLineAndTheCallerGoesOn)
 {
     bool stoppedAtThrow = true;
     bool callerContinued = false;
-    ExtentionPrivate::tryBlock(receiver, [&] {
+    ExtentionPrivate::tryBlock(target, [&] {
         throw std::runtime_error("disk full");
         stoppedAtThrow = false;
     });
@@ -42,7 +42,7 @@ TEST_F(ExtentionPrivateTryBlock, exceptionBecomesOneLogLineAndTheCallerGoesOn)
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     const QString &line = lines.first();
     EXPECT_TRUE(
-        line.startsWith(QStringLiteral("tryBlock ") + receiver + QStringLiteral(" disk full ")))
+        line.startsWith(QStringLiteral("tryBlock ") + target + QStringLiteral(" disk full ")))
         << line.toStdString();
     EXPECT_FALSE(line.contains('\n'));
     // The call stack names the frames that led here, this test program's among them.
@@ -53,7 +53,7 @@ TEST_F(ExtentionPrivateTryBlock, catchBlockRunsBeforeTheLogLine)
 {
     qsizetype linesWhenCatchRan = -1;
     ExtentionPrivate::tryBlock(
-        receiver, [] { throw std::logic_error("bad key"); },
+        target, [] { throw std::logic_error("bad key"); },
         [&] { linesWhenCatchRan = log.lines().size(); });
     EXPECT_EQ(linesWhenCatchRan, 0);
     EXPECT_EQ(log.lines().size(), 1);
@@ -64,7 +64,7 @@ TEST_F(ExtentionPrivateTryBlock, blockThatRaisesNothingRunsOnceWithoutALogLine)
     int runs = 0;
     bool catchRan = false;
     ExtentionPrivate::tryBlock(
-        receiver, [&] { ++runs; }, [&] { catchRan = true; });
+        target, [&] { ++runs; }, [&] { catchRan = true; });
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(catchRan);
     EXPECT_TRUE(log.lines().isEmpty());
@@ -74,11 +74,11 @@ TEST_F(ExtentionPrivateTryBlock, whatIsNotAStdExceptionAndWhatTheCatchBlockThrow
 {
     bool catchRan = false;
     EXPECT_THROW(ExtentionPrivate::tryBlock(
-                     receiver, [] { throw 42; }, [&] { catchRan = true; }),
+                     target, [] { throw 42; }, [&] { catchRan = true; }),
         int);
     EXPECT_FALSE(catchRan);
     EXPECT_THROW(ExtentionPrivate::tryBlock(
-                     receiver, [] { throw std::runtime_error("first"); },
+                     target, [] { throw std::runtime_error("first"); },
                      [] { throw std::invalid_argument("from the catch block"); }),
         std::invalid_argument);
     EXPECT_TRUE(log.lines().isEmpty());
@@ -86,11 +86,11 @@ TEST_F(ExtentionPrivateTryBlock, whatIsNotAStdExceptionAndWhatTheCatchBlockThrow
 
 TEST_F(ExtentionPrivateTryBlock, registeredHandlerIsUsedUntilItIsRemoved)
 {
-    QStringList receivers;
+    QStringList targets;
     bool catchBlockPassed = false;
     ExtentionPrivate::setTryBlockHandler([&](const QString &r, const std::function<void()> &block,
                                              const std::function<void()> &catchBlock) {
-        receivers.append(r);
+        targets.append(r);
         catchBlockPassed = bool(catchBlock);
         try {
             block();
@@ -98,14 +98,14 @@ TEST_F(ExtentionPrivateTryBlock, registeredHandlerIsUsedUntilItIsRemoved)
         }
     });
     ExtentionPrivate::tryBlock(
-        receiver, [] { throw std::runtime_error("handled elsewhere"); }, [] {});
-    EXPECT_EQ(receivers, QStringList { receiver });
+        target, [] { throw std::runtime_error("handled elsewhere"); }, [] {});
+    EXPECT_EQ(targets, QStringList { target });
     EXPECT_TRUE(catchBlockPassed);
     EXPECT_TRUE(log.lines().isEmpty());
 
     ExtentionPrivate::setTryBlockHandler({});
-    ExtentionPrivate::tryBlock(receiver, [] { throw std::runtime_error("built-in again"); });
-    EXPECT_EQ(receivers.size(), 1);
+    ExtentionPrivate::tryBlock(target, [] { throw std::runtime_error("built-in again"); });
+    EXPECT_EQ(targets.size(), 1);
     EXPECT_EQ(log.lines().size(), 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(ExtentionPrivateTryBlock, handlerChangesWhileOtherThreadsCallRunEveryBloc
     for (int t = 0; t < threads; ++t) {
         callers.emplace_back([&] {
             for (int i = 0; i < calls; ++i)
-                ExtentionPrivate::tryBlock(receiver, [&] { ++runs; });
+                ExtentionPrivate::tryBlock(target, [&] { ++runs; });
         });
     }
     for (std::thread &c : callers)

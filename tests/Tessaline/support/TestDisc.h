@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-// Small adopters of the disc protocols for the authoring tests. Back-links (page parent,
+// Small implementations of the disc interfaces for the authoring tests. Back-links (page parent,
 // chapter elements) are weak so the test graphs free themselves.
 
 class TestMenuElement : public Platform::Object, public DVDMenuElement
