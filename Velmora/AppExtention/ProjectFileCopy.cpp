@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,31 +70,7 @@ int copyBytes(const QString &source, const QString &path)
         ::close(in);
         return e;
     }
-    int error = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += w;
-        }
-        if (error)
-            break;
-    }
+    int error = ProjectFileCopy::copyBytes(in, out);
     const struct timespec times[2] = { st.st_atim, st.st_mtim };
     if (!error && ::futimens(out, times) != 0)
         error = errno;
@@ -205,6 +182,31 @@ ProjectFileCopy::Result ProjectFileCopy::placeCopy(
     }
     result.error = QStringLiteral("%1 keeps changing while it is written").arg(target);
     return result;
+}
+
+int ProjectFileCopy::copyBytes(int in, int out)
+{
+    static constexpr size_t kChunk = 1 << 20;
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), kChunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += w;
+        }
+    }
 }
 
 bool ProjectFileCopy::isSameFile(const QString &a, const QString &b)

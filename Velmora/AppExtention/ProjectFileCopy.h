@@ -44,6 +44,10 @@ public:
     // Same inode and device, or both regular files of the same size and modification time.
     static bool isSameFile(const QString &a, const QString &b);
 
+    // Every byte from the descriptor in (at its position) to out, retrying interrupted
+    // calls; 0 or the errno of the failure. The one copy loop of the application's files.
+    static int copyBytes(int in, int out);
+
     // Byte copies instead of hard links, as between two file systems; for tests.
     static void setForceCopy(bool force);
     static bool forceCopy();

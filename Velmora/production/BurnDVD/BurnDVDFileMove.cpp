@@ -1,5 +1,6 @@
 #include "production/BurnDVD/BurnDVDFileMove.h"
 
+#include "AppExtention/ProjectFileCopy.h"
 #include "AppExtention/VelmoraLog.h"
 
 #include <authoring/DVDProgramRunner.h>
@@ -51,32 +52,7 @@ bool copyFile(const QString &from, const QString &to, mode_t mode, QString *reas
         close(in);
         return failWith(reason, QStringLiteral("cannot write %1: %2").arg(to, errnoText(error)));
     }
-    static constexpr size_t chunk = 1 << 20;
-    std::vector<char> buffer(chunk);
-    int error = 0;
-    for (;;) {
-        const ssize_t got = read(in, buffer.data(), chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(out, buffer.data() + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += put;
-        }
-        if (error)
-            break;
-    }
+    int error = ProjectFileCopy::copyBytes(in, out);
     if (!error && fsync(out) != 0)
         error = errno;
     if (close(out) != 0 && !error)
