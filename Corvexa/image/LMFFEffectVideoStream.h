@@ -172,7 +172,7 @@ private:
     float m_sharpness = 0.5f;
     QString m_effectName;
     Platform::CIImage m_watermark;
-    int32_t m_zoomType = 2;
+    int32_t m_zoomType = LMZoomType::AspectFit;
     Platform::CIImage m_mediaSubtitleImage;
     Platform::CIImage m_subtitleImage;
     std::optional<QFont> m_subtitleFont;

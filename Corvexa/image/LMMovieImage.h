@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/LMZoomType.h"
 #include "image/PlayableFrame.h"
 
 #include <graphics/CIFilter.h>
@@ -141,7 +142,7 @@ public:
         bool hflip = false;
         bool vflip = false;
         float rotate = 0; // degrees, counter-clockwise
-        int32_t zoomType = 5;
+        int32_t zoomType = LMZoomType::AspectFitDefault;
         QSizeF outputSize;
     };
     // Centres the crop on the origin, takes the display proportions, mirrors and rotates,
@@ -250,7 +251,7 @@ private:
         QSizeF displaySize;
         QRectF cropRect;
         QSizeF outputSize;
-        int32_t zoomType = 5;
+        int32_t zoomType = LMZoomType::AspectFitDefault;
         bool hflip = false;
         bool vflip = false;
         float rotate = 0;

@@ -75,16 +75,16 @@ QRectF LMMovieImage::scaleRectPanscan(const QRectF &a, const QRectF &b)
 QRectF LMMovieImage::imageRect(const QRectF &rect, int32_t zoomType, const QRectF &inRect)
 {
     switch (zoomType) {
-    case 1:
+    case LMZoomType::Stretch:
         return inRect;
-    case 2:
-    case 5:
+    case LMZoomType::AspectFit:
+    case LMZoomType::AspectFitDefault:
         return scaleRectIn(rect, inRect);
-    case 3:
+    case LMZoomType::Fit16x9:
         return scaleRectIn(QRectF(0, 0, 16, 9), inRect);
-    case 4:
+    case LMZoomType::Fit4x3:
         return scaleRectIn(QRectF(0, 0, 4, 3), inRect);
-    case 6:
+    case LMZoomType::PanScan:
         return scaleRectPanscan(rect, inRect);
     default:
         return QRectF();

@@ -1,6 +1,7 @@
 #include "timeline/LMSegmentMovie.h"
 
 #include "core/CorvexaLog.h"
+#include "image/LMZoomType.h"
 #include "source/LMFFMedia.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
@@ -115,9 +116,9 @@ int LMSegmentMovie::defaultZoomType() const
 {
     const auto source = lastVideoSource();
     if (!source || !source->isDVD())
-        return 2;
+        return LMZoomType::AspectFit;
     const QString aspect = source->dvdDisplayAspectRatio();
-    return aspect == u"4:3" ? 4 : 3;
+    return aspect == u"4:3" ? LMZoomType::Fit4x3 : LMZoomType::Fit16x9;
 }
 
 void LMSegmentMovie::updateDVDVideoSize()
@@ -127,7 +128,8 @@ void LMSegmentMovie::updateDVDVideoSize()
         return;
     const auto movie = std::dynamic_pointer_cast<LMFFMovie>(ffmovie());
     movie->setZoomType(defaultZoomType());
-    movie->setOutputVideoSize(movie->zoomType() == 4 ? QSizeF(640, 480) : QSizeF(852, 480));
+    movie->setOutputVideoSize(
+        movie->zoomType() == LMZoomType::Fit4x3 ? QSizeF(640, 480) : QSizeF(852, 480));
 }
 
 LMSegmentMovie::FadeList LMSegmentMovie::getEffectedFades() const

@@ -209,12 +209,8 @@ const Platform::KeyValueTable &DVDPage::keyValueTable() const
 
 QStringList DVDPage::allCoderKeys() const
 {
-    return { QStringLiteral("isSubPage"), QStringLiteral("superPage"), QStringLiteral("media"),
-        QStringLiteral("itemArray"), QStringLiteral("playButtonItem"),
-        QStringLiteral("preButtonItem"), QStringLiteral("nextButtonItem"), QStringLiteral("music"),
-        QStringLiteral("backgourndPictureResource"), QStringLiteral("imageCanvasRect"),
-        QStringLiteral("imageCropRect"), QStringLiteral("menuDuration"),
-        QStringLiteral("menu_drawer"), QStringLiteral("use_menu_drawer") };
+    // Every property of the page is archived, in the table's order.
+    return keyValueTable().keys();
 }
 
 void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)

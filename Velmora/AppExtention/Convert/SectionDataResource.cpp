@@ -15,6 +15,7 @@
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
 #include <core/LMFFTypes.h>
+#include <image/LMZoomType.h>
 #include <source/LMMediaSource.h>
 #include <timeline/LMFFMovie.h>
 
@@ -70,7 +71,7 @@ std::shared_ptr<VCMovie> SectionDataResource::createVcmovieWithSectionDataSource
         if (!movie || !clip->hasVideo() || lm_ff_time_to_double(movie->duration()) <= 0.1)
             return {};
         if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(movie))
-            decoded->setZoomType(2);
+            decoded->setZoomType(LMZoomType::AspectFit);
     } else if (const auto slideshow = source->imageSource()) {
         clip = std::make_shared<VCMovie>();
         const SlideshowMovieMaker maker = slideshowMovieMaker().get();

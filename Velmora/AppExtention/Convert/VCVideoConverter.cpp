@@ -8,6 +8,7 @@
 
 #include <convert/LMTitleEncoder.h>
 #include <image/LMCImagePool.h>
+#include <image/LMZoomType.h>
 #include <output/LMFFMovieFileOutput.h>
 #include <source/LMFFMedia.h>
 #include <source/LMFFMediaStream.h>
@@ -326,14 +327,14 @@ bool VCVideoConverter::isNoneEditWithMovie(const std::shared_ptr<PlayableMovie> 
     if (std::abs(crop.width() - video.width()) > 1 || std::abs(crop.height() - video.height()) > 1)
         return false;
     const int zoom = m->zoomType();
-    if (zoom == 6)
+    if (zoom == LMZoomType::PanScan)
         return false;
-    if (zoom >= 2 && zoom <= 5) {
+    if (zoom >= LMZoomType::AspectFit && zoom <= LMZoomType::AspectFitDefault) {
         const QSizeF out = m->outputVideoSize();
         QSizeF ref = m->displaySize();
-        if (zoom == 3)
+        if (zoom == LMZoomType::Fit16x9)
             ref = QSizeF(1280, 720);
-        else if (zoom == 4)
+        else if (zoom == LMZoomType::Fit4x3)
             ref = QSizeF(960, 720);
         else if (ref.width() <= 0 || ref.height() <= 0) // not known: the picture's own
             ref = video;

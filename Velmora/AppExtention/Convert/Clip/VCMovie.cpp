@@ -7,6 +7,7 @@
 #include <archive/KeyValueTable.h>
 #include <base/RectGeometry.h>
 #include <core/LMFFTypes.h>
+#include <image/LMZoomType.h>
 #include <source/LMFFMedia.h>
 #include <source/LMMediaSource.h>
 #include <timeline/LMFFMovie.h>
@@ -140,7 +141,7 @@ int VCMovie::defaultZoomType() const
     const auto videos = m ? m->videos() : LMFFMovie::MediaList();
     const auto source = videos.empty() ? nullptr : videos.back()->source();
     if (!source || !source->isDVD())
-        return 5;
+        return LMZoomType::AspectFitDefault;
     return LMSegmentMovie::defaultZoomType();
 }
 
