@@ -793,15 +793,20 @@ TEST(ProjectPackage, ValuesSetBeyondWhatAProjectKeepsAreSavedBoundedAndOpen)
     region->setStartTime(500000);
     region->setEndTime(std::numeric_limits<int64_t>::max()); // to the end of the clip
     clip->setMosaicArray({ region });
-    auto text = std::make_shared<EffectTextImage>();
-    text->setTextString(QString(EffectTextImage::maxTextLength + 1, QLatin1Char('x')));
-    text->setTextFont(QFont(QStringLiteral("DejaVu Sans"), 1200));
-    auto item = std::make_shared<DVDPageItem>();
-    item->setType(DVDPageItem::StaticText);
-    text->setMedia(item);
-    item->setTextSource(text);
+    const auto textItem = [](const QString &words, const QFont &font) {
+        auto text = std::make_shared<EffectTextImage>();
+        text->setTextString(words);
+        text->setTextFont(font);
+        auto item = std::make_shared<DVDPageItem>();
+        item->setType(DVDPageItem::StaticText);
+        text->setMedia(item);
+        item->setTextSource(text);
+        return item;
+    };
     auto items = s.top2->itemArray();
-    items.push_back(item);
+    items.push_back(
+        textItem(QString(EffectTextImage::maxTextLength + 1, QLatin1Char('x')), QFont()));
+    items.push_back(textItem(QStringLiteral("Big"), QFont(QStringLiteral("DejaVu Sans"), 1200)));
     s.top2->setItemArray(items);
     s.top1->setMenuDuration(400000);
     s.sub1->setMenuDuration(-5);
@@ -822,11 +827,13 @@ TEST(ProjectPackage, ValuesSetBeyondWhatAProjectKeepsAreSavedBoundedAndOpen)
     EXPECT_EQ(pages[0]->menuDuration(), ArchivedValues::maxMediaSeconds);
     EXPECT_EQ(pages[1]->menuDuration(), 0.0);
     EXPECT_EQ(pages[0]->itemArray().at(0)->titleVideoImageTime(), -3000000);
-    ASSERT_FALSE(pages[2]->itemArray().empty());
-    const auto openedText = pages[2]->itemArray().back()->textSource();
-    ASSERT_TRUE(openedText);
-    EXPECT_EQ(openedText->textString().size(), EffectTextImage::maxTextLength);
-    EXPECT_EQ(openedText->textFont().pointSizeF(), ArchivedValues::maxFontPointSize);
+    const auto openedItems = pages[2]->itemArray();
+    ASSERT_GE(openedItems.size(), 2u);
+    const auto longText = openedItems[openedItems.size() - 2]->textSource();
+    const auto bigText = openedItems.back()->textSource();
+    ASSERT_TRUE(longText && bigText);
+    EXPECT_EQ(longText->textString().size(), EffectTextImage::maxTextLength);
+    EXPECT_EQ(bigText->textFont().pointSizeF(), ArchivedValues::maxFontPointSize);
     const auto clips = opened.dateResource()->allMediaData();
     const auto withWatermark = std::find_if(clips.begin(), clips.end(),
         [](const auto &c) { return c->vcmovie() && !c->vcmovie()->mosaicArray().empty(); });
