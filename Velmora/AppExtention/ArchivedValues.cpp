@@ -70,6 +70,15 @@ Platform::Value ArchivedValues::fontValue(const QFont &font)
         .arg(font.family());
 }
 
+QFont ArchivedValues::boundedFont(const QFont &font)
+{
+    if (font.pointSizeF() <= maxFontPointSize)
+        return font;
+    QFont bounded = font;
+    bounded.setPointSizeF(maxFontPointSize);
+    return bounded;
+}
+
 bool ArchivedValues::fontFromValue(const Platform::Value &value, QFont &out)
 {
     if (value.isNull()) {

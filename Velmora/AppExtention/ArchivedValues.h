@@ -50,6 +50,9 @@ public:
     static Platform::Value fontValue(const QFont &font);
     // Null gives the default font; false, out unchanged, for anything but such a string.
     static bool fontFromValue(const Platform::Value &value, QFont &out);
+    // The font with its point size held at maxFontPointSize: what a font's setter stores,
+    // so that every font saved opens again.
+    static QFont boundedFont(const QFont &font);
 
     static constexpr qsizetype maxGradientStops = 64;
     // Null for no stops.

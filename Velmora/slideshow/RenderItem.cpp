@@ -156,18 +156,27 @@ std::vector<std::shared_ptr<VCMovie>> RenderItem::audioVcMovies() const
         audioItems(), int64_t(slideshowDuration() * lm_default_time_base()));
 }
 
-ProjectFileCopy::Result RenderItem::saveSourceAtPath(const QString &folder)
+ProjectFileCopy::Result RenderItem::saveSourceAtPath(const QString &folder, QStringList *missing)
 {
     ProjectFileCopy::Result result;
     result.outcome = ProjectFileCopy::Outcome::Kept;
+    // A file that is gone is skipped (and listed) when the caller asks so.
+    const auto done = [&](const ProjectFileCopy::Result &copied, const QString &entry) {
+        if (missing && copied.outcome == ProjectFileCopy::Outcome::Missing) {
+            *missing << entry;
+            return true;
+        }
+        result = copied;
+        return copied.placed();
+    };
     for (const auto &music : audioItems()) {
-        result = music->saveSourceAtPath(folder + QLatin1Char('/') + kAudioFolder);
-        if (!result.placed())
+        if (!done(music->saveSourceAtPath(folder + QLatin1Char('/') + kAudioFolder),
+                kAudioFolder + QLatin1Char('/') + music->itemPathName()))
             return result;
     }
     for (const auto &photo : mtAryPhotoItems()) {
-        result = photo->saveSourceAtPath(folder + QLatin1Char('/') + kPhotoFolder);
-        if (!result.placed())
+        if (!done(photo->saveSourceAtPath(folder + QLatin1Char('/') + kPhotoFolder),
+                kPhotoFolder + QLatin1Char('/') + photo->strSavedName()))
             return result;
     }
     return result;

@@ -67,8 +67,9 @@ public:
     std::vector<std::shared_ptr<VCMovie>> audioVcMovies() const;
 
     // The music into folder/"slideshow-audio", then the photos into folder/"slideshow-photo";
-    // stops at the first copy that fails and returns it.
-    ProjectFileCopy::Result saveSourceAtPath(const QString &folder);
+    // stops at the first copy that fails and returns it. With missing, a file that is gone
+    // is skipped and its entry added there.
+    ProjectFileCopy::Result saveSourceAtPath(const QString &folder, QStringList *missing = nullptr);
     void loadSourceAtPath(const QString &folder);
     // The package entries the slideshow's copies take, relative to the package.
     QStringList packageEntries() const;

@@ -174,6 +174,19 @@ void DVDPage::changedBackgroundImageCropRectIfAspectChanged()
     }
 }
 
+namespace {
+
+// The most items a project file may put on a page: its 36 buttons and its texts; a page of
+// thousands takes a minute to draw.
+constexpr size_t kMaxItemCount = 100;
+
+} // namespace
+
+void DVDPage::setMenuDuration(double seconds)
+{
+    m_menuDuration = seconds > 0 ? std::min(seconds, ArchivedValues::maxMediaSeconds) : 0.0;
+}
+
 const Platform::KeyValueTable &DVDPage::keyValueTable() const
 {
     using P = DVDPage;
@@ -200,7 +213,9 @@ const Platform::KeyValueTable &DVDPage::keyValueTable() const
               .property<P>(
                   QStringLiteral("imageCanvasRect"), &P::imageCanvasRect, &P::setImageCanvasRect)
               .property<P>(QStringLiteral("imageCropRect"), &P::imageCropRect, &P::setImageCropRect)
-              .property<P>(QStringLiteral("menuDuration"), &P::menuDuration, &P::setMenuDuration)
+              // Read as it stands, so that a length outside the range is refused below.
+              .property<P>(QStringLiteral("menuDuration"), &P::menuDuration,
+                  [](P &p, double seconds) { p.m_menuDuration = seconds; })
               .property<P>(QStringLiteral("menu_drawer"), &P::menu_drawer, &P::setMenu_drawer)
               .property<P>(
                   QStringLiteral("use_menu_drawer"), &P::use_menu_drawer, &P::setUse_menu_drawer);
@@ -216,8 +231,11 @@ QStringList DVDPage::allCoderKeys() const
 void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)
 {
     CodingBase::initWithCoder(coder);
-    if (!coder.failed()
-        && ArchivedValues::checkListCount(coder, QStringLiteral("itemArray"), itemArray().size()))
+    if (!coder.failed() && itemArray().size() > kMaxItemCount)
+        coder.fail(QStringLiteral("\"itemArray\" holds %1 items; a page holds at most %2")
+                       .arg(itemArray().size())
+                       .arg(kMaxItemCount));
+    if (!coder.failed())
         ArchivedValues::checkMediaSeconds(coder, QStringLiteral("menuDuration"), menuDuration());
     const Platform::ObjectPtr drawer = menu_drawer();
     if (!coder.failed() && drawer && !dynamic_cast<DLCustomDrawer *>(drawer.get()))

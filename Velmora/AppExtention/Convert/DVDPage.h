@@ -120,7 +120,8 @@ public:
         m_background.set(std::move(background));
     }
     double menuDuration() const { return m_menuDuration; } // seconds
-    void setMenuDuration(double seconds) { m_menuDuration = seconds; }
+    // Held within 0 to 100 hours, the lengths a project keeps.
+    void setMenuDuration(double seconds);
     QRectF imageCanvasRect() const { return m_imageCanvasRect.get(); }
     void setImageCanvasRect(const QRectF &rect) { m_imageCanvasRect.set(rect); }
     QRectF imageCropRect() const { return m_imageCropRect.get(); }

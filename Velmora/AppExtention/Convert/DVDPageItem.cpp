@@ -25,7 +25,9 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 static const bool registered = Platform::ClassRegistry::add<DVDPageItem>(
@@ -357,7 +359,10 @@ void DVDPageItem::setTitleUseImageFrom(int64_t v)
 
 void DVDPageItem::setTitleVideoImageTime(int64_t v)
 {
-    m_videoImageTime = v;
+    // An offset before the clips is expected (the excerpt then starts at 0); both ways it is
+    // held within 100 hours, as a project keeps it.
+    m_videoImageTime
+        = std::clamp<int64_t>(v, -ArchivedValues::maxMediaTime, ArchivedValues::maxMediaTime);
     updateItemImage();
 }
 
@@ -423,8 +428,11 @@ const Platform::KeyValueTable &DVDPageItem::keyValueTable() const
               .property<I>(QStringLiteral("shadowColor"), &I::shadowColor, &I::setShadowColor)
               .property<I>(QStringLiteral("shadowOffsetValue"), &I::shadowOffsetValue,
                   &I::setShadowOffsetValue)
+              // Read as it stands, so that a larger blur is refused below.
               .property<I>(QStringLiteral("shadowBlursizeValue"), &I::shadowBlursizeValue,
-                  &I::setShadowBlursizeValue)
+                  [](I &i, int64_t v) {
+                      i.m_shadowBlur = int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+                  })
               .property<I>(QStringLiteral("dvdTitleUseType"), &I::titleUseType,
                   [](I &i, int64_t v) { i.m_titleUseType = v; })
               .property<I>(QStringLiteral("titleUseImageFrom"), &I::titleUseImageFrom,
@@ -460,12 +468,34 @@ QStringList DVDPageItem::allCoderKeys() const
         QStringLiteral("dvdbuttonUseType"), QStringLiteral("dvdbuttonLocalImage") };
 }
 
+namespace {
+
+// What a project file may ask of an item, in points: no shadow blurs or lies further off,
+// and no frame lies further out or is larger, than ten menu canvases (854 x 480) of room;
+// beyond that a single page drawing takes seconds and gigabytes.
+constexpr int64_t kMaxShadowBlur = 100;
+constexpr double kMaxShadowOffset = 1000;
+constexpr double kMaxFrameExtent = 8540;
+
+} // namespace
+
 void DVDPageItem::initWithCoder(Platform::KeyedUnarchiver &coder)
 {
     m_decoding = true;
     CodingBase::initWithCoder(coder);
     m_decoding = false;
-    if (!coder.failed())
-        ArchivedValues::checkMediaTime(
-            coder, QStringLiteral("videoImageTime"), titleVideoImageTime());
+    if (!coder.failed() && std::abs(titleVideoImageTime()) > ArchivedValues::maxMediaTime)
+        coder.fail(QStringLiteral("\"videoImageTime\" is an offset beyond 100 hours"));
+    if (!coder.failed()
+        && (shadowBlursizeValue() < 0 || shadowBlursizeValue() > kMaxShadowBlur
+            || !(std::fabs(shadowOffsetValue()) <= kMaxShadowOffset)))
+        coder.fail(QStringLiteral("\"shadowBlursizeValue\" or \"shadowOffsetValue\" is beyond "
+                                  "what a menu page shows"));
+    const auto within = [](const QRectF &r) {
+        return std::fabs(r.x()) <= kMaxFrameExtent && std::fabs(r.y()) <= kMaxFrameExtent
+            && r.width() >= 0 && r.width() <= kMaxFrameExtent && r.height() >= 0
+            && r.height() <= kMaxFrameExtent;
+    };
+    if (!coder.failed() && (!within(frame()) || !within(lastTimeTitleFrame())))
+        coder.fail(QStringLiteral("\"itemFrame\" is larger than a menu page holds"));
 }

@@ -146,12 +146,18 @@ std::optional<Platform::ValueMap> MovieAttributes::attributesOfMovie(
     if (!clip->mosaicArray().empty())
         attributes[kMosaicArray] = clip->valueForKey(kMosaicArray);
     const QString subtitle = clip->subtitlePath();
+    const auto kept = subtitleSource(previous);
     if (!subtitle.isEmpty()) {
-        auto source = subtitleSource(previous);
+        auto source = kept;
         if (!source || source->path() != subtitle)
             source = DVDFileSource::sourceWithPath(subtitle);
         attributes[kSubtitleFileSource] = Platform::Value(source);
         attributes[kSubtitleEncoding] = clip->valueForKey(kSubtitleEncoding);
+    } else if (kept && kept->path().isEmpty()) {
+        // A subtitle file missing since the project was opened stays named in the project.
+        attributes[kSubtitleFileSource] = Platform::Value(kept);
+        if (const auto it = previous->find(kSubtitleEncoding); it != previous->end())
+            attributes[kSubtitleEncoding] = it->second;
     }
     return attributes;
 }

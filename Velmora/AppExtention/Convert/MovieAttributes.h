@@ -36,7 +36,8 @@ public:
     // The dictionary read from the clip; nothing when the clip has no decoded movie (the
     // saved dictionary then stays). A null value leaves its key out. The subtitle file keeps
     // the source of the previous dictionary while its path is the same, so that its copy
-    // name, made once from the path chosen, never changes.
+    // name, made once from the path chosen, never changes; a source whose file was missing
+    // at the open (an empty path) is kept while the clip has no other subtitle file.
     static std::optional<Platform::ValueMap> attributesOfMovie(const std::shared_ptr<VCMovie> &clip,
         const std::optional<Platform::ValueMap> &previous = std::nullopt);
     // Applies the dictionary's keys in order: to the movie, to the clip, then the blur

@@ -5,6 +5,19 @@
 #include <timeline/PlayableMovie.h>
 #include <timeline/PlayableSegment.h>
 
+#include <algorithm>
+
+namespace {
+
+// A kept range of negative length (a stop before its start) plays as an empty one, so that
+// time 0 always falls into the first entry.
+int64_t lengthOf(const std::shared_ptr<PlayableClip> &entry)
+{
+    return std::max<int64_t>(entry->trimDuration(), 0);
+}
+
+} // namespace
+
 MultiMoviePlayer::MultiMoviePlayer() = default;
 
 MultiMoviePlayer::~MultiMoviePlayer() = default;
@@ -27,7 +40,7 @@ int64_t MultiMoviePlayer::duration() const
 {
     int64_t total = 0;
     for (const auto &entry : m_movies)
-        total += entry->trimDuration();
+        total += lengthOf(entry);
     return total;
 }
 
@@ -45,11 +58,11 @@ void MultiMoviePlayer::seek(int64_t time)
     int64_t offset = 0;
     std::shared_ptr<PlayableClip> target;
     for (const auto &entry : m_movies) {
-        if (offset + entry->trimDuration() >= time) {
+        if (offset + lengthOf(entry) >= time) {
             target = entry;
             break;
         }
-        offset += entry->trimDuration();
+        offset += lengthOf(entry);
     }
     if (!target) {
         timeIsAfterAllMovieTime();
@@ -72,6 +85,7 @@ void MultiMoviePlayer::seek(int64_t time)
 
 void MultiMoviePlayer::timeIsAfterAllMovieTime()
 {
+    // seek(0) finds the first entry, whose length is at least 0, so this ends.
     if (!m_movies.empty())
         seek(0);
 }

@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/BackPictureItem.h"
 #include "AppExtention/Convert/BackgroundRenderData.h"
+#include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/CustomButtonImageResource.h"
 #include "AppExtention/Convert/DVDFileSource.h"
 #include "AppExtention/Convert/DVDPage.h"
@@ -38,7 +39,9 @@
 #include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,12 +203,6 @@ bool ownsNoCircle(
     return ok;
 }
 
-bool isFile(const QString &path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A package entry that is a file of the package: a regular file, neither it nor its folder
 // a symbolic link (which a crafted package could point anywhere).
 bool isPackageFile(const QString &package, const QString &entry)
@@ -331,10 +328,31 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
             return failure(QStringLiteral("folder"), inside, QStringLiteral("it is not a folder"));
     }
 
+    // Writing in place must not write through a link out of the package either.
+    {
+        struct stat st;
+        const QString archive = folder + QLatin1Char('/') + kArchiveName;
+        if (::lstat(QFile::encodeName(archive).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return failure(
+                QStringLiteral("archive"), archive, QStringLiteral("it is not a plain file"));
+    }
+
+    // A file that is gone (missing since the project was opened, or removed since it was
+    // imported) gets no copy and no error: the open reports it, the rest is saved.
+    std::set<QString> absent;
     for (const Source &source : sourceList(roots)) {
+        QStringList gone;
         const ProjectFileCopy::Result copied = source.file
             ? source.file->saveSourceAtPath(folder)
-            : source.slideshow->saveSourceAtPath(folder);
+            : source.slideshow->saveSourceAtPath(folder, &gone);
+        if (source.file && copied.outcome == ProjectFileCopy::Outcome::Missing)
+            gone << source.file->packageEntry();
+        for (const QString &entry : gone) {
+            qCInfo(lcVelmora) << "not copied, the file is missing:" << entry;
+            absent.insert(entry);
+        }
+        if (source.file && !gone.isEmpty())
+            continue;
         if (!copied.placed()) {
             const QString file = !source.file   ? QStringLiteral("a slideshow")
                 : source.file->path().isEmpty() ? source.file->name()
@@ -345,14 +363,15 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
             const QStringList done = source.file ? QStringList { source.file->packageEntry() }
                                                  : source.slideshow->packageEntries();
             for (const QString &entry : done)
-                observer(entry);
+                if (!absent.count(entry))
+                    observer(entry);
         }
     }
 
     // Nothing of the old package is touched unless every copy is in the new folder.
     const QStringList entries = packageEntries(roots);
     for (const QString &entry : entries)
-        if (!isPackageFile(folder, entry))
+        if (!absent.count(entry) && !isPackageFile(folder, entry))
             return failure(QStringLiteral("copy"), entry, QStringLiteral("the copy is missing"));
 
     QString why;
@@ -392,16 +411,20 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
     QDir().mkpath(QFileInfo(absolute).absolutePath());
     // The new folder beside the package (so one rename puts it in place), with the mode of
     // the package it replaces; in the package itself when none can be made there.
+    removeStaleSaves(absolute);
     QString target;
-    bool replacement = false;
-    for (int attempt = 0; attempt < 10 && !replacement; ++attempt) {
+    SaveLock lock;
+    for (int attempt = 0; attempt < 10 && !lock.held(); ++attempt) {
         target = siblingPath(absolute, "saving");
-        replacement = ::mkdir(QFile::encodeName(target).constData(), 0777) == 0;
+        if (::mkdir(QFile::encodeName(target).constData(), 0777) == 0)
+            lock = SaveLock(target);
     }
+    const bool replacement = lock.held();
+    // The package keeps its permission bits, never set-id bits or writing by everyone.
     struct stat old;
     if (replacement && ::stat(QFile::encodeName(absolute).constData(), &old) == 0
         && S_ISDIR(old.st_mode))
-        ::chmod(QFile::encodeName(target).constData(), old.st_mode & 07777);
+        ::chmod(QFile::encodeName(target).constData(), old.st_mode & 0775);
     if (!replacement)
         target = absolute;
 
@@ -414,8 +437,76 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
         roots.setDocumentEdited(true);
         return result;
     }
+
+    // The clips read their subtitle file from the package from now on, as after an open:
+    // the file chosen may go, and its copy keeps the name made when it was chosen.
+    std::vector<std::pair<std::shared_ptr<VCMovie>, std::shared_ptr<DVDFileSource>>> subtitles;
+    if (snapshot.dateResource)
+        for (const auto &clip : snapshot.dateResource->allMediaData())
+            if (const auto subtitle = clip->subtitleFileSource(); subtitle && clip->vcmovie())
+                subtitles.emplace_back(clip->vcmovie(), subtitle);
+    std::vector<QString> chosen;
+    for (const auto &[clip, subtitle] : subtitles)
+        chosen.push_back(subtitle->path());
     loadFileSourceWithProject(absolute, snapshot);
+    for (size_t i = 0; i < subtitles.size(); ++i) {
+        const auto &[clip, subtitle] = subtitles[i];
+        if (!subtitle->path().isEmpty() && clip->subtitlePath() == chosen[i])
+            clip->setSubtitlePath(subtitle->path());
+    }
     return result;
+}
+
+ProjectPackage::SaveLock::SaveLock(const QString &folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // A file system without locks still saves; only its stale folders stay.
+    m_locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool busy = !m_locked && (errno == EWOULDBLOCK || errno == EINTR);
+    struct stat held, now;
+    // The folder must still be the one locked: a cleaner may have taken it meanwhile.
+    if (busy || ::fstat(fd, &held) != 0 || held.st_nlink == 0
+        || ::lstat(QFile::encodeName(folder).constData(), &now) != 0 || now.st_ino != held.st_ino
+        || now.st_dev != held.st_dev) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+ProjectPackage::SaveLock::~SaveLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ProjectPackage::SaveLock &ProjectPackage::SaveLock::operator=(SaveLock &&other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_locked, other.m_locked);
+    return *this;
+}
+
+void ProjectPackage::removeStaleSaves(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = QStringLiteral(".%1.saving-").arg(info.fileName());
+    const QDir parent(info.absolutePath());
+    for (const QString &name : parent.entryList(
+             QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString stale = parent.filePath(name);
+        // A save under way holds its folder's lock; a killed one held it no longer.
+        const SaveLock lock(stale);
+        if (!lock.held() || !lock.locked())
+            continue;
+        qCInfo(lcVelmora) << "removing what a stopped save left:" << stale;
+        removeItem(stale);
+    }
 }
 
 ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, const QString &path)
@@ -482,7 +573,7 @@ ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, c
 }
 
 std::vector<ProjectPackage::MissingFile> ProjectPackage::loadFileSourceWithProject(
-    const QString &path, const ProjectRoots::Snapshot &roots)
+    const QString &path, const ProjectRoots::Snapshot &roots, std::vector<OutsideFile> *outside)
 {
     // The imported path of each file source, as its clips remember it.
     std::unordered_map<const DVDFileSource *, QStringList> originals;
@@ -497,21 +588,32 @@ std::vector<ProjectPackage::MissingFile> ProjectPackage::loadFileSourceWithProje
 
     // An entry that is not a file of the package is missing, and nothing points at it.
     std::vector<MissingFile> missing;
+    std::unordered_set<const DVDFileSource *> fromOutside;
     for (const Source &source : sourceList(roots)) {
         if (source.file) {
             source.file->loadSourceAtPath(path);
             if (isPackageFile(path, source.file->packageEntry()))
                 continue;
             source.file->setFile_path(QString());
+            // The digest of a path is no secret: only the very file recorded at import or
+            // at the last copy stands in for the copy.
             for (const QString &original : originals[source.file.get()]) {
                 if (ProjectFileNames::sourceCopyName(original) == source.file->savedFileName()
-                    && isFile(original)) {
+                    && source.file->matchesRecordedFile(original)) {
                     source.file->setFile_path(original);
                     break;
                 }
             }
-            if (source.file->path().isEmpty())
+            if (source.file->path().isEmpty()) {
                 missing.push_back({ source.file->packageEntry(), source.file->name() });
+            } else {
+                qCWarning(lcVelmora) << "not in" << path << ":" << source.file->packageEntry()
+                                     << "; in use from outside the package:" << source.file->path();
+                if (outside && !fromOutside.count(source.file.get())) {
+                    fromOutside.insert(source.file.get());
+                    outside->push_back({ source.file->name(), source.file->path() });
+                }
+            }
             continue;
         }
         source.slideshow->loadSourceAtPath(path);
@@ -565,7 +667,7 @@ ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
     // The disc root first: the clips rebuilt below take their output size from it.
     roots.setRoots(loaded);
     roots.setDocumentEdited(false);
-    result.missingFiles = loadFileSourceWithProject(path, loaded);
+    result.missingFiles = loadFileSourceWithProject(path, loaded, &result.outsideFiles);
     // Every clip of the list, not only those their ranges point back to: after a move, a
     // range points at one of the clips made from it.
     for (const auto &clip : loaded.dateResource->allMediaData())

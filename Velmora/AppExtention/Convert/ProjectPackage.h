@@ -50,13 +50,21 @@ public:
         QString name; // what the user knows it by (the imported file's name)
     };
 
+    struct OutsideFile
+    {
+        QString name; // what the user knows it by
+        QString path; // the file outside the package now in use
+    };
+
     struct LoadResult
     {
         bool ok = false;
         QString message; // why the project could not be opened
-        // Copies missing from the package; a file source whose imported file still exists
-        // is pointed at that file instead and is not listed.
+        // Copies missing from the package. A file source whose imported file is still there,
+        // of the size and modification time recorded for the copy, is pointed at that file
+        // instead and listed in outsideFiles, for the window to show.
         std::vector<MissingFile> missingFiles;
+        std::vector<OutsideFile> outsideFiles;
     };
 
     // Called after each copy of a save has been put in place, with its entry.
@@ -76,13 +84,16 @@ public:
     // Reads the saved edits of every clip and page music afresh, then writes the sources and
     // "project.data" into the folder (made when missing), checks that every expected entry
     // is there, and removes entries no source refers to (only then, so a folder written in
-    // place keeps what it had until the new archive is in place).
+    // place keeps what it had until the new archive is in place). A file that is gone gets
+    // no copy and no error (the open lists it as missing).
     static SaveResult saveDocumentAtPath(const QString &folder, const ProjectRoots::Snapshot &roots,
         const CopyObserver &observer = {});
-    // The whole save: clears the edited mark, writes into a new folder beside the package
-    // (or into the package itself when none can be made there), exchanges it with the
-    // package, points every source at the saved package. On failure the old package stays
-    // and the edited mark is set again.
+    // The whole save: clears the edited mark, removes what killed saves of the package left
+    // beside it, writes into a new folder beside the package (or into the package itself
+    // when none can be made there; "project.data" must then be a plain file), exchanges it
+    // with the package (keeping its permission bits without set-id bits or writing by
+    // everyone), points every source and the clips' subtitle files at the saved package. On
+    // failure the old package stays and the edited mark is set again.
     static SaveResult saveAndLoadDocumentAtPath(
         const QString &path, ProjectRoots &roots, const CopyObserver &observer = {});
 
@@ -93,8 +104,11 @@ public:
     // why.
     static LoadResult loadDocumentAtPath(const QString &path, ProjectRoots &roots);
     // Points every source at its copy in the package; returns the copies that are missing.
-    static std::vector<MissingFile> loadFileSourceWithProject(
-        const QString &path, const ProjectRoots::Snapshot &roots);
+    // A missing copy of a file source is replaced by the clip's imported file only when
+    // that file is the one recorded (its path's digest names the copy, and its size and
+    // modification time are those recorded); those go into *outside.
+    static std::vector<MissingFile> loadFileSourceWithProject(const QString &path,
+        const ProjectRoots::Snapshot &roots, std::vector<OutsideFile> *outside = nullptr);
 
     // The archive of the roots, as "project.data" holds it; empty (and *error) on failure.
     static QByteArray archivedProject(
@@ -107,5 +121,27 @@ public:
     static constexpr qint64 maxArchiveSize = qint64(1) << 30;
 
 private:
+    // An exclusive lock on a save's folder beside the package, held while the save runs, so
+    // that a later save tells the folders of saves under way from those of killed ones.
+    class SaveLock
+    {
+    public:
+        SaveLock() = default;
+        // Locks the folder without waiting; not held when another holds it or it is gone.
+        explicit SaveLock(const QString &folder);
+        ~SaveLock();
+        SaveLock(const SaveLock &) = delete;
+        SaveLock &operator=(SaveLock &&other) noexcept;
+        bool held() const { return m_fd >= 0; }
+        // Held with a lock (false on a file system without locks).
+        bool locked() const { return m_locked; }
+
+    private:
+        int m_fd = -1;
+        bool m_locked = false;
+    };
+
     static SaveResult moveIntoPlace(const QString &saved, const QString &path);
+    // Removes the folders killed saves of the package at path left beside it.
+    static void removeStaleSaves(const QString &path);
 };

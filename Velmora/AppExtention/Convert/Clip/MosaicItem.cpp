@@ -34,6 +34,16 @@ void MosaicItem::setMosaicRect(const QRectF &rect)
         setRectForMode0(rect);
 }
 
+void MosaicItem::setStartTime(int64_t time)
+{
+    m_startTime = std::clamp<int64_t>(time, 0, ArchivedValues::maxMediaTime);
+}
+
+void MosaicItem::setEndTime(int64_t time)
+{
+    m_endTime = std::clamp<int64_t>(time, 0, ArchivedValues::maxMediaTime);
+}
+
 bool MosaicItem::appliesAtTime(int64_t time) const
 {
     return startTime() <= time && time < endTime();
@@ -51,8 +61,11 @@ const Platform::KeyValueTable &MosaicItem::keyValueTable() const
         = Platform::KeyValueTable(&CodingBase::keyValueTable())
               .property<M>(QStringLiteral("mosaicMode"), &M::mosaicMode, &M::setMosaicMode)
               .property<M>(QStringLiteral("mosaicRect"), &M::mosaicRect, &M::setMosaicRect)
-              .property<M>(QStringLiteral("startTime"), &M::startTime, &M::setStartTime)
-              .property<M>(QStringLiteral("endTime"), &M::endTime, &M::setEndTime)
+              // Read as they stand, so that a time outside the range is refused below.
+              .property<M>(QStringLiteral("startTime"), &M::startTime,
+                  [](M &m, int64_t time) { m.m_startTime = time; })
+              .property<M>(QStringLiteral("endTime"), &M::endTime,
+                  [](M &m, int64_t time) { m.m_endTime = time; })
               .property<M>(QStringLiteral("rectForMode0"), &M::rectForMode0, &M::setRectForMode0)
               .property<M>(QStringLiteral("rectForMode1"), &M::rectForMode1, &M::setRectForMode1);
     return table;

@@ -29,9 +29,11 @@ public:
     int mosaicMode() const { return m_mosaicMode; }
     void setMosaicMode(int mode) { m_mosaicMode = mode; }
     int64_t startTime() const { return m_startTime; } // microseconds
-    void setStartTime(int64_t time) { m_startTime = time; }
+    // Held within 0 to 100 hours, the times a project keeps (the largest time asks for
+    // "to the end of the clip").
+    void setStartTime(int64_t time);
     int64_t endTime() const { return m_endTime; } // microseconds
-    void setEndTime(int64_t time) { m_endTime = time; }
+    void setEndTime(int64_t time);
     QRectF rectForMode0() const { return m_rectForMode0.get(); }
     void setRectForMode0(const QRectF &rect) { m_rectForMode0.set(rect); }
     QRectF rectForMode1() const { return m_rectForMode1.get(); }

@@ -1,5 +1,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 
+#include "AppExtention/ArchivedValues.h"
+
 #include <base/RectGeometry.h>
 #include <graphics/GraphicsContext.h>
 #include <timeline/PlayableMovie.h>
@@ -40,7 +42,7 @@ void VCMovie::setWatermarkText(const QString &text)
 
 void VCMovie::setWatermarkTextFont(const QFont &font)
 {
-    m_watermarkTextFont.set(font);
+    m_watermarkTextFont.set(ArchivedValues::boundedFont(font));
     dropWatermarkCache();
 }
 

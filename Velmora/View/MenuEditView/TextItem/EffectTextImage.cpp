@@ -227,6 +227,16 @@ void EffectTextImage::updaeDVDPageItemFrameWhenSizeChanged(const EffectTextImage
     ControllerFunction::displayMenuCanvas();
 }
 
+void EffectTextImage::setTextFont(const QFont &font)
+{
+    m_textFont.set(ArchivedValues::boundedFont(font));
+}
+
+void EffectTextImage::setTextString(const QString &text)
+{
+    m_textString.set(text.left(maxTextLength));
+}
+
 const Platform::KeyValueTable &EffectTextImage::keyValueTable() const
 {
     using T = EffectTextImage;
@@ -242,7 +252,9 @@ const Platform::KeyValueTable &EffectTextImage::keyValueTable() const
               .property<T>(
                   QStringLiteral("backgroundRadius"), &T::backgroundRadius, &T::setBackgroundRadius)
               .property<T>(QStringLiteral("textFont"), &T::textFont, &T::setTextFont)
-              .property<T>(QStringLiteral("textString"), &T::textString, &T::setTextString)
+              // Read as it stands, so that a longer text is refused below.
+              .property<T>(QStringLiteral("textString"), &T::textString,
+                  [](T &t, const QString &text) { t.m_textString.set(text); })
               .property<T>(QStringLiteral("alignment"), &T::alignment, &T::setAlignment)
               .property<T>(QStringLiteral("textFillType"), &T::textFillType, &T::setTextFillType)
               .property<T>(QStringLiteral("textImage"), &T::textImage, &T::setTextImage)

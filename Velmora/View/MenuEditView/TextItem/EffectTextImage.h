@@ -82,9 +82,11 @@ public:
     double backgroundRadius() const { return m_backgroundRadius; }
     void setBackgroundRadius(double radius) { m_backgroundRadius = float(radius); }
     QFont textFont() const { return m_textFont.get(); }
-    void setTextFont(const QFont &font) { m_textFont.set(font); }
+    // Held at the largest size a project keeps.
+    void setTextFont(const QFont &font);
     QString textString() const { return m_textString.get(); }
-    void setTextString(const QString &text) { m_textString.set(text); }
+    // Cut at maxTextLength characters, the longest text a project keeps.
+    void setTextString(const QString &text);
     // Kept for the dialogs; drawing does not use it.
     uint64_t alignment() const { return m_alignment; }
     void setAlignment(uint64_t alignment) { m_alignment = alignment; }

@@ -165,6 +165,33 @@ TEST(MultiMoviePlayer, PreviewPassesFromKeptRangeToKeptRange)
     EXPECT_TRUE(player.isPlay());
 }
 
+// A stop before its start (a crafted project, or a range edited past its start) once sent
+// seek and timeIsAfterAllMovieTime into each other without end.
+TEST(MultiMoviePlayer, KeptRangesOfNegativeLengthPlayAsEmptyOnes)
+{
+    const std::vector<VCMovie::TrimList> lists = {
+        { range(4, 2) },
+        { range(4, 2), range(8, 6) },
+        { range(4, 2), range(6, 7) },
+    };
+    for (const auto &trims : lists) {
+        SCOPED_TRACE(trims.size());
+        auto movie = std::make_shared<ClockMovie>();
+        MultiMoviePlayer player;
+        player.timer()->stop();
+        player.playMovies({ clipOver(movie, 0, 10 * s, trims) });
+        ASSERT_FALSE(player.movies().empty());
+        EXPECT_GE(player.duration(), 0);
+        for (const int64_t time : { int64_t(0), 3 * s, 20 * s }) {
+            player.seek(time);
+            EXPECT_TRUE(player.segmentMovie());
+            EXPECT_GE(player.currentTime(), 0);
+        }
+        player.timeIsAfterAllMovieTime();
+        EXPECT_TRUE(player.segmentMovie());
+    }
+}
+
 TEST(MultiMoviePlayer, TheThumbnailShowsForASingleClipWithoutVideo)
 {
     auto sound = std::make_shared<ClockMovie>();

@@ -1,5 +1,7 @@
+#include <AppExtention/ArchivedValues.h>
 #include <AppExtention/Convert/BackPictureItem.h>
 #include <AppExtention/Convert/BackgroundRenderData.h>
+#include <AppExtention/Convert/Clip/MosaicItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/CustomButtonImageResource.h>
 #include <AppExtention/Convert/DVDFileSource.h>
@@ -16,6 +18,7 @@
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/ProjectFileCopy.h>
 #include <AppExtention/ProjectFileNames.h>
+#include <View/MenuEditView/TextItem/EffectTextImage.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
@@ -32,9 +35,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csignal>
+#include <limits>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,7 +313,7 @@ TEST(ProjectPackage, AcrossFileSystemsTheCopiesAreByteCopies)
 
 TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
 {
-    enum class Fault { FileCannotBeCopied, FileGone, ArchiveCannotBeWritten };
+    enum class Fault { FileCannotBeCopied, ArchiveCannotBeWritten };
     struct Case
     {
         const char *what;
@@ -315,7 +322,6 @@ TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
     };
     const Case cases[] = {
         { "a source that cannot be copied", Fault::FileCannotBeCopied, "copy" },
-        { "a source that is gone", Fault::FileGone, "copy" },
         { "an archive that cannot be written", Fault::ArchiveCannotBeWritten, "archive" },
     };
     // An item of a class that has no archive name: the archiver refuses it.
@@ -344,8 +350,7 @@ TEST(ProjectPackage, ASaveThatFailsKeepsThePreviousPackage)
             s.roots.dateResource->addSectionDataResourceToArray(
                 SectionDataResource::resourceWithPath(added));
             QFile::remove(added);
-            if (c.fault == Fault::FileCannotBeCopied)
-                QDir().mkpath(added); // a folder where the file was
+            QDir().mkpath(added); // a folder where the file was
             concerned = QStringLiteral("new.mp4");
         }
         const auto result = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
@@ -386,6 +391,27 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(snapshotOf(package), saved.files);
     expectLoadsComplete(package, saved.archive);
+
+    // The killed save's folder stays until the next save, which removes it; a folder of a
+    // save under way (locked, here by this test) stays.
+    const QFileInfo info(package);
+    const QString running = info.absolutePath() + QStringLiteral("/.p.saving-1");
+    ASSERT_TRUE(QDir().mkpath(running));
+    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto left = [&] {
+        QStringList names;
+        for (const QString &name :
+            QDir(info.absolutePath()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (name.startsWith(QStringLiteral(".p.saving-")))
+                names << name;
+        return names;
+    };
+    EXPECT_EQ(left().size(), 2);
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+    EXPECT_EQ(left(), QStringList { QStringLiteral(".p.saving-1") });
+    ::close(fd);
 }
 
 TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
@@ -407,6 +433,11 @@ TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
     };
     ::stat(QFile::encodeName(package).constData(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0751u); // the package keeps its mode
+    // but not set-id bits or writing by everyone.
+    ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 04777), 0);
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, opened).ok);
+    ::stat(QFile::encodeName(package).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0775u);
     ProjectRoots reopened;
     const auto loaded = ProjectPackage::loadDocumentAtPath(package, reopened);
     ASSERT_TRUE(loaded.ok);
@@ -550,12 +581,267 @@ TEST(ProjectPackage, AnEntryLinkedOutsideThePackageIsNotRead)
     EXPECT_FALSE(sections.at(1)->mediaSectionArray().at(0)->associatedMedia()->vcmovie());
     EXPECT_TRUE(sections.at(2)->imageSource()->mtAryPhotoItems().at(0)->strImagePath().isEmpty());
 
-    // Saving it is refused with the file it concerns, and the package stays.
-    const auto before = snapshotOf(saved.package);
+    // Saved, the rest is written and the outside file is neither read into the package
+    // nor written; the two stay missing.
+    const QByteArray outsideBytes = TestSupport::readFile(outside);
     const auto again = ProjectPackage::saveAndLoadDocumentAtPath(saved.package, opened);
-    EXPECT_FALSE(again.ok);
-    EXPECT_TRUE(again.message.contains(QLatin1String("beach"))) << again.message.toStdString();
-    EXPECT_EQ(snapshotOf(saved.package), before);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    EXPECT_FALSE(QFileInfo(saved.package + QLatin1Char('/') + entry).exists());
+    EXPECT_EQ(TestSupport::readFile(outside), outsideBytes);
+    ProjectRoots reopened;
+    const auto back = ProjectPackage::loadDocumentAtPath(saved.package, reopened);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.missingFiles.size(), 2u);
+
+    // Written in place, a "project.data" that links out of the package is refused.
+    const QString victim = QFileInfo(outside).absolutePath() + QStringLiteral("/victim.data");
+    ASSERT_TRUE(TestSupport::writeFile(victim, "not the project's"));
+    QFile::remove(saved.package + kArchive);
+    ASSERT_TRUE(QFile::link(victim, saved.package + kArchive));
+    const auto inPlace = ProjectPackage::saveDocumentAtPath(saved.package, reopened.snapshot());
+    EXPECT_FALSE(inPlace.ok);
+    EXPECT_EQ(inPlace.step, QStringLiteral("archive"));
+    EXPECT_EQ(TestSupport::readFile(victim), QByteArray("not the project's"));
+    EXPECT_TRUE(QFileInfo(saved.package + kArchive).isSymLink());
+}
+
+// A file gone from the package and from where it was imported: the project opens and
+// lists it, and every later save, in place or elsewhere, writes the rest.
+TEST(ProjectPackage, AMissingFileIsLeftOutOfEverySave)
+{
+    SavedSample saved(QStringLiteral("package-gone"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    const QString entryB = s.sourceB->fileSource()->packageEntry();
+    const auto photo = s.slideshowSource->imageSource()->mtAryPhotoItems().at(0);
+    const QString photoEntry = QStringLiteral("slideshow-photo/") + photo->strSavedName();
+    QFile::remove(saved.package + QLatin1Char('/') + entryB);
+    QFile::remove(s.videoB);
+    QFile::remove(saved.package + QLatin1Char('/') + photoEntry);
+
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(saved.package, opened);
+    ASSERT_TRUE(loaded.ok);
+    ASSERT_EQ(loaded.missingFiles.size(), 2u);
+    // A new import whose file goes before the save is left out as well.
+    const QString added = ProjectFixtures::copyInto(
+        ProjectFixtures::video(), s.mediaFolder, QStringLiteral("new.mp4"));
+    const auto addedSource = SectionDataResource::resourceWithPath(added);
+    opened.dateResource()->addSectionDataResourceToArray(addedSource);
+    QFile::remove(added);
+
+    const QString elsewhere
+        = TestSupport::freshFolder(QStringLiteral("package-gone/as")) + QStringLiteral("/other");
+    for (const QString &package : { saved.package, elsewhere, saved.package }) {
+        SCOPED_TRACE(package.toStdString());
+        const auto again = ProjectPackage::saveAndLoadDocumentAtPath(package, opened);
+        ASSERT_TRUE(again.ok) << again.message.toStdString();
+        ProjectRoots reopened;
+        const auto back = ProjectPackage::loadDocumentAtPath(package, reopened);
+        ASSERT_TRUE(back.ok) << back.message.toStdString();
+        std::set<QString> missing;
+        for (const auto &file : back.missingFiles)
+            missing.insert(file.entry);
+        EXPECT_EQ(missing,
+            (std::set<QString> { entryB, photoEntry, addedSource->fileSource()->packageEntry() }));
+        EXPECT_TRUE(QFileInfo(package + QLatin1Char('/') + s.sourceA->fileSource()->packageEntry())
+                        .isFile());
+        EXPECT_TRUE(back.outsideFiles.empty());
+        expectNoLeftovers(package);
+    }
+}
+
+// A subtitle file is copied like any source; after a save the clip reads the copy, so the
+// file chosen may go, and the copy keeps the name made when it was chosen.
+TEST(ProjectPackage, ASubtitleFileIsReadFromThePackageAfterASave)
+{
+    SavedSample saved(QStringLiteral("package-subtitle"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    const QString chosen = ProjectFixtures::copyInto(
+        ProjectFixtures::latin1Subtitle(), s.mediaFolder, QStringLiteral("words.srt"));
+    const auto clip = s.clipB->vcmovie();
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(clip->openSubtitlePath(chosen));
+    const QString copyName = ProjectFileNames::sourceCopyName(chosen);
+    const QString first = saved.package;
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(first, saved.roots).ok);
+    EXPECT_EQ(clip->subtitlePath(), first + QStringLiteral("/dvd-file/") + copyName);
+
+    QFile::remove(chosen);
+    const auto inPlace = ProjectPackage::saveAndLoadDocumentAtPath(first, saved.roots);
+    ASSERT_TRUE(inPlace.ok) << inPlace.message.toStdString();
+    // Saved as another package, then the first one removed.
+    const QString second = TestSupport::freshFolder(QStringLiteral("package-subtitle/as"))
+        + QStringLiteral("/second");
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(second, saved.roots).ok);
+    QDir(first).removeRecursively();
+    const auto again = ProjectPackage::saveAndLoadDocumentAtPath(second, saved.roots);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    ASSERT_TRUE(s.clipB->subtitleFileSource());
+    EXPECT_EQ(s.clipB->subtitleFileSource()->savedFileName(), copyName);
+    EXPECT_EQ(clip->subtitlePath(), second + QStringLiteral("/dvd-file/") + copyName);
+    EXPECT_EQ(TestSupport::filesIn(second + QStringLiteral("/dvd-file")).count(copyName), 1);
+
+    ProjectRoots reopened;
+    const auto back = ProjectPackage::loadDocumentAtPath(second, reopened);
+    ASSERT_TRUE(back.ok);
+    EXPECT_TRUE(back.missingFiles.empty());
+    const auto clips = reopened.dateResource()->allMediaData();
+    const auto withSubtitle = std::find_if(clips.begin(), clips.end(),
+        [](const auto &c) { return c->vcmovie() && !c->vcmovie()->subtitlePath().isEmpty(); });
+    ASSERT_NE(withSubtitle, clips.end());
+    EXPECT_EQ((*withSubtitle)->vcmovie()->subtitlePath(),
+        second + QStringLiteral("/dvd-file/") + copyName);
+}
+
+// The digest of a path is no secret: a missing copy is replaced by the clip's imported file
+// only when that is the file recorded, and the open says which files come from outside.
+TEST(ProjectPackage, OnlyTheRecordedFileStandsInForAMissingCopy)
+{
+    SavedSample saved(QStringLiteral("package-standin"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    Sample &s = saved.s;
+    const QString package = saved.package;
+    const QString entryA = s.sourceA->fileSource()->packageEntry();
+    const QString base = QFileInfo(package).absolutePath();
+
+    // The imported file itself: it stands in, and is listed.
+    QFile::remove(package + QLatin1Char('/') + entryA);
+    {
+        ProjectRoots opened;
+        const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_TRUE(loaded.missingFiles.empty());
+        ASSERT_EQ(loaded.outsideFiles.size(), 1u);
+        EXPECT_EQ(loaded.outsideFiles[0].path, s.videoA);
+        EXPECT_EQ(opened.dateResource()->sectionDataResourceArray().at(0)->fileSource()->path(),
+            s.videoA);
+    }
+    // Another file at that path (of another size) does not.
+    const QString other = ProjectFixtures::copyInto(
+        ProjectFixtures::shortVideo(), s.mediaFolder, QStringLiteral("other.tmp"));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(other).constData(), QFile::encodeName(s.videoA).constData()), 0);
+    {
+        ProjectRoots opened;
+        const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_TRUE(loaded.outsideFiles.empty());
+        ASSERT_EQ(loaded.missingFiles.size(), 1u);
+        EXPECT_EQ(loaded.missingFiles[0].entry, entryA);
+    }
+
+    // A crafted project naming a private file as every clip's imported file, with a copy
+    // name made from its path: it opens with the copies missing, and the next save takes
+    // nothing of that file into the package.
+    const QString privateFile = ProjectFixtures::copyInto(ProjectFixtures::video(),
+        TestSupport::freshFolder(QStringLiteral("package-standin/home")),
+        QStringLiteral("private.mov"));
+    ASSERT_EQ(TestSupport::runProgram(QStringLiteral("touch"),
+                  { QStringLiteral("-d"), QStringLiteral("2001-02-03 04:05:06"), privateFile })
+                  .exitCode,
+        0);
+    const QString crafted = base + QStringLiteral("/crafted");
+    QDir().mkpath(crafted);
+    const QString step = base + QStringLiteral("/step.data");
+    ASSERT_TRUE(ProjectFixtures::craftArchive(
+        package + kArchive, step, { "set", "MediaData", "path", "\"" + privateFile + "\"" }));
+    ASSERT_TRUE(ProjectFixtures::craftArchive(step, crafted + kArchive,
+        { "set", "DVDFileSource", "savedFileName",
+            "\"" + ProjectFileNames::sourceCopyName(privateFile) + "\"" }));
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(crafted, opened);
+    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+    EXPECT_TRUE(loaded.outsideFiles.empty());
+    EXPECT_FALSE(loaded.missingFiles.empty());
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(crafted, opened).ok);
+    EXPECT_FALSE(QFileInfo(
+        crafted + QStringLiteral("/dvd-file/") + ProjectFileNames::sourceCopyName(privateFile))
+                     .exists());
+    for (const QString &name : TestSupport::filesIn(crafted + QStringLiteral("/dvd-file")))
+        EXPECT_NE(inodeOf(crafted + QStringLiteral("/dvd-file/") + name), inodeOf(privateFile));
+
+    // A project of an older version, without the record, still opens whole.
+    const QString older = base + QStringLiteral("/older");
+    ASSERT_EQ(
+        TestSupport::runProgram(QStringLiteral("cp"), { QStringLiteral("-a"), package, older })
+            .exitCode,
+        0);
+    ASSERT_TRUE(ProjectFixtures::craftArchive(
+        package + kArchive, step, { "drop", "DVDFileSource", "fileSize" }));
+    ASSERT_TRUE(ProjectFixtures::craftArchive(
+        step, older + kArchive, { "drop", "DVDFileSource", "fileModificationTime" }));
+    ProjectRoots old;
+    const auto oldLoaded = ProjectPackage::loadDocumentAtPath(older, old);
+    ASSERT_TRUE(oldLoaded.ok) << oldLoaded.message.toStdString();
+    EXPECT_EQ(oldLoaded.missingFiles.size(), 1u); // the copy removed above
+    EXPECT_TRUE(
+        old.dateResource()->sectionDataResourceArray().at(1)->fileSource()->path().startsWith(
+            older));
+}
+
+// Each value the open checks is held within the same bounds when it is set, so a save
+// always opens again, with the bounded value.
+TEST(ProjectPackage, ValuesSetBeyondWhatAProjectKeepsAreSavedBoundedAndOpen)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-bounded"));
+    const auto clip = s.clipB->vcmovie();
+    ASSERT_TRUE(clip);
+    clip->setWatermarkTextFont(QFont(QStringLiteral("DejaVu Sans"), 1200));
+    auto region = std::make_shared<MosaicItem>();
+    region->setStartTime(500000);
+    region->setEndTime(std::numeric_limits<int64_t>::max()); // to the end of the clip
+    clip->setMosaicArray({ region });
+    const auto textItem = [](const QString &words, const QFont &font) {
+        auto text = std::make_shared<EffectTextImage>();
+        text->setTextString(words);
+        text->setTextFont(font);
+        auto item = std::make_shared<DVDPageItem>();
+        item->setType(DVDPageItem::StaticText);
+        text->setMedia(item);
+        item->setTextSource(text);
+        return item;
+    };
+    auto items = s.top2->itemArray();
+    items.push_back(
+        textItem(QString(EffectTextImage::maxTextLength + 1, QLatin1Char('x')), QFont()));
+    items.push_back(textItem(QStringLiteral("Big"), QFont(QStringLiteral("DejaVu Sans"), 1200)));
+    s.top2->setItemArray(items);
+    s.top1->setMenuDuration(400000);
+    s.sub1->setMenuDuration(-5);
+    s.titleItem1->setTitleVideoImageTime(-3000000); // the excerpt starts before the clips
+
+    ProjectRoots roots;
+    roots.setRoots(s.roots);
+    const QString package
+        = TestSupport::freshFolder(QStringLiteral("package-bounded/out")) + QStringLiteral("/p");
+    const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+    ASSERT_TRUE(saved.ok) << saved.message.toStdString();
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+
+    const auto pages = opened.dvd()->pageArray();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0]->menuDuration(), ArchivedValues::maxMediaSeconds);
+    EXPECT_EQ(pages[1]->menuDuration(), 0.0);
+    EXPECT_EQ(pages[0]->itemArray().at(0)->titleVideoImageTime(), -3000000);
+    const auto openedItems = pages[2]->itemArray();
+    ASSERT_GE(openedItems.size(), 2u);
+    const auto longText = openedItems[openedItems.size() - 2]->textSource();
+    const auto bigText = openedItems.back()->textSource();
+    ASSERT_TRUE(longText && bigText);
+    EXPECT_EQ(longText->textString().size(), EffectTextImage::maxTextLength);
+    EXPECT_EQ(bigText->textFont().pointSizeF(), ArchivedValues::maxFontPointSize);
+    const auto clips = opened.dateResource()->allMediaData();
+    const auto withWatermark = std::find_if(clips.begin(), clips.end(),
+        [](const auto &c) { return c->vcmovie() && !c->vcmovie()->mosaicArray().empty(); });
+    ASSERT_NE(withWatermark, clips.end());
+    const auto openedClip = (*withWatermark)->vcmovie();
+    EXPECT_EQ(openedClip->watermarkTextFont().pointSizeF(), ArchivedValues::maxFontPointSize);
+    EXPECT_EQ(openedClip->mosaicArray().at(0)->startTime(), 500000);
+    EXPECT_EQ(openedClip->mosaicArray().at(0)->endTime(), ArchivedValues::maxMediaTime);
 }
 
 TEST(ProjectPackage, CraftedProjectsAreRefusedWithNothingReadOrWritten)
@@ -605,6 +891,14 @@ TEST(ProjectPackage, CraftedProjectsAreRefusedWithNothingReadOrWritten)
         { "a kept range of 1e300 s", { "set", "MovieTrimItem", "start", "1e300" }, {},
             "100 hours" },
         { "a negative menu length", { "set", "DVDPage", "menuDuration", "-1" }, {}, "100 hours" },
+        { "a shadow blur of 100,000", { "set", "DVDPageItem", "shadowBlursizeValue", "100000" }, {},
+            "shadowBlursizeValue" },
+        { "a shadow 1e30 points off", { "set", "DVDPageItem", "shadowOffsetValue", "1e30" }, {},
+            "shadowOffsetValue" },
+        { "an item frame of 1e9 by 1e9",
+            { "set", "DVDPageItem", "itemFrame", "\"{{0, 0}, {1000000000, 1000000000}}\"" }, {},
+            "itemFrame" },
+        { "10,000 items on a page", { "repeat", "DVDPage", "itemArray", "10000" }, {}, "at most" },
         { "a clip that holds itself", { "own", "MediaData", "subMediaArray" }, {}, "circle" },
         { "a page that opens itself", { "own-key", "DVDPageItem", "subPage", "DVDPage" }, {},
             "circle" },
