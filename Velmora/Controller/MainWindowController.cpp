@@ -47,7 +47,6 @@ MainWindowController::MainWindowController()
     , m_burnButton(new QPushButton(QStringLiteral("Burn")))
 {
     setWindowTitle(QStringLiteral("Untitled[*]"));
-    setAccessibleName(QStringLiteral("Velmora"));
     resize(1024, 720);
     setMinimumSize(800, 600);
     m_listContainerView->setLayout(new QVBoxLayout);
