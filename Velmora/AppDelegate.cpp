@@ -151,22 +151,10 @@ bool AppDelegate::applicationOpenFile(const QString &path)
     MainWindowController::alertSavePanelWithAction(
         m_mainController.get(),
         [this, path] {
-            const auto then = [this, path](bool ok) {
+            saveProject([this, path](bool ok) {
                 if (ok)
                     openHandedOverPackage(path);
-            };
-            if (m_isExistedProject) {
-                saveToPath(m_existedProjectPath, then);
-                return;
-            }
-            auto *panel = new QFileDialog(m_mainController.get(), QStringLiteral("Save"));
-            panel->setOption(QFileDialog::DontUseNativeDialog);
-            panel->setAcceptMode(QFileDialog::AcceptSave);
-            panel->selectFile(QStringLiteral("Untitled.") + documentExtension());
-            panel->setAttribute(Qt::WA_DeleteOnClose);
-            connect(panel, &QFileDialog::fileSelected, this,
-                [this, then](const QString &chosen) { saveToPath(chosen, then); });
-            panel->open();
+            });
         },
         [this, path] { openHandedOverPackage(path); }, {});
     return true;
@@ -395,10 +383,14 @@ void AppDelegate::terminateNow()
 
 void AppDelegate::saveProjectAndCloseWindow()
 {
-    const auto then = [this](bool ok) {
+    saveProject([this](bool ok) {
         if (ok)
             terminateNow();
-    };
+    });
+}
+
+void AppDelegate::saveProject(const std::function<void(bool)> &then)
+{
     if (m_isExistedProject) {
         saveToPath(m_existedProjectPath, then);
         return;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class MainWindowController;
@@ -85,6 +86,8 @@ signals:
 
 private:
     void openHandedOverPackage(const QString &path);
+    // Saves to the project's package, or to one the user chooses; then(ok) runs after.
+    void saveProject(const std::function<void(bool)> &then);
     void saveToPath(const QString &path, const std::function<void(bool)> &then);
     void terminateNow();
     void commitData(QSessionManager &manager);

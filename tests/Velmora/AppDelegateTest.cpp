@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // The question the window shows, or null.
@@ -121,9 +123,11 @@ TEST_F(Launched, TheApplicationMenuNamesTheProgramAndHelpShowsTheLogFile)
     for (QAction *item : main->applicationMenu()->actions())
         if (!item->isSeparator())
             titles << item->text();
+    // The program's name: the test program's own here.
+    const QString name = QGuiApplication::applicationDisplayName();
     EXPECT_EQ(titles,
-        QStringList({ QStringLiteral("About Velmora"), QStringLiteral("Hide Velmora"),
-            QStringLiteral("Quit Velmora") }));
+        QStringList({ QStringLiteral("About ") + name, QStringLiteral("Hide ") + name,
+            QStringLiteral("Quit ") + name }));
     QStringList help;
     for (QAction *item : main->helpMenu()->actions())
         if (!item->isSeparator())

@@ -112,18 +112,6 @@ def frame_named(pyatspi, title):
     return None
 
 
-def combo_text(combo):
-    try:
-        text = combo.queryText()
-        return text.getText(0, -1)
-    except Exception:
-        pass
-    try:
-        return str(combo.queryValue().currentValue)
-    except Exception:
-        return combo.name
-
-
 def check(condition, what):
     if not condition:
         print('FAILED:', what, flush=True)
@@ -138,18 +126,14 @@ def inside(prefix, build, home):
         import pyatspi
         program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
         window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
-        if not window:
-            app = application(pyatspi)
-            print('application:', app and app.name, [
-                (app.getChildAtIndex(i).getRoleName(), app.getChildAtIndex(i).name)
-                for i in range(app.childCount)] if app else None, flush=True)
         check(window, 'the main window "Untitled" is shown')
         extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         check(extents.height == 720, 'the window is 720 high (%d)' % extents.height)
         check(find(window, 'page tab', 'source'), 'the "source" tab')
         check(find(window, 'page tab', 'menu'), 'the "menu" tab')
-        combo = find(window, 'combo box', 'Disc type')
-        check(combo and 'D5 / 4.7GB' in combo_text(combo), 'the disc type reads "D5 / 4.7GB"')
+        # A combo box is known by what it shows.
+        combo = find(window, 'combo box')
+        check(combo and combo.name == 'D5 / 4.7GB', 'the disc type reads "D5 / 4.7GB"')
         check(not frame_named(pyatspi, 'Untitled*'), 'the window is not marked edited')
         shot = os.path.join(build, 'main-window.png')
         subprocess.run(['import', '-window', 'root', shot], timeout=60)
