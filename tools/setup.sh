@@ -17,6 +17,7 @@ packages=(
     qt6-base-dev libplist-dev libplist-utils libsdl2-dev libdvdread-dev libdvdnav-dev libburn-dev libicu-dev
     googletest libgtest-dev libgmock-dev
     ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core clang-format dbus-daemon
+    xvfb xauth xdotool python3-pyatspi at-spi2-core fonts-stix imagemagick
 )
 
 missing=()
@@ -49,10 +50,13 @@ cmake --build "$build" --parallel "$jobs"
 case "$mode" in
     build) ;;
     run)
-        if [ -x "$build/Velmora/velmora" ]; then
-            exec "$build/Velmora/velmora"
+        if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+            echo "No DISPLAY is set: starting Velmora on a virtual X display (Xvfb)."
+            echo "Look at it with: DISPLAY=<the display below> import -window root shot.png"
+            exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+                'echo "Velmora runs on DISPLAY=$DISPLAY"; exec "$0" "$@"' "$build/Velmora/velmora" "${@:2}"
         fi
-        echo "Built. The application program is not part of this build yet."
+        exec "$build/Velmora/velmora" "${@:2}"
         ;;
     test)
         cd "$build"

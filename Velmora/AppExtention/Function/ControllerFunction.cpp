@@ -14,10 +14,11 @@
 
 namespace {
 
-Platform::Guarded<std::weak_ptr<MenuEditViewController>> &editorLink()
+// One non-owning link per controller class; the classes may be incomplete here.
+template <class Controller> Platform::Guarded<std::weak_ptr<Controller>> &link()
 {
-    static Platform::Guarded<std::weak_ptr<MenuEditViewController>> link;
-    return link;
+    static Platform::Guarded<std::weak_ptr<Controller>> registered;
+    return registered;
 }
 
 std::atomic<bool> canvasDisplayQueued { false };
@@ -30,15 +31,69 @@ ProjectRoots &ControllerFunction::appDelegate()
     return roots;
 }
 
+std::shared_ptr<MainWindowController> ControllerFunction::mainController()
+{
+    return link<MainWindowController>().get().lock();
+}
+
+void ControllerFunction::setMainController(const std::shared_ptr<MainWindowController> &controller)
+{
+    link<MainWindowController>().set(controller);
+}
+
+std::shared_ptr<ListEditViewController> ControllerFunction::listEditController()
+{
+    return link<ListEditViewController>().get().lock();
+}
+
+void ControllerFunction::setListEditController(
+    const std::shared_ptr<ListEditViewController> &controller)
+{
+    link<ListEditViewController>().set(controller);
+}
+
+std::shared_ptr<ClipEditWindowController> ControllerFunction::clipEditController()
+{
+    return link<ClipEditWindowController>().get().lock();
+}
+
+void ControllerFunction::setClipEditController(
+    const std::shared_ptr<ClipEditWindowController> &controller)
+{
+    link<ClipEditWindowController>().set(controller);
+}
+
+std::shared_ptr<VideoEditWindowController> ControllerFunction::videoEditController()
+{
+    return link<VideoEditWindowController>().get().lock();
+}
+
+void ControllerFunction::setVideoEditController(
+    const std::shared_ptr<VideoEditWindowController> &controller)
+{
+    link<VideoEditWindowController>().set(controller);
+}
+
 std::shared_ptr<MenuEditViewController> ControllerFunction::menuEditController()
 {
-    return editorLink().get().lock();
+    return link<MenuEditViewController>().get().lock();
 }
 
 void ControllerFunction::setMenuEditController(
     const std::shared_ptr<MenuEditViewController> &controller)
 {
-    editorLink().set(controller);
+    link<MenuEditViewController>().set(controller);
+}
+
+std::shared_ptr<RenderEditWndCtrl> ControllerFunction::imageEditController()
+{
+    return link<RenderEditWndCtrl>().get().lock();
+}
+
+void ControllerFunction::setImageEditController(
+    const std::shared_ptr<RenderEditWndCtrl> &controller)
+{
+    link<RenderEditWndCtrl>().set(controller);
 }
 
 void ControllerFunction::displayMenuCanvas()

@@ -7,8 +7,13 @@
 
 #include <memory>
 
+class ClipEditWindowController;
+class ListEditViewController;
+class MainWindowController;
 class MenuEditViewController;
 class ProjectRoots;
+class RenderEditWndCtrl;
+class VideoEditWindowController;
 
 // The one place through which the application's parts reach the application's state, and
 // the small picture helpers they share. No state of its own; callable from any thread.
@@ -18,10 +23,23 @@ public:
     // The roots of the open project; one object for the whole process.
     static ProjectRoots &appDelegate();
 
-    // The menu page editor's controller; null until the main window has set it up, and
-    // after it is gone (the window owns it; this link does not).
+    // The long-lived controllers. Each registers itself here when it is made (the main
+    // window and its editors during launch); the links do not own them. Each answers null
+    // until its controller is registered, so while launch is still making them, and after
+    // the controller is gone.
+    static std::shared_ptr<MainWindowController> mainController();
+    static void setMainController(const std::shared_ptr<MainWindowController> &controller);
+    static std::shared_ptr<ListEditViewController> listEditController();
+    static void setListEditController(const std::shared_ptr<ListEditViewController> &controller);
+    static std::shared_ptr<ClipEditWindowController> clipEditController();
+    static void setClipEditController(const std::shared_ptr<ClipEditWindowController> &controller);
+    static std::shared_ptr<VideoEditWindowController> videoEditController();
+    static void setVideoEditController(
+        const std::shared_ptr<VideoEditWindowController> &controller);
     static std::shared_ptr<MenuEditViewController> menuEditController();
     static void setMenuEditController(const std::shared_ptr<MenuEditViewController> &controller);
+    static std::shared_ptr<RenderEditWndCtrl> imageEditController();
+    static void setImageEditController(const std::shared_ptr<RenderEditWndCtrl> &controller);
     // Asks the menu editor to redraw its canvas: queued onto the main thread, whichever
     // thread asks (a project decoded or a menu drawn on another thread never calls into the
     // editor there); requests made before the queued one has run are merged into it.

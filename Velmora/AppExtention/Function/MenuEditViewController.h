@@ -19,4 +19,6 @@ public:
     virtual std::shared_ptr<DVDPage> currentMenu() const = 0;
     // Marks the menu canvas as needing display; it is drawn later, on the main thread.
     virtual void displayCanvasView() = 0;
+    // The main window's Delete command on the "menu" tab: removes the selected text item.
+    virtual void deleteCurrentTextItem() { }
 };

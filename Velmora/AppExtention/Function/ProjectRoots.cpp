@@ -76,6 +76,11 @@ bool ProjectRoots::isDocumentEdited() const
 
 void ProjectRoots::setDocumentEdited(bool edited)
 {
-    std::lock_guard lock(m_mutex);
-    m_edited = edited;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_edited == edited)
+            return;
+        m_edited = edited;
+    }
+    emit documentEditedChanged(edited);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <memory>
 #include <mutex>
 
@@ -15,8 +17,11 @@ class DVDResource;
 // Threads: every member may be called from any thread. The readers return shared
 // references taken under the lock, so an import thread that asked for dvd() keeps a whole
 // root while an opening project replaces it; snapshot() gives both roots of one project.
-class ProjectRoots
+// documentEditedChanged is emitted on the thread that changed the mark; windows connect to
+// it queued.
+class ProjectRoots : public QObject
 {
+    Q_OBJECT
 public:
     struct Snapshot
     {
@@ -25,7 +30,7 @@ public:
     };
 
     ProjectRoots();
-    ~ProjectRoots();
+    ~ProjectRoots() override;
     ProjectRoots(const ProjectRoots &) = delete;
     ProjectRoots &operator=(const ProjectRoots &) = delete;
 
@@ -42,7 +47,11 @@ public:
     void setDvdLibSource(std::shared_ptr<DVDLibraryResource> library);
 
     bool isDocumentEdited() const;
+    // Emits documentEditedChanged when the mark changes.
     void setDocumentEdited(bool edited);
+
+signals:
+    void documentEditedChanged(bool edited);
 
 private:
     mutable std::mutex m_mutex;

@@ -1,0 +1,370 @@
+#include "Controller/MainWindowController.h"
+
+#include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/Convert/DataResource.h"
+#include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/Function/ListEditViewController.h"
+#include "AppExtention/Function/MenuEditViewController.h"
+#include "AppExtention/Function/ProjectRoots.h"
+#include "View/MainView/TipWndCtr.h"
+#include "production/BurnDVD/BurnDVDCtrl.h"
+#include "production/PreviewDVD/DVDPlayCtrl.h"
+
+#include <threads/MainThread.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction *namedAction(QMenu *menu, const QString &title, const char *selector)
+{
+    QAction *action = menu->addAction(title);
+    action->setObjectName(QLatin1String(selector));
+    return action;
+}
+
+} // namespace
+
+MainWindowController::MainWindowController()
+    : m_mainTabView(new QTabWidget)
+    , m_listContainerView(new QWidget)
+    , m_menuEditContainerView(new QWidget)
+    , m_dvdModelPopButton(new QComboBox)
+    , m_previewButton(new QPushButton(QStringLiteral("Preview")))
+    , m_burnButton(new QPushButton(QStringLiteral("Burn")))
+{
+    setWindowTitle(QStringLiteral("Untitled[*]"));
+    resize(1024, 720);
+    setMinimumSize(800, 600);
+    m_listContainerView->setLayout(new QVBoxLayout);
+    m_listContainerView->layout()->setContentsMargins(0, 0, 0, 0);
+    m_listContainerView->setAccessibleName(QStringLiteral("Content list"));
+    m_menuEditContainerView->setLayout(new QVBoxLayout);
+    m_menuEditContainerView->layout()->setContentsMargins(0, 0, 0, 0);
+    m_menuEditContainerView->setAccessibleName(QStringLiteral("Menu page"));
+    m_mainTabView->addTab(m_listContainerView, QStringLiteral("source"));
+    m_mainTabView->addTab(m_menuEditContainerView, QStringLiteral("menu"));
+    m_mainTabView->setAccessibleName(QStringLiteral("Editors"));
+    m_dvdModelPopButton->setAccessibleName(QStringLiteral("Disc type"));
+    m_dvdModelPopButton->setToolTip(QStringLiteral("Disc type"));
+    m_previewButton->setAccessibleName(m_previewButton->text());
+    m_burnButton->setAccessibleName(m_burnButton->text());
+
+    auto *discType = new QLabel(QStringLiteral("Disc:"));
+    discType->setAccessibleName(discType->text());
+    discType->setBuddy(m_dvdModelPopButton);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(discType);
+    bottom->addWidget(m_dvdModelPopButton);
+    bottom->addStretch();
+    bottom->addWidget(m_previewButton);
+    bottom->addWidget(m_burnButton);
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(m_mainTabView, 1);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+    buildMenus();
+
+    connect(m_mainTabView, &QTabWidget::currentChanged, this, [this](int index) {
+        // A click on the other tab's title is the mode switch.
+        if ((index == 0) != m_isEditSource)
+            editModeChangedAction();
+    });
+    connect(m_previewButton, &QPushButton::clicked, this, &MainWindowController::previewDVD);
+    // The edited mark may change on any thread; the title follows on this one.
+    connect(
+        &ControllerFunction::appDelegate(), &ProjectRoots::documentEditedChanged, this,
+        [this](bool edited) { setWindowModified(edited); }, Qt::QueuedConnection);
+    updateProductionButtons();
+}
+
+MainWindowController::~MainWindowController()
+{
+    delete m_dvdPlay;
+}
+
+void MainWindowController::buildMenus()
+{
+    // Titles the application delegate replaces with the program's name.
+    m_applicationMenu = menuBar()->addMenu(QStringLiteral("Velmora"));
+    namedAction(m_applicationMenu, QStringLiteral("About"), "orderFrontStandardAboutPanel:");
+    m_applicationMenu->addSeparator();
+    namedAction(m_applicationMenu, QStringLiteral("Hide"), "hide:")
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    m_applicationMenu->addSeparator();
+    QAction *quit = namedAction(m_applicationMenu, QStringLiteral("Quit"), "terminate:");
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::NoRole);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    m_deleteAction = namedAction(edit, QStringLiteral("Delete"), "delete:");
+    m_deleteAction->setShortcut(QKeySequence::Delete);
+    connect(m_deleteAction, &QAction::triggered, this, &MainWindowController::deleteSelected);
+    connect(edit, &QMenu::aboutToShow, this,
+        [this] { m_deleteAction->setEnabled(validateDeleteItem()); });
+
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    namedAction(m_helpMenu, QStringLiteral("Velmora Help"), "help:");
+    namedAction(m_helpMenu, QStringLiteral("Velmora Quick Start"), "help2:");
+    namedAction(m_helpMenu, QStringLiteral("Help Video"), "helpVideo:");
+    m_helpMenu->addSeparator();
+    namedAction(m_helpMenu, QStringLiteral("Support"), "support:");
+}
+
+void MainWindowController::setup()
+{
+    if (m_setUp)
+        return;
+    m_setUp = true;
+    // The window's title bar belongs to the window manager here; it has no theme view.
+    m_isEditSource = true;
+    flushEditSourceOrMenuIfChanged();
+    // The content list editor attaches through setListEditController; until it is built
+    // the project still gets the first menu page its set-up would add.
+    ProjectRoots &roots = ControllerFunction::appDelegate();
+    if (const auto content = roots.dateResource(); content && content->dvdPageArray().empty()) {
+        content->addDvdPageToArray(std::make_shared<DVDPageData>());
+        if (const auto dvd = roots.dvd())
+            dvd->b_initMenuDrawerInDvd();
+    }
+    // The chapter-marker and video editors, the menu page editor and the slideshow editor
+    // attach through their own setters once built; their tabs and sheets stay empty.
+    m_minQualityValue = 500;
+    m_maxQualityValue = 8000;
+    m_totalUsedSpace = 0;
+    m_dvdModelPopButton->clear();
+    m_dvdModelPopButton->addItem(QStringLiteral("D5 / 4.7GB"));
+    m_dvdModelPopButton->addItem(QStringLiteral("D9 / 8.3GB"));
+    m_dvdModelPopButton->setCurrentIndex(0);
+    m_dvdPlay = new DVDPlayCtrl;
+    m_dvdPlay->setAccessibleName(QStringLiteral("Disc preview"));
+    m_dvdBurner = new BurnDVDCtrl(this);
+    m_dvdBurner->setRatePrompt(&TipWndCtr::showRateApplicationWindow);
+    clearDocumentChangedStatus();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int visible = screen ? screen->availableGeometry().height() : 720;
+    setGeometry(geometry().x(), std::max(0, (visible - 720) / 2), geometry().width(), 720);
+}
+
+void MainWindowController::flushEditSourceOrMenuIfChanged()
+{
+    const int wanted = m_isEditSource ? 0 : 1;
+    if (m_mainTabView->currentIndex() == wanted)
+        return;
+    tabWillChange(wanted);
+    const QSignalBlocker block(m_mainTabView);
+    m_mainTabView->setCurrentIndex(wanted);
+}
+
+void MainWindowController::editModeChangedAction()
+{
+    m_isEditSource = !m_isEditSource;
+    flushEditSourceOrMenuIfChanged();
+}
+
+void MainWindowController::tabWillChange(int)
+{
+    // Ends any text editing in progress before the other tab shows.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    setFocus();
+}
+
+void MainWindowController::setListEditController(
+    std::shared_ptr<ListEditViewController> controller, QWidget *view)
+{
+    m_listEdit = std::move(controller);
+    ControllerFunction::setListEditController(m_listEdit);
+    if (view)
+        m_listContainerView->layout()->addWidget(view);
+}
+
+void MainWindowController::setMenuEditController(
+    std::shared_ptr<MenuEditViewController> controller, QWidget *view)
+{
+    m_menuEdit = std::move(controller);
+    ControllerFunction::setMenuEditController(m_menuEdit);
+    if (view)
+        m_menuEditContainerView->layout()->addWidget(view);
+}
+
+void MainWindowController::setDocumentEdited(bool edited)
+{
+    ControllerFunction::appDelegate().setDocumentEdited(edited);
+    performBlockOnMainThread([this, edited] { setWindowModified(edited); });
+}
+
+void MainWindowController::clearDocumentChangedStatus()
+{
+    setDocumentEdited(false);
+}
+
+void MainWindowController::performBlockOnMainThread(const std::function<void()> &block)
+{
+    Platform::MainThread::perform(block, true);
+}
+
+void MainWindowController::deleteSelected()
+{
+    if (m_isEditSource) {
+        if (m_listEdit)
+            m_listEdit->deleteSelectedData();
+    } else if (m_menuEdit) {
+        m_menuEdit->deleteCurrentTextItem();
+    }
+}
+
+bool MainWindowController::validateDeleteItem() const
+{
+    if (!m_isEditSource)
+        return true;
+    return m_listEdit && m_listEdit->selectedType() != 0;
+}
+
+void MainWindowController::setDiscDescription(DiscDescription make)
+{
+    m_discDescription = std::move(make);
+    updateProductionButtons();
+}
+
+void MainWindowController::updateProductionButtons()
+{
+    const bool can = bool(m_discDescription);
+    m_previewButton->setEnabled(can);
+    m_burnButton->setEnabled(can);
+}
+
+void MainWindowController::previewDVD()
+{
+    if (!m_discDescription || !m_dvdPlay)
+        return;
+    const auto disc = m_discDescription();
+    if (!disc)
+        return;
+    m_dvdPlay->setModalWindow(this);
+    m_dvdPlay->playDVD(disc);
+}
+
+void MainWindowController::burnDVDToFolder(const QString &destination)
+{
+    if (!m_discDescription)
+        return;
+    const auto disc = m_discDescription();
+    if (!disc)
+        return;
+    burnWithProgress([&](BurnDVDCtrl &burner) { burner.burn(disc, destination); });
+}
+
+void MainWindowController::burnWithProgress(const std::function<void(BurnDVDCtrl &)> &run)
+{
+    if (!m_dvdBurner || m_producing)
+        return;
+    m_producing = true;
+    run(*m_dvdBurner);
+    m_producing = false;
+    if (m_quitAfterProduction)
+        emit terminateRequested();
+}
+
+QWidget *MainWindowController::alertSavePanelWithAction(QWidget *window, std::function<void()> save,
+    std::function<void()> dontSave, std::function<void()> cancel)
+{
+    auto *alert = new QMessageBox(window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Velmora"));
+    alert->setText(QStringLiteral("Do you want to save the changes made to the document?"));
+    alert->setInformativeText(
+        QStringLiteral("Your changes will be lost if you don\u2019t save them."));
+    alert->setAccessibleName(alert->text());
+    QPushButton *saveButton = alert->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton *dontSaveButton
+        = alert->addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
+    QPushButton *cancelButton = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    for (QPushButton *button : { saveButton, dontSaveButton, cancelButton })
+        button->setAccessibleName(button->text());
+    alert->setDefaultButton(saveButton);
+    alert->setEscapeButton(cancelButton);
+    // The actions run once the sheet has ended, queued, as the sheet's end callback does.
+    QObject::connect(alert, &QMessageBox::finished, alert,
+        [alert, saveButton, dontSaveButton, save = std::move(save), dontSave = std::move(dontSave),
+            cancel = std::move(cancel)](int) {
+            QAbstractButton *clicked = alert->clickedButton();
+            const std::function<void()> action
+                = clicked == saveButton ? save : (clicked == dontSaveButton ? dontSave : cancel);
+            if (action)
+                QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+        });
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return alert;
+}
+
+void MainWindowController::closeActionAlertSavePanel()
+{
+    alertSavePanelWithAction(
+        this, [this] { emit saveAndCloseRequested(); },
+        [this] {
+            m_terminating = true;
+            close();
+        },
+        {});
+}
+
+void MainWindowController::askCancelProductionAndQuit()
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Velmora"),
+        QStringLiteral("A disc is being made. Do you want to cancel it and quit?"),
+        QMessageBox::NoButton, this);
+    QPushButton *quit
+        = question.addButton(QStringLiteral("Cancel and Quit"), QMessageBox::DestructiveRole);
+    QPushButton *keep = question.addButton(QStringLiteral("Continue"), QMessageBox::RejectRole);
+    quit->setAccessibleName(quit->text());
+    keep->setAccessibleName(keep->text());
+    question.setDefaultButton(keep);
+    question.exec();
+    if (question.clickedButton() != quit)
+        return;
+    if (!m_producing) {
+        emit terminateRequested();
+        return;
+    }
+    // The run ends at its next cancel check; burnWithProgress then ends the application.
+    m_quitAfterProduction = true;
+    m_dvdBurner->cancel();
+}
+
+void MainWindowController::closeEvent(QCloseEvent *event)
+{
+    if (m_terminating) {
+        event->accept();
+        emit terminateRequested();
+        return;
+    }
+    event->ignore();
+    if (m_producing) {
+        askCancelProductionAndQuit();
+        return;
+    }
+    if (ControllerFunction::appDelegate().isDocumentEdited()) {
+        closeActionAlertSavePanel();
+        return;
+    }
+    m_terminating = true;
+    event->accept();
+    emit terminateRequested();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class BurnDVDCtrl;
+class DVDLibrary;
+class DVDPlayCtrl;
+class ListEditViewController;
+class MenuEditViewController;
+class QAction;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+// The application's single main window: the "source" tab (the content list editor) and the
+// "menu" tab (the menu page editor), the disc type, the preview and burn commands, and the
+// application's menus. It makes every long-lived controller of the window once, in setup(),
+// and registers each with ControllerFunction; an editor not built yet leaves its tab empty.
+// Closing the window ends the application, after the save-changes question when the
+// project is edited; the window's "[*]" follows the project's edited mark.
+//
+// Owned by the application through a shared pointer (the locator's link is weak). GUI
+// thread only, apart from performBlockOnMainThread and clearDocumentChangedStatus.
+class MainWindowController : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window's layout and menus; the controllers are made by setup().
+    MainWindowController();
+    ~MainWindowController() override;
+
+    // The window set-up, once: the tabs, the editors, the disc type, the preview and burn
+    // controllers, a clear edited mark and the height of 720.
+    void setup();
+
+    bool isEditSource() const { return m_isEditSource; }
+    void setIsEditSource(bool source) { m_isEditSource = source; }
+    void flushEditSourceOrMenuIfChanged();
+    void editModeChangedAction();
+
+    QTabWidget *mainTabView() const { return m_mainTabView; }
+    QWidget *listContainerView() const { return m_listContainerView; }
+    QWidget *menuEditContainerView() const { return m_menuEditContainerView; }
+    QComboBox *dvdModelPopButton() const { return m_dvdModelPopButton; }
+    QPushButton *previewButton() const { return m_previewButton; }
+    QPushButton *burnButton() const { return m_burnButton; }
+    QAction *deleteAction() const { return m_deleteAction; }
+    // The application menu (about, hide, quit) and the help menu.
+    QMenu *applicationMenu() const { return m_applicationMenu; }
+    QMenu *helpMenu() const { return m_helpMenu; }
+    DVDPlayCtrl *dvdPlay() const { return m_dvdPlay; }
+    BurnDVDCtrl *dvdBurner() const { return m_dvdBurner; }
+    int64_t minQualityValue() const { return m_minQualityValue; }
+    int64_t maxQualityValue() const { return m_maxQualityValue; }
+    int64_t totalUsedSpace() const { return m_totalUsedSpace; }
+
+    // The editors attach here when they are made; each is registered with
+    // ControllerFunction and its view (when it has one) fills its tab.
+    std::shared_ptr<ListEditViewController> listEditController() const { return m_listEdit; }
+    void setListEditController(std::shared_ptr<ListEditViewController> controller, QWidget *view);
+    std::shared_ptr<MenuEditViewController> menuEditController() const { return m_menuEdit; }
+    void setMenuEditController(std::shared_ptr<MenuEditViewController> controller, QWidget *view);
+
+    // The edited mark, through the project's roots.
+    void setDocumentEdited(bool edited);
+    // Clears the mark; from any thread, waiting until the main thread has done it.
+    void clearDocumentChangedStatus();
+    static void performBlockOnMainThread(const std::function<void()> &block);
+
+    // The Delete command and its validation (the menu item's enabled state).
+    void deleteSelected();
+    bool validateDeleteItem() const;
+
+    // The disc description of every preview and production run; the preview and burn
+    // buttons are enabled while one is set.
+    using DiscDescription = std::function<std::shared_ptr<DVDLibrary>()>;
+    void setDiscDescription(DiscDescription make);
+    // Plays a fresh disc description in the preview window.
+    void previewDVD();
+    // Writes a VIDEO_TS folder or folder package at destination behind the progress window;
+    // returns when the run is over.
+    void burnDVDToFolder(const QString &destination);
+    bool isProducing() const { return m_producing; }
+
+    // The save-changes question as a sheet on window: "Save", "Don't Save" or "Cancel"
+    // runs the matching action once the sheet has ended. Returns the sheet.
+    static QWidget *alertSavePanelWithAction(QWidget *window, std::function<void()> save,
+        std::function<void()> dontSave, std::function<void()> cancel);
+    // Asks the save-changes question as a sheet; the window stays open meanwhile.
+    void closeActionAlertSavePanel();
+    // Asks whether to cancel the production in progress and end the application.
+    void askCancelProductionAndQuit();
+    // Set by the application while it ends: the close asks nothing.
+    void setTerminating(bool terminating) { m_terminating = terminating; }
+
+signals:
+    // The user asked for the application to end (the window closed, or a production was
+    // cancelled to quit).
+    void terminateRequested();
+    // The question's "Save" on closing: save, then end.
+    void saveAndCloseRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void tabWillChange(int index);
+    void updateProductionButtons();
+    void burnWithProgress(const std::function<void(BurnDVDCtrl &)> &run);
+
+    QTabWidget *m_mainTabView;
+    QWidget *m_listContainerView;
+    QWidget *m_menuEditContainerView;
+    QComboBox *m_dvdModelPopButton;
+    QPushButton *m_previewButton;
+    QPushButton *m_burnButton;
+    QAction *m_deleteAction = nullptr;
+    QMenu *m_applicationMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    DVDPlayCtrl *m_dvdPlay = nullptr; // a window of its own, deleted with this one
+    BurnDVDCtrl *m_dvdBurner = nullptr; // child of this object
+    std::shared_ptr<ListEditViewController> m_listEdit;
+    std::shared_ptr<MenuEditViewController> m_menuEdit;
+    DiscDescription m_discDescription;
+    bool m_isEditSource = true;
+    bool m_setUp = false;
+    bool m_producing = false;
+    bool m_quitAfterProduction = false;
+    bool m_terminating = false;
+    int64_t m_minQualityValue = 0;
+    int64_t m_maxQualityValue = 0;
+    int64_t m_totalUsedSpace = 0;
+};

@@ -1,0 +1,297 @@
+#include <AppDelegate.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <AppExtention/Function/ListEditViewController.h>
+#include <AppExtention/Function/ProjectRoots.h>
+#include <Controller/MainWindowController.h>
+#include <UserConfig.h>
+#include <files/FileManagerExtention.h>
+
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// The question the window shows, or null.
+QMessageBox *openQuestion()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    const auto main = ControllerFunction::mainController();
+    if (!main)
+        return nullptr;
+    for (QMessageBox *box : main->findChildren<QMessageBox *>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void press(QMessageBox *box, const QString &title)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == title) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+bool settled(const std::function<bool()> &condition)
+{
+    return TestSupport::eventually(condition, TestSupport::Between::ProcessEvents);
+}
+
+class Launched : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFunction::appDelegate().setDocumentEdited(false);
+        delegate = std::make_unique<AppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        main = delegate->mainController();
+        ASSERT_TRUE(main);
+    }
+    void TearDown() override
+    {
+        ControllerFunction::appDelegate().setDocumentEdited(false);
+        if (QMessageBox *box = openQuestion())
+            box->done(0);
+        QApplication::processEvents();
+        main.reset();
+        delegate.reset();
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    std::shared_ptr<MainWindowController> main;
+};
+
+TEST(AppDelegateLaunch, LocatorsAnswerOnlyWhatLaunchHasMade)
+{
+    EXPECT_FALSE(ControllerFunction::mainController());
+    {
+        AppDelegate delegate;
+        EXPECT_FALSE(ControllerFunction::mainController());
+        delegate.applicationWillFinishLaunching();
+        EXPECT_EQ(ControllerFunction::mainController(), delegate.mainController());
+        // Editors not built yet leave their links empty; nothing answers a stand-in.
+        EXPECT_FALSE(ControllerFunction::listEditController());
+        EXPECT_FALSE(ControllerFunction::menuEditController());
+        EXPECT_FALSE(ControllerFunction::imageEditController());
+        EXPECT_EQ(ControllerFunction::appDelegate().dateResource()->dvdPageArray().size(), 1u);
+    }
+    EXPECT_FALSE(ControllerFunction::mainController());
+}
+
+TEST_F(Launched, TheWindowStartsOnTheSourceTabUneditedAt720High)
+{
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->height(), 720);
+    EXPECT_EQ(main->mainTabView()->count(), 2);
+    EXPECT_EQ(main->mainTabView()->tabText(0), QStringLiteral("source"));
+    EXPECT_EQ(main->mainTabView()->tabText(1), QStringLiteral("menu"));
+    EXPECT_EQ(main->mainTabView()->currentIndex(), 0);
+    ASSERT_EQ(main->dvdModelPopButton()->count(), 2);
+    EXPECT_EQ(main->dvdModelPopButton()->currentText(), QStringLiteral("D5 / 4.7GB"));
+    EXPECT_EQ(main->dvdModelPopButton()->itemText(1), QStringLiteral("D9 / 8.3GB"));
+    EXPECT_FALSE(main->isWindowModified());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
+    EXPECT_EQ(main->minQualityValue(), 500);
+    EXPECT_EQ(main->maxQualityValue(), 8000);
+}
+
+TEST_F(Launched, TheApplicationMenuNamesTheProgramAndHelpShowsTheLogFile)
+{
+    QStringList titles;
+    for (QAction *item : main->applicationMenu()->actions())
+        if (!item->isSeparator())
+            titles << item->text();
+    // The program's name: the test program's own here.
+    const QString name = QGuiApplication::applicationDisplayName();
+    EXPECT_EQ(titles,
+        QStringList({ QStringLiteral("About ") + name, QStringLiteral("Hide ") + name,
+            QStringLiteral("Quit ") + name }));
+    QStringList help;
+    for (QAction *item : main->helpMenu()->actions())
+        if (!item->isSeparator())
+            help << item->text();
+    ASSERT_GE(help.size(), 2);
+    EXPECT_EQ(help.at(help.size() - 2), QStringLiteral("Support"));
+    EXPECT_EQ(help.last(), QStringLiteral("Show Log File"));
+}
+
+TEST_F(Launched, TheTitleFollowsTheEditedMarkFromAnyThread)
+{
+    std::thread([] { ControllerFunction::appDelegate().setDocumentEdited(true); }).join();
+    EXPECT_TRUE(settled([&] { return main->isWindowModified(); }));
+    main->clearDocumentChangedStatus();
+    EXPECT_TRUE(settled([&] { return !main->isWindowModified(); }));
+}
+
+class RecordingList : public ListEditViewController
+{
+public:
+    int64_t selectedType() const override { return selected; }
+    void deleteSelectedData() override { ++deletes; }
+    int64_t selected = 0;
+    int deletes = 0;
+};
+
+TEST_F(Launched, DeleteIsOffWithNothingSelectedInTheListAndAlwaysOnForTheMenu)
+{
+    EXPECT_FALSE(main->validateDeleteItem());
+    auto list = std::make_shared<RecordingList>();
+    main->setListEditController(list, nullptr);
+    EXPECT_EQ(ControllerFunction::listEditController(), list);
+    for (int64_t type : { 1, 2, 3 }) {
+        list->selected = type;
+        EXPECT_TRUE(main->validateDeleteItem()) << type;
+    }
+    list->selected = 0;
+    EXPECT_FALSE(main->validateDeleteItem());
+    main->deleteSelected();
+    EXPECT_EQ(list->deletes, 1);
+    main->editModeChangedAction();
+    EXPECT_EQ(main->mainTabView()->currentIndex(), 1);
+    EXPECT_TRUE(main->validateDeleteItem());
+    main->deleteSelected();
+    EXPECT_EQ(list->deletes, 1);
+}
+
+// Each way out of an edited project asks first; "Cancel" keeps the window and the mark.
+TEST_F(Launched, ClosingOrQuittingAnEditedProjectAsksAndCancelKeepsIt)
+{
+    struct Way
+    {
+        const char *name;
+        std::function<void(AppDelegate &, MainWindowController &)> ask;
+    };
+    const Way ways[] = {
+        { "window close", [](AppDelegate &, MainWindowController &w) { w.close(); } },
+        { "Quit", [](AppDelegate &d, MainWindowController &) { d.terminate(); } },
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        main->setDocumentEdited(true);
+        way.ask(*delegate, *main);
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
+        EXPECT_EQ(
+            box->text(), QStringLiteral("Do you want to save the changes made to the document?"));
+        EXPECT_EQ(box->informativeText(),
+            QStringLiteral("Your changes will be lost if you don\u2019t save them."));
+        QStringList buttons;
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        buttons.sort();
+        EXPECT_EQ(buttons,
+            QStringList({ QStringLiteral("Cancel"), QStringLiteral("Don't Save"),
+                QStringLiteral("Save") }));
+        press(box, QStringLiteral("Cancel"));
+        EXPECT_TRUE(settled([&] { return !openQuestion(); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
+        EXPECT_FALSE(delegate->isTerminating());
+    }
+}
+
+TEST_F(Launched, DontSaveEndsTheApplicationAndWritesTheSettings)
+{
+    QFile::remove(UserConfig::defaultSavePath());
+    main->setDocumentEdited(true);
+    main->close();
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
+    press(box, QStringLiteral("Don't Save"));
+    EXPECT_TRUE(settled([&] { return delegate->isTerminating(); }));
+    EXPECT_TRUE(QFile::exists(UserConfig::defaultSavePath()));
+}
+
+TEST_F(Launched, AnUneditedProjectEndsWithoutAQuestion)
+{
+    main->close();
+    EXPECT_TRUE(delegate->isTerminating());
+    EXPECT_FALSE(openQuestion());
+}
+
+TEST_F(Launched, APackageHandedOverWhileEditedIsOpenedOnlyAfterTheQuestion)
+{
+    const QString package
+        = QDir(TestSupport::scratchDir()).filePath(QStringLiteral("Holiday.velmora"));
+    ProjectRoots roots;
+    roots.setRoots(ProjectPackage::newProject());
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
+
+    main->setDocumentEdited(true);
+    delegate->applicationOpenFile(package);
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
+    press(box, QStringLiteral("Cancel"));
+    ASSERT_TRUE(settled([&] { return !openQuestion(); }));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
+
+    delegate->applicationOpenFile(package);
+    ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
+    press(box, QStringLiteral("Don't Save"));
+    EXPECT_TRUE(settled([&] { return main->windowTitle() == QStringLiteral("Holiday[*]"); }));
+    EXPECT_TRUE(delegate->isExistedProject());
+    EXPECT_FALSE(ControllerFunction::appDelegate().isDocumentEdited());
+}
+
+TEST(AppDelegateTemporaryArea, ASecondInstanceTouchesNothingOfTheFirst)
+{
+    AppDelegate first;
+    ASSERT_TRUE(first.lockInstance());
+    first.applicationDidFinishLaunching();
+    const QString photos = first.photoFolder();
+    ASSERT_FALSE(photos.isEmpty());
+    EXPECT_TRUE(photos.startsWith(FileManagerExtention::tempUsedFileDirectory()));
+    EXPECT_TRUE(QFileInfo(photos).isDir());
+    {
+        AppDelegate second;
+        EXPECT_FALSE(second.lockInstance());
+    }
+    EXPECT_TRUE(QFileInfo(photos).isDir());
+}
+
+TEST(AppDelegateTemporaryArea, ALaunchEmptiesTheAreaWithoutFollowingLinks)
+{
+    const QString outside
+        = QDir(TestSupport::scratchDir()).filePath(QStringLiteral("outside-area"));
+    QDir().mkpath(outside);
+    QFile keep(QDir(outside).filePath(QStringLiteral("keep.txt")));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    FileManagerExtention::makeTempAreaPrivate();
+    const QString area = FileManagerExtention::tempUsedFileDirectory();
+    QFile::link(outside, QDir(area).filePath(QStringLiteral("link")));
+    QFile old(QDir(area).filePath(QStringLiteral("left-over")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(QFileInfo::exists(QDir(area).filePath(QStringLiteral("left-over"))));
+    EXPECT_FALSE(QFileInfo(QDir(area).filePath(QStringLiteral("link"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(QDir(outside).filePath(QStringLiteral("keep.txt"))));
+}
+
+} // namespace
