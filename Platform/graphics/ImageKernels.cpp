@@ -278,7 +278,22 @@ void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
 void storeRow(const float *in, int n, uchar *out)
 {
     const int count = n * 4;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // storeByte sixteen at a time: the same scale, limits and truncation.
+    const __m128 scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+    const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(255.f);
+    auto word = [&](const float *p) {
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(p), scale), half);
+        return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(v, high), low));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_packs_epi32(word(in + i), word(in + i + 4));
+        const __m128i b = _mm_packs_epi32(word(in + i + 8), word(in + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < count; ++i)
         out[i] = storeByte(in[i]);
 }
 
@@ -383,12 +398,22 @@ void boxRow(const float *s, float *d, int n, int r)
         for (int i = 1; i <= r; ++i)
             acc[c] += s[4 * std::min(i, n - 1) + c];
     }
+#if defined(__SSE2__)
+    // One pixel is one register.
+    __m128 sum = _mm_loadu_ps(acc);
+    const __m128 scale = _mm_set1_ps(inv);
+    auto step = [&](int x, int add, int sub) {
+        _mm_storeu_ps(d + 4 * x, _mm_mul_ps(sum, scale));
+        sum = _mm_add_ps(sum, _mm_sub_ps(_mm_loadu_ps(s + add), _mm_loadu_ps(s + sub)));
+    };
+#else
     auto step = [&](int x, int add, int sub) {
         for (int c = 0; c < 4; ++c) {
             d[4 * x + c] = acc[c] * inv;
             acc[c] += s[add + c] - s[sub + c];
         }
     };
+#endif
     // The same steps in the same order; only the middle run needs no bounds.
     const int inFrom = std::min(r, n), inTo = std::max(inFrom, n - r - 2);
     for (int x = 0; x < inFrom; ++x)
