@@ -1,5 +1,7 @@
 #include "composition/PhotoSequenceProgram.h"
 
+#include <QRectF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@ const QString kTime = QStringLiteral("Time");
 const QString kImages = QStringLiteral("Images");
 const QString kBackground = QStringLiteral("BackgroundImage");
 const QString kImage = QStringLiteral("Image");
+const QString kPhotoRect = QStringLiteral("PhotoRect");
 
 // The moves of pan and zoom, taken in turn by photo index: zoom in or out, and the anchors
 // (0 to 1 across the room the zoom leaves) the picture pans from and to.
@@ -35,6 +38,27 @@ CompositionTexture imageAt(const QVariantList &images, int index)
     const QVariant entry = images.at(index);
     const QVariantMap dictionary = entry.toMap();
     return CompositionTexture::fromVariant(dictionary.isEmpty() ? entry : dictionary.value(kImage));
+}
+
+// The part of the texture its entry's "PhotoRect" names, in whole pixels; the texture itself
+// when there is none or it covers the texture.
+CompositionTexture photoPartOf(
+    const CompositionTexture &texture, const QVariantList &images, int index)
+{
+    if (texture.isNull())
+        return texture;
+    const QVariant given = images.at(index).toMap().value(kPhotoRect);
+    if (given.metaType() != QMetaType::fromType<QRectF>())
+        return texture;
+    const QRectF extent = texture.image().extent();
+    const QRectF rect = given.toRectF().translated(extent.topLeft());
+    const QRectF part(QPointF(std::round(rect.left()), std::round(rect.top())),
+        QPointF(std::round(rect.right()), std::round(rect.bottom())));
+    const QRectF inside = part.intersected(extent);
+    if (inside.isEmpty() || inside == extent)
+        return texture;
+    const CompositionTexture cropped(texture.image().cropped(inside));
+    return cropped.isNull() ? texture : cropped;
 }
 
 } // namespace
@@ -79,12 +103,17 @@ FramedPicture PhotoSequenceProgram::picture(
 {
     FramedPicture picture;
     picture.texture = imageAt(images, index);
+    // A card frames the photo itself, fitted into the frame, not the fill around it.
+    const bool card = m_border > 0;
+    if (card)
+        picture.texture = photoPartOf(picture.texture, images, index);
     const double w = canvas.width(), h = canvas.height();
     // A missing photo keeps the place (and card) of one of the frame's own shape.
     const QSizeF source = picture.texture.isNull()
         ? QSizeF(w, h)
         : QSizeF(picture.texture.width(), picture.texture.height());
-    const double cover = std::max(w / source.width(), h / source.height());
+    const double cover = card ? std::min(w / source.width(), h / source.height())
+                              : std::max(w / source.width(), h / source.height());
     double scale = cover * m_photoScale;
     double ax = 0.5, ay = 0.5;
     if (m_motion == Motion::PanZoom) {

@@ -9,6 +9,8 @@ namespace Platform {
 // each passing into the next by the template's transition, on its background. Photos are
 // scaled to cover the frame (times "PhotoScale"), centred, and with "PanZoom" each moves
 // slowly over the whole time it is seen, zooming in or out and panning as its index picks.
+// With a "Border", each photo is a card: only the part of its picture the entry's
+// "PhotoRect" names (y-up pixels from the picture's lower left), fitted into the frame.
 class PhotoSequenceProgram : public CompositionProgram
 {
 public:

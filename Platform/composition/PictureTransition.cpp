@@ -251,10 +251,10 @@ void PictureTransition::draw(Kind kind, CompositionCanvas &canvas, const FramedP
         const double band = std::max(1.0, std::clamp(softness, 0.0, 1.0) * reach);
         const double e = eased(p);
         // Open: the second picture inside radius r, which grows from 0 until the band has
-        // passed the corners. Close: the second outside r, which shrinks from beyond the
-        // corners until the band has passed the centre.
+        // passed the corners. Close: the second outside r, which shrinks from the corners
+        // until the band has passed the centre. Both change the frame from their start.
         const bool open = kind == Kind::CircleOpen;
-        const double r = open ? e * (reach + band) : (reach + band) - e * (reach + 2 * band);
+        const double r = open ? e * (reach + band) : reach - e * (reach + band);
         // The weight is 256 inside radius inner and 0 beyond outer when opening, the other
         // way round when closing; only the band between needs a square root.
         const double inner = open ? r - band : r, outer = open ? r : r + band;

@@ -278,7 +278,22 @@ void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
 void storeRow(const float *in, int n, uchar *out)
 {
     const int count = n * 4;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // storeByte sixteen at a time: the same scale, limits and truncation.
+    const __m128 scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+    const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(255.f);
+    auto word = [&](const float *p) {
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(p), scale), half);
+        return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(v, high), low));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_packs_epi32(word(in + i), word(in + i + 4));
+        const __m128i b = _mm_packs_epi32(word(in + i + 8), word(in + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < count; ++i)
         out[i] = storeByte(in[i]);
 }
 
@@ -383,13 +398,30 @@ void boxRow(const float *s, float *d, int n, int r)
         for (int i = 1; i <= r; ++i)
             acc[c] += s[4 * std::min(i, n - 1) + c];
     }
-    for (int x = 0; x < n; ++x) {
-        const int add = 4 * std::min(x + r + 1, n - 1), sub = 4 * std::max(x - r, 0);
+#if defined(__SSE2__)
+    // One pixel is one register.
+    __m128 sum = _mm_loadu_ps(acc);
+    const __m128 scale = _mm_set1_ps(inv);
+    auto step = [&](int x, int add, int sub) {
+        _mm_storeu_ps(d + 4 * x, _mm_mul_ps(sum, scale));
+        sum = _mm_add_ps(sum, _mm_sub_ps(_mm_loadu_ps(s + add), _mm_loadu_ps(s + sub)));
+    };
+#else
+    auto step = [&](int x, int add, int sub) {
         for (int c = 0; c < 4; ++c) {
             d[4 * x + c] = acc[c] * inv;
             acc[c] += s[add + c] - s[sub + c];
         }
-    }
+    };
+#endif
+    // The same steps in the same order; only the middle run needs no bounds.
+    const int inFrom = std::min(r, n), inTo = std::max(inFrom, n - r - 2);
+    for (int x = 0; x < inFrom; ++x)
+        step(x, 4 * std::min(x + r + 1, n - 1), 4 * std::max(x - r, 0));
+    for (int x = inFrom; x < inTo; ++x)
+        step(x, 4 * (x + r + 1), 4 * (x - r));
+    for (int x = inTo; x < n; ++x)
+        step(x, 4 * std::min(x + r + 1, n - 1), 4 * std::max(x - r, 0));
 }
 
 // Box filter down the columns [k0, k1) (in floats) of a buffer of h rows of stride floats.
@@ -411,7 +443,17 @@ void boxColumns(
         const float *add = s + std::min(y + r + 1, h - 1) * stride;
         const float *sub = s + std::max(y - r, 0) * stride;
         float *o = d + y * stride;
-        for (int k = 0; k < n; ++k) {
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps(inv);
+        for (; k + 4 <= n; k += 4) {
+            const __m128 sum = _mm_loadu_ps(acc + k);
+            _mm_storeu_ps(o + k, _mm_mul_ps(sum, scale));
+            _mm_storeu_ps(
+                acc + k, _mm_add_ps(sum, _mm_sub_ps(_mm_loadu_ps(add + k), _mm_loadu_ps(sub + k))));
+        }
+#endif
+        for (; k < n; ++k) {
             o[k] = acc[k] * inv;
             acc[k] += add[k] - sub[k];
         }
@@ -446,18 +488,65 @@ std::vector<float> gaussianWeights(double sigma, int reach)
     return w;
 }
 
-// Convolution along a row of n RGBA pixels, ends repeated.
+// Convolution along a row of n RGBA pixels, ends repeated. The pixels whose taps all lie in
+// the row take no bounds checks; the sums are made in the same order either way.
 void convolveRow(const float *s, float *d, int n, const std::vector<float> &w, int reach)
 {
-    for (int x = 0; x < n; ++x) {
+    const float *weights = w.data();
+    auto edge = [&](int x) {
         float acc[4] = { 0, 0, 0, 0 };
         for (int k = -reach; k <= reach; ++k) {
             const float *p = s + 4 * std::clamp(x + k, 0, n - 1);
-            const float wk = w[size_t(k + reach)];
+            const float wk = weights[k + reach];
             for (int c = 0; c < 4; ++c)
                 acc[c] += p[c] * wk;
         }
         std::copy(acc, acc + 4, d + 4 * x);
+    };
+    const int inFrom = std::min(reach, n), inTo = std::max(inFrom, n - reach);
+    for (int x = 0; x < inFrom; ++x)
+        edge(x);
+    for (int x = inFrom; x < inTo; ++x) {
+        float acc[4] = { 0, 0, 0, 0 };
+        const float *p = s + 4 * (x - reach);
+        for (int k = 0; k <= 2 * reach; ++k, p += 4) {
+            const float wk = weights[k];
+            for (int c = 0; c < 4; ++c)
+                acc[c] += p[c] * wk;
+        }
+        std::copy(acc, acc + 4, d + 4 * x);
+    }
+    for (int x = inTo; x < n; ++x)
+        edge(x);
+}
+
+// o[i] = the sum over k of rows[k][i] * w[k], added in k order, for i < n; four floats at
+// a time held in registers over all the rows.
+void convolveColumns(const float *const *rows, const float *w, int taps, float *o, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        for (int k = 0; k < taps; ++k) {
+            const __m128 wk = _mm_set1_ps(w[k]);
+            const float *row = rows[k] + i;
+            s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(row), wk));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(row + 4), wk));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(row + 8), wk));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(row + 12), wk));
+        }
+        _mm_storeu_ps(o + i, s0);
+        _mm_storeu_ps(o + i + 4, s1);
+        _mm_storeu_ps(o + i + 8, s2);
+        _mm_storeu_ps(o + i + 12, s3);
+    }
+#endif
+    for (; i < n; ++i) {
+        float sum = 0;
+        for (int k = 0; k < taps; ++k)
+            sum += rows[k][i] * w[k];
+        o[i] = sum;
     }
 }
 
@@ -497,15 +586,11 @@ CIImage gaussianBlur(const CIImage &input, double sigma)
             }
         });
         parallelFor(h, 8, [&](int begin, int end) {
+            std::vector<const float *> rows(size_t(2 * reach + 1));
             for (int y = begin; y < end; ++y) {
-                float *o = a + y * stride;
-                std::fill(o, o + stride, 0.f);
-                for (int k = -reach; k <= reach; ++k) {
-                    const float *row = b + std::clamp(y + k, 0, h - 1) * stride;
-                    const float wk = weights[size_t(k + reach)];
-                    for (qsizetype i = 0; i < stride; ++i)
-                        o[i] += row[i] * wk;
-                }
+                for (int k = -reach; k <= reach; ++k)
+                    rows[size_t(k + reach)] = b + std::clamp(y + k, 0, h - 1) * stride;
+                convolveColumns(rows.data(), weights.data(), 2 * reach + 1, a + y * stride, stride);
             }
         });
     } else {

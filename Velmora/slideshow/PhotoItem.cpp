@@ -4,6 +4,7 @@
 #include "AppExtention/ProjectFileNames.h"
 #include "AppExtention/VelmoraLog.h"
 #include "slideshow/CropItem.h"
+#include "slideshow/PhotoReader.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyedArchiver.h>
@@ -167,14 +168,14 @@ QSizeF PhotoItem::standardRatioBoxSize(double ratio, const QSizeF &displaySize)
 std::shared_ptr<PhotoItem> PhotoItem::itemWithPhotoPath(const QString &path, QString *error)
 {
     QString why;
-    QImageReader reader(path);
-    const QImage photo = reader.read();
-    if (photo.isNull() || photo.width() < 1 || photo.height() < 1) {
+    const PhotoReader::Result read = PhotoReader::read(path, &PhotoItem::workingCopySize);
+    const QImage &photo = read.image;
+    if (photo.isNull()) {
         if (error)
-            *error = QStringLiteral("%1 is not a readable picture").arg(path);
+            *error = read.error;
         return {};
     }
-    const QSizeF size = workingCopySize(QSizeF(photo.size()));
+    const QSizeF size = workingCopySize(QSizeF(read.uprightSize));
     QImage drawn(pixelSize(size), QImage::Format_RGB32);
     drawn.fill(Qt::black);
     {
@@ -192,7 +193,7 @@ std::shared_ptr<PhotoItem> PhotoItem::itemWithPhotoPath(const QString &path, QSt
     auto item = std::make_shared<PhotoItem>();
     item->setStrImagePath(written);
     item->setStrImageName(ProjectFileNames::lastPathComponent(written));
-    item->setSzOriginalSize(QSizeF(photo.size()));
+    item->setSzOriginalSize(QSizeF(read.uprightSize));
     item->setImgThumbnail(thumbnailOfImage(drawn));
     item->setStrSavedName(ProjectFileNames::photoCopyName(ProjectFileNames::uniqueNumber()));
     return item;
@@ -229,15 +230,22 @@ Platform::CIImage PhotoItem::standardRatioFilledCIImage(const Platform::CIImage 
     if (!isUsable(image, "standardRatioFilledCIImage"))
         return {};
     const QSizeF box = standardRatioBoxSize(ratio, displaySize);
-    const double q = image.extent().width() / image.extent().height();
-    const QSizeF drawn
-        = q > ratio ? QSizeF(box.width(), box.width() / q) : QSizeF(box.height() * q, box.height());
-    const QRectF rect(
-        QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
+    const QRectF rect = standardRatioFittedRect(image.extent().size(), ratio, displaySize);
     const QRectF boxRect(QPointF(0, 0), box);
     return placedIn(image, rect)
         .cropped(boxRect)
         .composited(Platform::CIImage::constantColor(fill).cropped(boxRect));
+}
+
+QRectF PhotoItem::standardRatioFittedRect(
+    const QSizeF &pictureSize, double ratio, const QSizeF &displaySize)
+{
+    const QSizeF box = standardRatioBoxSize(ratio, displaySize);
+    const double q = pictureSize.width() / pictureSize.height();
+    const QSizeF drawn
+        = q > ratio ? QSizeF(box.width(), box.width() / q) : QSizeF(box.height() * q, box.height());
+    return QRectF(
+        QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
 }
 
 Platform::CIImage PhotoItem::precessImage(
@@ -269,15 +277,23 @@ Platform::CIImage PhotoItem::originalCIImage() const
 
 Platform::CIImage PhotoItem::slideshowCIImageInSize(const QSizeF &displaySize) const
 {
+    return slideshowPictureInSize(displaySize).image;
+}
+
+PhotoItem::SlideshowPicture PhotoItem::slideshowPictureInSize(const QSizeF &displaySize) const
+{
     const std::shared_ptr<CropItem> crop = oCropItem() ? oCropItem() : std::make_shared<CropItem>();
     Platform::CIImage image = precessImage(originalCIImage(), displaySize, *crop);
     image = cropCIImage(image, *crop);
     if (image.isNull())
         return {};
     if (!bKeepStandardRatio())
-        return standardRatioCuttedCIImage(image, kStandardRatio, displaySize);
-    return standardRatioFilledCIImage(
+        return { standardRatioCuttedCIImage(image, kStandardRatio, displaySize) };
+    const Platform::CIImage filled = standardRatioFilledCIImage(
         image, Platform::CIColor { 0, 0, 0, 1 }, kStandardRatio, displaySize);
+    if (filled.isNull())
+        return {};
+    return { filled, standardRatioFittedRect(image.extent().size(), kStandardRatio, displaySize) };
 }
 
 ProjectFileCopy::Result PhotoItem::saveSourceAtPath(const QString &folder)

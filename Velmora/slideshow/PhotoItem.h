@@ -7,6 +7,7 @@
 #include <threads/Guarded.h>
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -59,11 +60,31 @@ public:
     static Platform::CIImage precessImage(
         const Platform::CIImage &image, const QSizeF &displaySize, const CropItem &crop);
 
+    // The rect (y-up pixels of the 4:3 box) a picture of that size covers when fitted into
+    // the box standardRatioFilledCIImage makes.
+    static QRectF standardRatioFittedRect(
+        const QSizeF &pictureSize, double ratio, const QSizeF &displaySize);
+
+    // A frame's picture and the part of it the photo covers (the rest is the black fill);
+    // an empty photoRect means all of it.
+    struct SlideshowPicture
+    {
+        SlideshowPicture(Platform::CIImage picture = {}, QRectF photo = {})
+            : image(std::move(picture))
+            , photoRect(photo)
+        {
+        }
+        Platform::CIImage image;
+        QRectF photoRect;
+    };
+
     // The working copy read afresh; null when it cannot be read.
     Platform::CIImage originalCIImage() const;
     // The working copy reduced, cropped and brought to the 4:3 box (fitted on black when
     // bKeepStandardRatio, else cut to fill it); null when a step fails.
     Platform::CIImage slideshowCIImageInSize(const QSizeF &displaySize) const;
+    // The same with the photo's place in it.
+    SlideshowPicture slideshowPictureInSize(const QSizeF &displaySize) const;
 
     // Copies the working copy into the folder (the package's "slideshow-photo") under
     // strSavedName. A file of that name that is not this photo is never taken for it: the

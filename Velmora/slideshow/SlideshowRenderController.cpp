@@ -19,6 +19,7 @@ namespace {
 
 const QString kImage = QStringLiteral("Image");
 const QString kImages = QStringLiteral("Images");
+const QString kPhotoRect = QStringLiteral("PhotoRect");
 const QString kTime = QStringLiteral("Time");
 const QString kCount = QStringLiteral("Count");
 const QString kIndexs = QStringLiteral("Indexs");
@@ -97,10 +98,12 @@ bool SlideshowRenderController::updatePhotoWindow(QVariantList &dictionaries,
             dictionaries[qsizetype(j)] = QVariantMap();
             changed = true;
         } else if (inside && !loaded && photos[j]) {
-            const Platform::CIImage picture = photos[j](size);
-            if (picture.isNull())
+            const PhotoItem::SlideshowPicture picture = photos[j](size);
+            if (picture.image.isNull())
                 continue;
-            dictionary.insert(kImage, QVariant::fromValue(picture));
+            dictionary.insert(kImage, QVariant::fromValue(picture.image));
+            if (!picture.photoRect.isEmpty())
+                dictionary.insert(kPhotoRect, picture.photoRect);
             dictionaries[qsizetype(j)] = dictionary;
             changed = true;
         }
@@ -160,7 +163,8 @@ void SlideshowRenderController::setupWith(
         // The photos as they are now: the editor's Add and Sort change the item's list.
         for (const auto &photo : item->slideshowPhotoItems())
             slideshow.photos.push_back([photo](const QSizeF &displaySize) {
-                return photo ? photo->slideshowCIImageInSize(displaySize) : Platform::CIImage();
+                return photo ? photo->slideshowPictureInSize(displaySize)
+                             : PhotoItem::SlideshowPicture();
             });
     }
     setupFrom(std::move(slideshow), item, size, time);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "slideshow/PhotoItem.h"
+
 #include <graphics/CIImage.h>
 
 #include <QSizeF>
@@ -45,9 +47,10 @@ class TolvaneRenderer;
 class SlideshowRenderController
 {
 public:
-    // Prepares one shown photo's picture for a display size (PhotoItem::slideshowCIImageInSize);
-    // null when it cannot. Called on the render queue or the frame's caller's thread.
-    using PhotoSource = std::function<Platform::CIImage(const QSizeF &displaySize)>;
+    // Prepares one shown photo's picture for a display size, with the part the photo covers
+    // (PhotoItem::slideshowPictureInSize); a null image when it cannot. Called on the render
+    // queue or the frame's caller's thread.
+    using PhotoSource = std::function<PhotoItem::SlideshowPicture(const QSizeF &displaySize)>;
     // Receives every frame rendered on the queue; null when there is none.
     using FeedBack = std::function<void(const Platform::CIImage &frame)>;
 
@@ -108,8 +111,8 @@ public:
     // list of numbers); (largest int64, 0) when it names none, so no photo is in the window.
     static std::pair<int64_t, int64_t> indexRange(const QVariant &indexs);
     // Empties the dictionaries of the photos outside [first, last] and loads those inside
-    // that are empty (a photo that cannot be prepared stays empty, to be tried again);
-    // true when any changed.
+    // that are empty (a photo that cannot be prepared stays empty, to be tried again): its
+    // "Image", and "PhotoRect" when the photo covers only part of it; true when any changed.
     static bool updatePhotoWindow(QVariantList &dictionaries,
         const std::vector<PhotoSource> &photos, const QSizeF &size, int64_t first, int64_t last);
 

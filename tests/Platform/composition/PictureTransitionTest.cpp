@@ -80,6 +80,25 @@ TEST(PictureTransition, everyKindIsExactAtItsEndsAndChangesBetween)
     }
 }
 
+TEST(PictureTransition, circlesChangeTheFrameFromTheirFirstMoments)
+{
+    const QSize size(640, 480);
+    const QRectF whole(QPointF(0, 0), QSizeF(size));
+    QImage red(size, QImage::Format_RGBA8888_Premultiplied), blue = red;
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    for (const auto kind :
+        { PictureTransition::Kind::CircleOpen, PictureTransition::Kind::CircleClose }) {
+        for (const double progress : { 0.05, 0.95 }) {
+            SCOPED_TRACE(testing::Message() << int(kind) << " at " << progress);
+            const QImage frame
+                = frameOf(kind, size, framed(red, whole), framed(blue, whole), progress);
+            EXPECT_NE(frame, alone(size, framed(red, whole)));
+            EXPECT_NE(frame, alone(size, framed(blue, whole)));
+        }
+    }
+}
+
 TEST(PictureTransition, kindsAreNamedAndEasingKeepsItsEnds)
 {
     EXPECT_EQ(PictureTransition::kindNames().size(), 10);

@@ -1,6 +1,7 @@
 #include <AppExtention/ProjectFileNames.h>
 #include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
+#include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
 
 #include "TestSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
+#include <QStringList>
 
 namespace {
 
@@ -41,6 +43,111 @@ TEST(PhotoItem, WorkingCopyAndThumbnailSizes)
     EXPECT_TRUE(photo->strImagePath().startsWith(work));
     EXPECT_TRUE(photo->strImageName().endsWith(QLatin1String(".jpg")));
     EXPECT_TRUE(photo->strSavedName().startsWith(QLatin1String("Image-")));
+}
+
+// A photo of two colour bands made by ffmpeg: top first, then bottom, stored as they are.
+QString bandedPhoto(const QString &name, const QString &size, const QStringList &codec)
+{
+    return TestSupport::mediaFixture(name,
+        QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=%1[a];color=c=blue:s=%1[b];[a][b]vstack").arg(size),
+            QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
+            QStringLiteral("1") }
+            + codec);
+}
+
+bool isReddish(const QColor &c)
+{
+    return c.red() > 180 && c.blue() < 80 && c.green() < 80;
+}
+
+bool isBluish(const QColor &c)
+{
+    return c.blue() > 180 && c.red() < 80 && c.green() < 80;
+}
+
+// The JPEG with an EXIF segment telling viewers to turn it a quarter clockwise
+// (orientation 6, as a phone held upright writes it), placed after the start marker.
+QByteArray withOrientationSix(const QByteArray &jpeg)
+{
+    static const unsigned char exif[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M',
+        'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 };
+    return jpeg.left(2) + QByteArray(reinterpret_cast<const char *>(exif), sizeof exif)
+        + jpeg.mid(2);
+}
+
+TEST(PhotoItem, PhotosAsCamerasWriteThemAreRead)
+{
+    const QString work = TestSupport::freshFolder(QStringLiteral("photo-cameras/work"));
+    PhotoItem::updateAppTempPath(work);
+    struct Case
+    {
+        const char *what;
+        QString path;
+        QSize original; // as shown
+        QSize copy;
+        bool redOnTop; // else red on the right (turned a quarter clockwise)
+    };
+    const QString plain
+        = bandedPhoto(QStringLiteral("velmora-photo-bands.jpg"), QStringLiteral("400x150"), {});
+    ASSERT_FALSE(plain.isEmpty());
+    const QString turned
+        = TestSupport::inputFixture(QStringLiteral("velmora-photo-orientation-6.jpg"),
+            withOrientationSix(TestSupport::readFile(plain)));
+    const Case cases[] = {
+        { "a photo of 48 megapixels",
+            bandedPhoto(QStringLiteral("velmora-photo-48mp.jpg"), QStringLiteral("8000x3000"), {}),
+            { 8000, 6000 }, { 800, 600 }, true },
+        { "a phone photo taken upright", turned, { 300, 400 }, { 800, 1067 }, false },
+        { "a TIFF photo",
+            bandedPhoto(QStringLiteral("velmora-photo-bands.tif"), QStringLiteral("400x150"), {}),
+            { 400, 300 }, { 800, 600 }, true },
+        { "a WebP photo",
+            bandedPhoto(QStringLiteral("velmora-photo-bands.webp"), QStringLiteral("400x150"),
+                { QStringLiteral("-lossless"), QStringLiteral("1") }),
+            { 400, 300 }, { 800, 600 }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.path.isEmpty());
+        QString why;
+        const auto photo = PhotoItem::itemWithPhotoPath(c.path, &why);
+        ASSERT_TRUE(photo) << why.toStdString();
+        EXPECT_EQ(photo->szOriginalSize(), QSizeF(c.original));
+        const QImage copy(photo->strImagePath());
+        ASSERT_EQ(copy.size(), c.copy);
+        const int w = copy.width(), h = copy.height();
+        if (c.redOnTop) {
+            EXPECT_TRUE(isReddish(copy.pixelColor(w / 2, h / 8)))
+                << copy.pixelColor(w / 2, h / 8).name().toStdString();
+            EXPECT_TRUE(isBluish(copy.pixelColor(w / 2, h * 7 / 8)));
+        } else {
+            EXPECT_TRUE(isReddish(copy.pixelColor(w * 7 / 8, h / 2)));
+            EXPECT_TRUE(isBluish(copy.pixelColor(w / 8, h / 2)));
+        }
+    }
+}
+
+TEST(PhotoReader, OneListOfTheFormatsRead)
+{
+    const QStringList suffixes = PhotoReader::readableSuffixes();
+    for (const char *suffix : { "jpg", "jpeg", "png", "tif", "tiff", "webp" })
+        EXPECT_TRUE(suffixes.contains(QLatin1String(suffix))) << suffix;
+    EXPECT_TRUE(PhotoReader::nameFilter().contains(QLatin1String("*.webp")));
+    EXPECT_TRUE(PhotoReader::nameFilter().startsWith(QLatin1String("Photos (*.jpg ")));
+
+    // A picture of a format outside the list is refused, whatever Qt could read.
+    const QString dir = TestSupport::freshFolder(QStringLiteral("photo-formats"));
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    ASSERT_TRUE(small.save(dir + QStringLiteral("/small.ppm"), "PPM"));
+    const PhotoReader::Result refused = PhotoReader::read(dir + QStringLiteral("/small.ppm"), {});
+    EXPECT_TRUE(refused.image.isNull());
+    EXPECT_TRUE(refused.error.contains(QLatin1String("not a readable picture")));
+    const PhotoReader::Result read = PhotoReader::read(
+        ProjectFixtures::picture(QStringLiteral("velmora-photo-0.png"), 400, 300), {});
+    EXPECT_EQ(read.image.size(), QSize(400, 300));
 }
 
 TEST(CropItem, CropFractions)

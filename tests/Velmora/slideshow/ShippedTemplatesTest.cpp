@@ -54,7 +54,7 @@ QVariantList photosFor(int count, QSizeF size, int first = 0, int last = 1 << 30
         if (i >= first && i <= last)
             entry.insert("Image",
                 QVariant::fromValue(
-                    SlideshowFixtures::photoSource(SlideshowFixtures::samplePhoto(i))(size)));
+                    SlideshowFixtures::photoSource(SlideshowFixtures::samplePhoto(i))(size).image));
         images << entry;
     }
     return images;

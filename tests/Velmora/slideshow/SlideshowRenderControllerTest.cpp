@@ -185,7 +185,7 @@ TEST(SlideshowRenderController, seekingRefreshesThePhotosEvenAtTheSameTime)
     Engine::Slideshow slideshow = slideshowOf("Cube New.qtz", 4);
     const auto good = slideshow.photos[0];
     slideshow.photos[0] = [good, attempts](const QSizeF &size) {
-        return ++*attempts == 1 ? Platform::CIImage() : good(size);
+        return ++*attempts == 1 ? PhotoItem::SlideshowPicture() : good(size);
     };
     Engine engine(shipped());
     engine.setup(slideshow, small, 0.2);
@@ -534,4 +534,43 @@ TEST(SlideshowRenderController, withoutAFeedbackQueuedRendersDoNothing)
     engine.cancelAndWait();
     EXPECT_DOUBLE_EQ(engine.dRenderTime(), -1); // nothing rendered
     EXPECT_TRUE(engine.bEnableFlag());
+}
+
+TEST(SlideshowRenderController, aCardFramesThePhotoNotTheFillAroundIt)
+{
+    const QString dir = TestSupport::freshFolder("engine-card");
+    PhotoItem::updateAppTempPath(dir + "/work");
+    // Photos of other shapes than 4:3 are prepared on black; the card must show none of it.
+    struct Case
+    {
+        QSize photo, display;
+    };
+    for (const Case &c :
+        { Case { { 300, 400 }, { 640, 480 } }, Case { { 1920, 1080 }, { 640, 480 } },
+            Case { { 300, 400 }, { 854, 480 } }, Case { { 1920, 1080 }, { 854, 480 } } }) {
+        SCOPED_TRACE(testing::Message() << c.photo.width() << "x" << c.photo.height() << " on "
+                                        << c.display.width() << "x" << c.display.height());
+        QImage green(c.photo, QImage::Format_RGB32);
+        green.fill(QColor(40, 200, 60));
+        const QString path = dir + QStringLiteral("/green-%1.png").arg(c.photo.width());
+        ASSERT_TRUE(green.save(path));
+        const auto item = RenderItem::renderItemWithPhotoPaths({ path, path });
+        ASSERT_EQ(item->mtAryPhotoItems().size(), 2u);
+        item->oSlideshowItem()->setStrSlideshowName("Card Flip.qtz");
+        Engine engine(shipped());
+        engine.setupWith(item, QSizeF(c.display), 0);
+        ASSERT_EQ(engine.templateName(), "Card Flip.qtz");
+        const QImage frame = SlideshowFixtures::pictureOf(engine.imageAtTime(1.0));
+        ASSERT_EQ(frame.size(), c.display);
+        int black = 0, photo = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor p = frame.pixelColor(x, y);
+                black += std::max({ p.red(), p.green(), p.blue() }) < 12;
+                photo += p.green() > 150 && p.red() < 90;
+            }
+        EXPECT_EQ(black, 0);
+        // The photo is fitted whole into the frame, at most its 0.8 of it.
+        EXPECT_GT(photo, frame.width() * frame.height() / 5);
+    }
 }
