@@ -127,7 +127,8 @@ TEST(BurnDVDSleepInhibitor, AProductionRunKeepsTheMachineAwakeUntilItEnds)
         EXPECT_TRUE(awake.isHeld());
         EXPECT_FALSE(service.object.allReleased());
     }
-    EXPECT_TRUE(service.object.allReleased());
+    // The service drops its own copy of the descriptor once its reply is sent.
+    EXPECT_TRUE(TestSupport::eventually([&] { return service.object.allReleased(); }));
 
     const QString chosen = TestSupport::freshFolder(QStringLiteral("inhibited"));
     for (const bool fails : { false, true }) {
@@ -147,7 +148,8 @@ TEST(BurnDVDSleepInhibitor, AProductionRunKeepsTheMachineAwakeUntilItEnds)
         EXPECT_EQ(QFileInfo::exists(destination), !fails);
         EXPECT_EQ(alerts.isEmpty(), !fails);
         EXPECT_TRUE(heldDuringRun);
-        EXPECT_TRUE(service.object.allReleased());
+        // The service drops its own copy of the descriptor once its reply is sent.
+        EXPECT_TRUE(TestSupport::eventually([&] { return service.object.allReleased(); }));
     }
     std::lock_guard lock(service.object.mutex);
     EXPECT_EQ(service.object.calls.value(0), QStringLiteral("sleep:idle|block"));
