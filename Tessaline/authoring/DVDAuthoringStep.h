@@ -57,7 +57,8 @@ protected:
     // Logs the reason, keeps it for failureReason() and returns false.
     bool fail(const QString &reason);
     // Runs the program named name (for the reason) to its end. Empty when it exited with 0;
-    // else why not: not found, cancelled, not started, or its exit code.
+    // else why not: not found, cancelled, not started, the program's own reason (its first
+    // "ERR:" line), or its exit code.
     QString runProgram(const QString &name, const DVDProgramRunner::Launch &launch);
 
 private:

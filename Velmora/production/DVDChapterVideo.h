@@ -26,7 +26,8 @@ public:
     DVDChapterVideo();
     ~DVDChapterVideo() override;
 
-    // The sum of the clips' trimDuration, microseconds; null entries count nothing.
+    // The length the clips play, microseconds: the sum of each clip's kept ranges (its
+    // trimDuration when it keeps the whole clip); null entries count nothing.
     static int64_t durationForVcMovies(const MovieList &movies);
     // durationForVcMovies of movies, in seconds.
     double duration() const override;

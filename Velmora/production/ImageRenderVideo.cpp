@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
+#include "AppExtention/Convert/SectionDataResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "production/AudioPlayer.h"
@@ -12,6 +13,25 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Loading the application library makes this movie the one photo-set clips play, for every
+// import and every opened project of the program (the library's globals are made before
+// ours), as the menu pictures' painter is installed.
+const bool installed = [] {
+    SectionDataResource::setSlideshowMovieMaker(
+        [](const std::shared_ptr<RenderItem> &slideshow) -> std::shared_ptr<PlayableMovie> {
+            if (!slideshow)
+                return nullptr;
+            auto movie = std::make_shared<ImageRenderVideo>();
+            movie->setImageRender(slideshow);
+            return movie;
+        });
+    return true;
+}();
+
+} // namespace
 
 QSizeF ImageRenderVideo::videoSizeForDesignSize(const QSizeF &designSize)
 {

@@ -336,6 +336,15 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     for (const auto &title : titles) {
         clipsOfJobs.push_back(getMoviesFromTitle(title));
         total += lengthFromMovies(clipsOfJobs.back());
+        // Such a clip would encode as black silence and pass for a made title.
+        const PlayableClip::ClipList &clips = clipsOfJobs.back();
+        if (std::any_of(
+                clips.begin(), clips.end(), [](const auto &c) { return c && !c->movie(); })) {
+            fail(QStringLiteral("Title %1 holds a clip with nothing to play; it cannot be "
+                                "encoded.")
+                     .arg(clipsOfJobs.size()));
+            return;
+        }
     }
     m_totalLength = total;
     for (const auto &page : menus)

@@ -37,7 +37,8 @@ class Object;
 // another: a title weighs its clips' length, a page twice its duration, music nothing.
 //
 // The description must pass validateForAuthoring before anything is encoded: a disc the
-// authoring program would refuse fails at once with its message. A conversion that fails
+// authoring program would refuse fails at once with its message, and so does a title holding
+// a clip without a movie, named by its number. A conversion that fails
 // or a multiplexer run that fails stops the run with that reason. cancel stops every running
 // conversion (the converter removes what it had written) and skips everything not begun.
 //

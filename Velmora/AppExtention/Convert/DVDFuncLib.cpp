@@ -19,8 +19,10 @@ bool DVDFuncLib::isDefaultUseDVDNTSC()
 
 QString DVDFuncLib::currentCountryCode()
 {
-    // The POSIX order of precedence; an empty variable counts as unset.
-    for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+    // The POSIX order of precedence for the character category, which carries the user's
+    // territory (LC_MESSAGES only picks the language of texts); an empty variable counts as
+    // unset.
+    for (const char *variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
         const QString name = qEnvironmentVariable(variable);
         if (!name.isEmpty())
             return countryCodeOfLocaleName(name);

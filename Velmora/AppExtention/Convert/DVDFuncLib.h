@@ -19,7 +19,7 @@ public:
     static bool isDefaultUseDVDNTSC();
 
     // The country code of the current locale: the territory of the POSIX locale named by
-    // LC_ALL, else LC_MESSAGES, else LANG, read at every call; empty when it names none
+    // LC_ALL, else LC_CTYPE, else LANG, read at every call; empty when it names none
     // ("C", "POSIX", "de" or nothing).
     static QString currentCountryCode();
     // The territory of a POSIX locale name, language[_territory][.codeset][@modifier], as

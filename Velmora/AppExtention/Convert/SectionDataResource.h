@@ -28,7 +28,8 @@ class SectionDataResource : public CodingBase
 {
 public:
     using RangeList = std::vector<std::shared_ptr<MediaSectionItem>>;
-    // Makes the movie that plays a slideshow (production registers it); null when none.
+    // Makes the movie that plays a slideshow (production's ImageRenderVideo registers it when
+    // the application library loads); null when none.
     using SlideshowMovieMaker
         = std::function<std::shared_ptr<PlayableMovie>(const std::shared_ptr<RenderItem> &)>;
 

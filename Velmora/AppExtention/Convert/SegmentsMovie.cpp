@@ -93,18 +93,22 @@ Platform::CIImage SegmentsMovie::ciImageAtTime(int64_t time)
     if (!movie)
         return previousImageLocked();
     std::shared_ptr<PlayableFrame> decoded;
+    const int64_t movieTime = clip->trimStart() + local;
     movie->decodeImageAtTime(
-        clip->trimStart() + local,
-        [&decoded](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
-    // A movie that gives no frame there keeps the last one showing.
-    if (decoded)
+        movieTime, [&decoded](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); },
+        true);
+    // A movie that gives no frame there keeps the last one showing. The picture goes through
+    // the clip's edits, as a title's frames do, so its blur regions show here too.
+    if (decoded) {
+        m_frame_picture = clip->editedImageOfFrame(*decoded, movieTime);
         m_frame_image = std::move(decoded);
+    }
     return previousImageLocked();
 }
 
 Platform::CIImage SegmentsMovie::previousImageLocked() const
 {
-    return m_frame_image ? m_frame_image->currentEffectImage() : Platform::CIImage();
+    return m_frame_image ? m_frame_picture : Platform::CIImage();
 }
 
 std::shared_ptr<VCMovie> SegmentsMovie::cur_movie() const

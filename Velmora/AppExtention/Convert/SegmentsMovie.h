@@ -52,9 +52,11 @@ private:
     Platform::CIImage previousImageLocked() const;
 
     const MovieList m_vcmovies;
-    mutable std::mutex m_mutex; // guards the four below across a request
+    mutable std::mutex m_mutex; // guards the five below across a request
     std::shared_ptr<VCMovie> m_cur_movie;
     int64_t m_movie_base_time = 0;
     int64_t m_last_time = 0;
     std::shared_ptr<PlayableFrame> m_frame_image;
+    // m_frame_image as its clip edits it (blur regions included).
+    Platform::CIImage m_frame_picture;
 };

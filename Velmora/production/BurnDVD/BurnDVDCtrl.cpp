@@ -5,6 +5,7 @@
 #include "production/BurnDVD/BurnDVDFileMove.h"
 #include "production/BurnDVD/BurnDVDProgressWindow.h"
 #include "production/BurnDVD/BurnDVDReveal.h"
+#include "production/BurnDVD/BurnDVDSleepInhibitor.h"
 #include "production/BurnDVD/BurnDVDWorkFolder.h"
 #include "production/BurnDVD/BurnDVDWorkflowAlertHelper.h"
 #include "production/MakeDVDVideo.h"
@@ -108,7 +109,11 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
     m_window->updateBurnWindowWithProgress(0);
 
     std::thread worker([this, flow, block = std::move(block)] {
-        block(*flow);
+        {
+            // Held for the whole run, released on every way out of it.
+            const BurnDVDSleepInhibitor awake(QStringLiteral("Making a DVD"));
+            block(*flow);
+        }
         Platform::MainThread::perform([this] { m_window->finish(); }, false);
     });
     m_window->exec();

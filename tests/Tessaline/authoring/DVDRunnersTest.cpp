@@ -490,6 +490,11 @@ TEST(DVDRunnersFailure, EmptyFoldersFailDvdauthorAndMkisofs)
     DVDFSMake fs;
     fs.dvd(disc.library, work.path); // no streams in the work folder
     EXPECT_FALSE(fs.start());
+    // The user reads dvdauthor's own reason, not its exit code.
+    EXPECT_TRUE(fs.failureReason().startsWith(QStringLiteral("dvdauthor refused: ")))
+        << fs.failureReason().toStdString();
+    EXPECT_TRUE(fs.failureReason().contains(QStringLiteral("No such file or directory")))
+        << fs.failureReason().toStdString();
     EXPECT_TRUE(work.entries().isEmpty()) << work.entries().join(' ').toStdString();
 
     const QString empty = work.file("empty");

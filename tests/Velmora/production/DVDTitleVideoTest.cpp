@@ -282,6 +282,27 @@ TEST(DVDTitleVideo, LengthsAreTheSumsOfTheChapters)
     EXPECT_EQ(spans(title->vcmovies()), (std::vector<Span> { { 0, 25 * second }, { 0, 2500000 } }));
 }
 
+// A clip with kept ranges plays only those ranges: its chapter lasts their sum, not the span
+// from the first kept start to the last kept stop, so the next chapter's mark sits where
+// the title really reaches it.
+TEST(DVDTitleVideo, AChapterLastsWhatItsKeptRangesPlay)
+{
+    const auto kept = slideshowClip(0, 40 * second);
+    kept->setTrimArray({ keptRange(3, 12), keptRange(20.5, 12) });
+    const auto other = slideshowClip(0, 8 * second);
+    const auto first = chapterOf({ kept }), second_ = chapterOf({ other });
+    EXPECT_EQ(DVDChapterVideo::durationForVcMovies({ kept }), 24 * second);
+    EXPECT_DOUBLE_EQ(first->duration(), 24.0);
+
+    auto title = std::make_shared<DVDTitleVideo>();
+    title->setChapters({ first, second_ });
+    EXPECT_DOUBLE_EQ(title->duration(), 32.0);
+    int64_t played = 0;
+    for (const auto &clip : title->vcmovies())
+        played += clip->trimDuration();
+    EXPECT_EQ(played, 32 * second);
+}
+
 // The authoring library reads titles and chapters through its own interfaces.
 TEST(DVDTitleVideo, AuthoringLibraryReadsTitlesAndChapters)
 {

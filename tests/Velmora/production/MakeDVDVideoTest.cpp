@@ -1,8 +1,13 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageData.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/MusicData.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
 #include <production/DVDChapterVideo.h>
 #include <production/DVDTitleVideo.h>
 #include <production/ImageRenderVideo.h>
@@ -505,6 +510,75 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
     EXPECT_EQ(placeholder.front()->trimDuration(), 1 * s);
     EXPECT_DOUBLE_EQ(MakeDVDVideo::lengthFromMovies(placeholder), 1);
     EXPECT_GE(MakeDVDVideo::defaultParallelJobs(), 1);
+}
+
+// A photo set goes from its import through a saved and reopened project onto the disc as
+// its slideshow, pictures and music; a clip left without a movie fails the run, naming its
+// title, instead of encoding black silence.
+TEST(MakeDVDVideo, aPhotoSetImportedSavedAndReopenedReachesTheDisc)
+{
+    const ProjectAspect aspect(0);
+    ProjectFixtures::Sample sample
+        = ProjectFixtures::buildSample(QStringLiteral("makedvd-photo-set"));
+    // The import, as the list editor does it (into no content root).
+    const auto imported = SectionDataResource::createMediaDataWithResource(
+        SectionDataResource::resourceWithImagePaths(sample.photos), { sample.roots.dvd, nullptr });
+    ASSERT_TRUE(imported && imported->vcmovie());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ImageRenderVideo>(imported->vcmovie()->movie()));
+
+    ProjectRoots roots;
+    roots.setRoots(sample.roots);
+    const QString package
+        = freshFolder(QStringLiteral("makedvd-photo-set/out")) + QStringLiteral("/photos");
+    const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(package, roots);
+    ASSERT_TRUE(saved.ok) << saved.message.toStdString();
+    ProjectRoots opened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, opened);
+    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+    // The second list page's title holds the slideshow.
+    const auto pages = opened.snapshot().dateResource->dvdPageArray();
+    ASSERT_EQ(pages.size(), 2u);
+    const auto titles = pages[1]->titleDataArray();
+    ASSERT_EQ(titles.size(), 1u);
+    const auto medias = titles[0]->mediaDataArray();
+    ASSERT_EQ(medias.size(), 1u);
+    const auto clip = medias[0]->vcmovie();
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(std::dynamic_pointer_cast<ImageRenderVideo>(clip->movie()));
+
+    SampleDisc disc;
+    disc.disc->setNoMenu(true);
+    disc.disc->setTitles({ titleOf({ chapterOf({ clip }) }) });
+    const WorkFolder work(QStringLiteral("makedvd-photo-set-streams"));
+    MakeDVDVideo encoder;
+    encoder.makeDVDVideo(disc.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    const QString title = work.path + QStringLiteral("/title0.dvd");
+    const double seconds = double(clip->trimDuration()) / s;
+    EXPECT_GT(seconds, 1);
+    expectDvdStream(title, seconds);
+    EXPECT_GT(maxVolume(title), -30); // the slideshow's music
+    // The photos, not black.
+    const QImage picture = frameAt(title, seconds / 2).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    int lit = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4)
+            lit += qGray(picture.pixel(x, y)) > 40 ? 1 : 0;
+    EXPECT_GT(lit, picture.width() * picture.height() / 16 / 4);
+
+    // A clip without a movie, in the second title.
+    auto lost = std::make_shared<VCMovie>();
+    lost->setTrimStop(2 * s);
+    disc.disc->setTitles({ titleOf({ chapterOf({ clipOf(ProjectFixtures::video(), 0, s) }) }),
+        titleOf({ chapterOf({ lost }) }) });
+    const WorkFolder refusedWork(QStringLiteral("makedvd-photo-set-lost"));
+    MakeDVDVideo refused;
+    refused.makeDVDVideo(disc.disc, refusedWork.path);
+    EXPECT_TRUE(refused.isFailed());
+    EXPECT_TRUE(refused.failureReason().contains(QStringLiteral("Title 2")))
+        << refused.failureReason().toStdString();
+    EXPECT_EQ(filesIn(refusedWork.path), QStringList {});
 }
 
 } // namespace

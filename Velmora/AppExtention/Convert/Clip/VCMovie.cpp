@@ -8,6 +8,7 @@
 #include <base/RectGeometry.h>
 #include <core/LMFFTypes.h>
 #include <image/LMZoomType.h>
+#include <image/PlayableFrame.h>
 #include <source/LMFFMedia.h>
 #include <source/LMMediaSource.h>
 #include <timeline/LMFFMovie.h>
@@ -318,7 +319,19 @@ QImage VCMovie::previewThumbnail() const
     if (size.width() > 480 || size.height() > 320)
         size
             = RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), size), QRectF(0, 0, 480, 320)).size();
-    return m->thumbnailAtTime(time, size);
+    if (!hasOwnPictureEditsAtTime(time))
+        return m->thumbnailAtTime(time, size);
+    // The blur regions are the clip's, not the movie's: the frame goes through the clip's
+    // edits, as a title's frames do.
+    std::shared_ptr<PlayableFrame> decoded;
+    m->decodeImageAtTime(
+        time, [&decoded](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); },
+        true);
+    const Platform::CIImage picture
+        = decoded ? editedImageOfFrame(*decoded, time) : Platform::CIImage();
+    if (picture.isNull() || picture.isInfinite())
+        return m->thumbnailAtTime(time, size);
+    return picture.render(picture.extent(), size.toSize());
 }
 
 VCMovie::MosaicList VCMovie::mosaicArray() const

@@ -26,9 +26,9 @@ public:
                 qunsetenv(kNames[i]);
         }
     }
-    void set(const char *all, const char *messages, const char *lang)
+    void set(const char *all, const char *ctype, const char *messages, const char *lang)
     {
-        const char *values[] = { all, messages, lang };
+        const char *values[] = { all, ctype, messages, lang };
         for (size_t i = 0; i < std::size(kNames); ++i) {
             if (values[i])
                 qputenv(kNames[i], values[i]);
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    static constexpr const char *kNames[] = { "LC_ALL", "LC_MESSAGES", "LANG" };
+    static constexpr const char *kNames[] = { "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG" };
     std::vector<std::optional<QByteArray>> m_saved;
 };
 
@@ -46,38 +46,43 @@ TEST(DVDFuncLib, TheLocalesCountryChoosesTheVideoStandard)
 {
     struct Case
     {
-        const char *all, *messages, *lang;
+        const char *all, *ctype, *messages, *lang;
         const char *country;
         bool ntsc;
     };
     const Case cases[] = {
-        { "en_US", nullptr, nullptr, "US", true },
-        { "ja_JP", nullptr, nullptr, "JP", true },
-        { "en_CA.UTF-8", nullptr, nullptr, "CA", true },
-        { "ko_KR.eucKR", nullptr, nullptr, "KR", true },
-        { "zh_TW@radical", nullptr, nullptr, "TW", true },
-        { "de_DE", nullptr, nullptr, "DE", false },
-        { "fr_FR.UTF-8", nullptr, nullptr, "FR", false },
-        { "C", nullptr, nullptr, "", false },
-        { "POSIX", nullptr, nullptr, "", false },
-        { "C.UTF-8", nullptr, nullptr, "", false },
+        { "en_US", nullptr, nullptr, nullptr, "US", true },
+        { "ja_JP", nullptr, nullptr, nullptr, "JP", true },
+        { "en_CA.UTF-8", nullptr, nullptr, nullptr, "CA", true },
+        { "ko_KR.eucKR", nullptr, nullptr, nullptr, "KR", true },
+        { "zh_TW@radical", nullptr, nullptr, nullptr, "TW", true },
+        { "de_DE", nullptr, nullptr, nullptr, "DE", false },
+        { "fr_FR.UTF-8", nullptr, nullptr, nullptr, "FR", false },
+        { "C", nullptr, nullptr, nullptr, "", false },
+        { "POSIX", nullptr, nullptr, nullptr, "", false },
+        { "C.UTF-8", nullptr, nullptr, nullptr, "", false },
         // The comparison is exact: no lower case, no three letters, no country alone.
-        { "us", nullptr, nullptr, "", false },
-        { "USA", nullptr, nullptr, "", false },
-        { "en_us", nullptr, nullptr, "us", false },
-        { "en_USA", nullptr, nullptr, "USA", false },
+        { "us", nullptr, nullptr, nullptr, "", false },
+        { "USA", nullptr, nullptr, nullptr, "", false },
+        { "en_us", nullptr, nullptr, nullptr, "us", false },
+        { "en_USA", nullptr, nullptr, nullptr, "USA", false },
         // No locale at all.
-        { nullptr, nullptr, nullptr, "", false },
-        // LC_ALL first, then LC_MESSAGES, then LANG; an empty one counts as unset.
-        { "de_DE", "en_US", "en_US", "DE", false },
-        { nullptr, "ja_JP", "de_DE", "JP", true },
-        { "", "", "en_US.UTF-8", "US", true },
+        { nullptr, nullptr, nullptr, nullptr, "", false },
+        // LC_ALL first, then LC_CTYPE, then LANG; an empty one counts as unset.
+        { "de_DE", "en_US", "en_US", "en_US", "DE", false },
+        { nullptr, "ja_JP", nullptr, "de_DE", "JP", true },
+        { "", "", "", "en_US.UTF-8", "US", true },
+        // LC_MESSAGES names the language of texts, not where the user lives.
+        { nullptr, nullptr, "C", "en_US.UTF-8", "US", true },
+        { nullptr, nullptr, "en_US.UTF-8", "en_GB.UTF-8", "GB", false },
+        { nullptr, nullptr, "ja_JP", "de_DE", "DE", false },
+        { nullptr, nullptr, nullptr, "en_GB", "GB", false },
     };
     LocaleVariables variables;
     for (const Case &c : cases) {
-        variables.set(c.all, c.messages, c.lang);
-        SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.messages ? c.messages : "-") + " "
-            + (c.lang ? c.lang : "-"));
+        variables.set(c.all, c.ctype, c.messages, c.lang);
+        SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.ctype ? c.ctype : "-") + " "
+            + (c.messages ? c.messages : "-") + " " + (c.lang ? c.lang : "-"));
         EXPECT_EQ(DVDFuncLib::currentCountryCode(), QString::fromLatin1(c.country));
         EXPECT_EQ(DVDFuncLib::isDefaultUseDVDNTSC(), c.ntsc);
     }

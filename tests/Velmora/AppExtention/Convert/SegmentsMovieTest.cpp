@@ -1,14 +1,17 @@
+#include <AppExtention/Convert/Clip/MosaicItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/ImageCachedMovieImage.h>
 #include <AppExtention/Convert/SegmentsMovie.h>
 
 #include "support/ClockMovie.h"
 #include "support/MenuFixtures.h"
+#include "support/ProjectFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -175,6 +178,57 @@ TEST(SegmentsMovie, WithoutAFrameThePreviousOneStays)
     // So does the end.
     EXPECT_EQ(shownBy(movie->ciImageAtTime(4 * s)), std::make_pair(1, int64_t(1 * s)));
     EXPECT_FALSE(movie->cur_movie());
+}
+
+// How much neighbouring pixels differ, on average (grey levels); small for a blurred picture.
+double sharpness(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 1; x < grey.width(); ++x, ++count)
+            sum += std::abs(int(row[x]) - int(row[x - 1]));
+    }
+    return count ? sum / count : 0;
+}
+
+// The moving excerpt of a menu item and the still of a title item show the clip as the
+// title does: with its blur regions.
+TEST(SegmentsMovie, ExcerptAndStillShowTheClipsBlurRegions)
+{
+    const auto clipWith = [](bool blurred) {
+        auto clip = VCMovie::movieWithPath(ProjectFixtures::video());
+        if (clip && blurred) {
+            auto region = MosaicItem::initNewMosaic();
+            region->setMosaicMode(1); // the region is blurred
+            region->setMosaicRect(QRectF(-1e6, -1e6, 4e6, 4e6)); // all of the picture
+            region->setStartTime(0);
+            region->setEndTime(10 * s);
+            clip->setMosaicArray({ region });
+        }
+        return clip;
+    };
+    const auto sharp = clipWith(false), blurred = clipWith(true);
+    ASSERT_TRUE(sharp && blurred);
+
+    const auto excerptOf = [](const std::shared_ptr<VCMovie> &clip) {
+        const Platform::CIImage frame = SegmentsMovie::movieWithMovies({ clip })->ciImageAtTime(s);
+        return frame.isNull() ? QImage() : frame.render(frame.extent());
+    };
+    const QImage sharpFrame = excerptOf(sharp), blurredFrame = excerptOf(blurred);
+    ASSERT_FALSE(sharpFrame.isNull());
+    ASSERT_FALSE(blurredFrame.isNull());
+    EXPECT_LT(sharpness(blurredFrame), sharpness(sharpFrame) / 2)
+        << sharpness(blurredFrame) << " " << sharpness(sharpFrame);
+
+    const QImage sharpStill = sharp->previewThumbnail(), blurredStill = blurred->previewThumbnail();
+    ASSERT_FALSE(sharpStill.isNull());
+    ASSERT_FALSE(blurredStill.isNull());
+    EXPECT_EQ(blurredStill.size(), sharpStill.size());
+    EXPECT_LT(sharpness(blurredStill), sharpness(sharpStill) / 2)
+        << sharpness(blurredStill) << " " << sharpness(sharpStill);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <production/BurnDVD/BurnDVDWorkFolder.h>
 #include <production/BurnDVD/BurnDVDWorkflow.h>
 
+#include <AppExtention/Convert/Clip/MovieTrimItem.h>
+#include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/MusicData.h>
 #include <authoring/DVDProgramRunner.h>
@@ -510,6 +512,67 @@ TEST(BurnDVDModes, TheProjectsDiscEncodedForRealPlaysAsDesigned)
         EXPECT_TRUE(productionLeftovers().isEmpty())
             << productionLeftovers().join(' ').toStdString();
     }
+}
+
+// A chapter whose clip keeps two ranges lasts what they play: lsdvd reads its length as
+// their sum, and the button to the next chapter reaches it (a mark placed after the span
+// of the ranges would lie past the title's end, which dvdauthor refuses).
+TEST(BurnDVDModes, AChapterOfKeptRangesEndsWhereItsRangesDo)
+{
+    using namespace ProductionFixtures;
+    constexpr int64_t s = 1000000;
+    const MenuFixtures::ProjectAspect aspect(0);
+    const QString six = TestSupport::mediaFixture(QStringLiteral("burn-kept-ranges-6s.mp4"),
+        { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+            "sine=sample_rate=48000:duration=6", "-map", "0:v", "-map", "1:a", "-ac", "2", "-c:v",
+            "mpeg4", "-q:v", "5", "-c:a", "aac" });
+    auto disc = std::make_shared<DVDLibrary>();
+    disc->setFormat(DVDVideoFormatNTSC);
+    disc->setAspectType(DVDAspectType4x3);
+
+    const auto kept = clipOf(six, 0, 6 * s);
+    ASSERT_TRUE(kept);
+    // 0.5-2 s and 3.5-5 s: 3 s played out of a span of 4.5 s.
+    auto range = [](double start, double duration) {
+        auto r = std::make_shared<MovieTrimItem>();
+        r->setStart(start);
+        r->setDuration(duration);
+        return r;
+    };
+    kept->setTrimArray({ range(0.5, 1.5), range(3.5, 1.5) });
+    const auto toFirst = itemAt(QRectF(80, 300, 160, 60));
+    const auto toSecond = itemAt(QRectF(300, 300, 160, 60));
+    disc->setTitles({ titleOf({ chapterOf({ kept }, toFirst),
+        chapterOf({ clipOf(ProjectFixtures::video(), 0, 1 * s) }, toSecond) }) });
+    setPages(disc, { pageOf(1, { toFirst, toSecond }, Qt::darkBlue) });
+
+    Production run { Production::RealEncoding {} };
+    const QString destination = BurnDVDOutputName::outputPathFor(
+        BurnDVDOutputName::OutputFolder, chosenFolder("kept-ranges"), "KEPT");
+    run.ctrl.burn(disc, destination);
+    ASSERT_TRUE(run.seen.alertList().isEmpty()) << run.seen.alertList().join('\n').toStdString();
+
+    const auto listing
+        = TestSupport::runProgram(QStringLiteral("lsdvd"), { "-c", "-t", "1", destination });
+    std::vector<double> lengths;
+    const QRegularExpression chapter(
+        QStringLiteral("Chapter: \\d+, Length: (\\d+):(\\d+):(\\d+\\.\\d+)"));
+    for (auto m = chapter.globalMatch(QString::fromUtf8(listing.output)); m.hasNext();) {
+        const auto c = m.next();
+        lengths.push_back(c.captured(1).toDouble() * 3600 + c.captured(2).toDouble() * 60
+            + c.captured(3).toDouble());
+    }
+    ASSERT_EQ(lengths.size(), 2u) << listing.output.toStdString();
+    // Whole NTSC frames of the encoded ranges.
+    EXPECT_NEAR(lengths[0], 3.0, 0.1);
+    EXPECT_NEAR(lengths[1], 1.0, 0.1);
+
+    const QStringList expected = {
+        "start vtsm:1",
+        "vtsm:1 button 1 title 1 chapter 1 then vtsm:1",
+        "vtsm:1 button 2 title 1 chapter 2 then vtsm:1",
+    };
+    EXPECT_EQ(navigation(destination), expected.join('\n').toStdString());
 }
 
 // ----- the burn step with a burner of our own
