@@ -28,7 +28,7 @@ LMMovieExportScope::LMMovieExportScope(std::shared_ptr<PlayableMovie> movie, int
 
 LMMovieExportScope::~LMMovieExportScope()
 {
-    if (!m_movie)
+    if (!m_movie || m_keep)
         return;
     m_movie->setDisableVideo(false);
     m_movie->setExportMovie(false);

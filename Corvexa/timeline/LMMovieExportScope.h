@@ -42,6 +42,9 @@ public:
     // Where the movie is moved when this object goes; none (the default) leaves it where the
     // export left it.
     void setRewind(std::optional<int64_t> time) { m_rewind = time; }
+    // The movie stays in export mode when this object goes, untouched: for a caller that
+    // hands the exported movie on.
+    void keepExporting() { m_keep = true; }
 
     const std::shared_ptr<PlayableMovie> &movie() const { return m_movie; }
 
@@ -49,4 +52,5 @@ private:
     std::shared_ptr<PlayableMovie> m_movie;
     bool m_copySet = false;
     std::optional<int64_t> m_rewind;
+    bool m_keep = false;
 };
