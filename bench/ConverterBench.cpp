@@ -2,14 +2,14 @@
 // generated input: wall time, CPU time (user + system, all threads) and peak resident
 // memory of each as a process of its own, and the ratios (ours over ffmpeg's).
 //
-//   converter-bench [--seconds S] [--runs N] [--work FOLDER] [--segments N|auto] [--case NAME]...
-//   converter-bench --convert CASE IN OUT S [SEGMENTS]   (one conversion; what the table measures)
+//   converter-bench [--seconds S] [--runs N] [--work FOLDER] [--pieces N|auto] [--case NAME]...
+//   converter-bench --convert CASE IN OUT S [PIECES]   (one conversion; what the table measures)
 //
-// --segments encodes the title as that many segments at once ("auto": as production picks
-// for a lone title); without it, the one pipeline.
+// --pieces encodes the title as that many GOP-aligned pieces at once ("auto": as production
+// picks for a lone title); without it, the one pipeline. --segments is the same.
 //
 // For the unedited cases the engine's own encoder, corvexa-encode (from the build folder),
-// runs too, and a second line gives ours over its figures.
+// runs too, with the same --pieces, and a second line gives ours over its figures.
 //
 // Cases: "plain" (a 1280x720 H.264 + AAC clip without edits), "edited" (the same clip with
 // crop, colour controls, a preset, a watermark and a subtitle), "1080p60" (1920x1080 at 60
@@ -155,7 +155,7 @@ LMFFMovieFileOutputFormat dvdFormat()
 
 // One conversion, as production makes it for a 16:9 NTSC disc.
 int convert(const QString &name, const QString &input, const QString &output, int seconds,
-    const QString &segments)
+    const QString &pieces)
 {
     const std::shared_ptr<VCMovie> clip = VCMovie::movieWithPath(input);
     if (!clip)
@@ -194,7 +194,7 @@ int convert(const QString &name, const QString &input, const QString &output, in
     converter->setMovies({ clip });
     converter->setPath(output);
     converter->setMovieOutputFormat(dvdFormat());
-    converter->setSegments(segments == u"auto" ? 0 : std::max(segments.toInt(), 1));
+    converter->setPieces(pieces == u"auto" ? 0 : std::max(pieces.toInt(), 1));
     converter->updateConverterContent();
     converter->startConvert();
     while (!converter->isDone())
@@ -202,7 +202,7 @@ int convert(const QString &name, const QString &input, const QString &output, in
     if (!converter->isFinished())
         std::fprintf(stderr, "%s\n", qPrintable(converter->failureReason()));
     else
-        std::printf("%d segment(s)\n", converter->segmentsUsed());
+        std::printf("%d piece(s)\n", converter->piecesUsed());
     return converter->isFinished() ? 0 : 1;
 }
 
@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     if ((arguments.size() == 5 || arguments.size() == 6) && arguments[0] == u"--convert")
         return convert(arguments[1], arguments[2], arguments[3], arguments[4].toInt(),
             arguments.value(5, QStringLiteral("1")));
-    QString segments = QStringLiteral("1");
+    QString pieces = QStringLiteral("1");
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--seconds")
             seconds = arguments[i + 1].toInt();
@@ -251,8 +251,8 @@ int main(int argc, char **argv)
             work = arguments[i + 1];
         else if (arguments[i] == u"--case")
             cases << arguments[i + 1];
-        else if (arguments[i] == u"--segments")
-            segments = arguments[i + 1];
+        else if (arguments[i] == u"--pieces" || arguments[i] == u"--segments")
+            pieces = arguments[i + 1];
     }
     if (cases.isEmpty())
         cases = QStringList { "plain", "edited", "1080p60", "ranges" };
@@ -274,9 +274,9 @@ int main(int argc, char **argv)
     const QString encoder = QCoreApplication::applicationDirPath()
         + QStringLiteral("/../tools/corvexa-encode/corvexa-encode");
     const bool haveEncoder = QFileInfo(encoder).isExecutable();
-    std::printf("%d s inputs, NTSC 16:9 at %d kbit/s, %d run(s), segments %s, %d usable cores; "
+    std::printf("%d s inputs, NTSC 16:9 at %d kbit/s, %d run(s), pieces %s, %d usable cores; "
                 "ours / ffmpeg\n",
-        seconds, kBitrateKbits, runs, qPrintable(segments), Platform::WorkerPool::usableCores());
+        seconds, kBitrateKbits, runs, qPrintable(pieces), Platform::WorkerPool::usableCores());
     std::printf("%-8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n", "case", "wall s", "cpu s",
         "peak MiB", "wall s", "cpu s", "peak MiB", "wall", "cpu", "peak");
     for (int run = 0; run < runs; ++run) {
@@ -287,8 +287,8 @@ int main(int argc, char **argv)
             // Each goes first in every other run, so that neither always meets a warm cache.
             Cost ours, them;
             const auto runOurs = [&] {
-                ours = measure(self,
-                    { "--convert", name, input, oursOut, QString::number(seconds), segments });
+                ours = measure(
+                    self, { "--convert", name, input, oursOut, QString::number(seconds), pieces });
             };
             const auto runTheirs = [&] {
                 them = measure(QStringLiteral("ffmpeg"), theirs(name, input, theirsOut, seconds));
@@ -312,7 +312,7 @@ int main(int argc, char **argv)
             if (haveEncoder && (name == u"plain" || name == u"1080p60")) {
                 const Cost engine = measure(encoder,
                     { input, work + "/engine-" + name + ".dvd", "--ntsc", "--16:9", "--bitrate",
-                        QString::number(kBitrateKbits) });
+                        QString::number(kBitrateKbits), "--pieces", pieces });
                 if (engine.ok)
                     std::printf("%-8s %8.2f %8.2f %8.1f   corvexa-encode; ours / it: %6.2f %6.2f "
                                 "%6.2f\n",

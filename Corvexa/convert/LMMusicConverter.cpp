@@ -1,6 +1,7 @@
 #include "convert/LMMusicConverter.h"
 
 #include "output/LMMusicFileOutput.h"
+#include "timeline/LMMovieExportScope.h"
 #include "timeline/LMSegmentMovie.h"
 #include "timeline/PlayableMovie.h"
 
@@ -72,10 +73,9 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
         if (!movie)
             continue;
         const int64_t frames = int64_t(lm_ff_time_to_double(segment->duration()) * double(rate));
-        movie->setDisableVideo(true);
-        movie->setExportMovie(true);
-        movie->setCurrentTime(segment->start());
-        movie->flushOperation();
+        LMMovieExportScope exporting(
+            movie, segment->start(), LMMovieExportScope::Setup::soundOnly());
+        exporting.setRewind(0);
         for (int64_t off = 0; off < frames && !is_cancelled(); off += kBlockFrames) {
             // The last block holds only what is left of the segment, so a join does not
             // drift by the padding of every segment.
@@ -98,10 +98,6 @@ bool LMMusicConverter::convertAudios(const SegmentList &segments, const QString 
             setConverting_time(
                 int64_t(double(framesWritten) * lm_default_time_base() / double(rate)));
         }
-        movie->setDisableVideo(false);
-        movie->setExportMovie(false);
-        movie->setCurrentTime(0);
-        movie->flushOperation();
     }
 
     if (is_cancelled()) {

@@ -4,6 +4,7 @@
 #include "core/LMFFTypes.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
+#include "timeline/LMMovieExportScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +43,9 @@ std::optional<QByteArray> LMSamplePointTask::samplePointsFromMovie(
     const double rate = format.sample_rate;
     const int64_t total = int64_t(std::trunc(rate * lm_ff_time_to_double(duration)));
 
-    movie->setDisableVideo(true);
-    movie->setExportMovie(true);
-    movie->setCurrentTime(start);
-    movie->flushOperation();
+    // The movie stays in export mode for the caller.
+    LMMovieExportScope exporting(movie, start, LMMovieExportScope::Setup::soundOnly());
+    exporting.keepExporting();
 
     const int channels = std::max(1, lm_get_channel_layout_nb_channels(format.channel_layout));
     std::vector<float> block(size_t(channels) * blockFrames);

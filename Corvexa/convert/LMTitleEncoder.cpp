@@ -34,6 +34,8 @@ constexpr int kCoresPerSegment = 2; // one encoder and its decoding and scaling
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 // Of the progress fraction: encoding the pictures; the rest is writing the title.
 constexpr double kEncodeShare = 0.9;
+// Frames muxed between progress reports and cancel checks while a piece's packets are at hand.
+constexpr int64_t kReportFrames = 32;
 
 // Bytes the process may still take: MemAvailable, and the cgroup's limit when lower.
 int64_t availableMemory()
@@ -81,7 +83,7 @@ bool isDvdTitle(const QString &path, const LMFFMovieFileOutputFormat &format)
 
 } // namespace
 
-struct LMTitleEncoder::Segment
+struct LMTitleEncoder::Piece
 {
     int64_t first = 0;
     int64_t end = 0;
@@ -89,7 +91,7 @@ struct LMTitleEncoder::Segment
     std::unique_ptr<LMMPEG2SegmentEncoder> encoder;
     std::unique_ptr<LMPacketSpool> spool;
     std::thread thread;
-    std::atomic<bool> stop { false }; // this segment alone: it is encoded again
+    std::atomic<bool> stop { false }; // this piece alone: it is encoded again
     std::atomic<int64_t> encoded { 0 }; // frames
 };
 
@@ -174,20 +176,19 @@ void LMTitleEncoder::reportProgress(double done)
 LMTitleEncoder::Result LMTitleEncoder::encode()
 {
     const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
-    m_segmentStarts.assign(1, 0);
+    m_pieceStarts.assign(1, 0);
     m_reencoded = 0;
     if (!m_factory) {
-        // The caller's own pictures and sound: segments always.
+        // The caller's own pictures and sound: pieces always.
         if (!isDvdTitle(m_path, m_format))
             return Result::CannotWrite;
         if (!m_title.pictures)
             return Result::NoMovie;
         m_frames = std::max<int64_t>(m_title.frames, 1);
         m_samples = std::max<int64_t>(m_title.samples, 0);
-        const int segments = m_segmentsWanted == 0 ? automaticSegments(m_frames, gop)
-                                                   : std::max(m_segmentsWanted, 1);
-        return encodeSegments(
-            int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, segments)), true);
+        const int pieces
+            = m_piecesWanted == 0 ? automaticSegments(m_frames, gop) : std::max(m_piecesWanted, 1);
+        return encodePieces(int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, pieces)), true);
     }
     m_movie = m_factory();
     if (!m_movie)
@@ -199,14 +200,14 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
     const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
     m_frames = std::llround(double(m_movie->duration()) / 1e6 / frameSeconds);
     m_samples = std::llround(double(m_frames) * frameSeconds * soundFormat().sample_rate);
-    int segments = m_segmentsWanted == 0 ? automaticSegments(m_frames, gop) : m_segmentsWanted;
-    segments = int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, std::max(segments, 1)));
+    int pieces = m_piecesWanted == 0 ? automaticSegments(m_frames, gop) : m_piecesWanted;
+    pieces = int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, std::max(pieces, 1)));
     if (!dvd || !video)
-        segments = 1;
-    if (segments > 1) {
+        pieces = 1;
+    if (pieces > 1) {
         // The sound's movie reads no pictures.
         m_movie->setDisableVideo(true);
-        return encodeSegments(segments, audio);
+        return encodePieces(pieces, audio);
     }
     return encodeOne(video, audio);
 }
@@ -280,217 +281,245 @@ LMTitleEncoder::Result LMTitleEncoder::encodeOne(bool video, bool audio)
     return Result::Written;
 }
 
-LMTitleEncoder::Result LMTitleEncoder::encodeSegments(int segments, bool audio)
+// One run in pieces: the writer, the pieces and their threads, and where the joins and the
+// sound stand.
+struct LMTitleEncoder::PieceRun
 {
     LMFFMovieFileOutput writer;
+    std::vector<std::unique_ptr<Piece>> pieces;
+    std::atomic<bool> stop { false }; // cancelled, or a piece failed
+    int threads = 1; // each piece encoder's
+    LMFFVideoFormat pictures;
+    int64_t joinLevel = 0; // bits
+    // Bits the joined stream's buffer holds over the current piece encoder's own model; a
+    // negative value, one piece's end falling short of the next start, is mended by
+    // encoding the next piece again.
+    double level = 0;
+    int64_t muxed = 0; // frames
+    bool audioOpen = false;
+    int64_t samplesWritten = 0;
+
+    // Every thread ends before the pieces go, on every way out.
+    ~PieceRun()
+    {
+        stop = true;
+        for (const auto &piece : pieces)
+            if (piece->thread.joinable())
+                piece->thread.join();
+    }
+};
+
+void LMTitleEncoder::startPiece(PieceRun &run, int index, int64_t startLevel)
+{
+    // The piece's encoder and spool, made on this thread, then its pictures into them on a
+    // thread of its own, which ends the spool complete or not.
+    const int count = int(run.pieces.size());
+    Piece &piece = *run.pieces[size_t(index)];
+    piece.encoded = 0;
+    piece.stop = false;
+    piece.spool = std::make_unique<LMPacketSpool>(
+        QStringLiteral("%1.part%2of%3").arg(m_path).arg(index + 1).arg(count));
+    piece.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
+        m_format, piece.first, index == 0 ? 0 : startLevel, run.threads, m_path);
+    if (!piece.spool->isValid() || !piece.encoder->open()) {
+        piece.spool->finishAppending(false);
+        return;
+    }
+    piece.thread = std::thread([&piece, &stop = run.stop, pictures = run.pictures] {
+        bool kept = true;
+        auto keep = [&piece, &kept](const AVPacket *packet) {
+            kept = kept && piece.spool->append(packet);
+            return kept;
+        };
+        const bool ran = piece.pictures(
+            piece.first, piece.end, pictures,
+            [&](int64_t, const AVFrame *picture) {
+                kept = kept && picture && piece.encoder->encode(picture, keep);
+                ++piece.encoded;
+            },
+            [&] { return stop.load() || piece.stop.load(); });
+        const bool complete = ran && kept && piece.encoder->drain(keep) && kept;
+        if (!complete && !piece.stop.load())
+            stop = true;
+        piece.spool->finishAppending(complete);
+    });
+}
+
+void LMTitleEncoder::reportPieces(PieceRun &run)
+{
+    int64_t encoded = 0;
+    for (const auto &piece : run.pieces)
+        encoded += piece->encoded.load();
+    const double total = double(std::max<int64_t>(m_frames, 1));
+    reportProgress(
+        kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(run.muxed) / total);
+}
+
+void LMTitleEncoder::writeSamplesTo(PieceRun &run, int64_t target)
+{
+    if (!run.audioOpen)
+        return;
+    const int count = int(target - run.samplesWritten);
+    if (count <= 0)
+        return;
+    const LMFFAudioFormat input = soundFormat();
+    const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
+    std::vector<float> samples(size_t(count) * channels, 0.0f);
+    if (m_movie && m_movie->hasAudio())
+        m_movie->readSample(samples.data(), samples.size(), 0, count);
+    else if (!m_movie && m_title.sound)
+        m_title.sound(samples.data(), count);
+    run.writer.writeSample(samples.data(), count);
+    run.samplesWritten = target;
+}
+
+void LMTitleEncoder::writeSoundTo(PieceRun &run, int64_t frame)
+{
+    // The sound up to the end of that many frames, and never past the title's.
+    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+    writeSamplesTo(run,
+        std::min<int64_t>(
+            m_samples, std::llround(double(frame) * frameSeconds * soundFormat().sample_rate)));
+}
+
+void LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
+{
+    if (index == 0 || run.level >= 0)
+        return;
+    // The piece before spent more than its frames brought in: this one is encoded again
+    // from the level that one really left.
+    Piece &piece = *run.pieces[size_t(index)];
+    piece.stop = true;
+    if (piece.thread.joinable())
+        piece.thread.join();
+    const double actual = double(run.joinLevel) + run.level;
+    const int64_t from = std::max<int64_t>(1, int64_t(std::floor(actual)));
+    qCInfo(lcCorvexa, "%s: piece %d encoded again from a buffer level of %lld bits",
+        qPrintable(m_path), index + 1, static_cast<long long>(from));
+    ++m_reencoded;
+    startPiece(run, index, from);
+    run.level = actual - double(from);
+}
+
+bool LMTitleEncoder::writeJoinedPacket(
+    PieceRun &run, int index, AVPacket *packet, bool last, AVStream *stream)
+{
+    // The end filled back to the next piece's start level: the level this piece's model
+    // ends at, plus what the joins before left over, less the next start; what is short of a
+    // whole byte is carried on.
+    Piece &piece = *run.pieces[size_t(index)];
+    int64_t fill = 0;
+    if (last && index + 1 < int(run.pieces.size())) {
+        const double over = piece.encoder->endLevel() + run.level - double(run.joinLevel);
+        fill = over >= 0 ? int64_t(over / 8) : 0;
+        run.level = over - 8.0 * double(fill);
+    }
+    if (fill > 0) {
+        const int size = packet->size;
+        if (av_grow_packet(packet, int(fill)) < 0)
+            return false;
+        std::memset(packet->data + size, 0, size_t(fill));
+    }
+    av_packet_rescale_ts(packet, piece.encoder->timeBase(), stream->time_base);
+    return run.writer.writePacket(packet, stream);
+}
+
+bool LMTitleEncoder::joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, LMFFPacketPtr &next)
+{
+    Piece &piece = *run.pieces[size_t(index)];
+    AVStream *stream = run.writer.videoStream();
+    // Each packet goes out once the next one (or the end) is known: the last one takes the
+    // filling.
+    bool have = false;
+    for (;;) {
+        const LMPacketSpool::Read read = piece.spool->read(next.get(), kProgressInterval);
+        if (read == LMPacketSpool::Read::Waiting) {
+            reportPieces(run);
+            if (m_cancel.load() || run.stop.load())
+                return false;
+            continue;
+        }
+        if (read == LMPacketSpool::Read::Failed)
+            return false;
+        const bool last = read == LMPacketSpool::Read::End;
+        if (have) {
+            if (!writeJoinedPacket(run, index, packet.get(), last, stream))
+                return false;
+            ++run.muxed;
+            writeSoundTo(run, run.muxed);
+            if (run.muxed % kReportFrames == 0) {
+                reportPieces(run);
+                if (m_cancel.load())
+                    return false;
+            }
+        }
+        if (last)
+            break;
+        std::swap(packet, next);
+        have = true;
+    }
+    if (run.muxed != piece.end) {
+        qCWarning(lcCorvexa, "%s: piece %d ends at frame %lld, not %lld", qPrintable(m_path),
+            index + 1, static_cast<long long>(run.muxed), static_cast<long long>(piece.end));
+        return false;
+    }
+    return true;
+}
+
+LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
+{
+    PieceRun run;
+    LMFFMovieFileOutput &writer = run.writer;
     writer.setPath(m_path);
     writer.setMovieFormat(m_format);
     writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
     const bool videoOpen = writer.openVideo();
-    const bool audioOpen = audio && writer.openAudio();
+    run.audioOpen = audio && writer.openAudio();
     if (!videoOpen || !writer.startOutput())
         return Result::CannotWrite;
     const int64_t bufferSize = writer.videoCodec()->rc_buffer_size;
-    const int64_t joinLevel = std::llround(double(bufferSize) * std::clamp(m_joinLevel, 0.0, 1.0));
+    run.joinLevel = std::llround(double(bufferSize) * std::clamp(m_joinLevel, 0.0, 1.0));
 
     // Whole GOPs, as even as they go.
     const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
     const int64_t gops = (m_frames + gop - 1) / gop;
-    std::vector<std::unique_ptr<Segment>> parts;
-    m_segmentStarts.clear();
-    for (int j = 0; j < segments; ++j) {
-        auto part = std::make_unique<Segment>();
-        part->first = std::min<int64_t>(m_frames, gop * (gops * j / segments));
-        part->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / segments));
-        part->pictures = m_factory ? picturesOfMovie(m_factory(), m_format)
-                                   : m_title.pictures(part->first, part->end);
-        if (!part->pictures) {
+    m_pieceStarts.clear();
+    for (int j = 0; j < pieces; ++j) {
+        auto piece = std::make_unique<Piece>();
+        piece->first = std::min<int64_t>(m_frames, gop * (gops * j / pieces));
+        piece->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / pieces));
+        piece->pictures = m_factory ? picturesOfMovie(m_factory(), m_format)
+                                    : m_title.pictures(piece->first, piece->end);
+        if (!piece->pictures) {
             writer.abandonOutput();
             return Result::NoMovie;
         }
-        m_segmentStarts.push_back(part->first);
-        parts.push_back(std::move(part));
+        m_pieceStarts.push_back(piece->first);
+        run.pieces.push_back(std::move(piece));
     }
-    const int threads = std::max(1, Platform::WorkerPool::usableCores() / segments);
-    const LMFFVideoFormat pictures = writer.outputVideoFormat();
-    std::atomic<bool> stop { false }; // cancelled, or a segment failed
+    run.threads = std::max(1, Platform::WorkerPool::usableCores() / pieces);
+    run.pictures = writer.outputVideoFormat();
+    for (int j = 0; j < pieces; ++j)
+        startPiece(run, j, run.joinLevel);
 
-    // A segment's encoder and spool, made on this thread, then its pictures into them on a
-    // thread of its own, which ends the spool complete or not.
-    auto start = [&](int index, int64_t startLevel) {
-        Segment &part = *parts[size_t(index)];
-        part.encoded = 0;
-        part.stop = false;
-        part.spool = std::make_unique<LMPacketSpool>(
-            QStringLiteral("%1.part%2of%3").arg(m_path).arg(index + 1).arg(segments));
-        part.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
-            m_format, part.first, index == 0 ? 0 : startLevel, threads, m_path);
-        if (!part.spool->isValid() || !part.encoder->open()) {
-            part.spool->finishAppending(false);
-            return;
-        }
-        part.thread = std::thread([&part, &stop, pictures] {
-            bool kept = true;
-            auto keep = [&part, &kept](const AVPacket *packet) {
-                kept = kept && part.spool->append(packet);
-                return kept;
-            };
-            const bool ran = part.pictures(
-                part.first, part.end, pictures,
-                [&](int64_t, const AVFrame *picture) {
-                    kept = kept && picture && part.encoder->encode(picture, keep);
-                    ++part.encoded;
-                },
-                [&] { return stop.load() || part.stop.load(); });
-            const bool complete = ran && kept && part.encoder->drain(keep) && kept;
-            if (!complete && !part.stop.load())
-                stop = true;
-            part.spool->finishAppending(complete);
-        });
-    };
-    // Every thread ends before the segments go, on every way out.
-    struct Joiner
-    {
-        std::vector<std::unique_ptr<Segment>> &parts;
-        std::atomic<bool> &stop;
-        ~Joiner()
-        {
-            stop = true;
-            for (const auto &part : parts)
-                if (part->thread.joinable())
-                    part->thread.join();
-        }
-    } joiner { parts, stop };
-    for (int j = 0; j < segments; ++j)
-        start(j, joinLevel);
-
-    // The calling thread writes the segments in order, each as it comes, with the sound.
-    const LMFFAudioFormat input = LMFFMovie::defaultOutputFormat();
-    const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
-    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
-    int64_t samplesWritten = 0;
-    int64_t muxed = 0; // frames
-    auto report = [&] {
-        int64_t encoded = 0;
-        for (const auto &part : parts)
-            encoded += part->encoded.load();
-        const double total = double(std::max<int64_t>(m_frames, 1));
-        reportProgress(
-            kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(muxed) / total);
-    };
-    auto writeSamplesTo = [&](int64_t target) {
-        if (!audioOpen)
-            return;
-        const int count = int(target - samplesWritten);
-        if (count <= 0)
-            return;
-        std::vector<float> samples(size_t(count) * channels, 0.0f);
-        if (m_movie && m_movie->hasAudio())
-            m_movie->readSample(samples.data(), samples.size(), 0, count);
-        else if (!m_movie && m_title.sound)
-            m_title.sound(samples.data(), count);
-        writer.writeSample(samples.data(), count);
-        samplesWritten = target;
-    };
-    // The sound up to the end of that many frames, and never past the title's.
-    auto writeSoundTo = [&](int64_t frame) {
-        writeSamplesTo(std::min<int64_t>(
-            m_samples, std::llround(double(frame) * frameSeconds * input.sample_rate)));
-    };
-    AVStream *stream = writer.videoStream();
+    // The calling thread writes the pieces in order, each as it comes, with the sound.
     LMFFPacketPtr packet(av_packet_alloc());
     LMFFPacketPtr next(av_packet_alloc());
     bool failed = !packet || !next;
-    // Bits the joined stream's buffer holds over the current segment encoder's own model; a
-    // negative value, one segment's end falling short of the next start, is mended below.
-    double level = 0;
-    for (int j = 0; j < segments && !failed; ++j) {
-        Segment &part = *parts[size_t(j)];
-        if (j > 0 && level < 0) {
-            // The segment before spent more than its frames brought in: this one is encoded
-            // again from the level that one really left.
-            part.stop = true;
-            if (part.thread.joinable())
-                part.thread.join();
-            const double actual = double(joinLevel) + level;
-            const int64_t from = std::max<int64_t>(1, int64_t(std::floor(actual)));
-            qCInfo(lcCorvexa, "%s: segment %d encoded again from a buffer level of %lld bits",
-                qPrintable(m_path), j + 1, static_cast<long long>(from));
-            ++m_reencoded;
-            start(j, from);
-            level = actual - double(from);
-        }
-        // Each packet goes out once the next one (or the end) is known: the last one takes
-        // the filling.
-        bool have = false;
-        for (;;) {
-            const LMPacketSpool::Read read = part.spool->read(next.get(), kProgressInterval);
-            if (read == LMPacketSpool::Read::Waiting) {
-                report();
-                if (m_cancel.load() || stop.load()) {
-                    failed = true;
-                    break;
-                }
-                continue;
-            }
-            if (read == LMPacketSpool::Read::Failed) {
-                failed = true;
-                break;
-            }
-            const bool last = read == LMPacketSpool::Read::End;
-            if (have) {
-                // The end filled back to the next segment's start level: the level this
-                // segment's model ends at, plus what the joins before left over, less the next
-                // start; what is short of a whole byte is carried on.
-                int64_t fill = 0;
-                if (last && j + 1 < segments) {
-                    const double over = part.encoder->endLevel() + level - double(joinLevel);
-                    fill = over >= 0 ? int64_t(over / 8) : 0;
-                    level = over - 8.0 * double(fill);
-                }
-                if (fill > 0) {
-                    const int size = packet->size;
-                    if (av_grow_packet(packet.get(), int(fill)) < 0) {
-                        failed = true;
-                        break;
-                    }
-                    std::memset(packet->data + size, 0, size_t(fill));
-                }
-                av_packet_rescale_ts(packet.get(), part.encoder->timeBase(), stream->time_base);
-                if (!writer.writePacket(packet.get(), stream)) {
-                    failed = true;
-                    break;
-                }
-                ++muxed;
-                writeSoundTo(muxed);
-                if (muxed % 32 == 0) {
-                    report();
-                    if (m_cancel.load()) {
-                        failed = true;
-                        break;
-                    }
-                }
-            }
-            if (last)
-                break;
-            std::swap(packet, next);
-            have = true;
-        }
-        if (!failed && muxed != part.end) {
-            qCWarning(lcCorvexa, "%s: segment %d ends at frame %lld, not %lld", qPrintable(m_path),
-                j + 1, static_cast<long long>(muxed), static_cast<long long>(part.end));
-            failed = true;
-        }
-        if (part.thread.joinable())
-            part.thread.join();
-        part.spool.reset(); // written: its file goes
+    for (int j = 0; j < pieces && !failed; ++j) {
+        reencodeIfShort(run, j);
+        failed = !joinPiece(run, j, packet, next);
+        Piece &piece = *run.pieces[size_t(j)];
+        if (piece.thread.joinable())
+            piece.thread.join();
+        piece.spool.reset(); // written: its file goes
     }
     if (failed) {
-        stop = true;
+        run.stop = true;
         writer.abandonOutput();
         return m_cancel.load() ? Result::Cancelled : Result::Failed;
     }
-    writeSamplesTo(m_samples);
+    writeSamplesTo(run, m_samples);
     if (!writer.stopOutput())
         return Result::Failed;
     reportProgress(1.0);

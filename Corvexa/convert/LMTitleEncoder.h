@@ -2,42 +2,43 @@
 
 // Writes one title from a movie into a file through the movie file writer. Either one
 // pipeline (LMTitleFramePipeline into the writer's own encoders), or, for a DVD title,
-// K segments at once: the title's output frame grid (round(duration x rate) frames, once
+// K pieces at once: the title's output frame grid (round(duration x rate) frames, once
 // for the title) is cut into K runs of whole GOPs, and each run gets its own movie (so its
 // own decoder, sought to the run's start, and edit pipeline), converter and MPEG-2 encoder
 // (LMMPEG2SegmentEncoder), whose packets wait in a spool beside the output
-// (LMPacketSpool). The calling thread writes the segments in order, each one from the
+// (LMPacketSpool). The calling thread writes the pieces in order, each one from the
 // moment those before it are written (following it while it is still being encoded), with
 // the title's sound, read and encoded once over the whole title, into the one program
 // stream.
 //
-// Joins. Every segment opens with a sequence header, a closed GOP and an I picture at a
+// Joins. Every piece opens with a sequence header, a closed GOP and an I picture at a
 // multiple of the GOP length; presentation times and GOP time codes come from the global
-// frame index. Each segment's encoder starts its buffer model at kJoinLevel (the first at
-// the encoder's own start level), and each segment's end is filled with zero bytes back to
+// frame index. Each piece's encoder starts its buffer model at kJoinLevel (the first at
+// the encoder's own start level), and each piece's end is filled with zero bytes back to
 // the level its successor starts from, so the joined stream's buffer is every encoder's own
 // model (to under a byte) and holds wherever the encoders' models hold; every vbv_delay
-// stays true. A segment that ends below that level (it spent more than its frames brought
+// stays true. A piece that ends below that level (it spent more than its frames brought
 // in) has its successor stopped and encoded again from the level it really left.
 //
-// Threads: one per segment (each with its movie's decode queue and the frame pipeline's
-// convert and sink queues); the counters read across them are atomics, and a segment's
+// Threads: one per piece (each with its movie's decode queue and the frame pipeline's
+// convert and sink queues); the counters read across them are atomics, and a piece's
 // packets reach the writer only through its spool.
 //
-// Progress and cancel span all segments; a cancelled or failed run leaves neither the
+// Progress and cancel span all pieces; a cancelled or failed run leaves neither the
 // output nor any spool behind (an existing file at the path stays as it was).
 //
 // Calls: encode() runs on the caller's thread and returns when done; cancel() and
 // progress() may be called from any thread; the progress handler runs on the caller's
-// thread. The movies come from the factory on the caller's thread, one per segment and
+// thread. The movies come from the factory on the caller's thread, one per piece and
 // one for the sound, and are used by one thread each.
 //
 // A caller that makes a title's pictures and sound itself (the application's converter, with
 // its clips and edits) gives a Title instead of a movie factory: the frame and sample counts,
-// the pictures of each segment and the sound. Such a title is always written as segments
-// (one segment is one encoder into the spool), and only as a DVD title.
+// the pictures of each piece and the sound. Such a title is always written as pieces
+// (one piece is one encoder into the spool), and only as a DVD title.
 
 #include "convert/LMTitleFramePipeline.h"
+#include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 
 #include <QString>
@@ -49,6 +50,8 @@
 #include <memory>
 #include <vector>
 
+struct AVPacket;
+struct AVStream;
 class PlayableMovie;
 
 class LMTitleEncoder
@@ -60,7 +63,7 @@ public:
 
     // Frames [first, end) of the title's grid, each handed to the sink in order, in the
     // encoder's picture format; false when it stopped early (cancelled answered true) or
-    // failed. Runs on its segment's thread, again for the same frames when the segment is
+    // failed. Runs on its piece's thread, again for the same frames when the piece is
     // encoded again.
     using Pictures = std::function<bool(int64_t first, int64_t end, const LMFFVideoFormat &format,
         const LMTitleFramePipeline::Sink &sink, const std::function<bool()> &cancelled)>;
@@ -71,8 +74,8 @@ public:
     {
         int64_t frames = 0; // of the output grid
         int64_t samples = 0; // sample frames of sound, at soundFormat()'s rate
-        // The pictures of the segment of frames [first, end); on the caller's thread, every
-        // segment's before any is encoded. An empty function stops the run (NoMovie) with
+        // The pictures of the piece of frames [first, end); on the caller's thread, every
+        // piece's before any is encoded. An empty function stops the run (NoMovie) with
         // nothing written.
         std::function<Pictures(int64_t first, int64_t end)> pictures;
         Sound sound; // empty: silence
@@ -87,11 +90,11 @@ public:
         Failed, // writing or finishing failed
     };
 
-    // The segment encoders' start level after the first: a third of the buffer, well below
-    // where the encoders' models settle, so that a segment's end seldom falls short of it.
+    // The piece encoders' start level after the first: a third of the buffer, well below
+    // where the encoders' models settle, so that a piece's end seldom falls short of it.
     static constexpr double kJoinLevel = 1.0 / 3.0;
-    // What one segment's decoder, edits, converter and encoder may take, for the automatic
-    // segment count.
+    // What one piece's decoder, edits, converter and encoder may take, for the automatic
+    // piece count.
     static constexpr int64_t kSegmentBytes = int64_t(192) * 1024 * 1024;
 
     LMTitleEncoder(
@@ -110,14 +113,15 @@ public:
     // What the sound is read in: the movies' export format.
     static LMFFAudioFormat soundFormat();
 
-    // 1 (the default): one pipeline. 0: automaticSegments(). More: that many at most (a
-    // segment holds one GOP at least). Only a DVD title (".dvd" path, MPEG-2) is segmented.
-    void setSegments(int segments) { m_segmentsWanted = segments; }
-    // From the cores the process may use and the memory it may take: 1 with two cores or
-    // fewer, else one segment per two cores, as far as the memory and the GOPs go. share:
+    // 1 (the default): one pipeline. 0: automaticSegments(). More: that many pieces at most (a
+    // piece holds one GOP at least). Only a DVD title (".dvd" path, MPEG-2) is cut in pieces.
+    void setPieces(int pieces) { m_piecesWanted = pieces; }
+    // The automatic piece count, from the cores the process may use and the memory it may
+    // take: 1 with two cores or fewer, else one piece per two cores, as far as the memory and
+    // the GOPs go. share:
     // how many such encodings run side by side, each with its part of the cores and memory.
     static int automaticSegments(int64_t frames, int gop, int share = 1);
-    // The segments' start level after the first, as a fraction of the buffer (kJoinLevel).
+    // The pieces' start level after the first, as a fraction of the buffer (kJoinLevel).
     void setJoinLevel(double fraction) { m_joinLevel = fraction; }
     // Called on the caller's thread with the done fraction (0..1) now and then.
     void setProgressHandler(std::function<void(double)> handler)
@@ -129,23 +133,36 @@ public:
     void cancel() { m_cancel = true; }
     double progress() const { return m_progress.load(); }
 
-    // After encode: the frames written and where each segment started (frame indexes).
+    // After encode: the frames written and where each piece started (frame indexes).
     int64_t frames() const { return m_frames; }
-    const std::vector<int64_t> &segmentStarts() const { return m_segmentStarts; }
-    // Segments encoded again from a lower start level.
-    int reencodedSegments() const { return m_reencoded; }
+    const std::vector<int64_t> &pieceStarts() const { return m_pieceStarts; }
+    // Pieces encoded again from a lower start level.
+    int reencodedPieces() const { return m_reencoded; }
 
 private:
-    struct Segment;
+    struct Piece;
+    struct PieceRun;
     Result encodeOne(bool video, bool audio);
-    Result encodeSegments(int segments, bool audio);
+    Result encodePieces(int pieces, bool audio);
+    // Piece index's encoder, spool and thread, its buffer model starting at startLevel bits.
+    void startPiece(PieceRun &run, int index, int64_t startLevel);
+    // Piece index encoded again when the one before ended short of its start level.
+    void reencodeIfShort(PieceRun &run, int index);
+    // Piece index's packets into the file as they come, the last one with its zero fill, and
+    // the sound along; false when it failed or the run was cancelled.
+    bool joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, LMFFPacketPtr &next);
+    bool writeJoinedPacket(PieceRun &run, int index, AVPacket *packet, bool last, AVStream *stream);
+    // The sound up to that sample frame, or up to the end of that many frames.
+    void writeSamplesTo(PieceRun &run, int64_t target);
+    void writeSoundTo(PieceRun &run, int64_t frame);
+    void reportPieces(PieceRun &run);
     void reportProgress(double done);
 
     MovieFactory m_factory;
     Title m_title; // its pictures when there is no factory
     QString m_path;
     LMFFMovieFileOutputFormat m_format;
-    int m_segmentsWanted = 1;
+    int m_piecesWanted = 1;
     double m_joinLevel = kJoinLevel;
     std::function<void(double)> m_progressHandler;
     std::atomic<bool> m_cancel { false };
@@ -154,6 +171,6 @@ private:
     std::shared_ptr<PlayableMovie> m_movie; // the sound's, and the single pipeline's
     int64_t m_frames = 0;
     int64_t m_samples = 0; // of sound written in all
-    std::vector<int64_t> m_segmentStarts;
+    std::vector<int64_t> m_pieceStarts;
     int m_reencoded = 0;
 };

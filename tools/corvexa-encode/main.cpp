@@ -1,10 +1,11 @@
-// corvexa-encode IN OUT [--ntsc|--pal] [--4:3|--16:9] [--bitrate KBITS] [--segments N|auto]:
+// corvexa-encode IN OUT [--ntsc|--pal] [--4:3|--16:9] [--bitrate KBITS] [--pieces N|auto]:
 // plays IN through LMFFMovie and writes OUT through LMTitleEncoder. A ".dvd" OUT gets the DVD
 // settings (MPEG-2 at the bit rate, AC-3 48 kHz stereo 448 kbit/s); any other extension lets
-// the container pick its codecs at IN's picture size and frame rate. --segments encodes a
-// DVD title's video as N segments at once (auto: as many as the cores and memory allow);
-// without it, one pipeline. Exit code 1, with a message on stderr, when IN cannot be read,
-// gives nothing to write, or OUT cannot be written; 2 for a bad command line.
+// the container pick its codecs at IN's picture size and frame rate. --pieces encodes a
+// DVD title's video as N GOP-aligned pieces at once (auto: as many as the cores and memory
+// allow); without it, one pipeline. --segments is the same. Exit code 1, with a message on
+// stderr, when IN cannot be read, gives nothing to write, or OUT cannot be written; 2 for a
+// bad command line.
 
 #include <convert/LMTitleEncoder.h>
 #include <timeline/LMFFMovie.h>
@@ -25,7 +26,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: corvexa-encode IN OUT [--ntsc|--pal] [--4:3|--16:9] [--bitrate KBITS] "
-        "[--segments N|auto]\n");
+        "[--pieces N|auto]\n");
     return 2;
 }
 
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
     bool pal = false;
     float aspect = 4.0f / 3.0f;
     int kbits = 6000;
-    int segments = 1;
+    int pieces = 1;
     QStringList paths;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -58,11 +59,12 @@ int main(int argc, char **argv)
             kbits = arguments[++i].toInt(&ok);
             if (!ok || kbits <= 0)
                 return usage();
-        } else if (argument == "--segments" && i + 1 < arguments.size()) {
+        } else if ((argument == "--pieces" || argument == "--segments")
+            && i + 1 < arguments.size()) {
             const QString count = arguments[++i];
             bool ok = true;
-            segments = count == "auto" ? 0 : count.toInt(&ok);
-            if (!ok || segments < 0 || (segments == 0 && count != "auto"))
+            pieces = count == "auto" ? 0 : count.toInt(&ok);
+            if (!ok || pieces < 0 || (pieces == 0 && count != "auto"))
                 return usage();
         } else if (argument.startsWith("--"))
             return usage();
@@ -72,7 +74,7 @@ int main(int argc, char **argv)
     if (paths.size() != 2)
         return usage();
 
-    // Every segment and the sound get a movie of their own, each on its own source: a
+    // Every piece and the sound get a movie of their own, each on its own source: a
     // source's demuxer serves one thread.
     const LMTitleEncoder::MovieFactory makeMovie = LMTitleEncoder::moviesOfFile(paths[0]);
     const std::shared_ptr<PlayableMovie> probe = makeMovie();
@@ -105,7 +107,7 @@ int main(int argc, char **argv)
             return makeMovie();
         },
         paths[1], format);
-    encoder.setSegments(segments);
+    encoder.setPieces(pieces);
     switch (encoder.encode()) {
     case LMTitleEncoder::Result::Written:
         return 0;

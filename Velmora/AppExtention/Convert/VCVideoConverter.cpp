@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/VCConverterStages.h"
+#include "AppExtention/Convert/VCConverterSteps.h"
 #include "AppExtention/Convert/VCVideoConverterDelegate.h"
 #include "AppExtention/VelmoraLog.h"
 
@@ -45,21 +46,10 @@ constexpr double kMaxProgress = 0.99;
 constexpr int kSilentClockRate = 10000;
 constexpr double kStatusInterval = 2.0; // seconds between remaining-time estimates
 
-bool isDvdExtension(const QString &path)
-{
-    return QFileInfo(path).suffix().toLower() == u"dvd";
-}
-
 // Streams that need pictures: DVD streams, and the DV container.
 bool needsVideo(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == u"dvd" || suffix == u"dv";
-}
-
-std::shared_ptr<LMFFMedia> lastMedia(const LMFFMovie::MediaList &medias)
-{
-    return medias.empty() ? nullptr : medias.back();
+    return VCConverterSteps::isDvdPath(path) || QFileInfo(path).suffix().toLower() == u"dv";
 }
 
 double nowSeconds()
@@ -200,7 +190,7 @@ void VCVideoConverter::updateConverterContent()
         if (m_skipDecodeImage)
             m_skipDecodeImage = decoded && can_copy_codec_id(decoded->videoCodec(), true);
         if (m_skipDecodeAudio && decoded) {
-            const std::shared_ptr<LMFFMedia> media = lastMedia(decoded->audios());
+            const std::shared_ptr<LMFFMedia> media = VCConverterSteps::lastMedia(decoded->audios());
             int streams = 0;
             for (const auto &stream : media ? media->streams() : LMFFMedia::StreamList())
                 streams += stream && stream->isAudio() ? 1 : 0;
@@ -209,7 +199,7 @@ void VCVideoConverter::updateConverterContent()
         }
     }
     const QString output = path();
-    if (!audio && isDvdExtension(output)) {
+    if (!audio && VCConverterSteps::isDvdPath(output)) {
         // A DVD stream always carries sound: silence when no clip has any.
         audio = true;
         m_skipDecodeAudio = false;
@@ -364,7 +354,7 @@ bool VCVideoConverter::isCanCopyImageForMovie(const std::shared_ptr<PlayableClip
         return false;
     if (segment->hasOwnPictureEditsBetween(segment->trimStart(), segment->trimStop()))
         return false;
-    const std::shared_ptr<LMFFMedia> video = lastMedia(movie->videos());
+    const std::shared_ptr<LMFFMedia> video = VCConverterSteps::lastMedia(movie->videos());
     const std::shared_ptr<LMMediaSource> source = video ? video->source() : nullptr;
     if (source && source->isDVD()) {
         const LMFFMovie::IndexSet subtitles = movie->selectSubtitleStreams();

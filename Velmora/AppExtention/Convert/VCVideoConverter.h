@@ -53,16 +53,15 @@ class VCVideoConverterDelegate;
 // - the main thread: converterDidFinished.
 // The state and counters are atomics; the configuration is under a mutex.
 //
-// A long DVD title may instead be encoded as segments at once (setSegments, LMTitleEncoder):
-// the output frame grid is cut into runs of whole GOPs, and each run gets copies of the
-// clips it covers over sources of their own (PlayableClip::copyOverMovie), its own decoding,
-// edit pipeline (VCConverterStages) and encoder, on threads of its own. A frame n of the grid
-// is the same function of the title's time there as in the one pipeline (the kept range that
-// holds it, the movie time in that range, the range's edits), so each segment gives the one
-// pipeline's frames. The sound is read once over the whole title, on the converter's
-// thread, in the one pipeline's blocks with its fades. Progress, pause and cancel span the
-// segments; a cancelled or failed run leaves no file. A title whose clips cannot be copied
-// takes the one pipeline.
+// A long DVD title may instead be encoded as pieces at once (setPieces, VCTitlePieces over
+// LMTitleEncoder): the output frame grid is cut into runs of whole GOPs, and each run gets
+// copies of the clips it covers over sources of their own (PlayableClip::copyOverMovie), its
+// own decoding, edit pipeline (VCConverterStages) and encoder, on threads of its own. A frame
+// n of the grid is the same function of the title's time there as in the one pipeline (the
+// kept range that holds it, the movie time in that range, the range's edits), so each piece
+// gives the one pipeline's frames. The sound is read once over the whole title in the one
+// pipeline's blocks with its fades. Progress, pause and cancel span the pieces; a cancelled
+// or failed run leaves no file. A title whose clips cannot be copied takes the one pipeline.
 class VCVideoConverter final : public std::enable_shared_from_this<VCVideoConverter>
 {
 public:
@@ -92,23 +91,25 @@ public:
     bool skipDecodeAudio() const { return m_skipDecodeAudio; }
     void setSkipDecodeAudio(bool skip) { m_skipDecodeAudio = skip; }
     void updateConverterSpeedFast(bool video, bool audio);
-    // A DVD title in segments at once: 1 (the default) is the one pipeline; 0 picks the count
-    // for this conversion's share of the cores and memory (automaticSegments); more is that
-    // many at most. Menus, music files and titles of clips that cannot be copied take the one
-    // pipeline whatever is set.
-    int segments() const { return m_segments; }
-    void setSegments(int segments) { m_segments = std::max(segments, 0); }
+    // A DVD title in GOP-aligned pieces at once: 1 (the default) is the one pipeline; 0 picks
+    // the count for this conversion's share of the cores and memory (automaticSegments); more
+    // is that many at most. Menus, music files and titles of clips that cannot be copied take
+    // the one pipeline whatever is set.
+    int pieces() const { return m_pieces; }
+    void setPieces(int pieces) { m_pieces = std::max(pieces, 0); }
+    // The former name of setPieces, for callers not moved yet.
+    void setSegments(int pieces) { setPieces(pieces); }
     // How many conversions run side by side, this one included, sharing the machine.
     int sideBySide() const { return m_sideBySide; }
     void setSideBySide(int conversions) { m_sideBySide = std::max(conversions, 1); }
-    // The automatic count for a title of that many frames in that format:
-    // LMTitleEncoder::automaticSegments for the share, with no segment shorter than
+    // The automatic piece count for a title of that many frames in that format:
+    // LMTitleEncoder::automaticSegments for the share, with no piece shorter than
     // kMinSegmentSeconds, so that a short title stays whole.
     static int automaticSegments(
         int64_t frames, const LMFFMovieFileOutputFormat &format, int sideBySide);
     static constexpr int kMinSegmentSeconds = 10;
-    // The segments the run was encoded in; 1 for the one pipeline.
-    int segmentsUsed() const { return m_segmentsUsed; }
+    // The pieces the run was encoded in; 1 for the one pipeline.
+    int piecesUsed() const { return m_piecesUsed; }
     // A music work file: sound alone. Every other ".dvd" stream gets a picture stream,
     // black where the clips have none, since the authoring program refuses streams
     // without one.
@@ -201,7 +202,7 @@ public:
 
 private:
     struct Run;
-    struct Piece;
+    friend class VCTitlePieces; // the title in pieces: this run's state and counters
 
     void startConvertHelper();
     bool startMovieOutput(Run &run);
@@ -211,11 +212,8 @@ private:
     void convertSegment(
         Run &run, const std::shared_ptr<PlayableClip> &segment, int64_t offset, bool rewind);
     void stopMovieOutput(Run &run);
-    // The segments wanted for this run's title; 1 for the one pipeline.
-    int titleSegments(const Run &run) const;
-    // The title as that many segments; false, with nothing written, when its clips could not
-    // be copied (the one pipeline takes it then).
-    bool convertInSegments(Run &run, int segments);
+    // The pieces wanted for this run's title; 1 for the one pipeline.
+    int titlePieces(const Run &run) const;
     void createImageContextPool(Run &run);
     void fail(const QString &reason);
     bool setStatusFrom(int from, int to);
@@ -229,9 +227,9 @@ private:
     std::atomic<bool> m_hasVideo { false };
     std::atomic<int> m_statusType { Ready };
     std::atomic<int> m_currentMovieIndex { 0 };
-    std::atomic<int> m_segments { 1 };
+    std::atomic<int> m_pieces { 1 };
     std::atomic<int> m_sideBySide { 1 };
-    std::atomic<int> m_segmentsUsed { 1 };
+    std::atomic<int> m_piecesUsed { 1 };
     std::atomic<int64_t> m_convert_frames { 0 };
     std::atomic<int64_t> m_duration { 1 };
     std::atomic<int> m_progressRate { 0 }; // the writer's input rate, 0 without a writer
@@ -248,7 +246,7 @@ private:
     std::shared_ptr<PlayableClip> m_currentMovie;
     std::shared_ptr<LMFFMovieFileOutput> m_movieOutput;
     std::shared_ptr<VCConverterStages> m_stages; // while a run converts
-    std::shared_ptr<LMTitleEncoder> m_titleEncoder; // while a run converts in segments
+    std::shared_ptr<LMTitleEncoder> m_titleEncoder; // while a run converts in pieces
     QString m_failureReason;
     const std::shared_ptr<LMCImagePool> m_imagePool;
 

@@ -50,12 +50,12 @@ struct Encoded
 Encoded encodeTitle(const QString &input, const QString &output, const TitleCase &c, int segments)
 {
     LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(c.pal, c.aspect));
-    encoder.setSegments(segments);
+    encoder.setPieces(segments);
     Encoded encoded;
     encoded.result = encoder.encode();
     encoded.frames = encoder.frames();
-    encoded.starts = encoder.segmentStarts();
-    encoded.reencoded = encoder.reencodedSegments();
+    encoded.starts = encoder.pieceStarts();
+    encoded.reencoded = encoder.reencodedPieces();
     return encoded;
 }
 
@@ -152,7 +152,7 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
 
     // The buffer and GOP rules over the joins.
     VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
-    expect.segmentStarts = many.starts;
+    expect.pieceStarts = many.starts;
     const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(joined, expect);
     EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
     EXPECT_EQ(int64_t(report.pictures.size()), many.frames);
@@ -184,12 +184,12 @@ TEST(LMTitleEncoder, segmentStartingAboveWhatItsPredecessorLeftIsEncodedAgain)
     const QString folder = scratchFolder("reencode");
     const QString output = folder + "/title.dvd";
     LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(c.pal, c.aspect));
-    encoder.setSegments(kSegments);
+    encoder.setPieces(kSegments);
     encoder.setJoinLevel(0.9);
     ASSERT_EQ(encoder.encode(), LMTitleEncoder::Result::Written);
-    EXPECT_GT(encoder.reencodedSegments(), 0);
+    EXPECT_GT(encoder.reencodedPieces(), 0);
     VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
-    expect.segmentStarts = encoder.segmentStarts();
+    expect.pieceStarts = encoder.pieceStarts();
     const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(output, expect);
     EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
     EXPECT_EQ(int64_t(report.pictures.size()), encoder.frames());
@@ -206,7 +206,7 @@ TEST(LMTitleEncoder, cancelLeavesNoSegmentBehind)
     const QString output = folder + "/title.dvd";
     ASSERT_TRUE(writeFile(output, "an older title"));
     LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(false, "4:3"));
-    encoder.setSegments(kSegments);
+    encoder.setPieces(kSegments);
     bool cancelled = false;
     encoder.setProgressHandler([&](double done) {
         if (done > 0 && !cancelled) {

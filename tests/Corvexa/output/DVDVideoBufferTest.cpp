@@ -103,7 +103,7 @@ TEST(DVDVideoBuffer, checkerFindsUnderflowAndMisplacedSegmentStarts)
     QByteArray stream = VideoBufferCheck::elementaryStreamOf(title);
     ASSERT_FALSE(stream.isEmpty());
     VideoBufferCheck::Expectations expect = dvdExpectations(true, 6000000);
-    expect.segmentStarts = { 0, 15, 7 };
+    expect.pieceStarts = { 0, 15, 7 };
     const VideoBufferCheck::Report placed = VideoBufferCheck::checkElementary(stream, expect);
     EXPECT_TRUE(placed.faults.join('\n').contains("segment at picture 7"))
         << qPrintable(faultsOf(placed));
@@ -111,7 +111,7 @@ TEST(DVDVideoBuffer, checkerFindsUnderflowAndMisplacedSegmentStarts)
 
     // 200 kB of zero stuffing after the third picture (before the next start code) make it
     // more than the buffer holds.
-    expect.segmentStarts.clear();
+    expect.pieceStarts.clear();
     qsizetype at = -1;
     for (int i = 0; i < 3; ++i)
         at = stream.indexOf(QByteArray("\x00\x00\x01\x00", 4), at + 1);

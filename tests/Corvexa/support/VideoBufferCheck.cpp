@@ -203,7 +203,7 @@ Report checkElementary(const QByteArray &stream, const Expectations &expect)
         if (report.pictures[size_t(gopStarts[g])].type != 'I')
             fault(QString("GOP %1 does not open with an I picture").arg(g));
     }
-    for (const int64_t start : expect.segmentStarts) {
+    for (const int64_t start : expect.pieceStarts) {
         if (start < 0 || start >= int64_t(report.pictures.size())) {
             fault(QString("segment start %1 lies beyond the stream").arg(start));
             continue;

@@ -29,7 +29,7 @@ struct Expectations
     int framerateDen = 1001;
     // Picture indexes (in stream order) where a segment starts: each must open a closed GOP
     // with a sequence header and an I picture.
-    std::vector<int64_t> segmentStarts;
+    std::vector<int64_t> pieceStarts;
 };
 
 // A DVD title's: the bit rate given, a GOP of at most 15 pictures at 25 fps (PAL) or 18 at

@@ -748,7 +748,7 @@ TEST(VCVideoConverter, ACancelLeavesNothingBehind)
         SCOPED_TRACE(segments);
         Delegate delegate;
         const auto converter = prepared({ clip }, folder + "/title0.dvd", dvdFormat(false, true));
-        converter->setSegments(segments);
+        converter->setPieces(segments);
         converter->setDelegate(&delegate);
         converter->startConvert();
         ASSERT_TRUE(eventually([&] { return converter->progress() > 0.05; }));
@@ -786,7 +786,7 @@ TEST(VCVideoConverter, PauseHoldsTheRunAndResumeGoesOn)
         Delegate delegate;
         const auto converter = prepared({ clip },
             outputFolder("pause") + QString("/title%1.dvd").arg(segments), dvdFormat(false, true));
-        converter->setSegments(segments);
+        converter->setPieces(segments);
         converter->setDelegate(&delegate);
         converter->startConvert();
         converter->pause();
@@ -804,7 +804,7 @@ TEST(VCVideoConverter, PauseHoldsTheRunAndResumeGoesOn)
         ASSERT_TRUE(eventually(
             [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(60)));
         EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
-        EXPECT_EQ(converter->segmentsUsed(), segments);
+        EXPECT_EQ(converter->piecesUsed(), segments);
     }
 }
 
@@ -1017,11 +1017,11 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
     const auto one = prepared(segmentedTitle(input, folder), single, format);
     ASSERT_TRUE(runToEnd(*one));
     ASSERT_TRUE(one->isFinished()) << qPrintable(one->failureReason());
-    EXPECT_EQ(one->segmentsUsed(), 1);
+    EXPECT_EQ(one->piecesUsed(), 1);
 
     const QString joined = titles + "/segments.dvd";
     const auto many = prepared(segmentedTitle(input, folder), joined, format);
-    many->setSegments(kSegments);
+    many->setPieces(kSegments);
     {
         LogCapture log;
         ASSERT_TRUE(runToEnd(*many));
@@ -1029,7 +1029,7 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
             EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
     }
     ASSERT_TRUE(many->isFinished()) << qPrintable(many->failureReason());
-    EXPECT_EQ(many->segmentsUsed(), kSegments);
+    EXPECT_EQ(many->piecesUsed(), kSegments);
     EXPECT_EQ(filesIn(titles), (QStringList { "segments.dvd", "single.dvd" }));
 
     // The frames: the grid over the kept length, each showing the one pipeline's source frame.
@@ -1079,7 +1079,7 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
     // The buffer and GOP rules over the joins, the program stream's rules and the authoring
     // program.
     VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
-    expect.segmentStarts = starts;
+    expect.pieceStarts = starts;
     const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(joined, expect);
     EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
     EXPECT_EQ(int64_t(report.pictures.size()), frames);
@@ -1104,7 +1104,7 @@ TEST(VCVideoConverter, SegmentedRunsFailWithTheReasonOrFallBack)
     ASSERT_TRUE(writeFile(folder + "/blocker", "a file"));
     const auto blocked = prepared({ clipOf(ProjectFixtures::numberedVideo(6)) },
         folder + "/blocker/title1.dvd", dvdFormat(false, true));
-    blocked->setSegments(kSegments);
+    blocked->setPieces(kSegments);
     ASSERT_TRUE(runToEnd(*blocked));
     EXPECT_TRUE(blocked->isFailed());
     EXPECT_TRUE(blocked->failureReason().contains("title1.dvd"))
@@ -1116,10 +1116,10 @@ TEST(VCVideoConverter, SegmentedRunsFailWithTheReasonOrFallBack)
     standIn->length = 3 * s;
     const auto whole = prepared(
         { standInClip(standIn, standIn->length) }, folder + "/title2.dvd", dvdFormat(true, false));
-    whole->setSegments(kSegments);
+    whole->setPieces(kSegments);
     ASSERT_TRUE(runToEnd(*whole));
     EXPECT_TRUE(whole->isFinished()) << qPrintable(whole->failureReason());
-    EXPECT_EQ(whole->segmentsUsed(), 1);
+    EXPECT_EQ(whole->piecesUsed(), 1);
 }
 
 // The automatic count: the encoder's for the share of the machine, and a short title whole.

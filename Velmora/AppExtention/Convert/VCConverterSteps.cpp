@@ -1,0 +1,218 @@
+#include "AppExtention/Convert/VCConverterSteps.h"
+
+#include <core/LMFFHolders.h>
+#include <graphics/CIImage.h>
+#include <image/LMBitmapImage.h>
+#include <image/LMCImagePool.h>
+#include <image/LMFFImage.h>
+#include <image/LMFFImageColorspaceConverter.h>
+#include <image/LMMovieImage.h>
+#include <timeline/PlayableMovie.h>
+#include <timeline/PlayableSegment.h>
+
+#include <QFileInfo>
+#include <QImage>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <optional>
+
+namespace VCConverterSteps {
+
+namespace {
+
+// The converter's last picture as a reference of its own: the converter's next picture goes
+// to a new buffer while it is held.
+FramePtr takeOutput(const LMFFImageColorspaceConverter &converter)
+{
+    if (converter.isOutputEmpty())
+        return {};
+    return FramePtr(av_frame_clone(converter.outputFrame()), LMFFFrameFree());
+}
+
+// Whether every pixel of the premultiplied RGBA picture is opaque.
+bool isOpaque(const QImage &picture)
+{
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *row = picture.constScanLine(y);
+        uchar all = 255;
+        for (int x = 0; x < width; ++x)
+            all &= row[4 * x + 3];
+        if (all != 255)
+            return false;
+    }
+    return true;
+}
+
+// An opaque edited picture is rendered at its own size (a copy, for the pipeline's
+// whole-pixel pictures) and scaled into the encoder's format by the converter's scaler in
+// the same pass as the colour conversion: one resampling, where rendering it at the output
+// size first would resample it twice. Anything else is drawn as the converter draws it.
+bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CIImage &picture)
+{
+    const QRectF extent = picture.extent();
+    const QRect pixels = extent.toAlignedRect();
+    if (!picture.isInfinite() && QRectF(pixels) == extent && !pixels.isEmpty()) {
+        thread_local QImage rendered;
+        if (rendered.size() != pixels.size())
+            rendered = QImage(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
+        if (!rendered.isNull()) {
+            picture.render(extent, rendered.bits(), rendered.width(), rendered.height(),
+                int(rendered.bytesPerLine()));
+            if (isOpaque(rendered)) {
+                const FramePtr frame(av_frame_alloc(), LMFFFrameFree());
+                if (!frame)
+                    return false;
+                frame->width = rendered.width();
+                frame->height = rendered.height();
+                frame->format = AV_PIX_FMT_RGBA; // opaque: premultiplied is straight
+                frame->data[0] = rendered.bits();
+                frame->linesize[0] = int(rendered.bytesPerLine());
+                return converter.convertFrame(frame.get());
+            }
+        }
+    }
+    return converter.convertImage(LMBitmapImage::Picture(picture));
+}
+
+// A frame that draws itself (menu pages, slideshows) into a bitmap of the pool over black;
+// nothing when it does not draw or the pool has no bitmap free.
+std::optional<FramePtr> drawnPicture(
+    LMFFImageColorspaceConverter &converter, PlayableFrame &decoded, LMCImagePool &pool)
+{
+    const std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
+    if (!bitmap)
+        return std::nullopt;
+    bitmap->drawInImage([&] {
+        const QRectF all = bitmap->drawRect();
+        LMBitmapImage::drawImage(
+            Platform::CIImage::constantColor({ 0, 0, 0, 1 }).cropped(all), all);
+    });
+    const bool drawn = decoded.drawToBitmapImage(*bitmap);
+    const bool converted
+        = drawn && bitmap->context() && converter.convertBitmapImage(*bitmap->context());
+    pool.appendFreeImageContext(bitmap);
+    if (!drawn)
+        return std::nullopt;
+    return converted ? takeOutput(converter) : nullptr;
+}
+
+// The decoded frame of the clip at movie time `time` to the stages (decodeAndSubmit).
+void submitPicture(VCConverterStages &stages, const std::shared_ptr<PlayableFrame> &decoded,
+    const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
+    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame)
+{
+    const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    std::shared_ptr<LMFFImage> plain;
+    if (movieImage && direct && !clip->hasOwnPictureEditsAtTime(time))
+        plain = movieImage->uneditedFrame();
+    if (plain) {
+        // Scaled straight from the decoder's picture into the encoder's format.
+        stages.submit([plain, writeFrame](LMFFImageColorspaceConverter &converter) {
+            return writeFrame(
+                converter.convertFrame(plain->frame()) ? takeOutput(converter) : nullptr);
+        });
+        return;
+    }
+    stages.submit([decoded, movieImage, clip, time, pool, writeFrame](
+                      LMFFImageColorspaceConverter &converter) {
+        if (movieImage) // pixels of its own, converted here rather than on the queue
+            movieImage->cache_data_image_from_referenced();
+        if (!movieImage) {
+            if (std::optional<FramePtr> drawn = drawnPicture(converter, *decoded, *pool))
+                return writeFrame(std::move(*drawn));
+        }
+        const Platform::CIImage picture = clip->editedImageOfFrame(*decoded, time);
+        const bool converted = !picture.isNull() && convertPicture(converter, picture);
+        return writeFrame(converted ? takeOutput(converter) : nullptr);
+    });
+}
+
+} // namespace
+
+void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
+    const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
+    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame)
+{
+    std::shared_ptr<PlayableFrame> decoded;
+    if (movie)
+        movie->decodeImageAtTime(
+            time, [&decoded](std::shared_ptr<PlayableFrame> f) { decoded = std::move(f); }, true);
+    if (!decoded)
+        stages.submitWrite(writeFrame(nullptr));
+    else
+        submitPicture(stages, decoded, clip, time, direct, pool, writeFrame);
+}
+
+FramePtr blackPicture(const LMFFVideoFormat &format)
+{
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format);
+    QImage black(format.width, format.height, QImage::Format_RGBA8888_Premultiplied);
+    black.fill(Qt::black);
+    return converter.convertImage(LMBitmapImage::Picture(black)) ? takeOutput(converter) : nullptr;
+}
+
+bool isDvdPath(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == u"dvd";
+}
+
+std::shared_ptr<LMFFMedia> lastMedia(const LMFFMovie::MediaList &medias)
+{
+    return medias.empty() ? nullptr : medias.back();
+}
+
+int64_t largestSourcePixels(const PlayableClip::ClipList &clips)
+{
+    int64_t pixels = 0;
+    for (const auto &clip : clips) {
+        if (const auto decoded
+            = std::dynamic_pointer_cast<LMFFMovie>(clip ? clip->movie() : nullptr)) {
+            const QSizeF size = decoded->videoSize();
+            pixels = std::max(pixels, int64_t(size.width() * size.height()));
+        }
+    }
+    return pixels;
+}
+
+std::pair<int64_t, int64_t> fadeFrames(const std::shared_ptr<PlayableClip> &clip, int rate)
+{
+    const std::shared_ptr<PlayableSegment> span = clip ? clip->playableSegment() : nullptr;
+    if (!span)
+        return { 0, 0 };
+    return { int64_t(double(span->fadeIn()) * rate / 1e6),
+        int64_t(double(span->fadeOut()) * rate / 1e6) };
+}
+
+QString failureText(Failure failure, const QString &path, const QString &stream)
+{
+    const QString prefix = QStringLiteral("Converting to %1: ").arg(path);
+    switch (failure) {
+    case Failure::NoContainer:
+        return prefix + QStringLiteral("no container writes files of this kind.");
+    case Failure::NoStream:
+        return prefix + QStringLiteral("%1 could not be made.").arg(stream);
+    case Failure::NothingToWrite:
+        return prefix + QStringLiteral("there is neither picture nor sound to write.");
+    case Failure::CannotOpen:
+        return prefix + QStringLiteral("the file could not be opened for writing.");
+    case Failure::Pictures:
+        return prefix + QStringLiteral("pictures could not be made.");
+    case Failure::Writing:
+        return prefix + QStringLiteral("writing the file failed (is the disk full?).");
+    case Failure::CannotFinish:
+        return prefix + QStringLiteral("the file could not be finished.");
+    case Failure::NothingWritten:
+        return prefix + QStringLiteral("nothing was written.");
+    case Failure::Pieces:
+        return prefix + QStringLiteral("encoding the title's segments failed.");
+    }
+    return prefix;
+}
+
+} // namespace VCConverterSteps
