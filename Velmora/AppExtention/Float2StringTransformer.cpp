@@ -2,7 +2,7 @@
 
 Platform::Value Float2StringTransformer::transformedValue(const Platform::Value &value) const
 {
-    return QString::asprintf("%.1f", double(floatValue(value)));
+    return oneDecimal(floatValue(value));
 }
 
 Platform::Value Float2StringTransformer::reverseTransformedValue(const Platform::Value &value) const

@@ -2,7 +2,7 @@
 
 Platform::Value FloatSecondStringTransformer::transformedValue(const Platform::Value &value) const
 {
-    return QString::asprintf("%.1fS", double(floatValue(value)));
+    return oneDecimal(floatValue(value)) + QLatin1Char('S');
 }
 
 Platform::Value FloatSecondStringTransformer::reverseTransformedValue(

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +91,15 @@ int ValueTransformer::intValue(const Platform::Value &value)
         || value.type() == Platform::Value::Type::Bool)
         return int(std::clamp<int64_t>(value.toInt64(), INT_MIN, INT_MAX));
     return truncated(doubleValue(value));
+}
+
+QString ValueTransformer::oneDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    char text[512]; // the largest double has 309 integer digits
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return QString::fromLatin1(text, end.ptr - text);
 }
 
 int ValueTransformer::truncated(double value)

@@ -30,4 +30,8 @@ public:
     static int intValue(const Platform::Value &value);
     // Truncated toward zero, saturating at the int range (NaN gives 0).
     static int truncated(double value);
+    // value with one decimal as C's "%.1f" writes it in the C locale, whatever the process's
+    // locale: a tie rounds to even (2.25 gives "2.2"), where QString::asprintf rounds it away
+    // from zero.
+    static QString oneDecimal(double value);
 };

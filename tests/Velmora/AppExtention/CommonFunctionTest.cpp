@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <limits>
 #include <mutex>
@@ -13,12 +14,14 @@
 
 namespace {
 
+// The reduction factor is single precision (0.01 is 0.0099999998f), so results are near, not
+// exactly, the decimal figures.
 void expectRect(const QRectF &r, double x, double y, double w, double h)
 {
-    EXPECT_NEAR(r.x(), x, 1e-9);
-    EXPECT_NEAR(r.y(), y, 1e-9);
-    EXPECT_NEAR(r.width(), w, 1e-9);
-    EXPECT_NEAR(r.height(), h, 1e-9);
+    EXPECT_NEAR(r.x(), x, 1e-5);
+    EXPECT_NEAR(r.y(), y, 1e-5);
+    EXPECT_NEAR(r.width(), w, 1e-5);
+    EXPECT_NEAR(r.height(), h, 1e-5);
 }
 
 TEST(CommonFunction, ClockTextTruncatesAndNeverWrapsHours)

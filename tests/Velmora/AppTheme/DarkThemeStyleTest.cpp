@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,11 +100,15 @@ TEST_F(DarkThemeStyleTest, ControlsPaintWithTheArtworkOffscreen)
     EXPECT_EQ(mixedImage.copy(box), onImage.copy(box));
     EXPECT_NE(onImage.copy(box), offImage.copy(box));
 
-    // The bezels are the artwork's translucent white over black, not the platform's.
+    // The button's bezel is the fill picture over the window's grey, not the platform's.
     const QImage buttonImage = rendered(*button);
-    const QColor middle = buttonImage.pixelColor(button->width() / 2, button->height() / 2 - 6);
-    EXPECT_GT(middle.red(), 5);
-    EXPECT_EQ(middle.red(), middle.blue());
+    const QImage fill = ThemeArtwork::image(QStringLiteral("TransparentButtonFillN"));
+    const int top = (button->height() - fill.height()) / 2;
+    const QColor drawn = buttonImage.pixelColor(8, top + 5);
+    const double alpha = fill.pixelColor(0, 5).alphaF();
+    const double behind = style.standardPalette().color(QPalette::Window).red();
+    EXPECT_NEAR(drawn.red(), 255 * alpha + behind * (1 - alpha), 3);
+    EXPECT_EQ(drawn.red(), drawn.blue());
     const QImage darkImage = rendered(*dark);
     const QImage popUpImage = rendered(*popUp);
     EXPECT_NE(darkImage.copy(0, 0, 40, 10), popUpImage.copy(0, 0, 40, 10));
@@ -137,6 +142,9 @@ TEST_F(DarkThemeStyleTest, AClickOnTheBackgroundEndsTextEditing)
         [&] { return field->hasFocus(); }, TestSupport::Between::ProcessEvents));
     int finished = 0;
     QObject::connect(field, &QLineEdit::editingFinished, [&] { ++finished; });
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(field, &key);
+    ASSERT_EQ(field->text(), QStringLiteral("x"));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5),
         background->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(background, &press);
