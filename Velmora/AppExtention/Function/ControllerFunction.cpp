@@ -3,10 +3,10 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 
+#include <menus/DVDLibraryResource.h>
 #include <threads/Guarded.h>
 #include <threads/MainThread.h>
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -29,14 +29,8 @@ std::atomic<bool> canvasDisplayQueued { false };
 // One bitmap whatever the source held: encoded as PNG and decoded again.
 QImage reencodedAsPNG(const QImage &image)
 {
-    if (image.isNull())
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return QImage::fromData(png, "PNG");
+    const QByteArray png = DVDLibraryResource::pngData(image);
+    return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
 }
 
 } // namespace
