@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AppExtention/AppTryBlock.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/ProjectPackage.h"
 #include "AppExtention/Function/ControllerFunction.h"
@@ -11,7 +12,6 @@
 #include "UserConfig.h"
 #include "slideshow/PhotoItem.h"
 
-#include <base/ExtentionPrivate.h>
 #include <files/BundleResources.h>
 #include <files/FileManagerExtention.h>
 #include <menus/DVDLibraryResource.h>
@@ -40,19 +40,6 @@ namespace {
 
 AppDelegate *theDelegate = nullptr;
 
-// The guarded call as the application supplies it: an exception becomes one log line.
-void applicationTryBlock(const QString &target, const std::function<void()> &block,
-    const std::function<void()> &catchBlock)
-{
-    try {
-        block();
-    } catch (const std::exception &error) {
-        if (catchBlock)
-            catchBlock();
-        qCWarning(lcVelmora) << "tryBlock" << target << error.what();
-    }
-}
-
 QString applicationName()
 {
     return QGuiApplication::applicationDisplayName();
@@ -63,7 +50,7 @@ QString applicationName()
 AppDelegate::AppDelegate()
 {
     theDelegate = this;
-    ExtentionPrivate::setTryBlockHandler(&applicationTryBlock);
+    AppTryBlock::install();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData,
             Qt::DirectConnection);

@@ -32,8 +32,10 @@ QStringList callStackSymbols()
     return symbols;
 }
 
-void builtInTryBlock(const QString &target, const std::function<void()> &block,
-    const std::function<void()> &catchBlock)
+} // namespace
+
+void runGuarded(const QLoggingCategory &category, const QString &target,
+    const std::function<void()> &block, const std::function<void()> &catchBlock)
 {
     QString what;
     QStringList symbols;
@@ -47,11 +49,9 @@ void builtInTryBlock(const QString &target, const std::function<void()> &block,
     // Outside the handler, so that what the catch block throws leaves cleanly.
     if (catchBlock)
         catchBlock();
-    qCWarning(lcPlatform).noquote()
+    qCWarning(category).noquote()
         << QStringLiteral("tryBlock %1 %2 (%3)").arg(target, what, symbols.join(", "));
 }
-
-} // namespace
 
 void setTryBlockHandler(TryBlockHandler handler)
 {
@@ -79,7 +79,7 @@ void tryBlock(const QString &target, const std::function<void()> &block,
     if (handler)
         (*handler)(target, block, catchBlock);
     else
-        builtInTryBlock(target, block, catchBlock);
+        runGuarded(lcPlatform(), target, block, catchBlock);
 }
 
 } // namespace ExtentionPrivate

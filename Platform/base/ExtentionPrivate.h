@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
@@ -26,5 +27,10 @@ void setTryBlockHandler(TryBlockHandler handler);
 void tryBlock(const QString &target, const std::function<void()> &block);
 void tryBlock(const QString &target, const std::function<void()> &block,
     const std::function<void()> &catchBlock);
+
+// The built-in implementation with its log line written to category: what a registered
+// handler calls to behave as the built-in one, under its own log category.
+void runGuarded(const QLoggingCategory &category, const QString &target,
+    const std::function<void()> &block, const std::function<void()> &catchBlock);
 
 } // namespace ExtentionPrivate

@@ -3,11 +3,14 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 
+#include <menus/DVDLibraryResource.h>
 #include <threads/Guarded.h>
 #include <threads/MainThread.h>
 
-#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImageReader>
+#include <QPainter>
 
 #include <atomic>
 #include <cmath>
@@ -22,6 +25,13 @@ template <class Controller> Platform::Guarded<std::weak_ptr<Controller>> &link()
 }
 
 std::atomic<bool> canvasDisplayQueued { false };
+
+// One bitmap whatever the source held: encoded as PNG and decoded again.
+QImage reencodedAsPNG(const QImage &image)
+{
+    const QByteArray png = DVDLibraryResource::pngData(image);
+    return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
+}
 
 } // namespace
 
@@ -134,13 +144,29 @@ QRectF ControllerFunction::imageCanvasWithMax16_9RectWithImage(const QImage &ima
 QImage ControllerFunction::getNSImageFromPath(const QString &path)
 {
     QImageReader reader(path);
-    const QImage first = reader.read();
-    if (first.isNull())
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!first.save(&buffer, "PNG"))
-        return {};
-    return QImage::fromData(png, "PNG");
+    return reencodedAsPNG(reader.read()); // the first image of an animated file
+}
+
+QImage ControllerFunction::getNSImageFromErrNSImage(const QImage &image)
+{
+    return reencodedAsPNG(image);
+}
+
+void ControllerFunction::drawTitleAtRect(
+    QPainter &painter, const QRectF &rect, const QString &text, int fontSize, const QColor &color)
+{
+    if (text.isEmpty())
+        return;
+    QFont font(QStringLiteral("STIXGeneral"));
+    font.setPointSizeF(fontSize);
+    const QFontMetricsF metrics(font, painter.device());
+    const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+    const QRectF target(
+        rect.x(), rect.y() + (rect.height() - size.height()) / 2, size.width(), size.height());
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(
+        target, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    painter.restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -11,6 +12,7 @@ class ClipEditWindowController;
 class ListEditViewController;
 class MainWindowController;
 class MenuEditViewController;
+class QPainter;
 class ProjectRoots;
 class RenderEditWndCtrl;
 class VideoEditWindowController;
@@ -54,4 +56,13 @@ public:
     // The picture file decoded and re-encoded as PNG: a single bitmap at its pixel size
     // (the first image of a multi-image file); null when it cannot be read or decoded.
     static QImage getNSImageFromPath(const QString &path);
+    // The image re-encoded as PNG and read back: a plain bitmap of its pixels; null for a
+    // null image.
+    static QImage getNSImageFromErrNSImage(const QImage &image);
+
+    // Draws one line of text in STIXGeneral at fontSize points and colour: at the left edge
+    // of rect, centred vertically, at its natural size (neither wrapped nor cut, also where
+    // it is wider than rect). An empty text draws nothing.
+    static void drawTitleAtRect(QPainter &painter, const QRectF &rect, const QString &text,
+        int fontSize, const QColor &color);
 };

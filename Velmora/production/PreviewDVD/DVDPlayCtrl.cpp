@@ -1,5 +1,6 @@
 #include "production/PreviewDVD/DVDPlayCtrl.h"
 
+#include "AppExtention/CommonFunction.h"
 #include "production/DVDPlayer.h"
 #include "production/PreviewDVD/PreviewDVDBottomView.h"
 #include "production/PreviewDVD/PreviewDVDPictures.h"
@@ -170,8 +171,7 @@ void DVDPlayCtrl::closeDVD()
 
 QString DVDPlayCtrl::timeStrFromFFTime(int64_t time)
 {
-    const int64_t s = int64_t(double(time) / 1000000.0 + 0.5);
-    return QString::asprintf("%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    return CommonFunction::clockText(int64_t(double(time) / 1000000.0 + 0.5));
 }
 
 void DVDPlayCtrl::imageDidFlushInPlayer(LMMoviePlayer *player)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <thread>
 
@@ -46,6 +49,68 @@ TEST(ControllerFunction, PicturesAreReadAsOneBitmapOrNotAtAll)
     EXPECT_TRUE(ControllerFunction::getNSImageFromPath(dir + QStringLiteral("/not.png")).isNull());
     EXPECT_TRUE(
         ControllerFunction::getNSImageFromPath(dir + QStringLiteral("/missing.png")).isNull());
+}
+
+TEST(ControllerFunction, AnAnimatedPictureGivesItsFirstFrame)
+{
+    // Two frames: red, then blue.
+    const QString gif = TestSupport::mediaFixture(QStringLiteral("red-then-blue.gif"),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=16x8:r=5:d=0.2"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=blue:s=16x8:r=5:d=0.2"), QStringLiteral("-filter_complex"),
+            QStringLiteral("[0][1]concat=n=2:v=1"), QStringLiteral("-loop"), QStringLiteral("0") });
+    ASSERT_FALSE(gif.isEmpty());
+    ASSERT_GT(QImageReader(gif).imageCount(), 1);
+    const QImage first = ControllerFunction::getNSImageFromPath(gif);
+    ASSERT_EQ(first.size(), QSize(16, 8));
+    const QColor pixel = first.pixelColor(8, 4);
+    EXPECT_GT(pixel.red(), 200);
+    EXPECT_LT(pixel.blue(), 60);
+
+    const QImage again = ControllerFunction::getNSImageFromErrNSImage(first);
+    EXPECT_EQ(again.size(), first.size());
+    EXPECT_EQ(again.pixelColor(8, 4), pixel);
+    EXPECT_TRUE(ControllerFunction::getNSImageFromErrNSImage(QImage()).isNull());
+}
+
+TEST(ControllerFunction, TitlesAreDrawnWholeAtTheLeftAndCentredVertically)
+{
+    ASSERT_EQ(
+        QFontInfo(QFont(QStringLiteral("STIXGeneral"))).family(), QStringLiteral("STIXGeneral"));
+    QImage canvas(400, 60, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const QRectF rect(10, 10, 40, 40);
+    {
+        QPainter painter(&canvas);
+        ControllerFunction::drawTitleAtRect(
+            painter, rect, QStringLiteral("A title far wider than its box"), 14, Qt::white);
+    }
+    int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qAlpha(canvas.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "nothing drawn";
+    EXPECT_GE(left, 10);
+    EXPECT_LT(left, 14);
+    EXPECT_GT(right, 150) << "the title runs past the box, not cut or wrapped";
+    EXPECT_NEAR((top + bottom) / 2.0, rect.center().y(), 5);
+
+    QImage empty(40, 40, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    {
+        QPainter painter(&empty);
+        ControllerFunction::drawTitleAtRect(
+            painter, QRectF(0, 0, 40, 40), QString(), 14, Qt::white);
+    }
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(qAlpha(empty.pixel(x, y)), 0);
 }
 
 TEST(ControllerFunction, CanvasRedrawsAreQueuedOntoTheMainThreadAndMerged)
