@@ -191,11 +191,7 @@ void AppDelegate::changeProjectName(const QString &name)
 
 void AppDelegate::makeNewDirAtPath(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
+    FileManagerExtention::removeItemAtPath(path);
     FileManagerExtention::createDirectoryAtPathIfCan(path);
 }
 

@@ -121,13 +121,17 @@ QString randomName()
     return name;
 }
 
-void removeAll(const QString &path)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ignored);
-}
-
 } // namespace
+
+QString removeItemAtPath(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    std::error_code error;
+    std::filesystem::remove_all(
+        std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    return error ? QString::fromLocal8Bit(error.message()) : QString();
+}
 
 QString tempUsedFileDirectory()
 {
@@ -182,7 +186,7 @@ void removeTempFile(const QString &name)
     const QString target = joinInArea(area, name);
     if (target.isEmpty() || checkArea(area) != Check::Safe)
         return;
-    removeAll(target);
+    removeItemAtPath(target);
 }
 
 void removeTempFiles()
@@ -192,7 +196,7 @@ void removeTempFiles()
     const QString area = tempUsedFileDirectory();
     if (area.isEmpty() || checkParent(area) != Check::Safe)
         return;
-    removeAll(area);
+    removeItemAtPath(area);
 }
 
 void createDirectoryAtPathIfCan(const QString &path)

@@ -30,6 +30,11 @@ bool makeTempAreaPrivate();
 void removeTempFile(const QString &name);
 void removeTempFiles();
 
+// Removes the file, link or folder tree at path. Symbolic links are removed, never followed.
+// The reason of a failure, or empty (also when nothing was there). The one recursive removal
+// of the application's files.
+QString removeItemAtPath(const QString &path);
+
 // When nothing at all exists at path, creates a folder there with its missing parents.
 // Errors are ignored.
 void createDirectoryAtPathIfCan(const QString &path);

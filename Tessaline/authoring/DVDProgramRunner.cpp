@@ -3,14 +3,13 @@
 #include "disc/DVDVideoVariant.h"
 #include "disc/TessalineLog.h"
 
+#include <files/FileManagerExtention.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,14 +187,9 @@ int64_t DVDProgramRunner::fileSizeForItem(const QString &folder)
 
 void DVDProgramRunner::removeItemAtPath(const QString &path)
 {
-    if (path.isEmpty())
-        return;
-    // remove_all removes a link itself and does not follow links inside the tree.
-    std::error_code error;
-    std::filesystem::remove_all(
-        std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error)
-        qCWarning(lcTessaline) << "cannot remove" << path << ":" << error.message().c_str();
+    const QString error = FileManagerExtention::removeItemAtPath(path);
+    if (!error.isEmpty())
+        qCWarning(lcTessaline) << "cannot remove" << path << ":" << error.toUtf8().constData();
 }
 
 bool DVDProgramRunner::isRealFolder(const QString &path)

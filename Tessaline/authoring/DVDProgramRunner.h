@@ -84,6 +84,7 @@ public:
     // empty path or a missing folder.
     static int64_t fileSizeForItem(const QString &folder);
     // Removes a file, link or folder tree; a symbolic link is removed itself, never followed.
+    // A failure is logged.
     static void removeItemAtPath(const QString &path);
     // Whether path is a real folder (not a symbolic link).
     static bool isRealFolder(const QString &path);

@@ -445,11 +445,7 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::defaultMenu() const
 
 bool DVDLibraryResource::createDir(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
+    FileManagerExtention::removeItemAtPath(path);
     return QDir().mkpath(path);
 }
 

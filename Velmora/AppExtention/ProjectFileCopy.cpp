@@ -2,11 +2,14 @@
 
 #include "AppExtention/ProjectFileNames.h"
 
+#include <files/FileManagerExtention.h>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -119,6 +122,143 @@ int installExclusive(const QString &partial, const QString &target)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void syncFolder(const QString &path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A regular file copied to a new file at to with the mode and times of st, synced.
+QString copyRegular(const QString &from, const QString &to, const struct stat &st)
+{
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return QStringLiteral("cannot read %1: %2").arg(from, reason(errno));
+    const int out = ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return QStringLiteral("cannot write %1: %2").arg(to, reason(error));
+    }
+    int error = ProjectFileCopy::copyBytes(in, out);
+    const struct timespec times[2] = { st.st_atim, st.st_mtim };
+    if (!error && ::fchmod(out, st.st_mode & 07777) != 0)
+        error = errno;
+    if (!error && ::futimens(out, times) != 0)
+        error = errno;
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (error)
+        return QStringLiteral("cannot copy %1: %2").arg(to, reason(error));
+    return {};
+}
+
+// Copies a file, a link (as a link) or a folder tree to a path where nothing is; the reason
+// of the first failure, or empty. What was copied stays for the caller to remove.
+QString copyItem(const QString &from, const QString &to)
+{
+    struct stat st;
+    if (::lstat(encoded(from).constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(from, reason(errno));
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> link(size_t(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(encoded(from).constData(), link.data(), link.size() - 1);
+        if (n < 0 || ::symlink(link.data(), encoded(to).constData()) != 0)
+            return QStringLiteral("cannot copy the link %1").arg(from);
+        return {};
+    }
+    if (S_ISREG(st.st_mode))
+        return copyRegular(from, to, st);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is neither a file nor a folder").arg(from);
+    if (::mkdir(encoded(to).constData(), 0700) != 0)
+        return QStringLiteral("cannot make %1: %2").arg(to, reason(errno));
+    const QStringList names = QDir(from).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString why = copyItem(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+        if (!why.isEmpty())
+            return why;
+    }
+    // The mode last, so that a folder without write permission still gets its contents.
+    const struct timespec times[2] = { st.st_atim, st.st_mtim };
+    if (::chmod(encoded(to).constData(), st.st_mode & 07777) != 0
+        || ::utimensat(AT_FDCWD, encoded(to).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return QStringLiteral("cannot set the mode of %1: %2").arg(to, reason(errno));
+    syncFolder(to);
+    return {};
+}
+
+// Renames from onto to; 0 or the errno. What is at to is replaced in that one step (then
+// removed), or with Existing::Refuse kept (EEXIST).
+int placeItem(const QString &from, const QString &to, ProjectFileCopy::Existing existing)
+{
+    const QByteArray source = encoded(from);
+    const QByteArray target = encoded(to);
+    // A few rounds at most: another writer may add or take the target meanwhile.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat there;
+        if (::lstat(target.constData(), &there) != 0) {
+            if (::renameat2(
+                    AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+                == 0)
+                return 0;
+            if (errno == EEXIST)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS)
+                return errno;
+            // A file system without the exclusive rename.
+            return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        }
+        if (existing == ProjectFileCopy::Existing::Refuse)
+            return EEXIST;
+        struct stat self;
+        if (::lstat(source.constData(), &self) != 0)
+            return errno;
+        // A file over a file: one rename replaces it (and fails on a folder come meanwhile).
+        if (!S_ISDIR(self.st_mode) && !S_ISDIR(there.st_mode))
+            return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
+            == 0) {
+            // The old item now has the source's name; it goes last.
+            FileManagerExtention::removeItemAtPath(from);
+            return 0;
+        }
+        if (errno == ENOENT)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // No exchange on this file system: the old item is put aside first, and comes back
+        // when the new one cannot take its place.
+        const QFileInfo info(to);
+        const QByteArray aside = encoded(info.absolutePath()
+            + QStringLiteral("/.%1.old-%2")
+                  .arg(info.fileName())
+                  .arg(ProjectFileNames::uniqueNumber()));
+        if (::rename(target.constData(), aside.constData()) != 0)
+            return errno;
+        if (::rename(source.constData(), target.constData()) != 0) {
+            const int error = errno;
+            ::rename(aside.constData(), target.constData());
+            return error;
+        }
+        FileManagerExtention::removeItemAtPath(QFile::decodeName(aside));
+        return 0;
+    }
+    return EEXIST;
+}
+
 } // namespace
 
 ProjectFileCopy::Result ProjectFileCopy::placeCopy(
@@ -182,6 +322,52 @@ ProjectFileCopy::Result ProjectFileCopy::placeCopy(
     }
     result.error = QStringLiteral("%1 keeps changing while it is written").arg(target);
     return result;
+}
+
+QString ProjectFileCopy::moveIntoPlace(
+    const QString &source, const QString &destination, Existing existing)
+{
+    struct stat st;
+    if (::lstat(encoded(source).constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(source, reason(errno));
+    const QFileInfo info(destination);
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent))
+        return QStringLiteral("cannot make the folder %1").arg(parent);
+    const auto failed = [&](int error) {
+        return error == EEXIST
+            ? QStringLiteral("%1 already exists").arg(destination)
+            : QStringLiteral("cannot move %1 to %2: %3").arg(source, destination, reason(error));
+    };
+
+    int error = placeItem(source, destination, existing);
+    if (error == 0) {
+        syncFolder(parent);
+        return {};
+    }
+    if (error != EXDEV)
+        return failed(error);
+
+    // Another file system: a copy in a hidden folder beside the destination first.
+    QByteArray staging = encoded(
+        parent + QStringLiteral("/.") + info.fileName() + QStringLiteral(".partial-XXXXXX"));
+    if (!::mkdtemp(staging.data()))
+        return QStringLiteral("cannot write in %1: %2").arg(parent, reason(errno));
+    const QString folder = QFile::decodeName(staging);
+    const QString copy = folder + QStringLiteral("/result");
+    QString why = copyItem(source, copy);
+    if (why.isEmpty()) {
+        error = placeItem(copy, destination, existing);
+        if (error)
+            why = failed(error);
+    }
+    // Holds what is left of the copy, or the item it replaced.
+    FileManagerExtention::removeItemAtPath(folder);
+    if (!why.isEmpty())
+        return why;
+    syncFolder(parent);
+    FileManagerExtention::removeItemAtPath(source);
+    return {};
 }
 
 int ProjectFileCopy::copyBytes(int in, int out)

@@ -41,6 +41,18 @@ public:
 
     static Result placeCopy(const QString &source, const QString &target, Existing existing);
 
+    // Puts source (a file, a link or a folder tree, links not followed) at destination,
+    // making its missing parent folders; the reason of a failure, or empty. On one file
+    // system a rename; across file systems a copy (links, modes and modification times
+    // kept, files synced) made in a hidden folder beside destination, the source removed
+    // once the copy has taken its place. Whatever is at destination is replaced only in
+    // the step that puts the new item there (an atomic exchange where the file system has
+    // one, else the old item put aside and brought back on failure), and removed after;
+    // with Existing::Refuse nothing there is replaced and the move fails. On failure the
+    // source and destination are as they were and no copy is left behind.
+    static QString moveIntoPlace(
+        const QString &source, const QString &destination, Existing existing = Existing::Replace);
+
     // Same inode and device, or both regular files of the same size and modification time.
     static bool isSameFile(const QString &a, const QString &b);
 

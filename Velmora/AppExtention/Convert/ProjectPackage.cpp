@@ -24,9 +24,9 @@
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <files/FileManagerExtention.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -66,11 +66,6 @@ const QStringList &projectClasses()
         QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("EffectTextImage"),
         QStringLiteral("BackgroundRenderData"), QStringLiteral("BackPictureItem") };
     return names;
-}
-
-QString reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 ProjectPackage::SaveResult failure(const QString &step, const QString &file, const QString &why)
@@ -221,16 +216,6 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Removes a folder with everything in it, or a file (what the user saved over); links are
-// removed, never followed.
-void removeItem(const QString &path)
-{
-    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
 // A new name beside path for a folder of the save: "." + name + tag + unique digits.
 QString siblingPath(const QString &path, const char *tag)
 {
@@ -239,24 +224,6 @@ QString siblingPath(const QString &path, const char *tag)
         + QStringLiteral("/.%1.%2-%3")
               .arg(info.fileName(), QLatin1String(tag))
               .arg(ProjectFileNames::uniqueNumber());
-}
-
-// Copies a folder's tree into a new folder; the first failure, or empty.
-QString copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return QStringLiteral("%1 cannot be made").arg(to);
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        const ProjectFileCopy::Result r
-            = ProjectFileCopy::placeCopy(file, target, ProjectFileCopy::Existing::Replace);
-        if (!r.placed())
-            return r.error;
-    }
-    return {};
 }
 
 } // namespace
@@ -433,7 +400,7 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
         result = moveIntoPlace(target, absolute);
     if (!result.ok) {
         if (replacement && exists(target))
-            removeItem(target);
+            FileManagerExtention::removeItemAtPath(target);
         roots.setDocumentEdited(true);
         return result;
     }
@@ -505,71 +472,18 @@ void ProjectPackage::removeStaleSaves(const QString &path)
         if (!lock.held() || !lock.locked())
             continue;
         qCInfo(lcVelmora) << "removing what a stopped save left:" << stale;
-        removeItem(stale);
+        FileManagerExtention::removeItemAtPath(stale);
     }
 }
 
 ProjectPackage::SaveResult ProjectPackage::moveIntoPlace(const QString &saved, const QString &path)
 {
-    const QByteArray from = QFile::encodeName(saved);
-    const QByteArray to = QFile::encodeName(path);
+    const QString why = ProjectFileCopy::moveIntoPlace(saved, path);
+    if (!why.isEmpty())
+        return failure(QStringLiteral("move"), path, why);
     SaveResult done;
     done.ok = true;
-
-    if (!exists(path)) {
-        int error
-            = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
-                == 0
-            ? 0
-            : errno;
-        if (error == EINVAL || error == ENOSYS)
-            error = ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-        if (error == 0)
-            return done;
-        if (error != EXDEV)
-            return failure(QStringLiteral("move"), path, reason(error));
-    } else {
-        const int error
-            = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE)
-                == 0
-            ? 0
-            : errno;
-        if (error == 0) {
-            // The package and the saved folder swapped in one step; the old one goes last.
-            removeItem(saved);
-            return done;
-        }
-        if (error == EINVAL || error == ENOSYS) {
-            // No exchange on this file system: the old package is put aside first, and comes
-            // back when the saved folder cannot take its place.
-            const QString aside = siblingPath(path, "old");
-            if (::rename(to.constData(), QFile::encodeName(aside).constData()) != 0)
-                return failure(QStringLiteral("move"), path, reason(errno));
-            if (::rename(from.constData(), to.constData()) != 0) {
-                const int renameError = errno;
-                ::rename(QFile::encodeName(aside).constData(), to.constData());
-                return failure(QStringLiteral("move"), path, reason(renameError));
-            }
-            removeItem(aside);
-            return done;
-        }
-        if (error != EXDEV)
-            return failure(QStringLiteral("move"), path, reason(error));
-    }
-
-    // Across file systems: a copy beside the package first, then the same exchange.
-    const QString copy = siblingPath(path, "copy");
-    const QString why = copyTree(saved, copy);
-    if (!why.isEmpty()) {
-        removeItem(copy);
-        return failure(QStringLiteral("move"), path, why);
-    }
-    const SaveResult moved = moveIntoPlace(copy, path);
-    if (!moved.ok)
-        removeItem(copy);
-    else
-        removeItem(saved);
-    return moved;
+    return done;
 }
 
 std::vector<ProjectPackage::MissingFile> ProjectPackage::loadFileSourceWithProject(
