@@ -1,5 +1,7 @@
 #include "production/DVDVideoEncoding.h"
 
+#include "AppExtention/Convert/DVDCapacity.h"
+
 #include <disc/DVDLibrary.h>
 #include <disc/DVDMenuPage.h>
 #include <disc/DVDTitleVideoSource.h>
@@ -9,8 +11,7 @@
 namespace {
 
 constexpr int64_t maximumVideoKbits = 9800; // the DVD-Video limit for MPEG-2 video
-constexpr double audioKbits = 448;
-constexpr double packingOverhead = 1.05;
+constexpr double audioBytesPerSecond = 448.0 * 1000 / 8; // the AC-3 track
 constexpr double bytesPerFile = 64 * 1024; // headers and the last, partly filled packs
 
 } // namespace
@@ -31,9 +32,10 @@ int64_t DVDVideoEncoding::estimatedStreamBytes(const DVDLibrary &disc) const
             ++files;
         }
     }
-    const double bytes
-        = seconds * (double(videoKbits(disc)) + audioKbits) * 1000 / 8 * packingOverhead
-        + files * bytesPerFile;
+    // The project's estimate covers the video; the streams also carry the audio track and
+    // each file its headers.
+    const double bytes = double(DVDCapacity::bytesForSeconds(seconds, videoKbits(disc)))
+        + seconds * audioBytesPerSecond + files * bytesPerFile;
     return int64_t(std::min(bytes, 9.0e18));
 }
 

@@ -34,9 +34,9 @@ public:
     virtual bool isFailed() const = 0;
     virtual QString failureReason() const = 0;
 
-    // Bytes the stream files of disc will take, estimated before anything is encoded: its
-    // titles' and pages' seconds at videoKbits plus the 448 kbit/s of the AC-3 audio, with
-    // 5 % for the program stream's packing.
+    // Bytes the stream files of disc will take, estimated before anything is encoded: the
+    // project's size estimate (DVDCapacity::bytesForSeconds) of its titles' and pages'
+    // seconds at videoKbits, plus the 448 kbit/s of the AC-3 audio and 64 KiB a file.
     virtual int64_t estimatedStreamBytes(const DVDLibrary &disc) const;
 
     // The video rate the disc's streams are encoded at, kbit/s: its dvdBitrate, but 9800 (the

@@ -14,6 +14,7 @@
 
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDCapacity.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/MusicData.h>
 #include <authoring/DVDProgramRunner.h>
@@ -945,6 +946,26 @@ TEST(BurnDVDSafety, AWorkAreaTooSmallIsRefusedBeforeEncoding)
     EXPECT_EQ(longRun.script->runs, 0);
     ASSERT_EQ(longRun.seen.alertList().size(), 1);
     EXPECT_TRUE(longRun.seen.alertList()[0].startsWith("Not Enough Space|"));
+}
+
+TEST(BurnDVDSafety, TheSpaceCheckGrowsWithTheProjectsSizeEstimate)
+{
+    // An hour more of title costs the project's estimate of an hour at the disc's rate
+    // and the hour of audio; the files stay the same.
+    const FakeEncoding encoding(std::make_shared<EncodingScript>());
+    for (const int64_t kbits : { 500, 4000, 8000 }) {
+        SCOPED_TRACE(kbits);
+        auto shortDisc = makeDisc();
+        auto longDisc = makeDisc();
+        shortDisc.library->setDvdBitrate(kbits);
+        longDisc.library->setDvdBitrate(kbits);
+        longDisc.titleB->addChapter(3600);
+        const int64_t grown = encoding.estimatedStreamBytes(*longDisc.library)
+            - encoding.estimatedStreamBytes(*shortDisc.library);
+        const double expected
+            = double(DVDCapacity::bytesForSeconds(3600, kbits)) + 3600.0 * 448 * 1000 / 8;
+        EXPECT_NEAR(double(grown), expected, 2.0);
+    }
 }
 
 TEST(BurnDVDCancel, ACancelInTheFolderStepOfImageModeRunsNoImageStep)
