@@ -1,6 +1,7 @@
 // velmora [PACKAGE]: the DVD-authoring application. A project package given as the first
 // argument is opened as the system's hand-over of a document.
 #include "AppDelegate.h"
+#include "AppTheme/DarkThemeStyle.h"
 #include "FileLogger.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     FileLogger::share().installMessageHandler();
+    DarkThemeStyle::install(app);
 
     AppDelegate delegate;
     if (!delegate.lockInstance()) {
