@@ -3,11 +3,14 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 
+#include "AppExtention/VelmoraLog.h"
+
+#include <graphics/BoundedPicture.h>
+#include <menus/DVDMenu.h>
 #include <threads/Guarded.h>
 #include <threads/MainThread.h>
 
 #include <QBuffer>
-#include <QImageReader>
 
 #include <atomic>
 #include <cmath>
@@ -133,10 +136,12 @@ QRectF ControllerFunction::imageCanvasWithMax16_9RectWithImage(const QImage &ima
 
 QImage ControllerFunction::getNSImageFromPath(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage first = reader.read();
-    if (first.isNull())
+    QString why;
+    const QImage first = Platform::BoundedPicture::decodeFile(path, DVDMenu::maxPictureSize, &why);
+    if (first.isNull()) {
+        qCInfo(lcVelmora).noquote() << "button picture not read:" << why;
         return {};
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

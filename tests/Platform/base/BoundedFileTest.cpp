@@ -59,10 +59,11 @@ TEST(BoundedFile, OnlyRegularFilesUpToTheCapAreRead)
         const TestSupport::Cost cost = TestSupport::costOf(
             [&] { bytes = BoundedFile::read(c.path, 1024 * 1024, "test file", &error); });
         EXPECT_EQ(bytes.size(), c.size) << c.path.toStdString();
-        if (c.error.isEmpty())
+        if (c.error.isEmpty()) {
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        else
+        } else {
             EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        }
         EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds) << c.path.toStdString();
         EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes) << c.path.toStdString();
     }

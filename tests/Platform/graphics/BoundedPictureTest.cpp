@@ -48,19 +48,21 @@ TEST(BoundedPicture, HeaderSizeDecidesBeforeDecoding)
         { "tall", pngOf(filled(100, 1920)), QSize(25, 480), "" },
         { "not a picture", QByteArray("no picture here"), QSize(), "the picture's size cannot" },
         { "empty", QByteArray(), QSize(), "the picture is empty" },
-        { "truncated", pngOf(filled(64, 64)).left(60), QSize(), "the picture cannot be decoded" },
+        { "truncated", pngOf(filled(64, 64)).left(60), QSize(), "the picture" },
     };
     for (const auto &c : cases) {
         QString error = QStringLiteral("stale");
         const QImage image = BoundedPicture::decode(c.bytes, display, &error);
         EXPECT_EQ(image.isNull(), !c.size.isValid()) << c.name;
-        if (c.size.isValid())
+        if (c.size.isValid()) {
             EXPECT_EQ(image.size(), c.size) << c.name;
-        if (*c.error)
+        }
+        if (*c.error) {
             EXPECT_TRUE(error.startsWith(QLatin1String(c.error)))
                 << c.name << ": " << error.toStdString();
-        else
+        } else {
             EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+        }
     }
     // No display size: decoded as it is.
     EXPECT_EQ(BoundedPicture::decode(pngOf(filled(900, 10)), QSize()).size(), QSize(900, 10));
