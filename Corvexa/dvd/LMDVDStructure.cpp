@@ -356,9 +356,10 @@ QString LMDVDStructure::readerProgram()
         + QLatin1String(readerProgramName);
 }
 
-std::optional<LMDVDStructure> LMDVDStructure::readInChild(const QString &path, QString *error)
+std::optional<QByteArray> LMDVDStructure::readerOutput(
+    const QStringList &arguments, const QString &path, QString *error)
 {
-    const auto fail = [&](const QString &reason) -> std::optional<LMDVDStructure> {
+    const auto fail = [&](const QString &reason) -> std::optional<QByteArray> {
         const QString message = QStringLiteral("%1: %2").arg(path, reason);
         qCWarning(lcCorvexa).noquote() << message;
         if (error)
@@ -369,14 +370,13 @@ std::optional<LMDVDStructure> LMDVDStructure::readInChild(const QString &path, Q
     using Platform::ChildProcess;
     ChildProcess::Launch launch;
     launch.program = readerProgram();
-    launch.arguments = QStringList { path };
+    launch.arguments = arguments;
     launch.standardOutput = ChildProcess::Output::Lines;
     launch.standardError = ChildProcess::Output::Log;
     QString notStarted;
     const std::unique_ptr<ChildProcess> reader = ChildProcess::start(launch, &notStarted);
     if (!reader)
         return fail(QStringLiteral("cannot read the disc structure: %1").arg(notStarted));
-
     // A reader caught in a loop on a damaged table is stopped after the timeout.
     std::mutex mutex;
     std::condition_variable finished;
@@ -413,9 +413,24 @@ std::optional<LMDVDStructure> LMDVDStructure::readInChild(const QString &path, Q
         return fail(QStringLiteral("damaged disc: its structure could not be read (%1)")
                         .arg(exit.description()));
     }
-    std::optional<LMDVDStructure> structure = tooLong ? std::nullopt : fromText(text);
-    if (!structure)
-        return fail(
+    if (tooLong)
+        return fail(QStringLiteral("damaged disc: its structure is longer than %1 MiB")
+                        .arg(maxTextBytes >> 20));
+    return text;
+}
+
+std::optional<LMDVDStructure> LMDVDStructure::readInChild(const QString &path, QString *error)
+{
+    const std::optional<QByteArray> text = readerOutput(QStringList { path }, path, error);
+    if (!text)
+        return std::nullopt;
+    std::optional<LMDVDStructure> structure = fromText(*text);
+    if (!structure) {
+        const QString message = QStringLiteral("%1: %2").arg(path,
             QStringLiteral("damaged disc: its structure is incomplete or out of the DVD's limits"));
+        qCWarning(lcCorvexa).noquote() << message;
+        if (error)
+            *error = message;
+    }
     return structure;
 }

@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,11 @@ public:
     // started, crashed, hung or wrote something unusable: a damaged disc. error then says
     // which (it is logged as well).
     static std::optional<LMDVDStructure> readInChild(const QString &path, QString *error);
+    // The child program's standard output for those arguments (at most maxTextBytes), run
+    // under the same timeout; none, logged and in *error, when it failed. path names the
+    // disc in the message.
+    static std::optional<QByteArray> readerOutput(
+        const QStringList &arguments, const QString &path, QString *error);
     // The child program: beside the application's executable like the other helper
     // programs, else beside this library (the build tree).
     static QString readerProgram();

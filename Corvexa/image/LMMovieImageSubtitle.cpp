@@ -61,7 +61,7 @@ QImage shadowLayer(const QImage &text, const LMMovieImage::Shadow &shadow)
 class VisibleLines
 {
 public:
-    VisibleLines(QString text, const QFont &font, qreal width, qreal height);
+    VisibleLines(const QString &whole, const QFont &font, qreal width, qreal height);
 
     qreal width() const { return m_width; } // of the widest line drawn
     qreal height() const { return m_height; } // of the lines drawn, at most the height given
@@ -98,15 +98,17 @@ qsizetype VisibleLines::charactersPerLineBound(const QFontMetricsF &metrics, qre
     return 4 * (qsizetype(std::min(width / narrowest, 100000.0)) + 1);
 }
 
-VisibleLines::VisibleLines(QString text, const QFont &font, qreal width, qreal height)
+VisibleLines::VisibleLines(const QString &whole, const QFont &font, qreal width, qreal height)
 {
     const QFontMetricsF metrics(font, measuringDevice());
-    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
-
     const int maxLines = lineBound(metrics, height);
     const qsizetype perParagraph = maxLines * charactersPerLineBound(metrics, width);
+    // Paragraphs end at CR LF, LF, CR or a line separator. The cue is only read, never
+    // copied: what reaches the layout is at most maxLines paragraphs of perParagraph.
+    const QStringView text(whole);
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator;
+    };
     QString visible;
     bool cut = false;
     int paragraphs = 0;
@@ -115,9 +117,9 @@ VisibleLines::VisibleLines(QString text, const QFont &font, qreal width, qreal h
             cut = true;
             break;
         }
-        qsizetype end = text.indexOf(QChar::LineSeparator, from);
-        if (end < 0)
-            end = text.size();
+        qsizetype end = from;
+        while (end < text.size() && !isBreak(text[end]))
+            ++end;
         qsizetype take = std::min(end - from, perParagraph);
         if (take < end - from) {
             cut = true;
@@ -126,8 +128,10 @@ VisibleLines::VisibleLines(QString text, const QFont &font, qreal width, qreal h
         }
         if (paragraphs > 0)
             visible += QChar::LineSeparator;
-        visible += QStringView(text).mid(from, take);
-        from = end + 1;
+        visible += text.mid(from, take);
+        const bool crlf = end + 1 < text.size() && text[end] == QLatin1Char('\r')
+            && text[end + 1] == QLatin1Char('\n');
+        from = end + (crlf ? 2 : 1);
     }
 
     m_layout = std::make_unique<QTextLayout>(visible, font, measuringDevice());

@@ -47,15 +47,21 @@ QString LMAssFrame::removeBraceFromTextString(const QString &string)
     return text.remove(braces);
 }
 
-QString LMAssFrame::dialogString() const
+void LMAssFrame::setAss(const QString &ass)
 {
-    if (m_ass.isEmpty())
+    m_ass = ass;
+    m_dialog = dialogOf(ass);
+}
+
+QString LMAssFrame::dialogOf(const QString &ass)
+{
+    if (ass.isEmpty())
         return {};
-    const int fields = isDialogueLine(m_ass) ? kDialogueFieldsBeforeText : kEventFieldsBeforeText;
-    QString text = findAssTextString(m_ass, fields);
+    const int fields = isDialogueLine(ass) ? kDialogueFieldsBeforeText : kEventFieldsBeforeText;
+    QString text = findAssTextString(ass, fields);
     if (text.isEmpty()) {
-        const qsizetype last = m_ass.lastIndexOf(QLatin1Char(','));
-        text = last < 0 ? m_ass : m_ass.mid(last + 1);
+        const qsizetype last = ass.lastIndexOf(QLatin1Char(','));
+        text = last < 0 ? ass : ass.mid(last + 1);
     }
     // Older decoders end the line with CR LF; that is no part of the text.
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))

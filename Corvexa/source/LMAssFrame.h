@@ -28,7 +28,8 @@ public:
 
     // The event line.
     QString ass() const { return m_ass; }
-    void setAss(const QString &ass) { m_ass = ass; }
+    // Prepares the display text once: every frame the event covers shares it.
+    void setAss(const QString &ass);
     // Presentation time of the subtitle packet; microseconds.
     int64_t pts() const { return m_pts; }
     void setPts(int64_t pts) { m_pts = pts; }
@@ -56,10 +57,13 @@ public:
 
     // The display text: the Text field, override blocks removed, "\N" and "\n" as line
     // feeds. When the Text field is empty, the part after the last comma. Empty for no line.
-    QString dialogString() const;
+    QString dialogString() const { return m_dialog; }
 
 private:
+    static QString dialogOf(const QString &ass);
+
     QString m_ass;
+    QString m_dialog; // dialogOf(m_ass)
     int64_t m_pts = 0;
     uint32_t m_start_display_time = 0;
     uint32_t m_end_display_time = 0;

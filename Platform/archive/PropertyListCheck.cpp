@@ -1,6 +1,7 @@
 #include "archive/PropertyListCheck.h"
 
-#include <QFile>
+#include "base/BoundedFile.h"
+
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -22,9 +23,7 @@ constexpr int64_t kDictionaryEntries = 8192;
 
 QString tooLarge(const PropertyListCheck::Limits &limits)
 {
-    return QStringLiteral("the %1 is larger than %2 MiB")
-        .arg(QLatin1String(limits.kind))
-        .arg(limits.maxBytes / kMiB);
+    return BoundedFile::tooLarge(limits.kind, limits.maxBytes);
 }
 
 QString tooDeep(const PropertyListCheck::Limits &limits)
@@ -344,11 +343,17 @@ QString xmlProblem(const QByteArray &data, const PropertyListCheck::Limits &limi
 } // namespace
 
 // Two million values take libplist about 220 MB; the largest real projects hold a small
-// part of that, their bulk being pictures (one value each).
+// part of that, their bulk being pictures (one value each). 64 MiB keeps a hostile file
+// at the cap within the 256 MiB a read may take, and still holds a 50 MB project.
 const PropertyListCheck::Limits PropertyListCheck::project
-    = { "project", 512 * kMiB, kDepth, 2 * 1024 * 1024, kDictionaryEntries };
+    = { "project", 64 * kMiB, kDepth, 2 * 1024 * 1024, kDictionaryEntries };
 const PropertyListCheck::Limits PropertyListCheck::menuTemplate
     = { "menu template", 4 * kMiB, kDepth, 256 * 1024, kDictionaryEntries };
+// Slideshow templates and compositions are a few hundred bytes of settings.
+const PropertyListCheck::Limits PropertyListCheck::slideshowTemplate
+    = { "slideshow template", 1 * kMiB, kDepth, 64 * 1024, kDictionaryEntries };
+const PropertyListCheck::Limits PropertyListCheck::composition
+    = { "composition", 1 * kMiB, kDepth, 64 * 1024, kDictionaryEntries };
 const PropertyListCheck::Limits PropertyListCheck::joinerArchive
     = { "joiner archive", 4 * kMiB, kDepth, 256 * 1024, kDictionaryEntries };
 // 100 peak values a second as numbers: 1M of them are nearly three hours of sound.
@@ -369,42 +374,7 @@ QString PropertyListCheck::problem(const QByteArray &data, const Limits &limits)
 
 QByteArray PropertyListCheck::readFile(const QString &path, const Limits &limits, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    // A regular file announces its size; a special one (a pipe, a device that never ends)
-    // is read until one byte past the cap.
-    if (!file.isSequential() && file.size() > limits.maxBytes) {
-        if (error)
-            *error = tooLarge(limits);
-        return {};
-    }
-    QByteArray bytes;
-    if (!file.isSequential())
-        bytes.reserve(qsizetype(file.size()));
-    while (bytes.size() <= limits.maxBytes) {
-        const QByteArray chunk
-            = file.read(std::min<int64_t>(kMiB, limits.maxBytes + 1 - bytes.size()));
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    if (bytes.size() > limits.maxBytes) {
-        if (error)
-            *error = tooLarge(limits);
-        return {};
-    }
-    if (error)
-        error->clear();
-    return bytes;
+    return BoundedFile::read(path, limits.maxBytes, limits.kind, error);
 }
 
 } // namespace Platform

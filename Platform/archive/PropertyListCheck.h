@@ -37,14 +37,16 @@ public:
     // shared-reference trick reaches.
     static const Limits project;
     static const Limits menuTemplate;
+    static const Limits slideshowTemplate;
+    static const Limits composition;
     static const Limits joinerArchive;
     static const Limits waveformResult;
 
     // Empty when the bytes may be handed to libplist; otherwise why not.
     static QString problem(const QByteArray &data, const Limits &limits);
 
-    // The bytes of the file at path, reading at most the kind's cap; empty with *error set
-    // when the file cannot be read or is larger (special files that never end included).
+    // The bytes of the file at path through BoundedFile::read with the kind's cap: empty
+    // with *error set when it is not a regular file, cannot be read or is larger.
     static QByteArray readFile(const QString &path, const Limits &limits, QString *error);
 };
 

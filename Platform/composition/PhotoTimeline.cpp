@@ -7,19 +7,26 @@ namespace Platform {
 
 namespace {
 
-double positiveOr(double value, double fallback)
+// Templates come from outside: a tiny slot would make a photo index past any int, a huge
+// one sums to infinity. Positive values are held within these bounds.
+constexpr double kShortestSeconds = 0.01;
+constexpr double kLongestSeconds = 3600;
+constexpr double kSmallestRatio = 0.01;
+constexpr double kLargestRatio = 100;
+
+double positiveOr(double value, double fallback, double lowest, double highest)
 {
-    return std::isfinite(value) && value > 0 ? value : fallback;
+    return std::isfinite(value) && value > 0 ? std::clamp(value, lowest, highest) : fallback;
 }
 
 } // namespace
 
 PhotoTimeline::PhotoTimeline(
     double photoDuration, double firstRatio, double lastRatio, double transitionDuration)
-    : m_photoDuration(positiveOr(photoDuration, 5))
-    , m_firstRatio(positiveOr(firstRatio, 1))
-    , m_lastRatio(positiveOr(lastRatio, 1))
-    , m_transitionDuration(positiveOr(transitionDuration, 0))
+    : m_photoDuration(positiveOr(photoDuration, 5, kShortestSeconds, kLongestSeconds))
+    , m_firstRatio(positiveOr(firstRatio, 1, kSmallestRatio, kLargestRatio))
+    , m_lastRatio(positiveOr(lastRatio, 1, kSmallestRatio, kLargestRatio))
+    , m_transitionDuration(positiveOr(transitionDuration, 0, 0, kLongestSeconds))
 {
 }
 
@@ -78,8 +85,9 @@ PhotoTimeline::Moment PhotoTimeline::at(double time, int count) const
         time = std::isnan(time) || time < 0 ? 0 : totalLength(count);
     int i = 0;
     if (time >= slotLength(0, count)) {
-        i = 1 + int(std::floor((time - slotLength(0, count)) / m_photoDuration));
-        i = std::min(i, count - 1);
+        // Capped as a double: past the last slot the quotient may not fit an int.
+        const double whole = std::floor((time - slotLength(0, count)) / m_photoDuration);
+        i = whole >= double(count - 2) ? count - 1 : 1 + int(whole);
         // Rounding at a slot's edge: the slot that holds the time wins.
         while (i > 0 && time < slotStart(i, count))
             --i;

@@ -12,7 +12,8 @@ namespace Platform {
 // and the index composition names the photos it will draw, so both read one time line.
 //
 // A duration or ratio that is not a finite positive number takes its default (5 seconds a
-// photo, ratio 1, no transition); a transition takes at most half of the slot it ends.
+// photo, ratio 1, no transition); others are held within 0.01 to 3600 seconds and ratios
+// within 0.01 to 100. A transition takes at most half of the slot it ends.
 class PhotoTimeline
 {
 public:

@@ -1,35 +1,22 @@
 #include "composition/QCComposition.h"
 
 #include "archive/KeyedUnarchiver.h"
+#include "archive/PropertyListCheck.h"
 #include "composition/CompositionProgram.h"
 
-#include <QFile>
-
 namespace Platform {
-
-namespace {
-
-// Compositions are small; anything much larger is not one.
-constexpr qint64 maxFileSize = 1 << 20;
-
-} // namespace
 
 std::shared_ptr<const QCComposition> QCComposition::compositionWithFile(
     const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return nullptr;
-    }
-    if (file.size() > maxFileSize) {
-        if (error)
-            *error = QStringLiteral("%1: too large for a composition").arg(path);
-        return nullptr;
-    }
     QString why;
-    auto made = compositionWithData(file.readAll(), &why);
+    const QByteArray data = PropertyListCheck::readFile(path, PropertyListCheck::composition, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, why);
+        return nullptr;
+    }
+    auto made = compositionWithData(data, &why);
     if (!made) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, why);
@@ -48,7 +35,11 @@ std::shared_ptr<const QCComposition> QCComposition::compositionWithData(
             *error = why;
         return nullptr;
     };
-    const Value root = KeyedUnarchiver::propertyListValue(data);
+    QString unread;
+    const Value root
+        = KeyedUnarchiver::propertyListValue(data, PropertyListCheck::composition, &unread);
+    if (!unread.isEmpty())
+        return fail(unread);
     if (root.type() != Value::Type::Map)
         return fail(QStringLiteral("not a property list dictionary"));
     const ValueMap &top = root.toMap();

@@ -107,6 +107,23 @@ QString ChildProcess::Exit::description() const
                       : QStringLiteral("signal %1").arg(signal);
 }
 
+QString ChildProcess::findProgram(
+    const QString &name, const std::optional<QProcessEnvironment> &environment)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QString path
+        = environment ? environment->value(QStringLiteral("PATH")) : qEnvironmentVariable("PATH");
+    for (const QString &folder : path.split(QLatin1Char(':'))) {
+        if (!folder.startsWith(QLatin1Char('/')))
+            continue;
+        const QFileInfo candidate(folder + QLatin1Char('/') + name);
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return {};
+}
+
 std::unique_ptr<ChildProcess> ChildProcess::start(const Launch &launch, QString *error)
 {
     QString ignored;

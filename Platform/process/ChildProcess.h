@@ -76,6 +76,12 @@ public:
         QString description() const;
     };
 
+    // The executable file name in the first of PATH's folders (of environment, or ours) that
+    // holds one; empty when none does. Relative folders ("", ".") are skipped: a program
+    // is never taken from wherever the process happens to run.
+    static QString findProgram(
+        const QString &name, const std::optional<QProcessEnvironment> &environment = {});
+
     // Starts the program; null when it cannot be started, with the reason in error (the
     // caller logs it in its own words).
     static std::unique_ptr<ChildProcess> start(const Launch &launch, QString *error = nullptr);

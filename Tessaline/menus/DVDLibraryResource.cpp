@@ -4,8 +4,10 @@
 #include "menus/DVDLibraryButtonResource.h"
 #include "menus/DVDLibraryFrameResource.h"
 #include "menus/DVDMenu.h"
+
 #include "menus/DVDMenuBackgroundResource.h"
 #include "menus/DVDMenuItem.h"
+#include <graphics/BoundedPicture.h>
 
 #include <archive/KeyedUnarchiver.h>
 #include <archive/PropertyListCheck.h>
@@ -403,7 +405,12 @@ QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
     const QString plugin = pluginPath();
     if (plugin.isEmpty())
         return {};
-    return QImage(QDir(plugin).filePath(relativePath));
+    const QString file = QDir(plugin).filePath(relativePath);
+    QString why;
+    const QImage image = Platform::BoundedPicture::decodeFile(file, DVDMenu::maxPictureSize, &why);
+    if (image.isNull() && QFileInfo::exists(file))
+        qCWarning(lcTessaline).noquote() << "template picture not read:" << why;
+    return image;
 }
 
 std::shared_ptr<DVDLibraryFrameResource> DVDLibraryResource::frameResourceForPath(

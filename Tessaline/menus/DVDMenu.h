@@ -32,6 +32,9 @@ public:
     // maxItems elements, the number of buttons a DVD menu can have.
     static constexpr double maxCanvasSide = 2048;
     static constexpr int maxItems = 36;
+    // A picture of a page or an element (background, button, frame, still) is decoded no
+    // larger than a canvas can show (see Platform::BoundedPicture).
+    static constexpr QSize maxPictureSize { int(maxCanvasSide), int(maxCanvasSide) };
     // Both sides finite and within 0..maxCanvasSide.
     static bool isUsableSize(const QSizeF &size);
     // A usable size at an origin no further than maxCanvasSide from the canvas's.

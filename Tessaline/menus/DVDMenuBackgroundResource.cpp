@@ -2,9 +2,11 @@
 
 #include "disc/TessalineLog.h"
 #include "menus/DVDLibraryResource.h"
+#include "menus/DVDMenu.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
+#include <graphics/BoundedPicture.h>
 
 static const bool registered = Platform::ClassRegistry::add<DVDMenuBackgroundResource>(
     QStringLiteral("DVDMenuBackgroundResource"), QStringLiteral("DVDLibraryResourceCoder"));
@@ -12,9 +14,11 @@ static const bool registered = Platform::ClassRegistry::add<DVDMenuBackgroundRes
 std::shared_ptr<DVDMenuBackgroundResource> DVDMenuBackgroundResource::resourceWithPath(
     const QString &path)
 {
-    const QByteArray png = DVDLibraryResource::pngData(QImage(path));
+    QString why;
+    const QByteArray png = DVDLibraryResource::pngData(
+        Platform::BoundedPicture::decodeFile(path, DVDMenu::maxPictureSize, &why));
     if (png.isEmpty())
-        qCWarning(lcTessaline) << "background without a picture: cannot read" << path;
+        qCWarning(lcTessaline).noquote() << "background without a picture:" << why;
     auto resource = std::make_shared<DVDMenuBackgroundResource>();
     resource->setImageData(png);
     resource->setPath(path);
@@ -30,7 +34,12 @@ QImage DVDMenuBackgroundResource::image() const
     known = m_image.get();
     if (known.decoded)
         return known.image; // decoded by the caller this one waited for
-    const QImage decoded = known.png.isEmpty() ? QImage() : QImage::fromData(known.png, "PNG");
+    QString why;
+    const QImage decoded = known.png.isEmpty()
+        ? QImage()
+        : Platform::BoundedPicture::decode(known.png, DVDMenu::maxPictureSize, &why);
+    if (!why.isEmpty())
+        qCWarning(lcTessaline).noquote() << "background picture not decoded:" << why;
     return m_image.modify([&](Picture &now) {
         // Data set while decoding keeps no picture of the old data.
         if (now.decoded || !now.png.isSharedWith(known.png))

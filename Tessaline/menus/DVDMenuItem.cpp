@@ -13,6 +13,7 @@
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <graphics/BoundedPicture.h>
 #include <graphics/GraphicsContext.h>
 
 #include <QPainterPath>
@@ -56,7 +57,12 @@ QByteArray DVDMenuItem::menuStaticImageData() const
 
 void DVDMenuItem::setMenuStaticImageData(const QByteArray &png)
 {
-    setMenuStaticImage(png.isEmpty() ? QImage() : QImage::fromData(png, "PNG"));
+    QString why;
+    setMenuStaticImage(png.isEmpty()
+            ? QImage()
+            : Platform::BoundedPicture::decode(png, DVDMenu::maxPictureSize, &why));
+    if (!why.isEmpty())
+        qCWarning(lcTessaline).noquote() << "element picture not decoded:" << why;
 }
 
 // --- kinds ---

@@ -1,10 +1,11 @@
 #include "AppExtention/ArchivedValues.h"
 
+#include "AppExtention/VelmoraLog.h"
+
 #include <archive/KeyedUnarchiver.h>
+#include <graphics/BoundedPicture.h>
 #include <menus/DVDLibraryResource.h>
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -157,14 +158,13 @@ bool ArchivedValues::imageFromValue(const Platform::Value &value, QImage &out)
     }
     if (value.type() != Platform::Value::Type::Data)
         return false;
-    QByteArray bytes = value.toData();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // The reader's allocation limit keeps a crafted picture from asking for gigabytes.
-    QImageReader reader(&buffer);
-    QImage image = reader.read();
-    if (image.isNull())
+    // Checked by its header before decoding: a few KB may claim hundreds of MiB of pixels.
+    QString why;
+    QImage image = Platform::BoundedPicture::decode(value.toData(), maxPictureSize, &why);
+    if (image.isNull()) {
+        qCWarning(lcVelmora).noquote() << "archived picture not decoded:" << why;
         return false;
+    }
     out = image;
     return true;
 }

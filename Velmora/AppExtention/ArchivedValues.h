@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGradient>
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -63,6 +64,9 @@ public:
     // No list of a project (sources, pages, titles, clips, items, photos, music) holds more;
     // a project file that asks for more is refused before anything is opened for it.
     static constexpr size_t maxListCount = 10000;
+    // An archived picture (a menu still, a button or photo thumbnail) is shown no larger
+    // than a menu canvas: larger ones are scaled down as they are decoded.
+    static constexpr QSize maxPictureSize { 2048, 2048 };
     // Fails the coder when the list under key is longer; returns whether it is not.
     static bool checkListCount(Platform::KeyedUnarchiver &coder, const QString &key, size_t count);
 

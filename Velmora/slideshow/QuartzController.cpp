@@ -3,10 +3,11 @@
 #include "AppExtention/VelmoraLog.h"
 
 #include <archive/KeyedUnarchiver.h>
+#include <archive/PropertyListCheck.h>
 #include <files/BundleResources.h>
+#include <graphics/BoundedPicture.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 
 namespace {
 
-// Template property lists are small; anything much larger is not one.
-constexpr qint64 maxListSize = 1 << 20;
+// Template thumbnails are shown at 160 x 120.
+constexpr QSize maxThumbnailSize(640, 480);
 
 struct NumberDefault
 {
@@ -50,12 +51,17 @@ std::optional<double> positiveIn(const Platform::ValueMap &map, const char *key)
     return value;
 }
 
-Platform::ValueMap readList(const QString &path)
+// The template's dictionary; none, with the reason in *error, when it cannot be read.
+std::optional<Platform::ValueMap> readList(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxListSize)
-        return {};
-    const Platform::Value list = Platform::KeyedUnarchiver::propertyListValue(file.readAll());
+    const Platform::Value list = Platform::KeyedUnarchiver::propertyListValueOfFile(
+        path, Platform::PropertyListCheck::slideshowTemplate, error);
+    if (!error->isEmpty())
+        return std::nullopt;
+    if (list.type() != Platform::Value::Type::Map) {
+        *error = QStringLiteral("the slideshow template is no dictionary");
+        return std::nullopt;
+    }
     return list.toMap();
 }
 
@@ -79,13 +85,22 @@ void QuartzController::setupQuartzWithquartzDictoryPath(const QString &folder)
 {
     m_items.clear();
     for (const QString &listPath : BundleResources::filesBelow(folder, QStringLiteral("plist"))) {
-        const Platform::ValueMap information = completedInformation(readList(listPath));
+        QString why;
+        const std::optional<Platform::ValueMap> list = readList(listPath, &why);
+        if (!list) {
+            qCWarning(lcVelmora).noquote() << "slideshow template skipped:" << listPath << why;
+            continue;
+        }
+        const Platform::ValueMap information = completedInformation(*list);
         const QDir beside = QFileInfo(listPath).dir();
         const QString name = stringIn(information, "QuartzName");
         const QString indexName = stringIn(information, "QuartzIndex");
         const QString thumbnailName = stringIn(information, "ThumbnailName");
-        QImage thumbnail(beside.filePath(thumbnailName));
-        if (thumbnailName.isEmpty() || thumbnail.isNull()) {
+        QImage thumbnail = thumbnailName.isEmpty()
+            ? QImage()
+            : Platform::BoundedPicture::decodeFile(
+                beside.filePath(thumbnailName), maxThumbnailSize, &why);
+        if (thumbnail.isNull()) {
             thumbnail = QImage();
             qCInfo(lcVelmora).noquote() << QStringLiteral("%1\n").arg(thumbnailName);
         }

@@ -3,8 +3,10 @@
 // text. LMDVD runs it in a process of its own, since a damaged disc may crash it; it bounds
 // its own memory (LMDVDStructure::readerMemoryLimit). Exit code 1 when PATH cannot be
 // opened or the output not written, 2 for a bad command line.
+// corvexa-dvd-structure --dump PATH writes LMDVDIO's dump of the disc instead.
 
 #include "dvd/LMDVD.h"
+#include "dvd/LMDVDIO.h"
 #include "dvd/LMDVDStructure.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <dvdread/dvd_reader.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -42,14 +45,27 @@ void limitMemory()
 int main(int argc, char **argv)
 {
     limitMemory();
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: corvexa-dvd-structure PATH\n");
+    const bool dump = argc == 3 && std::strcmp(argv[1], LMDVDIO::dumpArgument) == 0;
+    if (argc != 2 && !dump) {
+        std::fprintf(stderr, "usage: corvexa-dvd-structure [--dump] PATH\n");
         return 2;
     }
-    dvd_reader_t *dvd = LMDVD::openReader(QFile::decodeName(argv[1]));
+    const char *path = argv[argc - 1];
+    dvd_reader_t *dvd = LMDVD::openReader(QFile::decodeName(path));
     if (!dvd) {
-        std::fprintf(stderr, "corvexa-dvd-structure: cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "corvexa-dvd-structure: cannot open %s\n", path);
         return 1;
+    }
+    if (dump) {
+        bool written = true;
+        LMDVDIO::dumpInProcess(dvd, [&](const QString &line) {
+            const QByteArray bytes = line.toUtf8() + '\n';
+            written = written
+                && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout)
+                    == size_t(bytes.size());
+        });
+        DVDClose(dvd);
+        return written && std::fflush(stdout) == 0 ? 0 : 1;
     }
     const QByteArray text = LMDVDStructure::readInProcess(dvd).toText();
     DVDClose(dvd);

@@ -6,6 +6,8 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 
+#include <QFileInfo>
+
 static const bool registered = Platform::ClassRegistry::add<CustomButtonImageResource>(
     QStringLiteral("CustomButtonImageResource"), QStringLiteral("DVDLibraryButtonResource"));
 
@@ -36,7 +38,17 @@ QString CustomButtonImageResource::nameForType(int64_t type)
 QImage CustomButtonImageResource::image() const
 {
     const auto source = fileSource();
-    return source ? ControllerFunction::getNSImageFromPath(source->path()) : QImage();
+    if (!source)
+        return {};
+    const QString path = source->path();
+    const QFileInfo file(path);
+    const Decoded known = m_decoded.get();
+    if (known.path == path && known.size == file.size() && known.modified == file.lastModified())
+        return known.image;
+    Decoded now { path, file.size(), file.lastModified(),
+        ControllerFunction::getNSImageFromPath(path) };
+    m_decoded.set(now);
+    return now.image;
 }
 
 bool CustomButtonImageResource::isEqualToResource(

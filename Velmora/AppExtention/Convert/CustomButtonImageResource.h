@@ -3,6 +3,8 @@
 #include <menus/DVDLibraryButtonResource.h>
 #include <threads/Guarded.h>
 
+#include <QDateTime>
+
 #include <atomic>
 #include <memory>
 
@@ -27,7 +29,8 @@ public:
     // "12-pre" for type 1, "12-play" for type 2, "12-next" for any other.
     static QString nameForType(int64_t type);
 
-    // The picture read afresh from the file source's path; null when unreadable.
+    // The picture of the file source's path, decoded once while that file keeps its path,
+    // size and time (every element showing this button shares it); null when unreadable.
     QImage image() const override;
     // Only this very object.
     bool isEqualToResource(const std::shared_ptr<DVDLibraryButtonResource> &other) const override;
@@ -45,6 +48,15 @@ public:
     QStringList allCoderKeys() const override;
 
 private:
+    struct Decoded
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QImage image;
+    };
+
     Platform::Guarded<std::shared_ptr<DVDFileSource>> m_fileSource;
+    mutable Platform::Guarded<Decoded> m_decoded;
     std::atomic<int64_t> m_type { None };
 };

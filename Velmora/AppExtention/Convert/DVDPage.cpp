@@ -174,14 +174,6 @@ void DVDPage::changedBackgroundImageCropRectIfAspectChanged()
     }
 }
 
-namespace {
-
-// The most items a project file may put on a page: its 36 buttons and its texts; a page of
-// thousands takes a minute to draw.
-constexpr size_t kMaxItemCount = 100;
-
-} // namespace
-
 void DVDPage::setMenuDuration(double seconds)
 {
     m_menuDuration = seconds > 0 ? std::min(seconds, ArchivedValues::maxMediaSeconds) : 0.0;
@@ -231,10 +223,11 @@ QStringList DVDPage::allCoderKeys() const
 void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)
 {
     CodingBase::initWithCoder(coder);
-    if (!coder.failed() && itemArray().size() > kMaxItemCount)
-        coder.fail(QStringLiteral("\"itemArray\" holds %1 items; a page holds at most %2")
-                       .arg(itemArray().size())
-                       .arg(kMaxItemCount));
+    // A page holds what a DVD menu can: more elements are a damaged or hostile file, and
+    // each would be drawn for every frame of the page.
+    if (const QString why = DVDMenu::itemCountProblem(qsizetype(itemArray().size()));
+        !coder.failed() && !why.isEmpty())
+        coder.fail(QStringLiteral("\"itemArray\" holds %1").arg(why));
     if (!coder.failed())
         ArchivedValues::checkMediaSeconds(coder, QStringLiteral("menuDuration"), menuDuration());
     const Platform::ObjectPtr drawer = menu_drawer();

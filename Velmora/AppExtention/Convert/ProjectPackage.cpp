@@ -24,6 +24,7 @@
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <archive/PropertyListCheck.h>
 #include <files/FileManagerExtention.h>
 
 #include <QDir>
@@ -563,15 +564,14 @@ ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
         return result;
     };
 
-    QFile file(path + QLatin1Char('/') + kArchiveName);
-    if (!file.exists())
+    const QString archive = path + QLatin1Char('/') + kArchiveName;
+    if (!QFileInfo::exists(archive) && !QFileInfo(archive).isSymLink())
         return refuse(QStringLiteral("it has no %1").arg(kArchiveName));
-    if (file.size() > maxArchiveSize)
-        return refuse(QStringLiteral("%1 is larger than a project can be").arg(kArchiveName));
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QByteArray data = file.readAll();
-    file.close();
+    QString unread;
+    const QByteArray data = Platform::PropertyListCheck::readFile(
+        archive, Platform::PropertyListCheck::project, &unread);
+    if (!unread.isEmpty())
+        return refuse(unread);
 
     QString why;
     const ProjectRoots::Snapshot loaded = unarchivedProject(data, &why);
@@ -586,11 +586,16 @@ ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
     // range points at one of the clips made from it.
     for (const auto &clip : loaded.dateResource->allMediaData())
         clip->loadVCMovieFromProject(loaded.dvd);
+    // Once per object: a list may name one page, music or item many times.
+    std::unordered_set<const void *> done;
     for (const auto &page : loaded.dvd->pageArray()) {
-        if (const auto music = page->music())
+        if (!done.insert(page.get()).second)
+            continue;
+        if (const auto music = page->music(); music && done.insert(music.get()).second)
             music->loadVCMovieFromProject();
         for (const auto &item : page->itemArray())
-            item->updateAllEditToItem();
+            if (done.insert(item.get()).second)
+                item->updateAllEditToItem();
     }
     loaded.dvd->b_initMenuDrawerInDvd();
     result.ok = true;

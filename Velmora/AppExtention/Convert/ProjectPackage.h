@@ -117,9 +117,6 @@ public:
     static ProjectRoots::Snapshot unarchivedProject(
         const QByteArray &data, QString *error = nullptr);
 
-    // A "project.data" larger than this is refused unread.
-    static constexpr qint64 maxArchiveSize = qint64(1) << 30;
-
 private:
     // An exclusive lock on a save's folder beside the package, held while the save runs, so
     // that a later save tells the folders of saves under way from those of killed ones.

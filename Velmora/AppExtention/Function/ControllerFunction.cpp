@@ -3,13 +3,16 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 
+#include "AppExtention/VelmoraLog.h"
+
+#include <graphics/BoundedPicture.h>
 #include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenu.h>
 #include <threads/Guarded.h>
 #include <threads/MainThread.h>
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QPainter>
 
 #include <atomic>
@@ -143,8 +146,14 @@ QRectF ControllerFunction::imageCanvasWithMax16_9RectWithImage(const QImage &ima
 
 QImage ControllerFunction::getNSImageFromPath(const QString &path)
 {
-    QImageReader reader(path);
-    return reencodedAsPNG(reader.read()); // the first image of an animated file
+    QString why;
+    // The first image of an animated file, its size checked from the header first.
+    const QImage first = Platform::BoundedPicture::decodeFile(path, DVDMenu::maxPictureSize, &why);
+    if (first.isNull()) {
+        qCInfo(lcVelmora).noquote() << "button picture not read:" << why;
+        return {};
+    }
+    return reencodedAsPNG(first);
 }
 
 QImage ControllerFunction::getNSImageFromErrNSImage(const QImage &image)

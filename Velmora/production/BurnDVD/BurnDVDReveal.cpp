@@ -2,9 +2,13 @@
 
 #include "AppExtention/VelmoraLog.h"
 
+#include <process/ChildProcess.h>
+
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
+
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -39,8 +43,38 @@ bool BurnDVDReveal::reveal(
     return openFolder && openFolder(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
+bool BurnDVDReveal::openWithDesktop(const QUrl &folder, const QProcessEnvironment &environment)
+{
+    using Platform::ChildProcess;
+    ChildProcess::Launch launch;
+    launch.program = ChildProcess::findProgram(QStringLiteral("xdg-open"), environment);
+    if (launch.program.isEmpty()) {
+        qCInfo(lcVelmora) << "no xdg-open in PATH to open" << folder;
+        return false;
+    }
+    launch.arguments = QStringList { folder.toString(QUrl::FullyEncoded) };
+    launch.environment = environment;
+    launch.standardOutput = ChildProcess::Output::Null;
+    launch.standardError = ChildProcess::Output::Log;
+    QString why;
+    std::shared_ptr<ChildProcess> opener = ChildProcess::start(launch, &why);
+    if (!opener) {
+        qCInfo(lcVelmora) << "cannot start" << launch.program << why;
+        return false;
+    }
+    // The GUI thread does not wait for the desktop's handler; a thread reaps it.
+    std::thread([opener] {
+        const ChildProcess::Exit exit = opener->waitForExit();
+        if (!exit.succeeded())
+            qCInfo(lcVelmora).noquote() << opener->program() << exit.description()
+                                        << QString::fromLocal8Bit(exit.log).trimmed();
+    }).detach();
+    return true;
+}
+
 bool BurnDVDReveal::reveal(const QString &path)
 {
-    return reveal(path, QDBusConnection::sessionBus(),
-        [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
+    return reveal(path, QDBusConnection::sessionBus(), [](const QUrl &folder) {
+        return openWithDesktop(folder, QProcessEnvironment::systemEnvironment());
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +19,9 @@ public:
     // neither way worked.
     static bool reveal(const QString &path);
     static bool reveal(const QString &path, const QDBusConnection &bus, const OpenUrl &openFolder);
+    // The desktop's handler for folders: xdg-open from PATH's absolute folders only, through
+    // Platform::ChildProcess, reaped on a thread of its own. False when it cannot start.
+    static bool openWithDesktop(const QUrl &folder, const QProcessEnvironment &environment);
     // Only the D-Bus call; false when no file manager answered it.
     static bool showItems(const QString &path, const QDBusConnection &bus);
 };

@@ -1,5 +1,6 @@
 #include <core/LibMedia.h>
 #include <dvd/LMDVD.h>
+#include <dvd/LMDVDIO.h>
 #include <dvd/LMDVDMedia.h>
 #include <dvd/LMDVDStructure.h>
 #include <dvd/LMDVDTitle.h>
@@ -462,6 +463,13 @@ TEST(LMDVDDamagedDisc, tablesThatCorruptLibdvdreadNeverReachThisProcess)
         EXPECT_EQ(reader.exited && reader.exitCode == 0, !c.damaged) << reader.errors.constData();
         EXPECT_LT(reader.seconds, TestSupport::kHostileInputSeconds);
         EXPECT_LT(reader.peakBytes, TestSupport::kHostileInputBytes);
+        EXPECT_EQ(contentsOf(disc), before);
+
+        // The structure dump parses the tables in the child program as well: F5b and F5c
+        // aborted this process when the dump called ifoOpen here.
+        const TestSupport::Cost dumped = TestSupport::costOf([&] { LMDVDIO::test(disc); });
+        EXPECT_LT(dumped.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(dumped.peakBytes, TestSupport::kHostileInputBytes);
         EXPECT_EQ(contentsOf(disc), before);
     }
 }

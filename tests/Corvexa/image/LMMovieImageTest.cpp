@@ -605,6 +605,28 @@ TEST(LMMovieImageSubtitle, anEndlessLineCostsABoundedRender)
     }
 }
 
+// A cue just under the subtitle file's cap, on frame after frame: each frame reads only
+// what it can show of the cue, never copies the whole of it (one 60 MB line took 18 s and
+// 629 MB over 31 frames when each frame converted, copied and stripped it).
+TEST(LMMovieImageSubtitle, aHugeCueCostsEachFrameOnlyWhatItShows)
+{
+    const QString cue = QString(16 * 1024 * 1024, QLatin1Char('w')) + QStringLiteral("\nend");
+    const QImage alone = subtitlePicture(QStringLiteral("short"), testFont(12));
+    QImage last;
+    const TestSupport::Cost cost = TestSupport::costOf([&] {
+        for (int frame = 0; frame < 31; ++frame)
+            last = subtitlePicture(cue, testFont(12));
+    });
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, int64_t(64) * 1024 * 1024);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_LE(last.width(), 720);
+    // The page is filled with whole lines, as with a cue of what fits.
+    EXPECT_GT(last.height() + lineHeight(testFont(12)), 432);
+    EXPECT_LE(last.height(), 432);
+    EXPECT_FALSE(alone.isNull());
+}
+
 // A movie hands out a snapshot of its cached frame for every frame; the subtitle a snapshot
 // rendered serves the later snapshots of the same text, so an unchanged subtitle is laid
 // out once.

@@ -99,3 +99,16 @@ TEST(LMAssFrameTest, removeBraceFromTextStringRemovesEveryBlock)
         QStringLiteral("open { only"));
     EXPECT_TRUE(LMAssFrame::removeBraceFromTextString(QString()).isEmpty());
 }
+
+// The display text is prepared once, when the event is set: every frame the event covers
+// shares it instead of cutting, stripping and converting the whole line again.
+TEST(LMAssFrameTest, theDisplayTextIsPreparedOnceAndShared)
+{
+    LMAssFrame frame;
+    frame.setAss(QStringLiteral("0,0,Default,,0,0,0,,{\\b1}Hello\\Nworld"));
+    const QString first = frame.dialogString();
+    EXPECT_EQ(first, QStringLiteral("Hello\nworld"));
+    EXPECT_TRUE(first.isSharedWith(frame.dialogString()));
+    frame.setAss(QString());
+    EXPECT_TRUE(frame.dialogString().isEmpty());
+}

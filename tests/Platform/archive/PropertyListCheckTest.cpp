@@ -341,10 +341,10 @@ TEST(PropertyListCheck, FilesAreReadOnlyUpToTheCap)
     EXPECT_TRUE(error.isEmpty());
     EXPECT_TRUE(PropertyListCheck::readFile(overCap, small, &error).isEmpty());
     EXPECT_EQ(error, "the small list is larger than 1 MiB");
-    // A device that never ends is read only to one byte past the cap.
+    // A device that never ends is not read at all.
     const TestSupport::Cost cost = TestSupport::costOf(
         [&] { EXPECT_TRUE(PropertyListCheck::readFile("/dev/zero", small, &error).isEmpty()); });
-    EXPECT_EQ(error, "the small list is larger than 1 MiB");
+    EXPECT_EQ(error, "cannot read /dev/zero: not a regular file");
     EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
     EXPECT_TRUE(PropertyListCheck::readFile(atCap + ".absent", small, &error).isEmpty());
     EXPECT_TRUE(error.startsWith("cannot read")) << error.toStdString();

@@ -75,6 +75,30 @@ TEST(PhotoTimeline, unusableNumbersTakeDefaultsAndTransitionsTakeAtMostHalfASlot
     EXPECT_DOUBLE_EQ(long_.transitionLength(3, 4), 0);
 }
 
+// A template's numbers come from outside: a tiny slot once overflowed the photo index's
+// cast and walked 2^31 slots; a huge one summed to infinity.
+TEST(PhotoTimeline, numbersFromATemplateAreHeldWithinBounds)
+{
+    const PhotoTimeline tiny(1e-300, 1e-300, 1e300, 1e300);
+    EXPECT_DOUBLE_EQ(tiny.photoDuration(), 0.01);
+    EXPECT_DOUBLE_EQ(tiny.firstRatio(), 0.01);
+    EXPECT_DOUBLE_EQ(tiny.lastRatio(), 100);
+    EXPECT_DOUBLE_EQ(tiny.transitionDuration(), 3600);
+    const struct
+    {
+        double time;
+        int photo;
+    } cases[] = { { 1e12, 9 }, { 1e300, 9 }, { std::numeric_limits<double>::max(), 9 },
+        { 0.0005, 1 }, { 0.00005, 0 }, { 0, 0 } };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tiny.at(c.time, 10).photo, c.photo) << c.time;
+        EXPECT_EQ(tiny.at(c.time, 1).photo, 0) << c.time;
+    }
+    const PhotoTimeline huge(1e300, 1, 1, 0);
+    EXPECT_DOUBLE_EQ(huge.photoDuration(), 3600);
+    EXPECT_TRUE(std::isfinite(huge.totalLength(std::numeric_limits<int>::max())));
+}
+
 TEST(PhotoTimeline, shownBetweenNamesEveryPhotoDrawnInTheSpan)
 {
     const PhotoTimeline line(5, 1, 1, 1);

@@ -69,7 +69,7 @@ TEST(QCComposition, refusesWhatIsNoCompositionOfOurs)
         const char *reason;
     };
     const Case cases[] = {
-        { "not a property list", "hello", "not a property list dictionary" },
+        { "not a property list", "hello", "the composition is not a property list" },
         { "an array", "<plist version=\"1.0\"><array/></plist>", "not a property list dictionary" },
         { "no format", plist("<key>Program</key><string>Transition</string>"), "format" },
         { "another format", plist("<key>CompositionFormat</key><integer>2</integer>"), "format" },

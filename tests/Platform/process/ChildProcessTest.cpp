@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -331,4 +332,46 @@ TEST(ChildProcess, AWaitOnTheMainThreadRunsNoQueuedCall)
     // The call was really pending: the next turn of the loop runs it.
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(ran);
+}
+
+// Programs named without a path are looked up in PATH's absolute folders only: a PATH that
+// holds "." or an empty entry never runs a program from the working folder.
+TEST(ChildProcess, FindProgramSearchesOnlyAbsoluteFoldersOfPath)
+{
+    const QString root = TestSupport::scratchDir() + QStringLiteral("/find-program");
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/plain")));
+    const auto executable = [](const QString &path, bool runnable) {
+        ASSERT_TRUE(TestSupport::writeFile(path, "#!/bin/sh\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), runnable ? 0755 : 0644), 0);
+    };
+    executable(root + QStringLiteral("/tool"), true); // in the working folder
+    executable(root + QStringLiteral("/plain/tool"), false);
+    executable(root + QStringLiteral("/bin/tool"), true);
+    const struct
+    {
+        QString path;
+        QString found;
+    } cases[] = {
+        { QStringLiteral(".:") + root + "/bin", root + "/bin/tool" },
+        { QStringLiteral("::") + root + "/plain:" + root + "/bin", root + "/bin/tool" },
+        { QStringLiteral("."), QString() },
+        { QStringLiteral("plain:bin"), QString() },
+        { root + "/plain", QString() }, // not executable
+        { QString(), QString() },
+    };
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    for (const auto &c : cases) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), c.path);
+        EXPECT_EQ(Platform::ChildProcess::findProgram(QStringLiteral("tool"), environment), c.found)
+            << c.path.toStdString();
+    }
+    QProcessEnvironment bin;
+    bin.insert(QStringLiteral("PATH"), root + "/bin");
+    EXPECT_EQ(Platform::ChildProcess::findProgram(QStringLiteral("./tool"), bin), QString());
+    EXPECT_EQ(Platform::ChildProcess::findProgram(QString(), bin), QString());
+    QDir::setCurrent(before);
 }

@@ -17,6 +17,7 @@
 #include <base/RectGeometry.h>
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -652,3 +653,39 @@ TEST(DVDMenu, AutomaticMenusStopWhenTheTemplateHasNoSlots)
 }
 
 } // namespace
+
+// A picture inside a project or a template is checked by its header before it is decoded:
+// 126 KB of PNG claiming 124 MiB of pixels is refused (thirteen of them took 3.2 GB), and
+// a large one is scaled to what a menu canvas can show.
+TEST(HostileInput, MenuPicturesAreBoundedBeforeTheyAreDecoded)
+{
+    const QString bomb = TestSupport::badInput(QStringLiteral("F13-png-5800x5600-124MiB.png"));
+    ASSERT_FALSE(bomb.isEmpty());
+    QFile file(bomb);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bombBytes = file.readAll();
+
+    const TestSupport::LogCapture log("tessaline");
+    const TestSupport::Cost cost = TestSupport::costOf([&] {
+        const auto background = DVDMenuBackgroundResource::resourceWithPath(bomb);
+        EXPECT_TRUE(background->imageData().isEmpty());
+        EXPECT_TRUE(background->image().isNull());
+        background->setImageData(bombBytes); // as an archive holds it
+        EXPECT_TRUE(background->image().isNull());
+        const auto item = std::make_shared<DVDMenuItem>();
+        EXPECT_TRUE(item->setValueForKey(QStringLiteral("menuStaticImage"), bombBytes));
+        EXPECT_TRUE(item->menuStaticImage().isNull());
+    });
+    EXPECT_LT(cost.seconds, 3 * TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    EXPECT_TRUE(log.lines().join('\n').contains("more than 16 million"))
+        << qPrintable(log.lines().join('\n'));
+
+    // Larger than a canvas: scaled down, proportions kept.
+    QImage wide(4096, 1024, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    const auto item = std::make_shared<DVDMenuItem>();
+    EXPECT_TRUE(
+        item->setValueForKey(QStringLiteral("menuStaticImage"), DVDLibraryResource::pngData(wide)));
+    EXPECT_EQ(item->menuStaticImage().size(), QSize(2048, 512));
+}

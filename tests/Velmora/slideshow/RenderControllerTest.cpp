@@ -6,12 +6,16 @@
 #include "support/SlideshowFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+
+#include <sys/stat.h>
 
 using Platform::Value;
 using Platform::ValueMap;
@@ -233,4 +237,64 @@ TEST(QuartzController, theLibraryHandsOutCompletedNumbers)
     EXPECT_DOUBLE_EQ(loaded.at("NormalDuration").toDouble(), 5);
     EXPECT_EQ(loaded.at("BestCount").toInt64(), 8);
     EXPECT_DOUBLE_EQ(loaded.at("BestDuration").toDouble(), 16); // as the file gives it
+}
+
+// Templates come from outside: a template list that cannot be read is skipped with a
+// warning naming it (it was listed as a nameless entry); a composition or thumbnail that
+// is a device or a FIFO is refused unread (/dev/zero was read until memory ran out); a
+// list that shares references is checked with a template's limits, not a project's.
+TEST(HostileInput, UnreadableSlideshowTemplatesAreSkippedWithinBounds)
+{
+    const QString plugin = TestSupport::freshFolder("plugin-hostile");
+    SlideshowFixtures::writeTemplate(plugin, "Good", templateInfo("Good"));
+    writeThumbnail(plugin + "/Good.png");
+    SlideshowFixtures::writeTemplate(plugin, "Devices", templateInfo("Devices"));
+    ASSERT_TRUE(QFile::remove(plugin + "/Devices.qtz"));
+    ASSERT_TRUE(QFile::link("/dev/zero", plugin + "/Devices.qtz"));
+    ASSERT_TRUE(QFile::remove(plugin + "/Devices Index.qtz"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(plugin + "/Devices Index.qtz").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", plugin + "/Devices.png"));
+    ASSERT_TRUE(TestSupport::writeFile(plugin + "/Garbage.plist", "not a property list"));
+    const QString shared = TestSupport::badInput("F2-bplist-shared-refs-676B.bplist");
+    ASSERT_FALSE(shared.isEmpty());
+    ASSERT_TRUE(QFile::copy(shared, plugin + "/Shared.plist"));
+    const QString bomb = TestSupport::badInput("F13-png-5800x5600-124MiB.png");
+    ASSERT_FALSE(bomb.isEmpty());
+    SlideshowFixtures::writeTemplate(plugin, "Bomb", templateInfo("Bomb"));
+    ASSERT_TRUE(QFile::copy(bomb, plugin + "/Bomb.png"));
+    const QStringList before = TestSupport::treeOf(plugin);
+
+    const TestSupport::LogCapture log("velmora");
+    std::unique_ptr<RenderController> library;
+    const TestSupport::Cost cost
+        = TestSupport::costOf([&] { library = std::make_unique<RenderController>(plugin); });
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    const auto &items = library->oSlideshowQuartzController().mtAryQuartzItems();
+    QStringList names;
+    for (const auto &item : items)
+        names << item->strQuartzName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({ "Bomb.qtz", "Devices.qtz", "Good.qtz" }));
+    const QString logged = log.lines().join('\n');
+    for (const char *skipped : { "/Garbage.plist", "/Shared.plist" })
+        EXPECT_TRUE(logged.contains(
+            QLatin1String("slideshow template skipped: ") + plugin + QLatin1String(skipped)))
+            << skipped << "\n"
+            << qPrintable(logged);
+    EXPECT_TRUE(logged.contains("the slideshow template ")) << qPrintable(logged);
+    const auto devices = library->oSlideshowQuartzController().getQuartzItemByName("Devices.qtz");
+    ASSERT_TRUE(devices);
+    EXPECT_FALSE(devices->oComposition());
+    EXPECT_FALSE(devices->oCompositionIndexs());
+    EXPECT_TRUE(devices->imgThumbnail().isNull());
+    EXPECT_TRUE(logged.contains("not a regular file")) << qPrintable(logged);
+    const auto bombed = library->oSlideshowQuartzController().getQuartzItemByName("Bomb.qtz");
+    ASSERT_TRUE(bombed);
+    EXPECT_TRUE(bombed->imgThumbnail().isNull());
+    EXPECT_FALSE(library->oSlideshowQuartzController()
+                     .getQuartzItemByName("Good.qtz")
+                     ->imgThumbnail()
+                     .isNull());
+    EXPECT_EQ(TestSupport::treeOf(plugin), before);
 }

@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/SubtitleTextEncoding.h"
 #include "AppExtention/VelmoraLog.h"
 
+#include <base/BoundedFile.h>
 #include <files/FileManagerExtention.h>
 #include <timeline/LMFFMovie.h>
 
@@ -20,10 +21,16 @@ constexpr qint64 kMaxSubtitleBytes = qint64(64) * 1024 * 1024;
 
 std::optional<QString> subtitleText(const QString &path, uint64_t encoding)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSubtitleBytes)
+    if (path.isEmpty())
         return std::nullopt;
-    return SubtitleTextEncoding::readText(file.read(kMaxSubtitleBytes), encoding);
+    QString why;
+    const QByteArray bytes
+        = Platform::BoundedFile::read(path, kMaxSubtitleBytes, "subtitle file", &why);
+    if (!why.isEmpty()) {
+        qCWarning(lcVelmora).noquote() << "subtitle not read:" << why;
+        return std::nullopt;
+    }
+    return SubtitleTextEncoding::readText(bytes, encoding);
 }
 
 } // namespace

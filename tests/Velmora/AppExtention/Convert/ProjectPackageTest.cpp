@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -898,7 +899,10 @@ TEST(ProjectPackage, CraftedProjectsAreRefusedWithNothingReadOrWritten)
         { "an item frame of 1e9 by 1e9",
             { "set", "DVDPageItem", "itemFrame", "\"{{0, 0}, {1000000000, 1000000000}}\"" }, {},
             "itemFrame" },
-        { "10,000 items on a page", { "repeat", "DVDPage", "itemArray", "10000" }, {}, "at most" },
+        { "10,000 items on a page", { "repeat", "DVDPage", "itemArray", "10000" }, {},
+            "a page holds" },
+        { "a page of more elements than a menu holds", { "repeat", "DVDPage", "itemArray", "37" },
+            {}, "37 items, more than the 36 a page holds" },
         { "a clip that holds itself", { "own", "MediaData", "subMediaArray" }, {}, "circle" },
         { "a page that opens itself", { "own-key", "DVDPageItem", "subPage", "DVDPage" }, {},
             "circle" },
@@ -945,6 +949,86 @@ TEST(ProjectPackage, CraftedProjectsAreRefusedWithNothingReadOrWritten)
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.message.contains(QLatin1String("project.data")));
     EXPECT_TRUE(none.dvd() && none.dateResource());
+}
+
+// A "project.data" that never ends, or is far larger than a project, is refused before a
+// byte of it is read: a FIFO held the open for ever, /dev/zero read until memory ran out,
+// and 300 MB of zeros read 952 MB before they were refused.
+TEST(HostileInput, ProjectDataThatIsNoFileOrTooLargeIsRefusedUnread)
+{
+    const QString base = TestSupport::freshFolder(QStringLiteral("package-special"));
+    const struct
+    {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        const char *reason;
+    } cases[] = {
+        { "a FIFO",
+            [](const QString &file) {
+                return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+            },
+            "not a regular file" },
+        { "a link to /dev/zero",
+            [](const QString &file) { return QFile::link(QStringLiteral("/dev/zero"), file); },
+            "not a regular file" },
+        { "300 MB of zeros",
+            [](const QString &file) {
+                QFile sparse(file);
+                return sparse.open(QIODevice::WriteOnly)
+                    && sparse.resize(int64_t(300) * 1000 * 1000);
+            },
+            "the project is larger than 64 MiB" },
+        { "a folder", [](const QString &file) { return QDir().mkpath(file); },
+            "not a regular file" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString package = base + QLatin1Char('/') + QLatin1String(c.what);
+        ASSERT_TRUE(QDir().mkpath(package));
+        ASSERT_TRUE(c.make(package + kArchive));
+        const QStringList before = TestSupport::treeOf(package);
+        ProjectRoots opened;
+        ProjectPackage::LoadResult loaded;
+        const TestSupport::Cost cost = TestSupport::costOf(
+            [&] { loaded = ProjectPackage::loadDocumentAtPath(package, opened); });
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_TRUE(loaded.message.contains(QLatin1String(c.reason)))
+            << loaded.message.toStdString();
+        EXPECT_TRUE(opened.dvd() && opened.dateResource());
+        EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        EXPECT_EQ(TestSupport::treeOf(package), before);
+    }
+}
+
+// One page listed 9,999 times is opened once: its music was opened with FFmpeg and its
+// custom button decoded again for every entry (115 s).
+TEST(HostileInput, AnObjectListedManyTimesIsPreparedOnce)
+{
+    Sample s = ProjectFixtures::buildSample(QStringLiteral("package-repeated"));
+    ProjectRoots roots;
+    roots.setRoots(s.roots);
+    const QString base = TestSupport::freshFolder(QStringLiteral("package-repeated/out"));
+    const QString good = base + QStringLiteral("/good");
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(good, roots).ok);
+    const QString package = base + QStringLiteral("/repeated");
+    // The copies as saved, the archive crafted.
+    for (const auto &[file, bytes] : snapshotOf(good)) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(package + file).absolutePath()));
+        ASSERT_TRUE(TestSupport::writeFile(package + file, bytes));
+    }
+    ASSERT_TRUE(ProjectFixtures::craftArchive(good + kArchive, package + kArchive,
+        { QStringLiteral("repeat"), QStringLiteral("DVDResource"), QStringLiteral("pageArray"),
+            QStringLiteral("9999") }));
+    ProjectRoots opened;
+    ProjectPackage::LoadResult loaded;
+    const TestSupport::Cost cost = TestSupport::costOf(
+        [&] { loaded = ProjectPackage::loadDocumentAtPath(package, opened); });
+    EXPECT_TRUE(loaded.ok) << loaded.message.toStdString();
+    ASSERT_EQ(opened.dvd()->pageArray().size(), 9999u);
+    EXPECT_EQ(opened.dvd()->pageArray().front(), opened.dvd()->pageArray().back());
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
 }
 
 TEST(ProjectPackage, TheSourceListAndANewProject)

@@ -5,6 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QThread>
@@ -83,3 +86,37 @@ TEST(BurnDVDReveal, AFileManagerOnTheBusSelectsTheItemElseItsFolderOpens)
 }
 
 #include "BurnDVDRevealTest.moc"
+
+// The fallback starts xdg-open through the one child-process runner, looked up in PATH's
+// absolute folders only: with "." in PATH an xdg-open in the working folder is never run.
+TEST(BurnDVDReveal, TheDesktopHandlerComesOnlyFromAbsoluteFoldersOfPath)
+{
+    const QString root = TestSupport::freshFolder(QStringLiteral("reveal-xdg-open"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/bin")));
+    const auto script = [](const QString &path, const QString &marker) {
+        ASSERT_TRUE(TestSupport::writeFile(
+            path, ("#!/bin/sh\nprintf '%s' \"$1\" > '" + marker + "'\n").toUtf8()));
+        ASSERT_TRUE(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    script(root + QStringLiteral("/xdg-open"), root + QStringLiteral("/planted-ran"));
+    script(root + QStringLiteral("/bin/xdg-open"), root + QStringLiteral("/handler-ran"));
+    const QUrl folder = QUrl::fromLocalFile(root + QStringLiteral("/a folder"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+
+    QProcessEnvironment dotOnly;
+    dotOnly.insert(QStringLiteral("PATH"), QStringLiteral(".::bin"));
+    EXPECT_FALSE(BurnDVDReveal::openWithDesktop(folder, dotOnly));
+
+    QProcessEnvironment withHandler;
+    withHandler.insert(
+        QStringLiteral("PATH"), QStringLiteral(".:") + root + QStringLiteral("/bin"));
+    EXPECT_TRUE(BurnDVDReveal::openWithDesktop(folder, withHandler));
+    EXPECT_TRUE(TestSupport::eventually([&] {
+        return TestSupport::readFile(root + QStringLiteral("/handler-ran"))
+            == folder.toString(QUrl::FullyEncoded).toUtf8();
+    }));
+    QDir::setCurrent(before);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/planted-ran")));
+}
