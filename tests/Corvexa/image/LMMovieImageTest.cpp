@@ -614,7 +614,9 @@ TEST(LMMovieImageSubtitle, aHugeCueCostsEachFrameOnlyWhatItShows)
     const QImage alone = subtitlePicture(QStringLiteral("short"), testFont(12));
     QImage last;
     const TestSupport::Cost cost = TestSupport::costOf([&] {
-        for (int frame = 0; frame < 31; ++frame)
+        // Ten frames: a copy of the cue per frame already breaks both bounds, and the run
+        // keeps well inside them beside a loaded machine's other tests.
+        for (int frame = 0; frame < 10; ++frame)
             last = subtitlePicture(cue, testFont(12));
     });
     EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -498,7 +499,8 @@ TEST(DVDPlayer, ItsTicksKeepTheMenuMusicInStepWithTheMenu)
     // The music drifted 10 s off the menu's clock; the next tick brings it back.
     music->setCurrentTime(10 * s);
     player.timerUpdateImageMethod(player.timer());
-    EXPECT_LT(music->currentTime(), s);
+    // Back in step with the menu's own clock, however long a loaded machine took to get here.
+    EXPECT_LT(std::llabs(music->currentTime() - menuVideo->currentTime()), s / 2);
     player.clearPlayer();
 }
 
