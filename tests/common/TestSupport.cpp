@@ -278,6 +278,21 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
     return path;
 }
 
+QString sineMusic(int seconds, const QString &extension)
+{
+    const char *codec = extension == QLatin1String("wav") ? "pcm_s16le"
+        : extension == QLatin1String("mp3")               ? "libmp3lame"
+        : extension == QLatin1String("m4a")               ? "aac"
+                                                          : nullptr;
+    if (!codec)
+        return {};
+    return mediaFixture(QStringLiteral("velmora-music-%1s.%2").arg(seconds).arg(extension),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+            QString::fromLatin1(codec) });
+}
+
 } // namespace TestSupport
 
 #include <QColor>

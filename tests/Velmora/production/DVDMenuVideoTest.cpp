@@ -361,6 +361,63 @@ TEST(DVDMenuVideo, theMusicPiecesEncodeIntoOneTrackThatTheMenuThenPlays)
     }
 }
 
+// The longest run of digital silence (all channels zero) in a file, seconds, between its
+// first and last sound, as ffmpeg decodes it to 16-bit PCM at 48 kHz stereo; -1 on failure.
+double longestSilenceInside(const QString &path)
+{
+    const auto decoded = TestSupport::runProgram(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
+            QStringLiteral("-") });
+    if (decoded.exitCode != 0 || decoded.output.size() < 4)
+        return -1;
+    const auto *pcm = reinterpret_cast<const int16_t *>(decoded.output.constData());
+    const qsizetype frames = decoded.output.size() / 4;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < frames; ++i)
+        if (pcm[2 * i] != 0 || pcm[2 * i + 1] != 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    qsizetype longest = 0, run = 0;
+    for (qsizetype i = first; first >= 0 && i <= last; ++i) {
+        run = pcm[2 * i] == 0 && pcm[2 * i + 1] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / 48000;
+}
+
+TEST(DVDMenuVideo, musicRepeatsUnderTheMenuWithoutAGapAtTheJoins)
+{
+    // 7 s of music under a 15 s menu: two joins, whatever delay and padding the encoder put
+    // into the file. A 440 Hz sine crosses zero for a sample at most; each piece's last
+    // read of about 10 ms that cannot be filled completely stays silent, as with WAV.
+    for (const char *extension : { "wav", "mp3", "m4a" }) {
+        const auto music = MusicData::musicDataWithPath(
+            ProductionFixtures::music(7, QString::fromLatin1(extension)));
+        ASSERT_TRUE(music) << extension;
+        const auto page = pageOf(15);
+        page->setMusic(music);
+        const auto video = menuVideoOf(page);
+        const auto pieces = video->musicVcMovies();
+        ASSERT_EQ(pieces.size(), 3u) << extension;
+        const QString path
+            = TestSupport::freshFolder(
+                  QStringLiteral("menu-music-joins-%1").arg(QString::fromLatin1(extension)))
+            + QStringLiteral("/menu-music-%1.wav").arg(QString::fromLatin1(extension));
+        LMMusicConverter converter;
+        ASSERT_TRUE(converter.convertAudios(
+            LMMusicConverter::SegmentList(pieces.begin(), pieces.end()), path))
+            << extension;
+        EXPECT_NEAR(probedSeconds(path), 15, 0.03) << extension;
+        const double silence = longestSilenceInside(path);
+        EXPECT_GE(silence, 0) << extension;
+        EXPECT_LT(silence, 0.015) << extension;
+    }
+}
+
 TEST(DVDMenuVideo, framesShowThePageAtTheMenuSizeOnTheCallingThread)
 {
     for (const int64_t aspect : { int64_t(1), int64_t(0) }) {

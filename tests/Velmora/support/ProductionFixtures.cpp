@@ -19,13 +19,9 @@
 
 namespace ProductionFixtures {
 
-QString music(int seconds)
+QString music(int seconds, const QString &extension)
 {
-    return TestSupport::mediaFixture(QStringLiteral("velmora-music-%1s.wav").arg(seconds),
-        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-            QStringLiteral("pcm_s16le") });
+    return TestSupport::sineMusic(seconds, extension);
 }
 
 QString solidPhoto(const QColor &colour)
