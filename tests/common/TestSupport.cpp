@@ -293,6 +293,16 @@ QString sineMusic(int seconds, const QString &extension)
             QString::fromLatin1(codec) });
 }
 
+QByteArray decodedPcm(const QString &path)
+{
+    const auto decoded = runProgram(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
+            QStringLiteral("-") });
+    return decoded.exitCode == 0 ? decoded.output : QByteArray();
+}
+
 } // namespace TestSupport
 
 #include <QColor>

@@ -127,6 +127,8 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
 // (16-bit PCM), "mp3" (libmp3lame: encoder delay and padding) or "m4a" (AAC: priming);
 // an empty string for another extension.
 QString sineMusic(int seconds, const QString &extension);
+// The file's sound as ffmpeg decodes it: 16-bit PCM, 48 kHz stereo; empty on failure.
+QByteArray decodedPcm(const QString &path);
 // A file the tests write themselves into <build>/fixtures/<name> (subtitles, chapter lists,
 // scripts), replaced in one step when its bytes differ, since another test process may be
 // reading it through ffmpeg; returns the path.

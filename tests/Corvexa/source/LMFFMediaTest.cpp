@@ -701,12 +701,8 @@ namespace {
 // Seconds of sound ffmpeg decodes from the file (48 kHz stereo, as 16-bit PCM).
 double decodedSeconds(const QString &path)
 {
-    const auto decoded = TestSupport::runProgram(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
-            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
-            QStringLiteral("-") });
-    return decoded.exitCode == 0 ? double(decoded.output.size()) / 4 / 48000 : -1;
+    const QByteArray pcm = TestSupport::decodedPcm(path);
+    return pcm.isEmpty() ? -1 : double(pcm.size()) / 4 / 48000;
 }
 
 } // namespace

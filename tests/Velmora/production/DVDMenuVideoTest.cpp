@@ -365,15 +365,11 @@ TEST(DVDMenuVideo, theMusicPiecesEncodeIntoOneTrackThatTheMenuThenPlays)
 // first and last sound, as ffmpeg decodes it to 16-bit PCM at 48 kHz stereo; -1 on failure.
 double longestSilenceInside(const QString &path)
 {
-    const auto decoded = TestSupport::runProgram(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
-            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
-            QStringLiteral("-") });
-    if (decoded.exitCode != 0 || decoded.output.size() < 4)
+    const QByteArray decoded = TestSupport::decodedPcm(path);
+    if (decoded.size() < 4)
         return -1;
-    const auto *pcm = reinterpret_cast<const int16_t *>(decoded.output.constData());
-    const qsizetype frames = decoded.output.size() / 4;
+    const auto *pcm = reinterpret_cast<const int16_t *>(decoded.constData());
+    const qsizetype frames = decoded.size() / 4;
     qsizetype first = -1, last = -1;
     for (qsizetype i = 0; i < frames; ++i)
         if (pcm[2 * i] != 0 || pcm[2 * i + 1] != 0) {
