@@ -361,30 +361,6 @@ TEST(DVDMenuVideo, theMusicPiecesEncodeIntoOneTrackThatTheMenuThenPlays)
     }
 }
 
-// The longest run of digital silence (all channels zero) in a file, seconds, between its
-// first and last sound, as ffmpeg decodes it to 16-bit PCM at 48 kHz stereo; -1 on failure.
-double longestSilenceInside(const QString &path)
-{
-    const QByteArray decoded = TestSupport::decodedPcm(path);
-    if (decoded.size() < 4)
-        return -1;
-    const auto *pcm = reinterpret_cast<const int16_t *>(decoded.constData());
-    const qsizetype frames = decoded.size() / 4;
-    qsizetype first = -1, last = -1;
-    for (qsizetype i = 0; i < frames; ++i)
-        if (pcm[2 * i] != 0 || pcm[2 * i + 1] != 0) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    qsizetype longest = 0, run = 0;
-    for (qsizetype i = first; first >= 0 && i <= last; ++i) {
-        run = pcm[2 * i] == 0 && pcm[2 * i + 1] == 0 ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    return double(longest) / 48000;
-}
-
 TEST(DVDMenuVideo, musicRepeatsUnderTheMenuWithoutAGapAtTheJoins)
 {
     // 7 s of music under a 15 s menu: two joins, whatever delay and padding the encoder put
@@ -408,7 +384,7 @@ TEST(DVDMenuVideo, musicRepeatsUnderTheMenuWithoutAGapAtTheJoins)
             LMMusicConverter::SegmentList(pieces.begin(), pieces.end()), path))
             << extension;
         EXPECT_NEAR(probedSeconds(path), 15, 0.03) << extension;
-        const double silence = longestSilenceInside(path);
+        const double silence = ProductionFixtures::longestSilenceInside(path);
         EXPECT_GE(silence, 0) << extension;
         EXPECT_LT(silence, 0.015) << extension;
     }
