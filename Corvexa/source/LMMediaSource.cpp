@@ -11,15 +11,28 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
+#include <libavutil/intreadwrite.h>
 }
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
 using PacketHolder = LMFFPacketPtr;
+
+// Back to the start, or the first read would continue where a look-ahead left it.
+void seekBackToStart(AVFormatContext *context, const QString &path)
+{
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    if (av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (const int error = av_seek_frame(context, -1, 0, AVSEEK_FLAG_BYTE); error < 0)
+            LMFFLog::failed("av_seek_frame back to the start", path, error);
+    }
+}
 
 constexpr AVRational kMicroseconds { 1, AV_TIME_BASE };
 
@@ -91,6 +104,8 @@ void LMMediaSource::open()
     m_formatContext = std::move(holder);
     if (context->iformat && qstrcmp(context->iformat->name, "wv") == 0)
         guess_format_context_stream_duration();
+    else
+        trim_audio_stream_padding();
 }
 
 LMMediaSource::MediaList LMMediaSource::createMedias()
@@ -282,12 +297,97 @@ void LMMediaSource::guess_format_context_stream_duration()
         }
         av_packet_unref(packet.get());
     }
-    // Back to the start, or the first read would continue near the end of the file.
-    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
-    if (av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0) {
-        if (const int error = av_seek_frame(context, -1, 0, AVSEEK_FLAG_BYTE); error < 0)
-            LMFFLog::failed("av_seek_frame back to the start", path(), error);
+    seekBackToStart(context, path());
+}
+
+void LMMediaSource::trim_audio_stream_padding()
+{
+    AVFormatContext *context = formatContext();
+    if (!context || !context->pb || !(context->pb->seekable & AVIO_SEEKABLE_NORMAL)
+        || context->duration == AV_NOPTS_VALUE || context->duration <= 0)
+        return;
+    bool primed = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters *codec = context->streams[i]->codecpar;
+        if (codec->codec_type != AVMEDIA_TYPE_AUDIO
+            && !(context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return; // files with video keep their timing
+        primed = primed || codec->codec_id == AV_CODEC_ID_MP3 || codec->codec_id == AV_CODEC_ID_AAC;
     }
+    if (!primed)
+        return; // PCM and the other codecs start at their first sample
+    // Per stream: the first packet's time and the samples the decoder drops from it, the
+    // last packet's end and the samples it drops from that.
+    struct Span
+    {
+        int64_t first = AV_NOPTS_VALUE;
+        int64_t skip = 0;
+        int64_t end = AV_NOPTS_VALUE;
+        int64_t discard = 0;
+    };
+    std::vector<Span> spans(context->nb_streams);
+    PacketHolder packet(av_packet_alloc());
+    if (!packet) {
+        LMFFLog::failed("av_packet_alloc", path(), AVERROR(ENOMEM));
+        return;
+    }
+    // Reads at most limit packets (to the end of the file), handing each audio one to note.
+    auto readPackets = [&](int limit, auto note) {
+        for (int n = 0; n < limit; ++n) {
+            if (const int error = av_read_frame(context, packet.get()); error < 0) {
+                if (error != AVERROR_EOF)
+                    LMFFLog::failed("av_read_frame", path(), error);
+                return;
+            }
+            const int index = packet->stream_index;
+            if (index >= 0 && unsigned(index) < context->nb_streams && packet->pts != AV_NOPTS_VALUE
+                && context->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                size_t size = 0;
+                const uint8_t *skip
+                    = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+                note(spans[size_t(index)], size >= 10 ? skip : nullptr);
+            }
+            av_packet_unref(packet.get());
+        }
+    };
+    constexpr int kStartPackets = 64;
+    readPackets(kStartPackets, [&](Span &span, const uint8_t *skip) {
+        if (span.first == AV_NOPTS_VALUE) {
+            span.first = packet->pts;
+            span.skip = skip ? AV_RL32(skip) : 0;
+        }
+    });
+    const bool padded
+        = std::any_of(spans.begin(), spans.end(), [](const Span &span) { return span.skip > 0; });
+    if (padded) {
+        // The last two seconds hold the last packets (and the padding the decoder drops).
+        const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+        const int64_t nearEnd = std::max<int64_t>(start + context->duration - 2 * AV_TIME_BASE, 0);
+        if (const int error = av_seek_frame(context, -1, nearEnd, AVSEEK_FLAG_BACKWARD); error < 0)
+            LMFFLog::failed("av_seek_frame", path(), error);
+        else {
+            constexpr int kEndPackets = 4000;
+            readPackets(kEndPackets, [&](Span &span, const uint8_t *skip) {
+                span.end = packet->pts + std::max<int64_t>(packet->duration, 0);
+                span.discard = skip ? AV_RL32(skip + 4) : 0;
+            });
+        }
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            AVStream *stream = context->streams[i];
+            const Span &span = spans[i];
+            const int rate = stream->codecpar->sample_rate;
+            if (span.skip <= 0 || span.first == AV_NOPTS_VALUE || span.end == AV_NOPTS_VALUE
+                || rate <= 0)
+                continue;
+            const AVRational samples { 1, rate };
+            const int64_t decoded = span.end
+                - av_rescale_q(span.discard, samples, stream->time_base)
+                - (span.first + av_rescale_q(span.skip, samples, stream->time_base));
+            if (decoded > 0)
+                stream->duration = decoded;
+        }
+    }
+    seekBackToStart(context, path());
 }
 
 QString LMMediaSource::sourceKey() const

@@ -88,6 +88,10 @@ public:
     // Fills unknown stream durations from the packets near the end (WavPack), then returns
     // the demuxer to the start.
     void guess_format_context_stream_duration();
+    // In an audio-only file whose packets carry the encoder's delay and padding (MP3,
+    // AAC), makes each audio stream's duration the span the decoder gives out, which
+    // starts at the stream's start time; then returns the demuxer to the start.
+    void trim_audio_stream_padding();
 
     virtual QString sourceKey() const;
     // The last path component without its extension.

@@ -278,6 +278,31 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
     return path;
 }
 
+QString sineMusic(int seconds, const QString &extension)
+{
+    const char *codec = extension == QLatin1String("wav") ? "pcm_s16le"
+        : extension == QLatin1String("mp3")               ? "libmp3lame"
+        : extension == QLatin1String("m4a")               ? "aac"
+                                                          : nullptr;
+    if (!codec)
+        return {};
+    return mediaFixture(QStringLiteral("velmora-music-%1s.%2").arg(seconds).arg(extension),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+            QString::fromLatin1(codec) });
+}
+
+QByteArray decodedPcm(const QString &path)
+{
+    const auto decoded = runProgram(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
+            QStringLiteral("-") });
+    return decoded.exitCode == 0 ? decoded.output : QByteArray();
+}
+
 } // namespace TestSupport
 
 #include <QColor>

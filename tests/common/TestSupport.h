@@ -123,6 +123,12 @@ namespace TestSupport {
 // and the output path (inputs such as "-f lavfi -i testsrc=..." and codec options).
 // Answers the path, or an empty string when ffmpeg failed (the test should then fail).
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
+// A 440 Hz sine, 48 kHz stereo, of that many seconds, made by mediaFixture as "wav"
+// (16-bit PCM), "mp3" (libmp3lame: encoder delay and padding) or "m4a" (AAC: priming);
+// an empty string for another extension.
+QString sineMusic(int seconds, const QString &extension);
+// The file's sound as ffmpeg decodes it: 16-bit PCM, 48 kHz stereo; empty on failure.
+QByteArray decodedPcm(const QString &path);
 // A file the tests write themselves into <build>/fixtures/<name> (subtitles, chapter lists,
 // scripts), replaced in one step when its bytes differ, since another test process may be
 // reading it through ffmpeg; returns the path.

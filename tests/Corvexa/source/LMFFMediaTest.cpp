@@ -695,3 +695,35 @@ TEST(LMFFMedia, mediasOpenAndDecodeOnSeveralThreads)
     for (auto &result : results)
         EXPECT_GT(result.get(), 0);
 }
+
+namespace {
+
+// Seconds of sound ffmpeg decodes from the file (48 kHz stereo, as 16-bit PCM).
+double decodedSeconds(const QString &path)
+{
+    const QByteArray pcm = TestSupport::decodedPcm(path);
+    return pcm.isEmpty() ? -1 : double(pcm.size()) / 4 / 48000;
+}
+
+} // namespace
+
+TEST(LMFFMedia, musicLastsWhatItDecodesToWithoutTheEncodersDelayAndPadding)
+{
+    // An encoder frame: 1152 samples for MP3, 1024 for AAC, at 48 kHz.
+    constexpr double kOneFrame = 1152.0 / 48000;
+    for (const char *extension : { "wav", "mp3", "m4a" }) {
+        const QString path = TestSupport::sineMusic(7, QString::fromLatin1(extension));
+        ASSERT_FALSE(path.isEmpty()) << extension;
+        const double decoded = decodedSeconds(path);
+        ASSERT_GT(decoded, 6.9) << extension;
+        auto media = openedMedia(path);
+        ASSERT_TRUE(media->hasAudio()) << extension;
+        EXPECT_NEAR(double(media->duration()) / AV_TIME_BASE, decoded, kOneFrame) << extension;
+        // The sound fills that length (44.1 kHz out), all but the last read, which
+        // readAllAudio leaves silent when it cannot be filled completely.
+        const auto [sounding, energy] = readAllAudio(media, 44100 * 8);
+        EXPECT_GE(double(sounding + 441) / 44100, double(media->duration()) / AV_TIME_BASE)
+            << extension;
+        EXPECT_GT(energy, 100.0) << extension;
+    }
+}

@@ -361,6 +361,35 @@ TEST(DVDMenuVideo, theMusicPiecesEncodeIntoOneTrackThatTheMenuThenPlays)
     }
 }
 
+TEST(DVDMenuVideo, musicRepeatsUnderTheMenuWithoutAGapAtTheJoins)
+{
+    // 7 s of music under a 15 s menu: two joins, whatever delay and padding the encoder put
+    // into the file. A 440 Hz sine crosses zero for a sample at most; each piece's last
+    // read of about 10 ms that cannot be filled completely stays silent, as with WAV.
+    for (const char *extension : { "wav", "mp3", "m4a" }) {
+        const auto music = MusicData::musicDataWithPath(
+            ProductionFixtures::music(7, QString::fromLatin1(extension)));
+        ASSERT_TRUE(music) << extension;
+        const auto page = pageOf(15);
+        page->setMusic(music);
+        const auto video = menuVideoOf(page);
+        const auto pieces = video->musicVcMovies();
+        ASSERT_EQ(pieces.size(), 3u) << extension;
+        const QString path
+            = TestSupport::freshFolder(
+                  QStringLiteral("menu-music-joins-%1").arg(QString::fromLatin1(extension)))
+            + QStringLiteral("/menu-music-%1.wav").arg(QString::fromLatin1(extension));
+        LMMusicConverter converter;
+        ASSERT_TRUE(converter.convertAudios(
+            LMMusicConverter::SegmentList(pieces.begin(), pieces.end()), path))
+            << extension;
+        EXPECT_NEAR(probedSeconds(path), 15, 0.03) << extension;
+        const double silence = ProductionFixtures::longestSilenceInside(path);
+        EXPECT_GE(silence, 0) << extension;
+        EXPECT_LT(silence, 0.015) << extension;
+    }
+}
+
 TEST(DVDMenuVideo, framesShowThePageAtTheMenuSizeOnTheCallingThread)
 {
     for (const int64_t aspect : { int64_t(1), int64_t(0) }) {

@@ -150,6 +150,32 @@ TEST(ImageAudioVideo, aSlideshowsMusicEncodedOnItsOwnPlaysUnderItsPictures)
     EXPECT_EQ(slideshow->currentTime(), 5900000);
 }
 
+TEST(ImageAudioVideo, aSlideshowsMusicListPlaysWithoutAGapBetweenItsSongs)
+{
+    // Two 3 s songs under a 6 s slideshow, whatever delay and padding the encoder put into
+    // them; each piece's last read of about 10 ms may stay silent, as with WAV.
+    for (const char *extension : { "wav", "mp3", "m4a" }) {
+        const QString song = ProductionFixtures::music(3, QString::fromLatin1(extension));
+        const auto item = ProductionFixtures::solidSlideshow(Qt::green, 3, 2);
+        item->setAudioItems({ MediaItem::itemWithPath(song), MediaItem::itemWithPath(song) });
+        const auto slideshow = std::make_shared<ImageRenderVideo>();
+        slideshow->setImageRender(item);
+        const auto pieces = slideshow->musicVcMovies();
+        ASSERT_FALSE(pieces.empty()) << extension;
+        const QString path
+            = TestSupport::freshFolder(
+                  QStringLiteral("slideshow-songs-%1").arg(QString::fromLatin1(extension)))
+            + QStringLiteral("/title_music.wav");
+        LMMusicConverter converter;
+        ASSERT_TRUE(converter.convertAudios(
+            LMMusicConverter::SegmentList(pieces.begin(), pieces.end()), path))
+            << extension;
+        const double silence = ProductionFixtures::longestSilenceInside(path);
+        EXPECT_GE(silence, 0) << extension;
+        EXPECT_LT(silence, 0.015) << extension;
+    }
+}
+
 TEST(ImageAudioVideo, callsReachTheMusicFirstThenTheSlideshow)
 {
     std::vector<std::string> log;

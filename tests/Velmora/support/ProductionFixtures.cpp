@@ -17,15 +17,38 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ProductionFixtures {
 
-QString music(int seconds)
+QString music(int seconds, const QString &extension)
 {
-    return TestSupport::mediaFixture(QStringLiteral("velmora-music-%1s.wav").arg(seconds),
-        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-            QStringLiteral("pcm_s16le") });
+    return TestSupport::sineMusic(seconds, extension);
+}
+
+// The longest run of digital silence (all channels zero) in a file, seconds, between its
+// first and last sound, as ffmpeg decodes it to 16-bit PCM at 48 kHz stereo; -1 on failure.
+double longestSilenceInside(const QString &path)
+{
+    const QByteArray decoded = TestSupport::decodedPcm(path);
+    if (decoded.size() < 4)
+        return -1;
+    const auto *pcm = reinterpret_cast<const int16_t *>(decoded.constData());
+    const qsizetype frames = decoded.size() / 4;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < frames; ++i)
+        if (pcm[2 * i] != 0 || pcm[2 * i + 1] != 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    qsizetype longest = 0, run = 0;
+    for (qsizetype i = first; first >= 0 && i <= last; ++i) {
+        run = pcm[2 * i] == 0 && pcm[2 * i + 1] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / 48000;
 }
 
 QString solidPhoto(const QColor &colour)

@@ -24,8 +24,12 @@ class RenderItem;
 
 namespace ProductionFixtures {
 
-// WAV, a 440 Hz sine, 16-bit 48 kHz stereo, of that many seconds.
-QString music(int seconds);
+// A 440 Hz sine, 48 kHz stereo, of that many seconds: TestSupport::sineMusic (WAV by
+// default; "mp3" and "m4a" carry an encoder's delay and padding).
+QString music(int seconds, const QString &extension = QStringLiteral("wav"));
+// The longest run of digital silence (all channels zero) in a file, seconds, between its
+// first and last sound, as TestSupport::decodedPcm gives it; -1 on failure.
+double longestSilenceInside(const QString &path);
 // A PNG of 800 x 600 in one colour, in the fixtures folder; its path.
 QString solidPhoto(const QColor &colour);
 // A slideshow of count photos of one colour on the default template, each shown for
