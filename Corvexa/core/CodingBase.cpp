@@ -22,6 +22,13 @@ CodingBase::CodingBase() = default;
 
 CodingBase::~CodingBase() = default;
 
+std::vector<Platform::ObjectPtr> CodingBase::ownedObjects() const
+{
+    return {};
+}
+
+void CodingBase::releaseOwned() { }
+
 std::shared_ptr<CodingBase> CodingBase::copy() const
 {
     auto made = std::dynamic_pointer_cast<CodingBase>(Platform::ClassRegistry::create(className()));

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // Keyed archiving, copying and saving for a model class from one list: the names of
 // its archived properties (allCoderKeys), each reachable through key-value access.
@@ -31,4 +32,26 @@ public:
     // and applied only when all of them are good, so a bad or partial file leaves the
     // object unchanged. Answers whether the file was applied.
     bool loadWithContentsOfFile(const QString &path);
+
+    // The objects this one owns, for walks over a model's graph; back-links are left out
+    // (they form the loops a tree with links to its parents has). Empty here.
+    virtual std::vector<Platform::ObjectPtr> ownedObjects() const;
+    // Lets go of what this object owns, so that objects owning each other in a circle are
+    // freed. Nothing here.
+    virtual void releaseOwned();
+
+protected:
+    // Appends a non-null object, or the non-null objects of a list, to a list of owned ones.
+    template <class T>
+    static void addOwned(std::vector<Platform::ObjectPtr> &owned, const std::shared_ptr<T> &child)
+    {
+        if (child)
+            owned.push_back(child);
+    }
+    template <class List>
+    static void addOwned(std::vector<Platform::ObjectPtr> &owned, const List &list)
+    {
+        for (const auto &child : list)
+            addOwned(owned, child);
+    }
 };

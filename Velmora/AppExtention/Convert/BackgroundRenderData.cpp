@@ -196,3 +196,10 @@ void BackgroundRenderData::initWithCoder(Platform::KeyedUnarchiver &coder)
         ArchivedValues::checkListCount(
             coder, QStringLiteral("imageItemArray"), imageItemArray().size());
 }
+
+std::vector<Platform::ObjectPtr> BackgroundRenderData::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, imageItemArray());
+    return owned;
+}

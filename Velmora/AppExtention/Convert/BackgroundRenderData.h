@@ -98,6 +98,7 @@ public:
     // "renderName", "everyImageDuration", "everyRenderDuration", "useRenderDurAsMenuDur",
     // "imageItemArray".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
     // Refuses durations outside 0 to 100 hours and a longer list than a project holds.
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 

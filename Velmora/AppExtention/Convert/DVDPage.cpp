@@ -234,3 +234,23 @@ void DVDPage::initWithCoder(Platform::KeyedUnarchiver &coder)
     if (!coder.failed() && drawer && !dynamic_cast<DLCustomDrawer *>(drawer.get()))
         coder.fail(QStringLiteral("\"menu_drawer\" has a value of the wrong type"));
 }
+
+std::vector<Platform::ObjectPtr> DVDPage::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, itemArray());
+    addOwned(owned, playButtonItem());
+    addOwned(owned, preButtonItem());
+    addOwned(owned, nextButtonItem());
+    addOwned(owned, music());
+    addOwned(owned, menu_drawer());
+    return owned;
+}
+
+void DVDPage::releaseOwned()
+{
+    setItemArray({});
+    setPlayButtonItem(nullptr);
+    setPreButtonItem(nullptr);
+    setNextButtonItem(nullptr);
+}

@@ -132,6 +132,8 @@ public:
     // "nextButtonItem", "music", "backgourndPictureResource", "imageCanvasRect",
     // "imageCropRect", "menuDuration", "menu_drawer", "use_menu_drawer".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
+    void releaseOwned() override;
     // Refuses a menu_drawer that is no DLCustomDrawer.
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 

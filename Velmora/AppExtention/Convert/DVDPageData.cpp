@@ -58,3 +58,17 @@ void DVDPageData::initWithCoder(Platform::KeyedUnarchiver &coder)
         ArchivedValues::checkListCount(
             coder, QStringLiteral("titleDataArray"), titleDataArray().size());
 }
+
+std::vector<Platform::ObjectPtr> DVDPageData::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, titleDataArray());
+    addOwned(owned, menuPage());
+    return owned;
+}
+
+void DVDPageData::releaseOwned()
+{
+    setTitleDataArray({});
+    setMenuPage(nullptr);
+}

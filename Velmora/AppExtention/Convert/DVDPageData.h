@@ -39,6 +39,8 @@ public:
     const Platform::KeyValueTable &keyValueTable() const override;
     // "titleDataArray", "name", "menuPage".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
+    void releaseOwned() override;
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:

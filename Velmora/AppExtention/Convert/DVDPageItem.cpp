@@ -499,3 +499,15 @@ void DVDPageItem::initWithCoder(Platform::KeyedUnarchiver &coder)
     if (!coder.failed() && (!within(frame()) || !within(lastTimeTitleFrame())))
         coder.fail(QStringLiteral("\"itemFrame\" is larger than a menu page holds"));
 }
+
+std::vector<Platform::ObjectPtr> DVDPageItem::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, subPage());
+    return owned;
+}
+
+void DVDPageItem::releaseOwned()
+{
+    setSubPage(nullptr);
+}

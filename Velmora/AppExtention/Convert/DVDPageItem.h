@@ -233,6 +233,8 @@ public:
     // "videoImageTime", "videoImage", "localImage", "itemRoundValue", "oldFrame",
     // "dvdbuttonUseType", "dvdbuttonLocalImage".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
+    void releaseOwned() override;
     // Refuses a still time outside 0 to 100 hours. The setters' redraw requests are not
     // made meanwhile: the loader refreshes every item once the project is whole.
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;

@@ -207,3 +207,16 @@ void DVDResource::initWithCoder(Platform::KeyedUnarchiver &coder)
         ArchivedValues::checkListCount(coder, QStringLiteral("customButtonImageResourceArray"),
             customButtonImageResourceArray().size());
 }
+
+std::vector<Platform::ObjectPtr> DVDResource::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, pageArray());
+    addOwned(owned, customButtonImageResourceArray());
+    return owned;
+}
+
+void DVDResource::releaseOwned()
+{
+    setPageArray({});
+}

@@ -96,6 +96,8 @@ public:
     // "useNoMenu", "aspectType", "autoPlayFirstTitle", "playTitleSequence", "loopVideo",
     // "dvdBitrate", "dvdFormat", "borderColor", "borderWidth", "fillColor", "showPlayButton".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
+    void releaseOwned() override;
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:

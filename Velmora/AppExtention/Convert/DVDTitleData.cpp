@@ -64,3 +64,17 @@ void DVDTitleData::initWithCoder(Platform::KeyedUnarchiver &coder)
         ArchivedValues::checkListCount(
             coder, QStringLiteral("mediaDataArray"), mediaDataArray().size());
 }
+
+std::vector<Platform::ObjectPtr> DVDTitleData::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, mediaDataArray());
+    addOwned(owned, menuItem());
+    return owned;
+}
+
+void DVDTitleData::releaseOwned()
+{
+    setMediaDataArray({});
+    setMenuItem(nullptr);
+}

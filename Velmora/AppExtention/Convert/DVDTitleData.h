@@ -43,6 +43,8 @@ public:
     const Platform::KeyValueTable &keyValueTable() const override;
     // "mediaDataArray", "name", "superPage", "menuItem".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
+    void releaseOwned() override;
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:

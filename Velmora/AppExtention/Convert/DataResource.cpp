@@ -120,3 +120,17 @@ void DataResource::initWithCoder(Platform::KeyedUnarchiver &coder)
         ArchivedValues::checkListCount(
             coder, QStringLiteral("dvdPageArray"), dvdPageArray().size());
 }
+
+std::vector<Platform::ObjectPtr> DataResource::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, sectionDataResourceArray());
+    addOwned(owned, dvdPageArray());
+    return owned;
+}
+
+void DataResource::releaseOwned()
+{
+    setSectionDataResourceArray({});
+    setDvdPageArray({});
+}

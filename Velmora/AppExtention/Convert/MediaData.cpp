@@ -262,3 +262,18 @@ void MediaData::initWithCoder(Platform::KeyedUnarchiver &coder)
     if (const auto range = sectionItem())
         range->setAssociatedMedia(std::static_pointer_cast<MediaData>(shared_from_this()));
 }
+
+std::vector<Platform::ObjectPtr> MediaData::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, sectionItem());
+    addOwned(owned, subMediaArray());
+    addOwned(owned, menuItem());
+    return owned;
+}
+
+void MediaData::releaseOwned()
+{
+    setSubMediaArray({});
+    setMenuItem(nullptr);
+}

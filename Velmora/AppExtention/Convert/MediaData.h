@@ -141,6 +141,8 @@ public:
     // "sectionItem", "hasSubMedia", "subMediaArray", "isSubMedia", "superMediaData",
     // "isTitle", "menuItem", "movieAttributes", "audioTreamTag".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
+    void releaseOwned() override;
     // Saves the clip's edits into movieAttributes first.
     void encodeWithCoder(Platform::KeyedArchiver &coder) const override;
     // Checks the chapter count and the saved edits, then makes itself its range's clip.

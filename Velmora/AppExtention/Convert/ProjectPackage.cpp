@@ -80,79 +80,18 @@ ProjectPackage::SaveResult failure(const QString &step, const QString &file, con
     return result;
 }
 
-// The objects each model object owns. Back-links are left out: they form the loops a tree
-// with links to its parents has.
+// The objects a model object owns (back-links left out).
 std::vector<Platform::ObjectPtr> ownedObjects(const Platform::ObjectPtr &object)
 {
-    std::vector<Platform::ObjectPtr> owned;
-    const auto add = [&](const auto &child) {
-        if (child)
-            owned.push_back(child);
-    };
-    const auto addAll = [&](const auto &list) {
-        for (const auto &child : list)
-            add(child);
-    };
-    if (const auto content = std::dynamic_pointer_cast<DataResource>(object)) {
-        addAll(content->sectionDataResourceArray());
-        addAll(content->dvdPageArray());
-    } else if (const auto section = std::dynamic_pointer_cast<SectionDataResource>(object)) {
-        addAll(section->mediaSectionArray());
-        add(section->fileSource());
-        add(section->imageSource());
-    } else if (const auto listPage = std::dynamic_pointer_cast<DVDPageData>(object)) {
-        addAll(listPage->titleDataArray());
-        add(listPage->menuPage());
-    } else if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object)) {
-        addAll(title->mediaDataArray());
-        add(title->menuItem());
-    } else if (const auto clip = std::dynamic_pointer_cast<MediaData>(object)) {
-        add(clip->sectionItem());
-        addAll(clip->subMediaArray());
-        add(clip->menuItem());
-    } else if (const auto disc = std::dynamic_pointer_cast<DVDResource>(object)) {
-        addAll(disc->pageArray());
-        addAll(disc->customButtonImageResourceArray());
-    } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(object)) {
-        addAll(page->itemArray());
-        add(page->playButtonItem());
-        add(page->preButtonItem());
-        add(page->nextButtonItem());
-        add(page->music());
-        add(page->menu_drawer());
-    } else if (const auto slideshow = std::dynamic_pointer_cast<BackgroundRenderData>(object)) {
-        addAll(slideshow->imageItemArray());
-    } else if (const auto item = std::dynamic_pointer_cast<DVDPageItem>(object)) {
-        add(item->subPage());
-    }
-    return owned;
+    const auto model = std::dynamic_pointer_cast<CodingBase>(object);
+    return model ? model->ownedObjects() : std::vector<Platform::ObjectPtr>();
 }
 
 // Empties what the object owns, so that objects owning each other in a circle let go.
 void releaseOwned(const Platform::ObjectPtr &object)
 {
-    if (const auto content = std::dynamic_pointer_cast<DataResource>(object)) {
-        content->setSectionDataResourceArray({});
-        content->setDvdPageArray({});
-    } else if (const auto listPage = std::dynamic_pointer_cast<DVDPageData>(object)) {
-        listPage->setTitleDataArray({});
-        listPage->setMenuPage(nullptr);
-    } else if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object)) {
-        title->setMediaDataArray({});
-        title->setMenuItem(nullptr);
-    } else if (const auto clip = std::dynamic_pointer_cast<MediaData>(object)) {
-        clip->setSubMediaArray({});
-        clip->setMenuItem(nullptr);
-    } else if (const auto disc = std::dynamic_pointer_cast<DVDResource>(object)) {
-        disc->setPageArray({});
-    } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(object)) {
-        page->setItemArray({});
-        page->setPlayButtonItem(nullptr);
-        page->setPreButtonItem(nullptr);
-        page->setNextButtonItem(nullptr);
-    } else if (const auto item = std::dynamic_pointer_cast<DVDPageItem>(object)) {
-        item->setSubPage(nullptr);
-    }
+    if (const auto model = std::dynamic_pointer_cast<CodingBase>(object))
+        model->releaseOwned();
 }
 
 // Walks what the roots own without recursion; false when an object owns itself through

@@ -164,3 +164,12 @@ void SectionDataResource::initWithCoder(Platform::KeyedUnarchiver &coder)
         ArchivedValues::checkListCount(
             coder, QStringLiteral("mediaSectionArray"), mediaSectionArray().size());
 }
+
+std::vector<Platform::ObjectPtr> SectionDataResource::ownedObjects() const
+{
+    std::vector<Platform::ObjectPtr> owned;
+    addOwned(owned, mediaSectionArray());
+    addOwned(owned, fileSource());
+    addOwned(owned, imageSource());
+    return owned;
+}

@@ -88,6 +88,7 @@ public:
     const Platform::KeyValueTable &keyValueTable() const override;
     // "mediaSectionArray", "fileSource", "imageSource".
     QStringList allCoderKeys() const override;
+    std::vector<Platform::ObjectPtr> ownedObjects() const override;
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
