@@ -1,0 +1,36 @@
+#include "AppExtention/ViewExtention.h"
+
+#include <QCursor>
+#include <QWidget>
+
+namespace ViewExtention {
+
+void makeFirstResponder(QWidget *view)
+{
+    if (!view)
+        return;
+    if (view->focusPolicy() != Qt::NoFocus) {
+        view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *window = view->window();
+    if (QWidget *focused = window->focusWidget())
+        focused->clearFocus();
+}
+
+QPointF convertScreenPointToBasePoint(const QWidget *view, const QPointF &screenPoint)
+{
+    if (!view)
+        return {};
+    return view->window()->mapFromGlobal(screenPoint);
+}
+
+QPointF currentScreenPoint(const QWidget *view)
+{
+    if (!view)
+        return {};
+    const QPointF inWindow = convertScreenPointToBasePoint(view, QPointF(QCursor::pos()));
+    return view->mapFrom(view->window(), inWindow);
+}
+
+} // namespace ViewExtention

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointF>
+
+class QWidget;
+
+// Focus and screen-point helpers for any widget. The array lookups of the same name live in
+// Platform (base/ViewExtention.h). Points are in Qt's top-left coordinates, as every
+// mapFrom/mapTo call that takes them further expects.
+namespace ViewExtention {
+
+// Gives the view keyboard focus in its window; a view that takes no focus (Qt::NoFocus)
+// clears the window's focus instead. Either way a field being edited there loses focus and
+// so finishes its editing. A null view does nothing.
+void makeFirstResponder(QWidget *view);
+
+// A global point in the coordinates of the view's window (not of the view); (0, 0) for a
+// null view.
+QPointF convertScreenPointToBasePoint(const QWidget *view, const QPointF &screenPoint);
+
+// The cursor's position in the view's own coordinates; (0, 0) for a null view.
+QPointF currentScreenPoint(const QWidget *view);
+
+} // namespace ViewExtention
