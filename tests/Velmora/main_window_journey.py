@@ -5,8 +5,8 @@ Starts the installed-layout program (bin/velmora beside its resources) under an 
 own with a private session bus and the accessibility bus, finds the controls through AT-SPI
 and checks: the window "Untitled", 720 high, the tabs "source" and "menu", the disc type
 "D5 / 4.7GB", not edited; Quit from the application menu ends the program and writes a
-user.config that plistutil reads; a package handed over as the first argument names the
-window. Saves a screenshot of the main window into the build folder.
+user.config that plistutil reads. Saves a screenshot of the main window into the build
+folder.
 
     main_window_journey.py INSTALL_PREFIX BUILD_DIR
 Inside the session bus it runs itself again with --inside.
