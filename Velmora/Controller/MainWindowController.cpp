@@ -235,6 +235,23 @@ bool MainWindowController::validateDeleteItem() const
     return m_listEdit && m_listEdit->selectedType() != 0;
 }
 
+void MainWindowController::initDvdResource()
+{
+}
+
+void MainWindowController::changeCapacityValue()
+{
+}
+
+std::shared_ptr<DVDLibrary> MainWindowController::getDVDObj()
+{
+    return m_discDescription ? m_discDescription() : nullptr;
+}
+
+void MainWindowController::burnDVDAction()
+{
+}
+
 void MainWindowController::setDiscDescription(DiscDescription make)
 {
     m_discDescription = std::move(make);

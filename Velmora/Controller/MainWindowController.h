@@ -77,6 +77,15 @@ public:
     void deleteSelected();
     bool validateDeleteItem() const;
 
+    // Rebuilds the menu pages and items from the content list; after every list change.
+    void initDvdResource();
+    // Recomputes the size estimate and the capacity bar; after every change bearing on size.
+    void changeCapacityValue();
+    // A fresh disc description of the project's menu model, for one preview or one run.
+    std::shared_ptr<DVDLibrary> getDVDObj();
+    // The burn control: the item-count warning, then the burn settings sheet.
+    void burnDVDAction();
+
     // The disc description of every preview and production run; the preview and burn
     // buttons are enabled while one is set.
     using DiscDescription = std::function<std::shared_ptr<DVDLibrary>()>;
