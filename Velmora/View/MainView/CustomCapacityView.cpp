@@ -73,12 +73,12 @@ QColor CustomCapacityView::textColor()
 
 QSize CustomCapacityView::sizeHint() const
 {
-    return { 360, 30 };
+    return { 360, 32 };
 }
 
 QSize CustomCapacityView::minimumSizeHint() const
 {
-    return { 120, 30 };
+    return { 120, 32 };
 }
 
 void CustomCapacityView::paintEvent(QPaintEvent *)

@@ -22,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -219,6 +220,11 @@ TEST_F(CapacityWindow, CustomSizeOpensOnTheRangeOfTheProjectAndOkKeepsItsSize)
     EXPECT_EQ(dialog->qualitySlider()->maximum(), 3865);
     EXPECT_EQ(dialog->qualitySlider()->value(), 2087);
     EXPECT_EQ(dialog->bitrateLabel()->text(), QStringLiteral("4000 Kbps"));
+    EXPECT_EQ(dialog->rangeLabel()->text(), QStringLiteral("532 to 3865 MB"));
+    // A look at the dialog, kept in the build folder.
+    const QString folder = QStringLiteral(VELMORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/custom-size.png")));
 
     // 2087 MB back through the inverse gives 3999 kbit/s, shown as its own item.
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
