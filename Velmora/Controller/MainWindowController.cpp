@@ -263,10 +263,9 @@ void MainWindowController::initDvdResource() { }
 
 void MainWindowController::changeCapacityValue()
 {
-    const ProjectRoots::Snapshot roots = ControllerFunction::appDelegate().snapshot();
+    const auto dvd = ControllerFunction::appDelegate().dvd();
     const double seconds = p_dvdTotalVideoTime();
-    m_totalUsedSpace
-        = roots.dvd ? DVDCapacity::bytesForSeconds(seconds, roots.dvd->dvdBitrate()) : 0;
+    m_totalUsedSpace = dvd ? DVDCapacity::bytesForSeconds(seconds, dvd->dvdBitrate()) : 0;
     // Before the set-up has made the disc types, D5.
     const int disc = std::max(0, m_dvdModelPopButton->currentIndex());
     m_capacityView->setShowString(DVDCapacity::showString(m_totalUsedSpace));
