@@ -1,7 +1,8 @@
 // The size estimate of a large project: 99 titles of three clips each (one kept in four
 // ranges, one merged of three chapters), on eleven list pages, and a menu page for every
 // list page and every title. Prints the median and the slowest of the runs, in
-// milliseconds, against the goal of 20 ms a recomputation.
+// milliseconds, against the goal of 20 ms a recomputation: the estimate alone, and the main
+// window's whole refresh (estimate, bar and quality popup) on the offscreen platform.
 //
 //   capacity-bench [--runs N]
 
@@ -15,16 +16,35 @@
 #include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/MediaSectionItem.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <AppExtention/Function/ProjectRoots.h>
+#include <Controller/MainWindowController.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
+
+// Median and slowest of runs of work, in milliseconds.
+void measure(const char *what, int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s: runs %d  median %.3f ms  slowest %.3f ms  (goal <= 20 ms)\n", what, runs,
+        times[times.size() / 2], times.back());
+}
 
 constexpr int64_t second = 1'000'000;
 constexpr int titles = 99;
@@ -56,7 +76,9 @@ std::shared_ptr<MediaData> clip(int64_t start, double seconds, int ranges)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int runs = 200;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
@@ -64,8 +86,10 @@ int main(int argc, char **argv)
             runs = std::max(1, args[i + 1].toInt());
     }
 
-    DataResource data;
-    DVDResource dvd;
+    auto dataRoot = std::make_shared<DataResource>();
+    auto dvdRoot = std::make_shared<DVDResource>();
+    DataResource &data = *dataRoot;
+    DVDResource &dvd = *dvdRoot;
     DVDResource::PageList pages;
     std::shared_ptr<DVDPageData> listPage;
     for (int t = 0; t < titles; ++t) {
@@ -93,18 +117,16 @@ int main(int argc, char **argv)
     }
     dvd.setPageArray(pages);
 
-    std::vector<double> times;
     int64_t bytes = 0;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = DVDCapacity::totalUsedSpace(data, dvd);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
+    measure("estimate", runs, [&] { bytes = DVDCapacity::totalUsedSpace(data, dvd); });
     std::printf("estimate of %d titles, %zu menu pages: %lld bytes\n", titles, pages.size(),
         static_cast<long long>(bytes));
-    std::printf("runs %d  median %.3f ms  slowest %.3f ms  (goal <= 20 ms)\n", runs,
-        times[times.size() / 2], times.back());
+
+    ControllerFunction::appDelegate().setRoots({ dvdRoot, dataRoot });
+    MainWindowController window;
+    window.setup();
+    measure("window refresh", runs, [&] { window.changeCapacityValue(); });
+    measure("quality popup rebuild", runs, [&] { window.setDvdQualityMenu(); });
+    ControllerFunction::appDelegate().setRoots({});
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "Controller/MainWindowController.h"
 
+#include "AppExtention/Convert/BackgroundRenderData.h"
+#include "AppExtention/Convert/DVDCapacity.h"
+#include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageData.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DataResource.h"
@@ -7,6 +10,9 @@
 #include "AppExtention/Function/ListEditViewController.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/VelmoraLog.h"
+#include "View/MainView/CustomCapacityView.h"
+#include "View/MainView/CustomQualityWindow.h"
 #include "View/MainView/TipWndCtr.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/PreviewDVD/DVDPlayCtrl.h"
@@ -24,6 +30,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +43,10 @@ QAction *namedAction(QMenu *menu, const QString &title, const char *selector)
     action->setObjectName(QLatin1String(selector));
     return action;
 }
+
+// What an item of the quality popup does, kept in its data.
+enum QualityItem { PresetItem, ExistingRateItem, CustomSizeItem };
+constexpr int qualityItemRole = Qt::UserRole;
 
 } // namespace
 
@@ -66,10 +78,16 @@ MainWindowController::MainWindowController()
     auto *discType = new QLabel(QStringLiteral("Disc:"));
     discType->setAccessibleName(discType->text());
     discType->setBuddy(m_dvdModelPopButton);
+    buildQualityControls();
+    auto *quality = new QLabel(QStringLiteral("Quality:"));
+    quality->setAccessibleName(quality->text());
+    quality->setBuddy(m_dvdQualityPopBtn);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(discType);
     bottom->addWidget(m_dvdModelPopButton);
-    bottom->addStretch();
+    bottom->addWidget(quality);
+    bottom->addWidget(m_dvdQualityPopBtn);
+    bottom->addWidget(m_capacityView, 1);
     bottom->addWidget(m_previewButton);
     bottom->addWidget(m_burnButton);
     auto *central = new QWidget;
@@ -146,10 +164,16 @@ void MainWindowController::setup()
     m_minQualityValue = 500;
     m_maxQualityValue = 8000;
     m_totalUsedSpace = 0;
-    m_dvdModelPopButton->clear();
-    m_dvdModelPopButton->addItem(QStringLiteral("D5 / 4.7GB"));
-    m_dvdModelPopButton->addItem(QStringLiteral("D9 / 8.3GB"));
-    m_dvdModelPopButton->setCurrentIndex(0);
+    {
+        const QSignalBlocker block(m_dvdModelPopButton);
+        m_dvdModelPopButton->clear();
+        m_dvdModelPopButton->addItem(QStringLiteral("D5 / 4.7GB"));
+        m_dvdModelPopButton->addItem(QStringLiteral("D9 / 8.3GB"));
+        m_dvdModelPopButton->setCurrentIndex(0);
+    }
+    setDvdQualityMenu();
+    // The bar shows the open project's estimate from the first showing on.
+    changeCapacityValue();
     m_dvdPlay = new DVDPlayCtrl;
     m_dvdPlay->setAccessibleName(QStringLiteral("Disc preview"));
     m_dvdBurner = new BurnDVDCtrl(this);
@@ -235,12 +259,231 @@ bool MainWindowController::validateDeleteItem() const
     return m_listEdit && m_listEdit->selectedType() != 0;
 }
 
-void MainWindowController::initDvdResource()
-{
-}
+void MainWindowController::initDvdResource() { }
 
 void MainWindowController::changeCapacityValue()
 {
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    const double seconds = p_dvdTotalVideoTime();
+    m_totalUsedSpace = dvd ? DVDCapacity::bytesForSeconds(seconds, dvd->dvdBitrate()) : 0;
+    // Before the set-up has made the disc types, D5.
+    const int disc = std::max(0, m_dvdModelPopButton->currentIndex());
+    m_capacityView->setShowString(DVDCapacity::showString(m_totalUsedSpace));
+    m_capacityView->setCapacityValue(DVDCapacity::capacityValue(m_totalUsedSpace, disc));
+    enableCustomSize(seconds);
+}
+
+void MainWindowController::buildQualityControls()
+{
+    m_dvdQualityPopBtn = new QComboBox;
+    m_dvdQualityPopBtn->setAccessibleName(QStringLiteral("Quality"));
+    m_dvdQualityPopBtn->setToolTip(QStringLiteral("Video quality"));
+    m_dvdQualityPopBtn->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_capacityView = new CustomCapacityView;
+    m_customQualityWindow = new CustomQualityWindow(this);
+    connect(m_dvdQualityPopBtn, &QComboBox::activated, this,
+        &MainWindowController::qualityItemActivated);
+    connect(m_dvdModelPopButton, &QComboBox::currentIndexChanged, this,
+        &MainWindowController::dvdModelChangedAction);
+    connect(m_customQualityWindow, &CustomQualityWindow::fieldEdited, this,
+        &MainWindowController::changedQualityUseField);
+    connect(m_customQualityWindow, &CustomQualityWindow::sliderMoved, this,
+        &MainWindowController::changeQualityUseSlider);
+    connect(m_customQualityWindow, &CustomQualityWindow::okPressed, this,
+        &MainWindowController::customQualityOkAction);
+    connect(m_customQualityWindow, &CustomQualityWindow::closed, this,
+        &MainWindowController::doCustomQualityOk);
+}
+
+double MainWindowController::getCurrentDVDMenuDuration() const
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    return dvd ? DVDCapacity::getCurrentDVDMenuDuration(*dvd) : DVDCapacity::defaultMenuSeconds;
+}
+
+void MainWindowController::b_updateDvdMenuDuration()
+{
+    if (const auto dvd = ControllerFunction::appDelegate().dvd())
+        DVDCapacity::b_updateDvdMenuDuration(*dvd);
+    changeCapacityValue();
+}
+
+void MainWindowController::b_updateDVDMenuMenuRender()
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    if (!dvd)
+        return;
+    for (const auto &page : dvd->pageArray()) {
+        if (!page->use_menu_drawer())
+            continue;
+        if (const auto drawer
+            = std::dynamic_pointer_cast<BackgroundRenderData>(page->menu_drawer()))
+            drawer->b_updateCurrentRenderWithNameOrSizeChanged();
+    }
+}
+
+void MainWindowController::setDvdQualityMenu()
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    const int64_t rate = dvd ? dvd->dvdBitrate() : 0;
+    const QSignalBlocker block(m_dvdQualityPopBtn);
+    m_dvdQualityPopBtn->clear();
+    const QStringList titles = DVDCapacity::menuItemTitles();
+    for (const QString &title : titles)
+        m_dvdQualityPopBtn->addItem(title, int(PresetItem));
+    m_dvdQualityPopBtn->insertSeparator(m_dvdQualityPopBtn->count());
+    if (DVDCapacity::presetIndexOfRate(rate) < 0)
+        m_dvdQualityPopBtn->addItem(
+            QString::asprintf("%ld kbps", long(rate)), int(ExistingRateItem));
+    m_dvdQualityPopBtn->addItem(QStringLiteral("Custom Size"), int(CustomSizeItem));
+    selectCurrentQuality();
+    enableCustomSize(p_dvdTotalVideoTime());
+}
+
+void MainWindowController::updateDVDQualityPopBtnWhenOpenProject()
+{
+    setDvdQualityMenu();
+}
+
+void MainWindowController::selectCurrentQuality()
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    const int preset = DVDCapacity::presetIndexOfRate(dvd ? dvd->dvdBitrate() : 0);
+    const QSignalBlocker block(m_dvdQualityPopBtn);
+    // Index 6 is the rate item, right after the presets and the separator.
+    m_dvdQualityPopBtn->setCurrentIndex(preset >= 0 ? preset : 6);
+}
+
+void MainWindowController::enableCustomSize(double seconds)
+{
+    auto *items = qobject_cast<QStandardItemModel *>(m_dvdQualityPopBtn->model());
+    if (!items || items->rowCount() == 0)
+        return;
+    // Nothing to size: no length, or one whose largest size is under a whole MB.
+    const bool something = DVDCapacity::p_dvdBitrateToSize(seconds, DVDCapacity::maximumKbits) >= 1;
+    items->item(items->rowCount() - 1)->setEnabled(something);
+}
+
+void MainWindowController::qualityItemActivated(int index)
+{
+    switch (m_dvdQualityPopBtn->itemData(index, qualityItemRole).toInt()) {
+    case PresetItem:
+        menuItemDVDQualityAction(index);
+        break;
+    case ExistingRateItem:
+        useExistQualityAction(m_dvdQualityPopBtn->itemText(index));
+        break;
+    case CustomSizeItem:
+        // The popup keeps showing the rate; the dialog's size rebuilds it when applied.
+        selectCurrentQuality();
+        openCustomDvdQualityWnd();
+        break;
+    default:
+        selectCurrentQuality();
+    }
+}
+
+void MainWindowController::menuItemDVDQualityAction(int tag)
+{
+    const std::vector<int64_t> rates = DVDCapacity::qualityValueArray();
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    if (!dvd || tag < 0 || tag >= int(rates.size()))
+        return;
+    dvd->setDvdBitrate(rates[size_t(tag)]);
+    changeCapacityValue();
+}
+
+void MainWindowController::useExistQualityAction(const QString &title)
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    bool number = false;
+    const int64_t rate = title.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
+    if (!dvd || !number)
+        return;
+    dvd->setDvdBitrate(rate);
+    changeCapacityValue();
+}
+
+void MainWindowController::openCustomDvdQualityWnd()
+{
+    if (DVDCapacity::p_dvdBitrateToSize(p_dvdTotalVideoTime(), DVDCapacity::maximumKbits) < 1)
+        return;
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    const int64_t rate = dvd ? dvd->dvdBitrate() : DVDCapacity::minimumKbits;
+    m_minQualityValue = int64_t(p_dvdBitrateToSize(DVDCapacity::minimumKbits));
+    m_maxQualityValue = int64_t(p_dvdBitrateToSize(DVDCapacity::maximumKbits));
+    m_qualityValue = int64_t(p_dvdBitrateToSize(rate));
+    p_updateCustomBitrateQualityString();
+    m_customQualityWindow->showValues(
+        m_minQualityValue, m_maxQualityValue, m_qualityValue, m_customDVDBitrateString);
+    // Application-modal without a nested loop: the dialog's end applies its size.
+    m_customQualityWindow->show();
+    m_customQualityWindow->raise();
+    m_customQualityWindow->activateWindow();
+}
+
+void MainWindowController::changedQualityUseField(double megabytes)
+{
+    const double kept = std::clamp(megabytes, double(m_minQualityValue), double(m_maxQualityValue));
+    m_qualityValue = int64_t(kept);
+    doCustomQualityOk();
+}
+
+void MainWindowController::changeQualityUseSlider(int64_t megabytes)
+{
+    m_qualityValue = std::clamp(megabytes, m_minQualityValue, m_maxQualityValue);
+    doCustomQualityOk();
+}
+
+void MainWindowController::customQualityOkAction()
+{
+    // What the field holds counts first, as when it gives up the focus.
+    m_customQualityWindow->commitField();
+    doCustomQualityOk();
+    m_customQualityWindow->close();
+}
+
+void MainWindowController::doCustomQualityOk()
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    if (!dvd)
+        return;
+    dvd->setDvdBitrate(p_dvdSizeToBitrate(float(m_qualityValue)));
+    p_updateCustomBitrateQualityString();
+    m_customQualityWindow->showValues(
+        m_minQualityValue, m_maxQualityValue, m_qualityValue, m_customDVDBitrateString);
+    setDvdQualityMenu();
+    changeCapacityValue();
+}
+
+void MainWindowController::dvdModelChangedAction()
+{
+    qCInfo(lcVelmora) << "dvd model change";
+    changeCapacityValue();
+}
+
+void MainWindowController::p_updateCustomBitrateQualityString()
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    m_customDVDBitrateString = QString::asprintf("%ld Kbps", long(dvd ? dvd->dvdBitrate() : 0));
+}
+
+float MainWindowController::p_dvdBitrateToSize(int64_t kbits) const
+{
+    return DVDCapacity::p_dvdBitrateToSize(p_dvdTotalVideoTime(), kbits);
+}
+
+int64_t MainWindowController::p_dvdSizeToBitrate(float megabytes) const
+{
+    return DVDCapacity::p_dvdSizeToBitrate(p_dvdTotalVideoTime(), megabytes);
+}
+
+double MainWindowController::p_dvdTotalVideoTime() const
+{
+    const ProjectRoots::Snapshot roots = ControllerFunction::appDelegate().snapshot();
+    if (!roots.dateResource || !roots.dvd)
+        return 0;
+    return DVDCapacity::p_dvdTotalVideoTime(*roots.dateResource, *roots.dvd);
 }
 
 std::shared_ptr<DVDLibrary> MainWindowController::getDVDObj()
@@ -248,9 +491,7 @@ std::shared_ptr<DVDLibrary> MainWindowController::getDVDObj()
     return m_discDescription ? m_discDescription() : nullptr;
 }
 
-void MainWindowController::burnDVDAction()
-{
-}
+void MainWindowController::burnDVDAction() { }
 
 void MainWindowController::setDiscDescription(DiscDescription make)
 {

@@ -8,6 +8,8 @@
 #include <memory>
 
 class BurnDVDCtrl;
+class CustomCapacityView;
+class CustomQualityWindow;
 class DVDLibrary;
 class DVDPlayCtrl;
 class ListEditViewController;
@@ -19,9 +21,10 @@ class QPushButton;
 class QTabWidget;
 
 // The application's single main window: the "source" tab (the content list editor) and the
-// "menu" tab (the menu page editor), the disc type, the preview and burn commands, and the
-// application's menus. It makes every long-lived controller of the window once, in setup(),
-// and registers each with ControllerFunction; an editor not built yet leaves its tab empty.
+// "menu" tab (the menu page editor), the disc type, the quality and the capacity bar, the
+// preview and burn commands, and the application's menus. It makes every long-lived
+// controller of the window once, in setup(), and registers each with ControllerFunction; an
+// editor not built yet leaves its tab empty.
 // Closing the window ends the application, after the save-changes question when the
 // project is edited; the window's "[*]" follows the project's edited mark.
 //
@@ -81,6 +84,36 @@ public:
     void initDvdResource();
     // Recomputes the size estimate and the capacity bar; after every change bearing on size.
     void changeCapacityValue();
+
+    // Durations, quality and capacity: the quality popup (the five presets, a separator, the
+    // current rate as "%ld kbps" when it is none of them, "Custom Size"), the Custom Size
+    // dialog (sizes in whole MB), the disc type and the capacity bar.
+    QComboBox *dvdQualityPopBtn() const { return m_dvdQualityPopBtn; }
+    CustomCapacityView *capacityView() const { return m_capacityView; }
+    CustomQualityWindow *customQualityWindow() const { return m_customQualityWindow; }
+    int64_t qualityValue() const { return m_qualityValue; }
+    QString customDVDBitrateString() const { return m_customDVDBitrateString; }
+    // The first menu page's length when over 1 s, else 15 (seconds).
+    double getCurrentDVDMenuDuration() const;
+    // Gives every menu page its length, then changeCapacityValue.
+    void b_updateDvdMenuDuration();
+    // Has every page's slideshow background make its transition renderer anew.
+    void b_updateDVDMenuMenuRender();
+    // Rebuilds the quality popup's items and selects the project's rate.
+    void setDvdQualityMenu();
+    void updateDVDQualityPopBtnWhenOpenProject();
+    // The popup's items: a preset by its index, the rate item by its title, Custom Size.
+    void menuItemDVDQualityAction(int tag);
+    void useExistQualityAction(const QString &title);
+    // Opens the Custom Size dialog; nothing while there is nothing to size.
+    void openCustomDvdQualityWnd();
+    // The dialog's field (kept to the dialog's range), slider and OK button.
+    void changedQualityUseField(double megabytes);
+    void changeQualityUseSlider(int64_t megabytes);
+    void customQualityOkAction();
+    // Sets the project's rate to that of the dialog's size.
+    void doCustomQualityOk();
+    void dvdModelChangedAction();
     // A fresh disc description of the project's menu model, for one preview or one run.
     std::shared_ptr<DVDLibrary> getDVDObj();
     // The burn control: the item-count warning, then the burn settings sheet.
@@ -123,6 +156,14 @@ private:
     void tabWillChange(int index);
     void updateProductionButtons();
     void burnWithProgress(const std::function<void(BurnDVDCtrl &)> &run);
+    void buildQualityControls();
+    void qualityItemActivated(int index);
+    void selectCurrentQuality();
+    void enableCustomSize(double seconds);
+    void p_updateCustomBitrateQualityString();
+    float p_dvdBitrateToSize(int64_t kbits) const;
+    int64_t p_dvdSizeToBitrate(float megabytes) const;
+    double p_dvdTotalVideoTime() const;
 
     QTabWidget *m_mainTabView;
     QWidget *m_listContainerView;
@@ -146,4 +187,9 @@ private:
     int64_t m_minQualityValue = 0;
     int64_t m_maxQualityValue = 0;
     int64_t m_totalUsedSpace = 0;
+    QComboBox *m_dvdQualityPopBtn = nullptr;
+    CustomCapacityView *m_capacityView = nullptr;
+    CustomQualityWindow *m_customQualityWindow = nullptr; // child of this window
+    int64_t m_qualityValue = 0;
+    QString m_customDVDBitrateString;
 };

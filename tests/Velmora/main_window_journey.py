@@ -4,9 +4,9 @@
 Starts the installed-layout program (bin/velmora beside its resources) under an Xvfb of its
 own with a private session bus and the accessibility bus, finds the controls through AT-SPI
 and checks: the window "Untitled", 720 high, the tabs "source" and "menu", the disc type
-"D5 / 4.7GB", not edited; Quit from the application menu ends the program and writes a
-user.config that plistutil reads. Saves a screenshot of the main window into the build
-folder.
+"D5 / 4.7GB", the quality "Standard" and the capacity bar's text, not edited; Quit from the
+application menu ends the program and writes a user.config that plistutil reads. Saves a
+screenshot of the main window into the build folder.
 
     main_window_journey.py INSTALL_PREFIX BUILD_DIR
 Inside the session bus it runs itself again with --inside.
@@ -92,6 +92,21 @@ def find(node, role, name=None, depth=0):
     return None
 
 
+def find_described(node, description, depth=0):
+    if node is None or depth > 40:
+        return None
+    try:
+        if node.description == description:
+            return node
+        for i in range(node.childCount):
+            found = find_described(node.getChildAtIndex(i), description, depth + 1)
+            if found:
+                return found
+    except Exception:
+        return None
+    return None
+
+
 def application(pyatspi):
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
@@ -134,6 +149,9 @@ def inside(prefix, build, home):
         # A combo box is known by what it shows.
         combo = find(window, 'combo box')
         check(combo and combo.name == 'D5 / 4.7GB', 'the disc type reads "D5 / 4.7GB"')
+        check(find(window, 'combo box', 'Standard'), 'the quality reads "Standard"')
+        bar = find_described(window, 'Need Spend DVD Space: 0 MB')
+        check(bar and bar.name == 'Disc space', 'the capacity bar shows the empty estimate')
         check(not frame_named(pyatspi, 'Untitled*'), 'the window is not marked edited')
         shot = os.path.join(build, 'main-window.png')
         subprocess.run(['import', '-window', 'root', shot], timeout=60)

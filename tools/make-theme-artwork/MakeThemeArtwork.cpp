@@ -1,5 +1,6 @@
 // Draws the dark theme's control artwork: three-part button and pop-up pictures (left cap,
-// one-pixel fill, right cap) and check boxes, each in a normal (N) and a pressed (P) state.
+// one-pixel fill, right cap) and check boxes, each in a normal (N) and a pressed (P) state,
+// and the capacity bar's trough and gloss.
 //   make-theme-artwork OUTDIR [--compare DIR]
 // writes OUTDIR/Theme/<name>.png; with --compare, fails unless DIR holds the same pictures.
 
@@ -115,6 +116,46 @@ void saveCheckbox(const QString &folder, const QString &name, bool on, const Loo
     GeneratedSet::savePng(image, folder + "/" + name + ".png");
 }
 
+// The capacity bar's two layers, stretched over the bar: the recessed trough under the fill
+// and the gloss over it, both with the bar's 10-point corners.
+void saveLevels(const QString &folder)
+{
+    const int width = 200;
+    const int height = 22;
+    const QRectF outline(0.5, 0.5, width - 1, height - 1);
+
+    QImage bottom(width, height, QImage::Format_ARGB32_Premultiplied);
+    bottom.fill(Qt::transparent);
+    {
+        QPainter p(&bottom);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient trough(0, 0, 0, height);
+        trough.setColorAt(0, QColor(18, 18, 18));
+        trough.setColorAt(1, QColor(64, 64, 64));
+        p.setBrush(trough);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(outline, 10, 10);
+    }
+    GeneratedSet::savePng(bottom, folder + "/levelBottom.png");
+
+    QImage top(width, height, QImage::Format_ARGB32_Premultiplied);
+    top.fill(Qt::transparent);
+    {
+        QPainter p(&top);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gloss(0, 0, 0, height / 2.0);
+        gloss.setColorAt(0, QColor(255, 255, 255, 110));
+        gloss.setColorAt(1, QColor(255, 255, 255, 18));
+        p.setBrush(gloss);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(2, 1.5, width - 4, height / 2.0 - 1), 8, 5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+        p.drawRoundedRect(outline, 10, 10);
+    }
+    GeneratedSet::savePng(top, folder + "/levelTop.png");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,6 +189,7 @@ int main(int argc, char **argv)
     // included.
     saveRightCap(folder, "DrakPopUpDownRightN", 20, 18, darkN, Arrows::Down);
     saveRightCap(folder, "DrakPopUplDownRightP", 20, 18, darkP, Arrows::Down);
+    saveLevels(folder);
 
     const QString compare = line->folders.value("compare");
     if (!GeneratedSet::failed() && !compare.isEmpty()
