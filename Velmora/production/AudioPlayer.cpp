@@ -34,9 +34,8 @@ void AudioPlayer::updatePlayMovies(MovieList movies)
 void AudioPlayer::clearPlayer()
 {
     pause();
-    std::lock_guard lock(m_mutex);
-    m_cur_movie.reset();
-    m_play_movies.clear();
+    m_cur_movie.set(nullptr);
+    m_play_movies.set({});
 }
 
 bool AudioPlayer::isPlay() const
@@ -64,13 +63,8 @@ void AudioPlayer::pause()
 
 int64_t AudioPlayer::currentTime() const
 {
-    std::shared_ptr<VCMovie> clip;
-    int64_t offset = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        clip = m_cur_movie;
-        offset = m_cur_movie_offset_time;
-    }
+    const std::shared_ptr<VCMovie> clip = cur_movie();
+    const int64_t offset = cur_movie_offset_time();
     const auto movie = clip ? clip->movie() : nullptr;
     if (!movie)
         return 0;
@@ -176,36 +170,30 @@ void AudioPlayer::scheduleNextStep()
 
 AudioPlayer::MovieList AudioPlayer::play_movies() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_play_movies;
+    return m_play_movies.get();
 }
 
 void AudioPlayer::setPlay_movies(MovieList movies)
 {
-    std::lock_guard lock(m_mutex);
-    m_play_movies = std::move(movies);
+    m_play_movies.set(std::move(movies));
 }
 
 std::shared_ptr<VCMovie> AudioPlayer::cur_movie() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_cur_movie;
+    return m_cur_movie.get();
 }
 
 void AudioPlayer::setCur_movie(std::shared_ptr<VCMovie> clip)
 {
-    std::lock_guard lock(m_mutex);
-    m_cur_movie = std::move(clip);
+    m_cur_movie.set(std::move(clip));
 }
 
 int64_t AudioPlayer::cur_movie_offset_time() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_cur_movie_offset_time;
+    return m_cur_movie_offset_time.get();
 }
 
 void AudioPlayer::setCur_movie_offset_time(int64_t time)
 {
-    std::lock_guard lock(m_mutex);
-    m_cur_movie_offset_time = time;
+    m_cur_movie_offset_time.set(time);
 }
