@@ -34,7 +34,7 @@ void AudioPlayer::updatePlayMovies(MovieList movies)
 void AudioPlayer::clearPlayer()
 {
     pause();
-    m_cur_movie.set(nullptr);
+    setCur_movie(nullptr);
     m_play_movies.set({});
 }
 
@@ -63,12 +63,11 @@ void AudioPlayer::pause()
 
 int64_t AudioPlayer::currentTime() const
 {
-    const std::shared_ptr<VCMovie> clip = cur_movie();
-    const int64_t offset = cur_movie_offset_time();
-    const auto movie = clip ? clip->movie() : nullptr;
+    const Current current = m_current.get();
+    const auto movie = current.clip ? current.clip->movie() : nullptr;
     if (!movie)
         return 0;
-    return movie->currentTime() + offset - clip->trimStart();
+    return movie->currentTime() + current.offset - current.clip->trimStart();
 }
 
 double AudioPlayer::playTime() const
@@ -180,20 +179,21 @@ void AudioPlayer::setPlay_movies(MovieList movies)
 
 std::shared_ptr<VCMovie> AudioPlayer::cur_movie() const
 {
-    return m_cur_movie.get();
+    return m_current.read([](const Current &current) { return current.clip; });
 }
 
 void AudioPlayer::setCur_movie(std::shared_ptr<VCMovie> clip)
 {
-    m_cur_movie.set(std::move(clip));
+    // The clip that was playing is released here, after the lock is let go.
+    m_current.modify([&](Current &current) { std::swap(current.clip, clip); });
 }
 
 int64_t AudioPlayer::cur_movie_offset_time() const
 {
-    return m_cur_movie_offset_time.get();
+    return m_current.read([](const Current &current) { return current.offset; });
 }
 
 void AudioPlayer::setCur_movie_offset_time(int64_t time)
 {
-    m_cur_movie_offset_time.set(time);
+    m_current.modify([time](Current &current) { current.offset = time; });
 }
