@@ -32,7 +32,7 @@ private:
     // One step of readBytes; the caller holds m_lock.
     uint64_t readBytesHelper(uint8_t *destination, uint64_t length);
 
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock; // the three below change together
     uint64_t m_readIndex = 0; // bytes of m_readData already consumed
     std::vector<uint8_t> m_readData;
     std::vector<uint8_t> m_writeData;

@@ -37,14 +37,12 @@ void LMOutputAudioGraph::configNode()
 
 void LMOutputAudioGraph::setDelegate(Delegate *delegate)
 {
-    std::lock_guard guard(m_delegateLock);
-    m_delegate = delegate;
+    m_delegate.set(delegate);
 }
 
 LMOutputAudioGraph::Delegate *LMOutputAudioGraph::delegate() const
 {
-    std::lock_guard guard(m_delegateLock);
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void LMOutputAudioGraph::setRate(float rate)
@@ -90,16 +88,18 @@ float LMOutputAudioGraph::volume() const
 
 void LMOutputAudioGraph::decodeMoreAudioDataToAudioOutput()
 {
-    std::lock_guard guard(m_delegateLock);
-    if (m_delegate)
-        m_delegate->decodeMoreAudioDataToAudioOutput();
+    m_delegate.read([](Delegate *delegate) {
+        if (delegate)
+            delegate->decodeMoreAudioDataToAudioOutput();
+    });
 }
 
 void LMOutputAudioGraph::audioOutputForwordSample(double frames)
 {
-    std::lock_guard guard(m_delegateLock);
-    if (m_delegate)
-        m_delegate->audioOutputForwordSample(frames);
+    m_delegate.read([frames](Delegate *delegate) {
+        if (delegate)
+            delegate->audioOutputForwordSample(frames);
+    });
 }
 
 bool LMOutputAudioGraph::readSample(void *buffer, uint64_t bufferBytes, int frames)

@@ -2,9 +2,10 @@
 
 #include "audio/LMAudioGraph.h"
 
+#include <threads/Guarded.h>
+
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class LMFIFODataBuffer;
 
@@ -92,7 +93,7 @@ private:
     int32_t m_outputNode = 0;
     int32_t m_speedNode = 0;
     int32_t m_speedNode2 = 0;
-    mutable std::mutex m_delegateLock; // the registration lock
-    Delegate *m_delegate = nullptr; // under m_delegateLock
+    // The registration: its lock is held while a delegate call runs (read).
+    Platform::Guarded<Delegate *> m_delegate;
     std::shared_ptr<LMFIFODataBuffer> m_dataBuffer;
 };

@@ -19,6 +19,89 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A track with the output stream its packets go to.
+struct MappedTrack
+{
+    std::shared_ptr<LMMovieCompositionTrack> track;
+    AVStream *source = nullptr;
+    AVStream *stream = nullptr;
+    int64_t lastDts = AV_NOPTS_VALUE; // output time base
+    int64_t reorder = 0; // video: pts - dts of the last packet that had both
+};
+
+// Seconds a track's own times are moved by to stand at its position.
+double trackShift(const LMMovieCompositionTrack &track)
+{
+    return track.position() - track.startTime();
+}
+
+// Rewinds every track and gives each one that can be read a copy of its stream in output;
+// *total is the end of the latest track, in seconds.
+std::vector<MappedTrack> mapTracks(const LMMovieComposition::TrackList &tracks,
+    LMFFMovieStreamOutput &output, const QString &path, double *total)
+{
+    std::vector<MappedTrack> mapped;
+    *total = 0;
+    for (const auto &track : tracks) {
+        track->setMap(-1);
+        track->setFinished(false);
+        track->setDts(0);
+        // An earlier export has read the file: read it again from the start.
+        if (track->source() && track->source()->isOpen())
+            track->setSource(track->source()->copy());
+        AVStream *source = track->avstream();
+        if (!source || !track->codecContext())
+            continue;
+        // Output times are whole microseconds: a track placed beyond them, or at no number
+        // at all (an archive may say anything), could never be reached slice by slice.
+        if (!(std::fabs(trackShift(*track)) < double(INT64_MAX / AV_TIME_BASE))) {
+            qCWarning(lcCorvexa) << "left out the track of" << track->path() << "at position"
+                                 << track->position();
+            continue;
+        }
+        const std::shared_ptr<LMFFMovieStream> copy = output.copyOutputStream(source);
+        if (!copy)
+            continue;
+        AVStream *stream = copy->stream();
+        if (!track->languageCode().isEmpty()) {
+            if (const int error = av_dict_set(
+                    &stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
+                error < 0)
+                LMFFLog::failed("av_dict_set", LMFFLog::streamSubject(stream, path), error);
+        }
+        track->setMap(stream->index);
+        mapped.push_back({ track, source, stream });
+        *total = std::max(*total, track->position() + track->duration());
+    }
+    return mapped;
+}
+
+// Moves a packet read from the entry's source into its output stream's time base, offset
+// (output time base) later, with the times the muxer needs.
+void retimePacket(AVPacket *packet, MappedTrack &entry, int64_t offset)
+{
+    const AVRational from = entry.source->time_base;
+    const AVRational to = entry.stream->time_base;
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts = av_rescale_q(packet->pts, from, to) + offset;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts = av_rescale_q(packet->dts, from, to) + offset;
+    else if (entry.lastDts != AV_NOPTS_VALUE)
+        packet->dts = entry.lastDts + 1;
+    if (!entry.track->isSubtitle())
+        packet->duration = 0;
+    else
+        packet->duration = av_rescale_q(packet->duration, from, to);
+    packet->pos = -1;
+    if (packet->dts != AV_NOPTS_VALUE)
+        entry.lastDts = packet->dts;
+    LMFFOutputContext::fillPresentationTime(packet, entry.track->isVideo(), entry.reorder);
+}
+
+} // namespace
+
 LMMovieComposition::LMMovieComposition() = default;
 
 LMMovieComposition::~LMMovieComposition() = default;
@@ -62,52 +145,10 @@ bool LMMovieComposition::exportToFile(const QString &path)
     m_is_cancelled = false;
     m_export_duration = 0;
     LMFFMovie::initialize();
-    const TrackList tracks = this->tracks();
     LMFFMovieStreamOutput output;
     output.setPath(path);
-
-    struct Mapped
-    {
-        std::shared_ptr<LMMovieCompositionTrack> track;
-        AVStream *source = nullptr;
-        AVStream *stream = nullptr;
-        int64_t lastDts = AV_NOPTS_VALUE; // output time base
-        int64_t reorder = 0; // video: pts - dts of the last packet that had both
-    };
-    std::vector<Mapped> mapped;
     double total = 0;
-    for (const auto &track : tracks) {
-        track->setMap(-1);
-        track->setFinished(false);
-        track->setDts(0);
-        // An earlier export has read the file: read it again from the start.
-        if (track->source() && track->source()->isOpen())
-            track->setSource(track->source()->copy());
-        AVStream *source = track->avstream();
-        if (!source || !track->codecContext())
-            continue;
-        // Output times are whole microseconds: a track placed beyond them, or at no number
-        // at all (an archive may say anything), could never be reached slice by slice.
-        const double shift = track->position() - track->startTime();
-        if (!(std::fabs(shift) < double(INT64_MAX / AV_TIME_BASE))) {
-            qCWarning(lcCorvexa) << "left out the track of" << track->path() << "at position"
-                                 << track->position();
-            continue;
-        }
-        const std::shared_ptr<LMFFMovieStream> copy = output.copyOutputStream(source);
-        if (!copy)
-            continue;
-        AVStream *stream = copy->stream();
-        if (!track->languageCode().isEmpty()) {
-            if (const int error = av_dict_set(
-                    &stream->metadata, "language", track->languageCode().toUtf8().constData(), 0);
-                error < 0)
-                LMFFLog::failed("av_dict_set", LMFFLog::streamSubject(stream, path), error);
-        }
-        track->setMap(stream->index);
-        mapped.push_back({ track, source, stream });
-        total = std::max(total, track->position() + track->duration());
-    }
+    std::vector<MappedTrack> mapped = mapTracks(tracks(), output, path, &total);
     m_total_duration = total;
     LMFFPacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -122,33 +163,18 @@ bool LMMovieComposition::exportToFile(const QString &path)
         bool unfinished = false;
         bool read = false;
         double next = -1; // the earliest output time a track waits for
-        for (Mapped &entry : mapped) {
+        for (MappedTrack &entry : mapped) {
             if (!writable || m_is_cancelled)
                 break;
             m_export_duration = t;
             LMMovieCompositionTrack &track = *entry.track;
-            const double shift = track.position() - track.startTime();
-            const AVRational to = entry.stream->time_base;
-            const int64_t offset = av_rescale_q(int64_t(shift * AV_TIME_BASE), AV_TIME_BASE_Q, to);
-            const AVRational from = entry.source->time_base;
+            const double shift = trackShift(track);
+            const int64_t offset = av_rescale_q(
+                int64_t(shift * AV_TIME_BASE), AV_TIME_BASE_Q, entry.stream->time_base);
             while (writable && !track.finished() && track.dts() < t + 1 - shift) {
                 if (!track.readFrame(packet.get()))
                     break;
-                if (packet->pts != AV_NOPTS_VALUE)
-                    packet->pts = av_rescale_q(packet->pts, from, to) + offset;
-                if (packet->dts != AV_NOPTS_VALUE)
-                    packet->dts = av_rescale_q(packet->dts, from, to) + offset;
-                else if (entry.lastDts != AV_NOPTS_VALUE)
-                    packet->dts = entry.lastDts + 1;
-                if (!track.isSubtitle())
-                    packet->duration = 0;
-                else
-                    packet->duration = av_rescale_q(packet->duration, from, to);
-                packet->pos = -1;
-                if (packet->dts != AV_NOPTS_VALUE)
-                    entry.lastDts = packet->dts;
-                LMFFOutputContext::fillPresentationTime(
-                    packet.get(), track.isVideo(), entry.reorder);
+                retimePacket(packet.get(), entry, offset);
                 writable = output.writePacket(packet.get(), entry.stream);
                 av_packet_unref(packet.get());
                 read = true;

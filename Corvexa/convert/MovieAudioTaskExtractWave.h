@@ -44,7 +44,7 @@ protected:
     virtual std::shared_ptr<MovieHelperTask> launchHelper(const QStringList &arguments);
 
 private:
-    mutable std::mutex m_mutex; // guards the two below
+    mutable std::mutex m_mutex; // the two below change together: a cancel meets the start
     std::shared_ptr<MovieHelperTask> m_task;
     bool m_cancelled = false; // cancel was called during the current run
     std::atomic<double> m_progress { 0.0 };

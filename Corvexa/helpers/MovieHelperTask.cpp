@@ -2,16 +2,15 @@
 
 #include "core/CorvexaLog.h"
 
+#include <threads/Guarded.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
-#include <mutex>
-
 namespace {
 
-std::mutex gFolderMutex;
-QString gHelperFolder;
+Platform::Guarded<QString> gHelperFolder;
 
 QString executableFolder()
 {
@@ -24,18 +23,13 @@ QString executableFolder()
 
 QString MovieHelperTask::helperFolder()
 {
-    {
-        std::lock_guard lock(gFolderMutex);
-        if (!gHelperFolder.isEmpty())
-            return gHelperFolder;
-    }
-    return executableFolder();
+    const QString folder = gHelperFolder.get();
+    return folder.isEmpty() ? executableFolder() : folder;
 }
 
 void MovieHelperTask::setHelperFolder(const QString &folder)
 {
-    std::lock_guard lock(gFolderMutex);
-    gHelperFolder = folder;
+    gHelperFolder.set(folder);
 }
 
 QString MovieHelperTask::helperPath(const QString &name)

@@ -55,8 +55,10 @@ private:
     QFile m_out; // the appending thread's
     QFile m_in; // the reading thread's
     bool m_valid = false;
+    // The four fields under the mutex change together: they are what a reader waits on.
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
+
     int64_t m_written = 0; // bytes of whole records, under the mutex
     int64_t m_packets = 0; // under the mutex
     bool m_finished = false; // under the mutex

@@ -116,7 +116,7 @@ private:
     int m_logFd = -1; // read end of the Log pipe
     int m_wakeFd = -1; // eventfd: terminate wakes a waiting waitForExit
     std::mutex m_waitMutex; // one waiter at a time
-    mutable std::mutex m_mutex; // the fields below
+    mutable std::mutex m_mutex; // the fields below change together
     bool m_reaped = false;
     bool m_terminated = false;
     Exit m_exit;

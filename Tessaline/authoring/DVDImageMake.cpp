@@ -25,14 +25,12 @@ double DVDImageMake::progress() const
 
 QString DVDImageMake::inputPath() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_inputPath;
+    return m_inputPath.get();
 }
 
 void DVDImageMake::setInputPath(const QString &path)
 {
-    std::lock_guard lock(m_mutex);
-    m_inputPath = path;
+    m_inputPath.set(path);
 }
 
 bool DVDImageMake::volumeHelper(const QString &name, const QString &work)

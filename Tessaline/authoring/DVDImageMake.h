@@ -2,11 +2,12 @@
 
 #include "authoring/DVDAuthoringStep.h"
 
+#include <threads/Guarded.h>
+
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 // Makes the ISO 9660 image "dvd.iso" of a disc folder with mkisofs ("-dvd-video", with the
 // UDF bridge players need), in the work folder. mkisofs inherits the application's
@@ -36,6 +37,5 @@ public:
 
 private:
     std::atomic<int64_t> m_totalSize = 0;
-    mutable std::mutex m_mutex; // input path
-    QString m_inputPath;
+    Platform::Guarded<QString> m_inputPath;
 };

@@ -87,14 +87,12 @@ double DVDMenuMake::progress() const
 
 QString DVDMenuMake::input() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_input;
+    return m_input.get();
 }
 
 void DVDMenuMake::setInput(const QString &input)
 {
-    std::lock_guard lock(m_mutex);
-    m_input = input;
+    m_input.set(input);
 }
 
 QSizeF DVDMenuMake::getDVDVideoFormatSize(const DVDLibrary &dvd)

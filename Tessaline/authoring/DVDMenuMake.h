@@ -3,13 +3,13 @@
 #include "authoring/DVDAuthoringStep.h"
 
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 class DVDLibrary;
 
@@ -52,6 +52,5 @@ public:
 private:
     void setInput(const QString &input);
 
-    mutable std::mutex m_mutex; // input
-    QString m_input;
+    Platform::Guarded<QString> m_input;
 };

@@ -4,6 +4,7 @@
 #include "disc/TessalineLog.h"
 
 #include <files/FileManagerExtention.h>
+#include <threads/Guarded.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +18,7 @@
 
 namespace {
 
-std::mutex gFoldersMutex;
-QStringList gProgramFolders;
+Platform::Guarded<QStringList> gProgramFolders;
 
 // Log lines of a failed run keep this much of the program's output.
 constexpr qsizetype failureLogTail = 4000;
@@ -110,11 +110,7 @@ bool DVDProgramRunner::isRunning() const
 
 QString DVDProgramRunner::pathForProgram(const QStringList &names)
 {
-    QStringList folders;
-    {
-        std::lock_guard lock(gFoldersMutex);
-        folders = gProgramFolders;
-    }
+    const QStringList folders = gProgramFolders.get();
     for (const QString &name : names) {
         if (!folders.isEmpty()) {
             const QString found = QStandardPaths::findExecutable(name, folders);
@@ -146,8 +142,7 @@ QString DVDProgramRunner::pathForProgram(const QStringList &names)
 
 void DVDProgramRunner::setProgramFolders(const QStringList &folders)
 {
-    std::lock_guard lock(gFoldersMutex);
-    gProgramFolders = folders;
+    gProgramFolders.set(folders);
 }
 
 QProcessEnvironment DVDProgramRunner::toolEnvironment(DVDVideoFormat format)

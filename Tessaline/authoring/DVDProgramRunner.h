@@ -95,7 +95,10 @@ public:
     static void syncFile(const QString &path);
 
 private:
+    // The two below change together: a cancel either finds the running program to end or
+    // is seen by run before the program starts.
     mutable std::mutex m_mutex;
     bool m_cancelled = false;
+
     std::shared_ptr<Platform::ChildProcess> m_process; // set only while the program runs
 };

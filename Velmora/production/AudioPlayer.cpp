@@ -34,9 +34,8 @@ void AudioPlayer::updatePlayMovies(MovieList movies)
 void AudioPlayer::clearPlayer()
 {
     pause();
-    std::lock_guard lock(m_mutex);
-    m_cur_movie.reset();
-    m_play_movies.clear();
+    setCur_movie(nullptr);
+    m_play_movies.set({});
 }
 
 bool AudioPlayer::isPlay() const
@@ -64,17 +63,11 @@ void AudioPlayer::pause()
 
 int64_t AudioPlayer::currentTime() const
 {
-    std::shared_ptr<VCMovie> clip;
-    int64_t offset = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        clip = m_cur_movie;
-        offset = m_cur_movie_offset_time;
-    }
-    const auto movie = clip ? clip->movie() : nullptr;
+    const Current current = m_current.get();
+    const auto movie = current.clip ? current.clip->movie() : nullptr;
     if (!movie)
         return 0;
-    return movie->currentTime() + offset - clip->trimStart();
+    return movie->currentTime() + current.offset - current.clip->trimStart();
 }
 
 double AudioPlayer::playTime() const
@@ -176,36 +169,31 @@ void AudioPlayer::scheduleNextStep()
 
 AudioPlayer::MovieList AudioPlayer::play_movies() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_play_movies;
+    return m_play_movies.get();
 }
 
 void AudioPlayer::setPlay_movies(MovieList movies)
 {
-    std::lock_guard lock(m_mutex);
-    m_play_movies = std::move(movies);
+    m_play_movies.set(std::move(movies));
 }
 
 std::shared_ptr<VCMovie> AudioPlayer::cur_movie() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_cur_movie;
+    return m_current.read([](const Current &current) { return current.clip; });
 }
 
 void AudioPlayer::setCur_movie(std::shared_ptr<VCMovie> clip)
 {
-    std::lock_guard lock(m_mutex);
-    m_cur_movie = std::move(clip);
+    // The clip that was playing is released here, after the lock is let go.
+    m_current.modify([&](Current &current) { std::swap(current.clip, clip); });
 }
 
 int64_t AudioPlayer::cur_movie_offset_time() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_cur_movie_offset_time;
+    return m_current.read([](const Current &current) { return current.offset; });
 }
 
 void AudioPlayer::setCur_movie_offset_time(int64_t time)
 {
-    std::lock_guard lock(m_mutex);
-    m_cur_movie_offset_time = time;
+    m_current.modify([time](Current &current) { current.offset = time; });
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <threads/Guarded.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class VCMovie;
@@ -18,8 +19,9 @@ class VCMovie;
 // from another thread it moves itself there. The loop holds only a weak reference, so a
 // player let go while a step is pending is never touched: hold players in a shared_ptr.
 //
-// Threads: every member may be called from any thread; the three fields sit under the
-// player's lock and are handed out as copies, and the clips' movies are called without it.
+// Threads: every member may be called from any thread; the list and the current clip with
+// its offset are Guarded values handed out as copies, and the clips' movies are called
+// without a lock.
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer>
 {
 public:
@@ -83,10 +85,14 @@ private:
     // Cancels the step scheduled last and schedules one 0.05 s from now; main thread.
     void scheduleNextStep();
 
-    mutable std::mutex m_mutex; // guards the three below
-    MovieList m_play_movies;
-    std::shared_ptr<VCMovie> m_cur_movie;
-    int64_t m_cur_movie_offset_time = 0;
+    // The clip playing and where it starts on the timeline: read together (currentTime).
+    struct Current
+    {
+        std::shared_ptr<VCMovie> clip;
+        int64_t offset = 0; // microseconds
+    };
+    Platform::Guarded<MovieList> m_play_movies;
+    Platform::Guarded<Current> m_current;
 
     // Bumped to schedule a step; a step that finds another number was cancelled.
     std::atomic<uint64_t> m_loopRequest { 0 };

@@ -50,7 +50,7 @@ public:
     QSizeF imageSize() const; // pixels: the size of the last set-up
 
 private:
-    mutable std::mutex m_mutex; // guards the four below, and the engine across a frame
+    mutable std::mutex m_mutex; // the four below change together; held across a frame
     std::shared_ptr<SlideshowRenderController> m_render;
     std::shared_ptr<RenderItem> m_renderItem;
     double m_renderTime = 0;

@@ -34,7 +34,7 @@ private:
     void update();
 
     const Clock m_clock;
-    std::recursive_mutex m_mutex;
+    std::recursive_mutex m_mutex; // the two times below change together (update)
     double m_lastTime = 0; // the clock's reading at the last update
     double m_currentTime = 0;
     std::atomic<bool> m_isPlay { false };

@@ -53,7 +53,7 @@ RenderItem::RenderItem()
 {
     // The default template's timing; a library without it leaves the item's own defaults.
     if (const auto information = RenderController::defaultInformation())
-        m_slideshowItem->mergeFromDic(*information);
+        m_slideshowItem.get()->mergeFromDic(*information);
 }
 
 RenderItem::~RenderItem() = default;
@@ -86,10 +86,11 @@ QStringList RenderItem::addPhotoPaths(const QStringList &paths)
 
 void RenderItem::addPhotoItems(const PhotoList &items)
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto &item : items)
-        if (item)
-            m_photoItems.push_back(item);
+    m_photoItems.modify([&](PhotoList &photos) {
+        for (const auto &item : items)
+            if (item)
+                photos.push_back(item);
+    });
 }
 
 void RenderItem::slideshowMergeFrom(const Platform::ValueMap &information)
@@ -209,40 +210,34 @@ void RenderItem::setBKeepStandardRatio(bool keep)
 
 RenderItem::MusicList RenderItem::audioItems() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_audioItems;
+    return m_audioItems.get();
 }
 
 void RenderItem::setAudioItems(MusicList items)
 {
     std::erase(items, nullptr);
-    std::lock_guard lock(m_mutex);
-    std::swap(m_audioItems, items);
+    m_audioItems.set(std::move(items));
 }
 
 std::shared_ptr<SlideshowItem> RenderItem::oSlideshowItem() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_slideshowItem;
+    return m_slideshowItem.get();
 }
 
 void RenderItem::setOSlideshowItem(std::shared_ptr<SlideshowItem> item)
 {
-    std::lock_guard lock(m_mutex);
-    std::swap(m_slideshowItem, item);
+    m_slideshowItem.set(std::move(item));
 }
 
 RenderItem::PhotoList RenderItem::mtAryPhotoItems() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_photoItems;
+    return m_photoItems.get();
 }
 
 void RenderItem::setMtAryPhotoItems(PhotoList items)
 {
     std::erase(items, nullptr);
-    std::lock_guard lock(m_mutex);
-    std::swap(m_photoItems, items);
+    m_photoItems.set(std::move(items));
 }
 
 void RenderItem::encodeWithCoder(Platform::KeyedArchiver &coder) const

@@ -4,13 +4,13 @@
 
 #include <archive/Object.h>
 #include <archive/Value.h>
+#include <threads/Guarded.h>
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class MediaItem;
@@ -28,7 +28,7 @@ class VCMovie;
 // non-positive per-photo time makes an empty slideshow of length 0, so no reader divides
 // by zero.
 //
-// Threads: the lists sit under the item's mutex and are handed out as copies; the photos,
+// Threads: the lists are Guarded values handed out as copies; the photos,
 // the music and the timing lock their own fields.
 class RenderItem : public Platform::Object
 {
@@ -91,8 +91,7 @@ public:
 
 private:
     std::atomic<bool> m_keepStandardRatio { true };
-    mutable std::mutex m_mutex; // guards the three below
-    MusicList m_audioItems;
-    std::shared_ptr<SlideshowItem> m_slideshowItem;
-    PhotoList m_photoItems;
+    Platform::Guarded<MusicList> m_audioItems;
+    Platform::Guarded<std::shared_ptr<SlideshowItem>> m_slideshowItem;
+    Platform::Guarded<PhotoList> m_photoItems;
 };

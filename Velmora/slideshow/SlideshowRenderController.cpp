@@ -120,36 +120,37 @@ void SlideshowRenderController::setupFrom(
     Slideshow slideshow, std::weak_ptr<RenderItem> item, const QSizeF &size, double time)
 {
     cancelAndWait();
-    std::lock_guard lock(m_stateMutex);
-    clearLocked();
-    m_renderItem = std::move(item);
-    m_slideshow = std::move(slideshow);
-    m_displaySize = size;
+    m_state.modify([&](State &state) {
+        clearState(state);
+        state.renderItem = std::move(item);
+        state.slideshow = std::move(slideshow);
+        state.displaySize = size;
 
-    // The slideshow keeps the template name it was saved with; a template the library has
-    // lost (or never had) is drawn by the default one rather than not at all.
-    m_templateName = m_slideshow.name;
-    if (!m_library.informationOfName(m_templateName)) {
-        const QString fallback = RenderController::defaultTemplateName();
-        qCInfo(lcVelmora) << "slideshow template" << m_templateName << "not found; using"
-                          << fallback;
-        m_templateName = fallback;
-    }
-    const Platform::ValueMap information { { QStringLiteral("QuartzName"), m_templateName },
-        { QStringLiteral("RenderingWidth"), size.width() },
-        { QStringLiteral("RenderingHeight"), size.height() } };
-    m_slideshowRenderer = m_library.slideshowRendererWithInformation(information);
-    m_indexsRenderer = m_library.indexsRenderWithInformation(information);
+        // The slideshow keeps the template name it was saved with; a template the library
+        // has lost (or never had) is drawn by the default one rather than not at all.
+        state.templateName = state.slideshow.name;
+        if (!m_library.informationOfName(state.templateName)) {
+            const QString fallback = RenderController::defaultTemplateName();
+            qCInfo(lcVelmora) << "slideshow template" << state.templateName << "not found; using"
+                              << fallback;
+            state.templateName = fallback;
+        }
+        const Platform::ValueMap information { { QStringLiteral("QuartzName"), state.templateName },
+            { QStringLiteral("RenderingWidth"), size.width() },
+            { QStringLiteral("RenderingHeight"), size.height() } };
+        state.slideshowRenderer = m_library.slideshowRendererWithInformation(information);
+        state.indexsRenderer = m_library.indexsRenderWithInformation(information);
 
-    const auto count = qsizetype(m_slideshow.photos.size());
-    if (m_indexsRenderer)
-        m_indexsRenderer->setValueForInputKey(qlonglong(count), kCount);
-    m_imageDics = QVariantList(count, QVariantMap());
-    if (m_slideshowRenderer)
-        m_slideshowRenderer->setBBeSharpen(true);
-    m_renderTime = -1;
-    m_flushTime = 0;
-    refreshLocked(time);
+        const auto count = qsizetype(state.slideshow.photos.size());
+        if (state.indexsRenderer)
+            state.indexsRenderer->setValueForInputKey(qlonglong(count), kCount);
+        state.imageDics = QVariantList(count, QVariantMap());
+        if (state.slideshowRenderer)
+            state.slideshowRenderer->setBBeSharpen(true);
+        state.renderTime = -1;
+        state.flushTime = 0;
+        refresh(state, time);
+    });
 }
 
 void SlideshowRenderController::setupWith(
@@ -172,46 +173,45 @@ void SlideshowRenderController::setupWith(
 
 std::shared_ptr<RenderItem> SlideshowRenderController::oRenderItem() const
 {
-    return locked(m_renderItem).lock();
+    return stateField(&State::renderItem).lock();
 }
 
 void SlideshowRenderController::clear()
 {
     cancelAndWait();
-    std::lock_guard lock(m_stateMutex);
-    clearLocked();
+    m_state.modify(clearState);
 }
 
-void SlideshowRenderController::clearLocked()
+void SlideshowRenderController::clearState(State &state)
 {
-    if (m_slideshowRenderer)
-        m_slideshowRenderer->clear();
-    m_slideshowRenderer.reset();
-    m_indexsRenderer.reset();
-    m_renderItem.reset();
-    m_slideshow = Slideshow();
-    m_templateName.clear();
-    m_imageDics.clear();
+    if (state.slideshowRenderer)
+        state.slideshowRenderer->clear();
+    state.slideshowRenderer.reset();
+    state.indexsRenderer.reset();
+    state.renderItem.reset();
+    state.slideshow = Slideshow();
+    state.templateName.clear();
+    state.imageDics.clear();
 }
 
-void SlideshowRenderController::refreshLocked(double time)
+void SlideshowRenderController::refresh(State &state, double time)
 {
     QVariant indexs;
-    if (m_indexsRenderer) {
-        m_indexsRenderer->setValueForInputKey(templateTime(time, m_slideshow.metaRatio), kTime);
-        m_indexsRenderer->renderAtTime(0);
-        indexs = m_indexsRenderer->valueForOutputKey(kIndexs);
+    if (state.indexsRenderer) {
+        state.indexsRenderer->setValueForInputKey(
+            templateTime(time, state.slideshow.metaRatio), kTime);
+        state.indexsRenderer->renderAtTime(0);
+        indexs = state.indexsRenderer->valueForOutputKey(kIndexs);
     }
     const auto [first, last] = indexRange(indexs);
-    if (updatePhotoWindow(m_imageDics, m_slideshow.photos, m_displaySize, first, last)
-        && m_slideshowRenderer)
-        m_slideshowRenderer->setValueForInputKey(m_imageDics, kImages);
+    if (updatePhotoWindow(state.imageDics, state.slideshow.photos, state.displaySize, first, last)
+        && state.slideshowRenderer)
+        state.slideshowRenderer->setValueForInputKey(state.imageDics, kImages);
 }
 
 void SlideshowRenderController::updateImagesContentAtTime(double time)
 {
-    std::lock_guard lock(m_stateMutex);
-    refreshLocked(time);
+    m_state.modify([time](State &state) { refresh(state, time); });
 }
 
 Platform::CIImage SlideshowRenderController::imageAtTime(double time)
@@ -221,23 +221,22 @@ Platform::CIImage SlideshowRenderController::imageAtTime(double time)
 
 Platform::CIImage SlideshowRenderController::imageAtTime(double time, bool linearly)
 {
-    std::lock_guard lock(m_stateMutex);
-    return frameLocked(time, linearly);
+    return m_state.modify([&](State &state) { return frame(state, time, linearly); });
 }
 
-Platform::CIImage SlideshowRenderController::frameLocked(double time, bool linearly)
+Platform::CIImage SlideshowRenderController::frame(State &state, double time, bool linearly)
 {
-    if (m_imageDics.isEmpty())
+    if (state.imageDics.isEmpty())
         return {};
-    m_renderTime = time;
-    const double m = templateTime(time, m_slideshow.metaRatio);
-    if (needsPhotoRefresh(linearly, m, m_flushTime)) {
-        m_flushTime = int64_t(std::floor(m));
-        refreshLocked(time);
+    state.renderTime = time;
+    const double m = templateTime(time, state.slideshow.metaRatio);
+    if (needsPhotoRefresh(linearly, m, state.flushTime)) {
+        state.flushTime = int64_t(std::floor(m));
+        refresh(state, time);
     }
-    if (!m_slideshowRenderer)
+    if (!state.slideshowRenderer)
         return {};
-    return m_slideshowRenderer->snapshotCIImageAtTime(m);
+    return state.slideshowRenderer->snapshotCIImageAtTime(m);
 }
 
 void SlideshowRenderController::playAtTime(double time)
@@ -263,28 +262,16 @@ void SlideshowRenderController::queueRender(double time, bool linearly)
 
 void SlideshowRenderController::render(double time, bool linearly)
 {
-    FeedBack feedback;
-    {
-        std::lock_guard lock(m_feedbackMutex);
-        feedback = m_feedback;
-    }
+    const FeedBack feedback = m_feedback.get();
     if (!feedback)
         return;
-    {
-        std::lock_guard lock(m_flagMutex);
-        if (!m_enableFlag)
-            return;
-        m_enableFlag = false;
-    }
+    if (!m_enableFlag.exchange(false))
+        return;
     // The flag comes back even when the feedback throws (the queue logs and drops that).
     struct Enable
     {
         SlideshowRenderController *engine;
-        ~Enable()
-        {
-            std::lock_guard lock(engine->m_flagMutex);
-            engine->m_enableFlag = true;
-        }
+        ~Enable() { engine->m_enableFlag.set(true); }
     } enable { this };
     const Platform::CIImage frame = imageAtTime(time, linearly);
     feedback(frame);
@@ -292,8 +279,7 @@ void SlideshowRenderController::render(double time, bool linearly)
 
 void SlideshowRenderController::setBlkFeedBack(FeedBack feedback)
 {
-    std::lock_guard lock(m_feedbackMutex);
-    m_feedback = std::move(feedback);
+    m_feedback.set(std::move(feedback));
 }
 
 void SlideshowRenderController::cancelAndWait()
@@ -304,51 +290,50 @@ void SlideshowRenderController::cancelAndWait()
 
 double SlideshowRenderController::duration() const
 {
-    return locked(m_slideshow.duration);
+    return m_state.read([](const State &state) { return state.slideshow.duration; });
 }
 
 bool SlideshowRenderController::bEnableFlag() const
 {
-    std::lock_guard lock(m_flagMutex);
-    return m_enableFlag;
+    return m_enableFlag.get();
 }
 
 std::shared_ptr<SlideshowRenderer> SlideshowRenderController::oSlideshowRenderer() const
 {
-    return locked(m_slideshowRenderer);
+    return stateField(&State::slideshowRenderer);
 }
 
 std::shared_ptr<TolvaneRenderer> SlideshowRenderController::oIndexsRenderer() const
 {
-    return locked(m_indexsRenderer);
+    return stateField(&State::indexsRenderer);
 }
 
 QVariantList SlideshowRenderController::mtAryImageDics() const
 {
-    return locked(m_imageDics);
+    return stateField(&State::imageDics);
 }
 
 size_t SlideshowRenderController::photoCount() const
 {
-    return locked(m_slideshow.photos).size();
+    return m_state.read([](const State &state) { return state.slideshow.photos.size(); });
 }
 
 QString SlideshowRenderController::templateName() const
 {
-    return locked(m_templateName);
+    return stateField(&State::templateName);
 }
 
 double SlideshowRenderController::dRenderTime() const
 {
-    return locked(m_renderTime);
+    return stateField(&State::renderTime);
 }
 
 int64_t SlideshowRenderController::iFlushTime() const
 {
-    return locked(m_flushTime);
+    return stateField(&State::flushTime);
 }
 
 QSizeF SlideshowRenderController::szDisplaySize() const
 {
-    return locked(m_displaySize);
+    return stateField(&State::displaySize);
 }

@@ -3,6 +3,7 @@
 #include "slideshow/PhotoItem.h"
 
 #include <graphics/CIImage.h>
+#include <threads/Guarded.h>
 
 #include <QSizeF>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -129,42 +129,44 @@ public:
 
 private:
     struct QueueState;
+    // What a set-up makes and a frame moves on: its fields change together, so they are one
+    // Guarded value, held whole across a set-up, a clear and a frame.
+    struct State
+    {
+        std::weak_ptr<RenderItem> renderItem;
+        Slideshow slideshow;
+        QString templateName;
+        std::shared_ptr<SlideshowRenderer> slideshowRenderer;
+        std::shared_ptr<TolvaneRenderer> indexsRenderer;
+        QVariantList imageDics;
+        double renderTime = -1;
+        int64_t flushTime = 0;
+        QSizeF displaySize;
+    };
+
     void queueRender(double time, bool linearly);
     void render(double time, bool linearly);
-    // setup, with the item it was made from (empty for a plain slideshow) kept under the
-    // same lock, so that concurrent set-ups never leave one's item beside another's photos.
+    // setup, with the item it was made from (empty for a plain slideshow) kept in the same
+    // state, so that concurrent set-ups never leave one's item beside another's photos.
     void setupFrom(
         Slideshow slideshow, std::weak_ptr<RenderItem> item, const QSizeF &size, double time);
-    // The caller holds m_stateMutex.
-    void clearLocked();
-    void refreshLocked(double time);
-    Platform::CIImage frameLocked(double time, bool linearly);
-    // A copy of a field guarded by m_stateMutex.
-    template <class T> T locked(const T &field) const
+    // Called with the state's lock held.
+    static void clearState(State &state);
+    static void refresh(State &state, double time);
+    static Platform::CIImage frame(State &state, double time, bool linearly);
+    // A copy of one of the state's fields.
+    template <class T> T stateField(T State::*field) const
     {
-        std::lock_guard lock(m_stateMutex);
-        return field;
+        return m_state.read([field](const State &state) { return state.*field; });
     }
 
     RenderController &m_library;
     const std::shared_ptr<QueueState> m_queueState;
 
-    mutable std::mutex m_flagMutex;
-    bool m_enableFlag = true;
-    mutable std::mutex m_feedbackMutex;
-    FeedBack m_feedback;
+    Platform::Guarded<bool> m_enableFlag { true };
+    Platform::Guarded<FeedBack> m_feedback;
     std::atomic<double> m_currentTime { 0 };
-
-    mutable std::mutex m_stateMutex; // guards everything below
-    std::weak_ptr<RenderItem> m_renderItem;
-    Slideshow m_slideshow;
-    QString m_templateName;
-    std::shared_ptr<SlideshowRenderer> m_slideshowRenderer;
-    std::shared_ptr<TolvaneRenderer> m_indexsRenderer;
-    QVariantList m_imageDics;
-    double m_renderTime = -1;
-    int64_t m_flushTime = 0;
-    QSizeF m_displaySize;
+    Platform::Guarded<State> m_state;
 
     // Last, so that it is gone (its worker joined) before anything a render uses.
     const std::unique_ptr<Platform::SerialQueue> m_renderQueue;

@@ -164,21 +164,20 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
         fill(picture, QRectF(picture.rect()));
         return;
     }
-    Platform::CIImage frameImage;
-    {
-        std::lock_guard lock(m_excerptMutex);
-        if (!m_excerpt) {
-            const ExcerptMaker make = excerptMaker().get();
-            m_excerpt = make
-                ? make(*this)
-                : SegmentsMovie::movieWithMovies(getVCMovieForMedias(getMovieMediasForItem()));
-        }
-        if (m_excerpt) {
+    const Platform::CIImage frameImage = m_excerpt.modify(
+        [&](std::shared_ptr<ExcerptFrameSource> &excerpt) {
+            if (!excerpt) {
+                const ExcerptMaker make = excerptMaker().get();
+                excerpt = make
+                    ? make(*this)
+                    : SegmentsMovie::movieWithMovies(getVCMovieForMedias(getMovieMediasForItem()));
+            }
+            if (!excerpt)
+                return Platform::CIImage();
             const int64_t p = excerptPosition(time, titleVideoImageTime());
-            const int64_t length = std::max<int64_t>(m_excerpt->duration(), 1);
-            frameImage = m_excerpt->ciImageAtTime(p % length);
-        }
-    }
+            const int64_t length = std::max<int64_t>(excerpt->duration(), 1);
+            return excerpt->ciImageAtTime(p % length);
+        });
     if (!frameImage.isNull() && !frameImage.isInfinite())
         fill(frameImage, frameImage.extent());
 }
@@ -245,16 +244,12 @@ void DVDPageItem::setCurrentTime(int64_t time)
 
 std::shared_ptr<ExcerptFrameSource> DVDPageItem::item_segment_movie() const
 {
-    std::lock_guard lock(m_excerptMutex);
-    return m_excerpt;
+    return m_excerpt.get();
 }
 
 void DVDPageItem::setItem_segment_movie(std::shared_ptr<ExcerptFrameSource> source)
 {
-    {
-        std::lock_guard lock(m_excerptMutex);
-        std::swap(m_excerpt, source);
-    }
+    m_excerpt.set(std::move(source));
 }
 
 // --- derived values ---

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class DVDLibraryButtonResource;
@@ -274,6 +273,6 @@ private:
     Platform::Guarded<QRectF> m_frame;
     Platform::Guarded<QRectF> m_lastTimeTitleFrame;
     Platform::Guarded<QRectF> m_oldFrame;
-    mutable std::mutex m_excerptMutex; // guards m_excerpt and its use
-    mutable std::shared_ptr<ExcerptFrameSource> m_excerpt;
+    // Its lock is held while the excerpt is made and while it gives a frame.
+    mutable Platform::Guarded<std::shared_ptr<ExcerptFrameSource>> m_excerpt;
 };

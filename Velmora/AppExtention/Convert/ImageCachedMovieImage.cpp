@@ -36,44 +36,39 @@ void ImageCachedMovieImage::cache_content_image()
     const Platform::CIImage rendered = bitmap->getCIImage();
     if (rendered.isNull())
         return;
-    std::lock_guard lock(m_mutex);
     // Two first requests at once both render; the first rendering stays.
-    if (m_cached_image.isNull())
-        m_cached_image = rendered;
+    m_cached_image.modify([&](Platform::CIImage &cached) {
+        if (cached.isNull())
+            cached = rendered;
+    });
 }
 
 ImageCachedMovieImage::Content ImageCachedMovieImage::content() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_content;
+    return m_content.get();
 }
 
 void ImageCachedMovieImage::setContent(Content content)
 {
-    std::lock_guard lock(m_mutex);
-    std::swap(m_content, content);
+    m_content.set(std::move(content));
 }
 
 Platform::CIImage ImageCachedMovieImage::cached_image() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_cached_image;
+    return m_cached_image.get();
 }
 
 void ImageCachedMovieImage::setCached_image(const Platform::CIImage &image)
 {
-    std::lock_guard lock(m_mutex);
-    m_cached_image = image;
+    m_cached_image.set(image);
 }
 
 QSizeF ImageCachedMovieImage::image_size() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_image_size;
+    return m_image_size.get();
 }
 
 void ImageCachedMovieImage::setImage_size(const QSizeF &size)
 {
-    std::lock_guard lock(m_mutex);
-    m_image_size = size;
+    m_image_size.set(size);
 }

@@ -3,11 +3,11 @@
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
 #include <image/PlayableFrame.h>
+#include <threads/Guarded.h>
 
 #include <QSizeF>
 
 #include <memory>
-#include <mutex>
 
 // A picture that is not decoded video (a menu page, a slideshow frame) passed off as a
 // decoded frame, so that the movie player can show it and the converter encode it. Its
@@ -54,8 +54,7 @@ private:
     // Renders the content while there is no cached image.
     void cache_content_image();
 
-    mutable std::mutex m_mutex; // guards the three below
-    Content m_content;
-    Platform::CIImage m_cached_image;
-    QSizeF m_image_size;
+    Platform::Guarded<Content> m_content;
+    Platform::Guarded<Platform::CIImage> m_cached_image;
+    Platform::Guarded<QSizeF> m_image_size;
 };

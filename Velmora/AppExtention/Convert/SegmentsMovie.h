@@ -52,7 +52,7 @@ private:
     Platform::CIImage previousImageLocked() const;
 
     const MovieList m_vcmovies;
-    mutable std::mutex m_mutex; // guards the five below across a request
+    mutable std::mutex m_mutex; // the five below change together, across a request
     std::shared_ptr<VCMovie> m_cur_movie;
     int64_t m_movie_base_time = 0;
     int64_t m_last_time = 0;

@@ -10,77 +10,54 @@ ProjectRoots::~ProjectRoots() = default;
 
 std::shared_ptr<DVDResource> ProjectRoots::dvd() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_roots.dvd;
+    return m_roots.read([](const Snapshot &roots) { return roots.dvd; });
 }
 
 void ProjectRoots::setDvd(std::shared_ptr<DVDResource> dvd)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        std::swap(m_roots.dvd, dvd);
-    }
+    // The old root is released here, after the lock is let go.
+    m_roots.modify([&](Snapshot &roots) { std::swap(roots.dvd, dvd); });
 }
 
 std::shared_ptr<DataResource> ProjectRoots::dateResource() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_roots.dateResource;
+    return m_roots.read([](const Snapshot &roots) { return roots.dateResource; });
 }
 
 void ProjectRoots::setDateResource(std::shared_ptr<DataResource> dateResource)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        std::swap(m_roots.dateResource, dateResource);
-    }
+    m_roots.modify([&](Snapshot &roots) { std::swap(roots.dateResource, dateResource); });
 }
 
 ProjectRoots::Snapshot ProjectRoots::snapshot() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_roots;
+    return m_roots.get();
 }
 
 void ProjectRoots::setRoots(Snapshot roots)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        std::swap(m_roots, roots);
-    }
+    m_roots.set(std::move(roots));
 }
 
 std::shared_ptr<DVDLibraryResource> ProjectRoots::dvdLibSource() const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_dvdLibSource)
-            return m_dvdLibSource;
-    }
+    if (std::shared_ptr<DVDLibraryResource> library = m_dvdLibSource.get())
+        return library;
     return DVDLibraryResource::share();
 }
 
 void ProjectRoots::setDvdLibSource(std::shared_ptr<DVDLibraryResource> library)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        std::swap(m_dvdLibSource, library);
-    }
+    m_dvdLibSource.set(std::move(library));
 }
 
 bool ProjectRoots::isDocumentEdited() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_edited;
+    return m_edited.get();
 }
 
 void ProjectRoots::setDocumentEdited(bool edited)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_edited == edited)
-            return;
-        m_edited = edited;
-    }
-    emit documentEditedChanged(edited);
+    if (m_edited.exchange(edited) != edited)
+        emit documentEditedChanged(edited);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <threads/Guarded.h>
+
 #include <QObject>
 
 #include <memory>
-#include <mutex>
 
 class DataResource;
 class DVDLibraryResource;
@@ -15,7 +16,7 @@ class DVDResource;
 // the model reaches it through ControllerFunction::appDelegate.
 //
 // Threads: every member may be called from any thread. The readers return shared
-// references taken under the lock, so an import thread that asked for dvd() keeps a whole
+// references taken under a lock, so an import thread that asked for dvd() keeps a whole
 // root while an opening project replaces it; snapshot() gives both roots of one project.
 // documentEditedChanged is emitted on the thread that changed the mark; windows connect to
 // it queued.
@@ -54,8 +55,7 @@ signals:
     void documentEditedChanged(bool edited);
 
 private:
-    mutable std::mutex m_mutex;
-    Snapshot m_roots;
-    std::shared_ptr<DVDLibraryResource> m_dvdLibSource;
-    bool m_edited = false;
+    Platform::Guarded<Snapshot> m_roots; // one lock: both roots change together
+    Platform::Guarded<std::shared_ptr<DVDLibraryResource>> m_dvdLibSource;
+    Platform::Guarded<bool> m_edited { false };
 };

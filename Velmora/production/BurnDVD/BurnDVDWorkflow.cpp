@@ -152,22 +152,18 @@ double BurnDVDWorkflow::progress() const
 bool BurnDVDWorkflow::fail(const QString &step, const QString &reason)
 {
     qCWarning(lcVelmora).noquote() << "production step failed:" << step << "-" << reason;
-    std::lock_guard lock(m_failureMutex);
-    m_failedStep = step;
-    m_failureReason = reason;
+    m_failure.set({ step, reason });
     return false;
 }
 
 QString BurnDVDWorkflow::failedStep() const
 {
-    std::lock_guard lock(m_failureMutex);
-    return m_failedStep;
+    return m_failure.read([](const Failure &failure) { return failure.step; });
 }
 
 QString BurnDVDWorkflow::failureReason() const
 {
-    std::lock_guard lock(m_failureMutex);
-    return m_failureReason;
+    return m_failure.read([](const Failure &failure) { return failure.reason; });
 }
 
 void BurnDVDWorkflow::alert(const QString &title, const QString &message)

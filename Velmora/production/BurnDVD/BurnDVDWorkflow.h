@@ -2,6 +2,8 @@
 
 #include "production/DVDVideoEncoding.h"
 
+#include <threads/Guarded.h>
+
 #include <QString>
 
 #include <atomic>
@@ -117,7 +119,11 @@ private:
 
     mutable std::mutex m_partMutex; // the part, and the cancel flag's hand-over to it
     std::shared_ptr<Part> m_part;
-    mutable std::mutex m_failureMutex;
-    QString m_failedStep;
-    QString m_failureReason;
+    // The step and its reason, set together.
+    struct Failure
+    {
+        QString step;
+        QString reason;
+    };
+    Platform::Guarded<Failure> m_failure;
 };
