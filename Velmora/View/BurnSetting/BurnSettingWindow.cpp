@@ -226,23 +226,8 @@ void BurnSettingWindow::burnDvdButtonAction()
         p_doExportFunction();
         return;
     }
-    QWidget *window = parentWidget() ? parentWidget() : this;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmora"),
-        menuItemWarning(dvd->aspectType()), QMessageBox::NoButton, window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAccessibleName(box->text());
-    QPushButton *go = box->addButton(tr("Continue Burn"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    go->setAccessibleName(go->text());
-    cancel->setAccessibleName(cancel->text());
-    box->setDefaultButton(go);
-    box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this, [this, box, go] {
-        if (box->clickedButton() == go)
-            QTimer::singleShot(0, this, [this] { p_doExportFunction(); });
-    });
-    box->open();
+    ask(parentWidget() ? parentWidget() : this, menuItemWarning(dvd->aspectType()), {},
+        tr("Continue Burn"), tr("Cancel"), [this] { p_doExportFunction(); });
 }
 
 void BurnSettingWindow::p_doExportFunction()
@@ -565,6 +550,24 @@ QMessageBox *BurnSettingWindow::alert(QWidget *over, const QString &title, const
     return box;
 }
 
+void BurnSettingWindow::ask(QWidget *over, const QString &title, const QString &message,
+    const QString &go, const QString &stop, std::function<void()> then)
+{
+    QMessageBox *box = alert(over, title, message);
+    QPushButton *goButton = box->addButton(go, QMessageBox::AcceptRole);
+    QPushButton *stopButton = box->addButton(stop, QMessageBox::RejectRole);
+    goButton->setAccessibleName(go);
+    stopButton->setAccessibleName(stop);
+    box->setDefaultButton(goButton);
+    box->setEscapeButton(stopButton);
+    // Queued: the box has ended before what follows opens a window of its own.
+    connect(box, &QMessageBox::finished, this, [this, box, goButton, then = std::move(then)] {
+        if (box->clickedButton() == goButton)
+            QTimer::singleShot(0, this, then);
+    });
+    box->open();
+}
+
 void BurnSettingWindow::cancelBurnAction()
 {
     reject();
@@ -617,20 +620,10 @@ void BurnSettingWindow::startWithName(const QString &name)
         produceAndClose(std::move(production));
         return;
     }
-    QMessageBox *box = alert(this, tr("Free disk space is not enough."),
+    ask(this, tr("Free disk space is not enough."),
         tr("%1 space is available on the disk.\nTo continue, need %2 free hard space .")
-            .arg(spaceDisplayStringWithSize(free), spaceDisplayStringWithSize(need)));
-    QPushButton *go = box->addButton(tr("Continue Burn"), QMessageBox::AcceptRole);
-    QPushButton *stop = box->addButton(tr("Stop Burn"), QMessageBox::RejectRole);
-    go->setAccessibleName(go->text());
-    stop->setAccessibleName(stop->text());
-    box->setDefaultButton(go);
-    box->setEscapeButton(stop);
-    connect(box, &QMessageBox::finished, this, [this, box, go, production] {
-        if (box->clickedButton() == go)
-            produceAndClose(production);
-    });
-    box->open();
+            .arg(spaceDisplayStringWithSize(free), spaceDisplayStringWithSize(need)),
+        tr("Continue Burn"), tr("Stop Burn"), [this, production] { produceAndClose(production); });
 }
 
 void BurnSettingWindow::produceAndClose(Production production)

@@ -161,7 +161,11 @@ private:
     void updateStartButton();
     void startWithName(const QString &name);
     void produceAndClose(Production production);
+    // A window-modal message box over over, not yet shown.
     QMessageBox *alert(QWidget *over, const QString &title, const QString &message);
+    // Asks a window-modal question over over; then runs after the box has ended with go.
+    void ask(QWidget *over, const QString &title, const QString &message, const QString &go,
+        const QString &stop, std::function<void()> then);
     int64_t estimate() const;
 
     std::shared_ptr<BurnSettingBurner> m_burner;

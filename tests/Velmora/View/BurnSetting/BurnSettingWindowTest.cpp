@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 #include "support/BurnDVDFixtures.h"
+#include "support/MessageBoxes.h"
+#include "support/PipeDriveEvents.h"
 
 #include <View/BurnSetting/BurnSettingBurner.h>
+#include <View/BurnSetting/BurnSettingDVDBurner.h>
 #include <View/BurnSetting/BurnSettingWindow.h>
 
 #include <AppExtention/Convert/DVDPage.h>
@@ -13,6 +16,7 @@
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
+#include <burn/DVDBurn.h>
 #include <production/BurnDVD/BurnDVDCtrl.h>
 #include <production/BurnDVD/BurnDVDDriveEvents.h>
 #include <production/BurnDVD/BurnDVDDriveWatcher.h>
@@ -36,10 +40,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <deque>
 #include <mutex>
 
 namespace {
@@ -107,47 +107,6 @@ DVDBurnDrive::Media blankDisc(int64_t bytes = int64_t(4700) * 1000 * 1000)
     return media;
 }
 
-// Device events the test sends through a pipe, as the udev monitor's socket would bring them.
-class PipeEvents : public BurnDVDDriveEvents
-{
-public:
-    PipeEvents()
-    {
-        if (pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) != 0)
-            m_fds[0] = m_fds[1] = -1;
-    }
-    ~PipeEvents() override
-    {
-        ::close(m_fds[0]);
-        ::close(m_fds[1]);
-    }
-    int fileDescriptor() const override { return m_fds[0]; }
-    std::optional<Event> receive() override
-    {
-        char byte;
-        if (::read(m_fds[0], &byte, 1) != 1 || m_waiting.empty())
-            return std::nullopt;
-        Event event = m_waiting.front();
-        m_waiting.pop_front();
-        return event;
-    }
-    // Its write end, to send from the test.
-    struct Sender
-    {
-        PipeEvents *events;
-        void send(const QString &action, const QMap<QString, QString> &properties)
-        {
-            events->m_waiting.push_back({ action, properties });
-            const char byte = 1;
-            EXPECT_EQ(::write(events->m_fds[1], &byte, 1), 1);
-        }
-    };
-
-private:
-    int m_fds[2];
-    std::deque<Event> m_waiting;
-};
-
 const QMap<QString, QString> kMediaChanged { { "ID_CDROM", "1" }, { "DISK_MEDIA_CHANGE", "1" } };
 
 // The open project for one test: list pages with or without a clip, menu pages of that many
@@ -203,7 +162,7 @@ struct Sheet
     int64_t estimate = 1000;
     int64_t free = int64_t(100) * 1000 * 1000 * 1000;
     QString freeAskedFor;
-    PipeEvents *events = nullptr; // owned by the open sheet's watcher
+    PipeDriveEvents *events = nullptr; // owned by the open sheet's watcher
     std::function<void(const BurnSettingWindow::Production &)> produce;
     std::vector<BurnDVDFixtures::Disc> discs; // the descriptions handed out, kept whole
     int statusShown = 0;
@@ -227,7 +186,7 @@ struct Sheet
             return free;
         };
         hooks.watcher = [this] {
-            auto pipe = std::make_unique<PipeEvents>();
+            auto pipe = std::make_unique<PipeDriveEvents>();
             events = pipe.get();
             return std::make_unique<BurnDVDDriveWatcher>(std::move(pipe));
         };
@@ -247,10 +206,7 @@ struct Sheet
     {
         return eventually([&] { return !sheet->isReadingDrives(); }, Between::ProcessEvents);
     }
-    void mediaChanged()
-    {
-        PipeEvents::Sender { events }.send(QStringLiteral("change"), kMediaChanged);
-    }
+    void mediaChanged() { events->send(QStringLiteral("change"), kMediaChanged); }
     // Opens it in a folder kind on a folder of the test's own.
     QString openForFolder(int type, const QString &name)
     {
@@ -277,16 +233,6 @@ QMessageBox *openBox(QWidget *over)
         if (box->isVisible())
             return box;
     return nullptr;
-}
-
-void press(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << text.toStdString();
 }
 
 QColor statusColour(BurnSettingWindow &sheet)
@@ -342,7 +288,7 @@ TEST(BurnSettingNames, LengthAndEmptyNameDecideWhatStartMakes)
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->text(), "DVD Name is too long, the max length is 31 chars .");
             EXPECT_EQ(box->informativeText(), QStringLiteral("'%1' is too long").arg(c.typed));
-            press(box, "OK");
+            pressButton(box, "OK");
             EXPECT_TRUE(s.sheet->isVisible());
         }
     }
@@ -521,7 +467,7 @@ TEST(BurnSettingStatus, ADriveConnectedWhileOpenWaitsForTheNextOpening)
     s.drives->setDisc(kDriveA.address, blankDisc());
     const int shown = s.statusShown;
     const int readings = s.drives->readings;
-    PipeEvents::Sender { s.events }.send("add", { { "ID_CDROM", "1" } });
+    s.events->send("add", { { "ID_CDROM", "1" } });
     // The status is read again, the list is not.
     ASSERT_TRUE(eventually([&] { return s.statusShown > shown; }, Between::ProcessEvents));
     s.settle();
@@ -660,7 +606,7 @@ TEST(BurnSettingStart, TheFreeSpaceQuestionAsksForTwoAndAHalfTimesTheEstimate)
                 QStringLiteral("%1 space is available on the disk.\nTo continue, need 5.0 GB "
                                "free hard space .")
                     .arg(c.free == 4'900'000'000 ? "4.9 GB" : "5.0 GB"));
-            press(box, c.answer);
+            pressButton(box, c.answer);
             QApplication::processEvents();
         }
         ASSERT_TRUE(
@@ -755,7 +701,7 @@ TEST(BurnSettingWarning, TheFullestMenuPageWarnsOverTheDiscsItemLimit)
             EXPECT_EQ(box->text(), c.warning);
             EXPECT_EQ(box->windowModality(), Qt::WindowModal);
             EXPECT_FALSE(s.sheet->isVisible());
-            press(box, answer);
+            pressButton(box, answer);
             QApplication::processEvents();
             EXPECT_EQ(s.sheet->isVisible(), QString(answer) == "Continue Burn");
             s.settle();
@@ -836,4 +782,25 @@ TEST(BurnSettingRun, AnImageMadeThroughTheSheetCarriesTheDiscName)
     EXPECT_EQ(revealed, QStringList { iso });
     EXPECT_EQ(volumeId(iso), "SHEET RUN");
     EXPECT_EQ(TestSupport::readFile(folder + "/SHEET RUN.iso"), "taken");
+}
+
+TEST(BurnSettingDrives, TheRealBurnerReadsLibburnsFileDrive)
+{
+    const QString address
+        = QStringLiteral("stdio:") + TestSupport::freshFolder("sheet-stdio") + "/drive.iso";
+    BurnSettingDVDBurner burner(std::make_shared<DVDBurn>());
+    burner.setDevice(address);
+    EXPECT_EQ(burner.device(), address);
+    const DVDBurnDrive::Media media = burner.media();
+    EXPECT_TRUE(media.present);
+    EXPECT_TRUE(media.blank);
+    EXPECT_EQ(media.usedSectors, 0);
+    const auto recorder = burner.discBurner();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->mediaIsBlank());
+    EXPECT_EQ(recorder->mediaWritableSpace(), media.freeSectors * 2048);
+    // The empty address leaves no drive.
+    burner.setDevice(QString());
+    EXPECT_EQ(burner.device(), QString());
+    EXPECT_FALSE(burner.media().present);
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "support/PipeDriveEvents.h"
 
 #include <production/BurnDVD/BurnDVDDriveEvents.h>
 #include <production/BurnDVD/BurnDVDDriveWatcher.h>
@@ -7,12 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <deque>
-#include <mutex>
 
 namespace {
 
@@ -20,42 +16,6 @@ using TestSupport::Between;
 using TestSupport::eventually;
 using Change = BurnDVDDriveEvents::Change;
 using Properties = QMap<QString, QString>;
-
-// Events written into a pipe, read back through the watcher's socket notifier.
-class PipeEvents : public BurnDVDDriveEvents
-{
-public:
-    PipeEvents()
-    {
-        if (pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) != 0)
-            m_fds[0] = m_fds[1] = -1;
-    }
-    ~PipeEvents() override
-    {
-        ::close(m_fds[0]);
-        ::close(m_fds[1]);
-    }
-    int fileDescriptor() const override { return m_fds[0]; }
-    std::optional<Event> receive() override
-    {
-        char byte;
-        if (::read(m_fds[0], &byte, 1) != 1 || m_waiting.empty())
-            return std::nullopt;
-        Event event = m_waiting.front();
-        m_waiting.pop_front();
-        return event;
-    }
-    void send(const QString &action, const Properties &properties)
-    {
-        m_waiting.push_back({ action, properties });
-        const char byte = 1;
-        EXPECT_EQ(::write(m_fds[1], &byte, 1), 1);
-    }
-
-private:
-    int m_fds[2];
-    std::deque<Event> m_waiting;
-};
 
 struct Counting : DVDBurnNotificationDelegate
 {
@@ -101,8 +61,8 @@ TEST(BurnDVDDriveEvents, OnlyOpticalDrivesAndTheirDiscsCount)
 
 TEST(BurnDVDDriveWatcher, EventsReachTheDelegateThroughTheSocketNotifier)
 {
-    auto owned = std::make_unique<PipeEvents>();
-    PipeEvents *events = owned.get();
+    auto owned = std::make_unique<PipeDriveEvents>();
+    PipeDriveEvents *events = owned.get();
     BurnDVDDriveWatcher watcher(std::move(owned));
     EXPECT_FALSE(watcher.isPolling());
     Counting delegate;
