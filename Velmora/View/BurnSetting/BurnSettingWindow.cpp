@@ -119,7 +119,10 @@ BurnSettingWindow::BurnSettingWindow(
     setWindowModality(Qt::WindowModal);
     buildLayout();
     // The watcher lives while the sheet shows: nothing else reads the drives' state.
-    connect(this, &QDialog::finished, this, [this] { m_watcher.reset(); });
+    connect(this, &QDialog::finished, this, [this] {
+        m_watcher.reset();
+        m_startWhenChecked = {};
+    });
 }
 
 BurnSettingWindow::~BurnSettingWindow()
@@ -342,14 +345,15 @@ void BurnSettingWindow::setTvStandard(int format)
 
 void BurnSettingWindow::burnTypeChangedAction()
 {
-    refreshStatus({});
+    m_startWhenChecked = {}; // a start waiting on its check was for the other kind
+    refreshStatus();
 }
 
-void BurnSettingWindow::refreshStatus(std::function<void()> then)
+void BurnSettingWindow::refreshStatus()
 {
     if (burnType() == BurnDVDOutputName::OutputDisc) {
         m_dvdOptionBox->setCurrentWidget(m_dvdOptionView);
-        readDiscStatus(std::move(then));
+        readDiscStatus();
         return;
     }
     m_dvdOptionBox->setCurrentWidget(m_chooseFolderView);
@@ -363,14 +367,21 @@ void BurnSettingWindow::refreshStatus(std::function<void()> then)
         setCanBurn(true);
         setStatusString(readyStatus());
     }
-    if (then)
-        then();
+    statusKnown();
 }
 
 void BurnSettingWindow::updateDVDBurnStatus()
 {
     if (burnType() == BurnDVDOutputName::OutputDisc)
-        readDiscStatus({});
+        readDiscStatus();
+}
+
+void BurnSettingWindow::statusKnown()
+{
+    // A start waiting on the check goes on only while the sheet shows and the answer is yes.
+    const auto start = std::exchange(m_startWhenChecked, {});
+    if (start && m_canBurn && isVisible())
+        start();
 }
 
 QString BurnSettingWindow::discStatus(
@@ -389,14 +400,13 @@ QString BurnSettingWindow::discStatus(
     return readyStatus();
 }
 
-void BurnSettingWindow::readDiscStatus(std::function<void()> then)
+void BurnSettingWindow::readDiscStatus()
 {
     setCanBurn(false);
     const int request = ++m_statusRequest;
     if (!projectHasMedia()) {
         setStatusString(discStatus(false, {}, {}, 0));
-        if (then)
-            then();
+        statusKnown();
         return;
     }
     if (m_scanning)
@@ -404,13 +414,13 @@ void BurnSettingWindow::readDiscStatus(std::function<void()> then)
     const int64_t need = estimate();
     ++m_statusPending;
     updateStartButton();
-    m_queue->async([this, burner = m_burner, request, need, then] {
+    m_queue->async([this, burner = m_burner, request, need] {
         const QString device = burner->device();
         const DVDBurnDrive::Media media
             = device.isEmpty() ? DVDBurnDrive::Media() : burner->media();
         QMetaObject::invokeMethod(
             this,
-            [this, request, need, device, media, then] {
+            [this, request, need, device, media] {
                 --m_statusPending;
                 updateStartButton();
                 if (request != m_statusRequest || burnType() != BurnDVDOutputName::OutputDisc)
@@ -425,8 +435,7 @@ void BurnSettingWindow::readDiscStatus(std::function<void()> then)
                     qCInfo(lcVelmora).noquote() << "used:" << media.usedSectors;
                     qCInfo(lcVelmora).noquote() << "writable:" << media.overWritableSectors;
                 }
-                if (then)
-                    then();
+                statusKnown();
             },
             Qt::QueuedConnection);
     });
@@ -585,11 +594,10 @@ void BurnSettingWindow::startBurnAction()
         box->open();
         return;
     }
-    // The drive, the disc or the folder may have changed since the status was shown.
-    refreshStatus([this, name] {
-        if (m_canBurn)
-            startWithName(name);
-    });
+    // The drive, the disc or the folder may have changed since the status was shown; a
+    // newer reading (a drive notice meanwhile) answers for it as well.
+    m_startWhenChecked = [this, name] { startWithName(name); };
+    refreshStatus();
 }
 
 void BurnSettingWindow::startWithName(const QString &name)

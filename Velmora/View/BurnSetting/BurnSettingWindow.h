@@ -154,9 +154,10 @@ private:
     void buildLayout();
     void changeDVDBurnDevice();
     void selectDVDDeviceWithIndex(int index);
-    // then runs once the status is known (the disc kind's reading may take a while).
-    void refreshStatus(std::function<void()> then);
-    void readDiscStatus(std::function<void()> then);
+    void refreshStatus();
+    void readDiscStatus();
+    // The status of the latest reading is shown: a start waiting on it goes on.
+    void statusKnown();
     void setCanBurn(bool can);
     void updateStartButton();
     void startWithName(const QString &name);
@@ -183,6 +184,7 @@ private:
     QPushButton *m_startButton;
     QPushButton *m_cancelButton;
     QList<DVDBurnDrive::Device> m_devices;
+    std::function<void()> m_startWhenChecked;
     bool m_canBurn = false;
     bool m_scanning = false;
     int m_statusPending = 0;

@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 namespace {
@@ -71,6 +72,13 @@ public:
     }
     DVDBurnDrive::Media media() override
     {
+        std::shared_future<void> wait;
+        {
+            std::lock_guard lock(mutex);
+            wait = gate;
+        }
+        if (wait.valid())
+            wait.wait();
         std::lock_guard lock(mutex);
         ++readings;
         return discs.value(chosen);
@@ -94,6 +102,8 @@ public:
     QMap<QString, DVDBurnDrive::Media> discs;
     int scans = 0;
     int readings = 0;
+    // While valid, every disc reading waits for it: a drive that is slow to answer.
+    std::shared_future<void> gate;
     std::shared_ptr<BurnDVDFixtures::FakeBurner> recorder
         = std::make_shared<BurnDVDFixtures::FakeBurner>();
 };
@@ -560,6 +570,44 @@ TEST(BurnSettingStart, StartIsGatedOnCanBurnAndCheckedAgainWhenTheRunStarts)
     // The disc run's image goes to the default output folder: that volume is checked.
     EXPECT_EQ(s.freeAskedFor, QFileInfo(BurnDVDCtrl::currentBurnVideoIso()).path());
     EXPECT_FALSE(s.sheet->isVisible());
+}
+
+TEST(BurnSettingStart, AStartWaitsForTheLatestReadingAndNotForAClosedSheet)
+{
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "cancelled meanwhile" : "a notice meanwhile");
+        ProjectScope project;
+        Sheet s;
+        s.drives->setListed({ kDriveA });
+        s.drives->setDisc(kDriveA.address, blankDisc());
+        s.open();
+        ASSERT_TRUE(s.sheet->canBurn());
+        std::promise<void> slow;
+        {
+            std::lock_guard lock(s.drives->mutex);
+            s.drives->gate = slow.get_future().share();
+        }
+        s.sheet->dvdNameField()->setText("Waiting");
+        s.sheet->startButton()->click();
+        EXPECT_TRUE(s.sheet->isReadingDrives());
+        EXPECT_FALSE(s.sheet->startButton()->isEnabled());
+        if (cancel)
+            s.sheet->cancelBurnAction();
+        else
+            s.mediaChanged(); // a second reading, which answers for the start too
+        QApplication::processEvents();
+        slow.set_value();
+        ASSERT_TRUE(s.settle());
+        QApplication::processEvents();
+        if (cancel) {
+            EXPECT_TRUE(s.produced.isEmpty());
+            EXPECT_FALSE(s.sheet->isVisible());
+        } else {
+            ASSERT_TRUE(eventually([&] { return !s.produced.isEmpty(); }, Between::ProcessEvents));
+            EXPECT_EQ(s.produced[0].name, "Waiting");
+            EXPECT_EQ(s.produced.size(), 1);
+        }
+    }
 }
 
 TEST(BurnSettingStart, AFolderRemovedAfterChoosingStopsTheStart)
