@@ -168,7 +168,10 @@ void BurnSettingWindow::buildLayout()
 
     m_dvdNameField->setAccessibleName(QStringLiteral("DVD Name"));
     m_statusLabel->setAccessibleName(QStringLiteral("Status"));
-    m_statusLabel->setWordWrap(true);
+    // Wide enough for the longest status on one line.
+    m_statusLabel->setMinimumWidth(m_statusLabel->fontMetrics().horizontalAdvance(
+                                       tr("Disc not blank,please insert a blank disc."))
+        + 8);
     auto *settings = new QFormLayout;
     auto *standardLabel = new QLabel(QStringLiteral("TV Standard:"));
     standardLabel->setAccessibleName(standardLabel->text());

@@ -852,3 +852,24 @@ TEST(BurnSettingDrives, TheRealBurnerReadsLibburnsFileDrive)
     EXPECT_EQ(burner.device(), QString());
     EXPECT_FALSE(burner.media().present);
 }
+
+TEST(BurnSettingPanel, ScreenshotsForReview)
+{
+    ProjectScope project;
+    Sheet s;
+    s.drives->setListed({ kDriveA, kDriveB });
+    s.drives->setDisc(kDriveA.address, blankDisc());
+    s.open();
+    ASSERT_EQ(s.sheet->statusString(), kReady);
+    const QImage disc = s.sheet->grab().toImage();
+    s.sheet->setBurnType(BurnDVDOutputName::OutputImage);
+    s.sheet->setSelectedDirectory("/nowhere");
+    s.sheet->burnTypeChangedAction();
+    const QImage image = s.sheet->grab().toImage();
+    for (const auto &[shot, name] : { std::pair { disc, "disc" }, { image, "image" } }) {
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GE(shot.width(), 300);
+        EXPECT_TRUE(shot.save(
+            TestSupport::buildDir() + QStringLiteral("/BurnSettingWindow-%1.png").arg(name)));
+    }
+}
