@@ -14,7 +14,7 @@ build=${VELMORA_BUILD_DIR:-$top/build}
 packages=(
     build-essential cmake ninja-build ccache pkg-config python3
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
-    qt6-base-dev qt6-image-formats-plugins libplist-dev libplist-utils libsdl2-dev libdvdread-dev libdvdnav-dev libburn-dev libicu-dev
+    qt6-base-dev qt6-image-formats-plugins libplist-dev libplist-utils libsdl2-dev libdvdread-dev libdvdnav-dev libburn-dev libicu-dev libudev-dev
     googletest libgtest-dev libgmock-dev
     ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core clang-format dbus-daemon
     xvfb xauth xdotool python3-pyatspi at-spi2-core fonts-stix imagemagick

@@ -191,6 +191,11 @@ bool DVDBurn::mediaIsBlank() const
     });
 }
 
+DVDBurnDrive::Media DVDBurn::media() const
+{
+    return withDrive([](DVDBurnDrive *d) { return d ? d->media() : DVDBurnDrive::Media(); });
+}
+
 void DVDBurn::pollBurn()
 {
     const auto drive = m_burn.load();

@@ -74,6 +74,9 @@ public:
     int64_t mediaWritableSpace() const;
     bool mediaIsPresent() const;
     bool mediaIsBlank() const;
+    // The whole disc state in one reading (one grab of the drive); empty without a drive or
+    // disc, or while burning.
+    DVDBurnDrive::Media media() const;
 
     bool isFinished() const { return m_state == StateDone; }
     bool isFailed() const { return m_state == StateFailed; }

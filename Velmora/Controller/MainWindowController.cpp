@@ -11,12 +11,15 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "AppExtention/VelmoraLog.h"
+#include "View/BurnSetting/BurnSettingDVDBurner.h"
+#include "View/BurnSetting/BurnSettingWindow.h"
 #include "View/MainView/CustomCapacityView.h"
 #include "View/MainView/CustomQualityWindow.h"
 #include "View/MainView/TipWndCtr.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/PreviewDVD/DVDPlayCtrl.h"
 
+#include <burn/DVDBurn.h>
 #include <threads/MainThread.h>
 
 #include <QAction>
@@ -103,6 +106,7 @@ MainWindowController::MainWindowController()
             editModeChangedAction();
     });
     connect(m_previewButton, &QPushButton::clicked, this, &MainWindowController::previewDVD);
+    connect(m_burnButton, &QPushButton::clicked, this, &MainWindowController::burnDVDAction);
     // The edited mark may change on any thread; the title follows on this one.
     connect(
         &ControllerFunction::appDelegate(), &ProjectRoots::documentEditedChanged, this,
@@ -178,6 +182,13 @@ void MainWindowController::setup()
     m_dvdPlay->setAccessibleName(QStringLiteral("Disc preview"));
     m_dvdBurner = new BurnDVDCtrl(this);
     m_dvdBurner->setRatePrompt(&TipWndCtr::showRateApplicationWindow);
+    BurnSettingWindow::Hooks hooks;
+    hooks.discDescription = [this] { return getDVDObj(); };
+    hooks.produce = [this](const BurnSettingWindow::Production &production) {
+        burnWithProgress([&](BurnDVDCtrl &burner) { BurnSettingWindow::run(production, burner); });
+    };
+    m_burnSettingWindow = new BurnSettingWindow(
+        this, std::make_shared<BurnSettingDVDBurner>(std::make_shared<DVDBurn>()), hooks);
     clearDocumentChangedStatus();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int visible = screen ? screen->availableGeometry().height() : 720;
@@ -491,7 +502,11 @@ std::shared_ptr<DVDLibrary> MainWindowController::getDVDObj()
     return m_discDescription ? m_discDescription() : nullptr;
 }
 
-void MainWindowController::burnDVDAction() { }
+void MainWindowController::burnDVDAction()
+{
+    if (m_burnSettingWindow && !m_producing && !m_burnSettingWindow->isVisible())
+        m_burnSettingWindow->burnDvdButtonAction();
+}
 
 void MainWindowController::setDiscDescription(DiscDescription make)
 {

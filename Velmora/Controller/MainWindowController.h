@@ -8,6 +8,7 @@
 #include <memory>
 
 class BurnDVDCtrl;
+class BurnSettingWindow;
 class CustomCapacityView;
 class CustomQualityWindow;
 class DVDLibrary;
@@ -59,6 +60,8 @@ public:
     QMenu *helpMenu() const { return m_helpMenu; }
     DVDPlayCtrl *dvdPlay() const { return m_dvdPlay; }
     BurnDVDCtrl *dvdBurner() const { return m_dvdBurner; }
+    // The burn settings sheet, made at set-up.
+    BurnSettingWindow *burnSettingWindow() const { return m_burnSettingWindow; }
     int64_t minQualityValue() const { return m_minQualityValue; }
     int64_t maxQualityValue() const { return m_maxQualityValue; }
     int64_t totalUsedSpace() const { return m_totalUsedSpace; }
@@ -176,6 +179,7 @@ private:
     QMenu *m_helpMenu = nullptr;
     DVDPlayCtrl *m_dvdPlay = nullptr; // a window of its own, deleted with this one
     BurnDVDCtrl *m_dvdBurner = nullptr; // child of this object
+    BurnSettingWindow *m_burnSettingWindow = nullptr; // child of this object
     std::shared_ptr<ListEditViewController> m_listEdit;
     std::shared_ptr<MenuEditViewController> m_menuEdit;
     DiscDescription m_discDescription;

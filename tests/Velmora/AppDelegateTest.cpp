@@ -6,9 +6,11 @@
 #include <AppExtention/Function/ProjectRoots.h>
 #include <Controller/MainWindowController.h>
 #include <UserConfig.h>
+#include <View/BurnSetting/BurnSettingWindow.h>
 #include <files/FileManagerExtention.h>
 
 #include "TestSupport.h"
+#include "support/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,16 +42,6 @@ QMessageBox *openQuestion()
         if (box->isVisible())
             return box;
     return nullptr;
-}
-
-void press(QMessageBox *box, const QString &title)
-{
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == title) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << title.toStdString();
 }
 
 bool settled(const std::function<bool()> &condition)
@@ -115,6 +107,24 @@ TEST_F(Launched, TheWindowStartsOnTheSourceTabUneditedAt720High)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
     EXPECT_EQ(main->minQualityValue(), 500);
     EXPECT_EQ(main->maxQualityValue(), 8000);
+}
+
+TEST_F(Launched, TheBurnControlOpensTheSettingsSheetOnTheWindow)
+{
+    main->setDiscDescription([] { return std::shared_ptr<DVDLibrary>(); });
+    ASSERT_TRUE(main->burnButton()->isEnabled());
+    main->burnButton()->click();
+    BurnSettingWindow *sheet = main->burnSettingWindow();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), main.get());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // The drives are scanned off the main thread; the new project holds no clip.
+    ASSERT_TRUE(settled([&] { return !sheet->isReadingDrives(); }));
+    EXPECT_EQ(sheet->statusString(), QStringLiteral("Please import some media."));
+    EXPECT_FALSE(sheet->startButton()->isEnabled());
+    sheet->cancelBurnAction();
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 TEST_F(Launched, TheApplicationMenuNamesTheProgramAndHelpShowsTheLogFile)
@@ -204,7 +214,7 @@ TEST_F(Launched, ClosingOrQuittingAnEditedProjectAsksAndCancelKeepsIt)
         EXPECT_EQ(buttons,
             QStringList({ QStringLiteral("Cancel"), QStringLiteral("Don't Save"),
                 QStringLiteral("Save") }));
-        press(box, QStringLiteral("Cancel"));
+        pressButton(box, QStringLiteral("Cancel"));
         EXPECT_TRUE(settled([&] { return !openQuestion(); }));
         QApplication::processEvents();
         EXPECT_TRUE(main->isVisible());
@@ -220,7 +230,7 @@ TEST_F(Launched, DontSaveEndsTheApplicationAndWritesTheSettings)
     main->close();
     QMessageBox *box = nullptr;
     ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
-    press(box, QStringLiteral("Don't Save"));
+    pressButton(box, QStringLiteral("Don't Save"));
     EXPECT_TRUE(settled([&] { return delegate->isTerminating(); }));
     EXPECT_TRUE(QFile::exists(UserConfig::defaultSavePath()));
 }
@@ -245,13 +255,13 @@ TEST_F(Launched, APackageHandedOverWhileEditedIsOpenedOnlyAfterTheQuestion)
     QMessageBox *box = nullptr;
     ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
-    press(box, QStringLiteral("Cancel"));
+    pressButton(box, QStringLiteral("Cancel"));
     ASSERT_TRUE(settled([&] { return !openQuestion(); }));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
 
     delegate->applicationOpenFile(package);
     ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
-    press(box, QStringLiteral("Don't Save"));
+    pressButton(box, QStringLiteral("Don't Save"));
     EXPECT_TRUE(settled([&] { return main->windowTitle() == QStringLiteral("Holiday[*]"); }));
     EXPECT_TRUE(delegate->isExistedProject());
     EXPECT_FALSE(ControllerFunction::appDelegate().isDocumentEdited());

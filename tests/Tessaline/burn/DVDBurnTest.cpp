@@ -349,6 +349,12 @@ TEST(DVDBurnStdio, IdleDriveIsNotHeldAndItsDiscIsReadAfresh)
     // Something else writes to the disc after it was selected: the next query sees it.
     ASSERT_TRUE(TestSupport::writeFile(target, QByteArray(5 * 2048 + 100, 'x')));
     EXPECT_EQ(burner.mediaUsedSpace(), 6 * 2048);
+    // One reading gives all of it, the same as the queries one by one.
+    const DVDBurnDrive::Media media = burner.media();
+    EXPECT_TRUE(media.present);
+    EXPECT_EQ(media.usedSectors, 6);
+    EXPECT_EQ(media.freeSectors * 2048, burner.mediaFreeSpace());
+    EXPECT_EQ(media.blank, burner.mediaIsBlank());
 
     // Another burner, standing for another program, burns into the selected drive.
     DVDBurn other;
