@@ -6,7 +6,8 @@
 //
 //   menu-structure-bench [--runs N]
 
-#include <AppExtention/Convert/Clip/VCMovie.h>
+#include "BenchProject.h"
+
 #include <AppExtention/Convert/DVDMenuStructure.h>
 #include <AppExtention/Convert/DVDPageData.h>
 #include <AppExtention/Convert/DVDPageItemSlots.h>
@@ -14,44 +15,24 @@
 #include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
-#include <AppExtention/Convert/MediaSectionItem.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-constexpr int64_t second = 1'000'000;
+using BenchProject::clip;
+using BenchProject::second;
 constexpr int titles = 99;
 constexpr int titlesPerListPage = 9;
 constexpr int clipsPerTitle = 3;
 
-std::shared_ptr<MediaData> clip(int64_t start, double seconds)
+void rebuild(const DataResource &data, DVDResource &dvd)
 {
-    auto section = std::make_shared<MediaSectionItem>();
-    section->setStartTimeInMedia(start);
-    section->setEndTimeInMedia(start + int64_t(seconds * second));
-    auto movie = std::make_shared<VCMovie>();
-    movie->setTrimStart(section->startTimeInMedia());
-    movie->setTrimStop(section->endTimeInMedia());
-    auto media = std::make_shared<MediaData>();
-    media->setSectionItem(section);
-    media->setVcmovie(movie);
-    return media;
-}
-
-double rebuild(const DataResource &data, DVDResource &dvd)
-{
-    QElapsedTimer timer;
-    timer.start();
     DVDMenuStructure::flushDVDResourceBeforeEdit(data, dvd);
     DVDPageItemSlots::flushDVDPageEditWhenOpen(dvd);
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -59,12 +40,7 @@ double rebuild(const DataResource &data, DVDResource &dvd)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 200;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-    }
+    const int runs = BenchProject::runsArgument(app.arguments(), 200);
 
     DataResource data;
     DVDResource dvd;
@@ -84,14 +60,10 @@ int main(int argc, char **argv)
         listPage->addTitleData(title);
     }
 
-    const double first = rebuild(data, dvd);
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(rebuild(data, dvd));
-    std::sort(times.begin(), times.end());
-    std::printf("menu rebuild of %d titles: %zu menu pages\n", titles, dvd.pageArray().size());
-    std::printf("first (makes every page and item) %.3f ms\n", first);
-    std::printf("runs %d  median %.3f ms  slowest %.3f ms  (goal <= 20 ms)\n", runs,
-        times[times.size() / 2], times.back());
+    std::printf("menu rebuild of %d titles\n", titles);
+    BenchProject::measure(
+        "first rebuild (makes every page and item)", 1, [&] { rebuild(data, dvd); });
+    std::printf("%zu menu pages\n", dvd.pageArray().size());
+    BenchProject::measure("rebuild", runs, [&] { rebuild(data, dvd); });
     return 0;
 }
