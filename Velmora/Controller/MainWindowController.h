@@ -118,8 +118,8 @@ public:
     // Sets the project's rate to that of the dialog's size.
     void doCustomQualityOk();
     void dvdModelChangedAction();
-    // A fresh disc description of the project's menu model, for one preview or one run;
-    // recomputes the menu durations and the capacity first. Null with no project open.
+    // A fresh disc description of the project's menu model, for one preview or one run; the
+    // menu durations and the capacity are recomputed on the way. Null with no project open.
     std::shared_ptr<DVDLibrary> getDVDObj();
     // The burn control: the item-count warning, then the burn settings sheet.
     void burnDVDAction();
