@@ -124,7 +124,7 @@ TEST_F(Launched, TheWindowStartsOnTheSourceTabUneditedAt720High)
 
 TEST_F(Launched, TheBurnControlOpensTheSettingsSheetOnTheWindow)
 {
-    main->setDiscDescription([] { return std::shared_ptr<DVDLibrary>(); });
+    // Any open project makes a description, so the control is on.
     ASSERT_TRUE(main->burnButton()->isEnabled());
     main->burnButton()->click();
     BurnSettingWindow *sheet = main->burnSettingWindow();
