@@ -6,8 +6,8 @@
 //
 //   capacity-bench [--runs N]
 
-#include <AppExtention/Convert/Clip/MovieTrimItem.h>
-#include <AppExtention/Convert/Clip/VCMovie.h>
+#include "BenchProject.h"
+
 #include <AppExtention/Convert/DVDCapacity.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageData.h>
@@ -15,7 +15,6 @@
 #include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
-#include <AppExtention/Convert/MediaSectionItem.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <Controller/MainWindowController.h>
@@ -31,46 +30,10 @@
 
 namespace {
 
-// Median and slowest of runs of work, in milliseconds.
-void measure(const char *what, int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%s: runs %d  median %.3f ms  slowest %.3f ms  (goal <= 20 ms)\n", what, runs,
-        times[times.size() / 2], times.back());
-}
-
-constexpr int64_t second = 1'000'000;
+using BenchProject::clip;
+using BenchProject::second;
 constexpr int titles = 99;
 constexpr int titlesPerListPage = 9;
-
-std::shared_ptr<MediaData> clip(int64_t start, double seconds, int ranges)
-{
-    auto section = std::make_shared<MediaSectionItem>();
-    section->setStartTimeInMedia(start);
-    section->setEndTimeInMedia(start + int64_t(seconds * second));
-    auto movie = std::make_shared<VCMovie>();
-    movie->setTrimStart(section->startTimeInMedia());
-    movie->setTrimStop(section->endTimeInMedia());
-    VCMovie::TrimList kept;
-    for (int i = 0; i < ranges; ++i) {
-        auto range = std::make_shared<MovieTrimItem>();
-        range->setStart(double(start) / second + i * seconds / ranges);
-        range->setDuration(seconds / ranges / 2);
-        kept.push_back(range);
-    }
-    movie->setTrimArray(kept);
-    auto media = std::make_shared<MediaData>();
-    media->setSectionItem(section);
-    media->setVcmovie(movie);
-    return media;
-}
 
 } // namespace
 
@@ -79,12 +42,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int runs = 200;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-    }
+    const int runs = BenchProject::runsArgument(app.arguments(), 200);
 
     auto dataRoot = std::make_shared<DataResource>();
     auto dvdRoot = std::make_shared<DVDResource>();
@@ -118,15 +76,16 @@ int main(int argc, char **argv)
     dvd.setPageArray(pages);
 
     int64_t bytes = 0;
-    measure("estimate", runs, [&] { bytes = DVDCapacity::totalUsedSpace(data, dvd); });
+    BenchProject::measure(
+        "estimate", runs, [&] { bytes = DVDCapacity::totalUsedSpace(data, dvd); });
     std::printf("estimate of %d titles, %zu menu pages: %lld bytes\n", titles, pages.size(),
         static_cast<long long>(bytes));
 
     ControllerFunction::appDelegate().setRoots({ dvdRoot, dataRoot });
     MainWindowController window;
     window.setup();
-    measure("window refresh", runs, [&] { window.changeCapacityValue(); });
-    measure("quality popup rebuild", runs, [&] { window.setDvdQualityMenu(); });
+    BenchProject::measure("window refresh", runs, [&] { window.changeCapacityValue(); });
+    BenchProject::measure("quality popup rebuild", runs, [&] { window.setDvdQualityMenu(); });
     ControllerFunction::appDelegate().setRoots({});
     return 0;
 }

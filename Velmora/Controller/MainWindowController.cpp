@@ -2,8 +2,10 @@
 
 #include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/DVDCapacity.h"
+#include "AppExtention/Convert/DVDMenuStructure.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDPageItemSlots.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DataResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
@@ -17,6 +19,7 @@
 #include "View/MainView/CustomQualityWindow.h"
 #include "View/MainView/TipWndCtr.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
+#include "production/DVDDiscDescription.h"
 #include "production/PreviewDVD/DVDPlayCtrl.h"
 
 #include <burn/DVDBurn.h>
@@ -270,7 +273,16 @@ bool MainWindowController::validateDeleteItem() const
     return m_listEdit && m_listEdit->selectedType() != 0;
 }
 
-void MainWindowController::initDvdResource() { }
+void MainWindowController::initDvdResource()
+{
+    const auto roots = ControllerFunction::appDelegate().snapshot();
+    if (!roots.dateResource || !roots.dvd)
+        return;
+    DVDMenuStructure::flushDVDResourceBeforeEdit(*roots.dateResource, *roots.dvd);
+    // New title items get their slots now, so a disc made before the menu editor is opened
+    // has its buttons where the template puts them.
+    DVDPageItemSlots::flushDVDPageEditWhenOpen(*roots.dvd);
+}
 
 void MainWindowController::changeCapacityValue()
 {
@@ -499,7 +511,13 @@ double MainWindowController::p_dvdTotalVideoTime() const
 
 std::shared_ptr<DVDLibrary> MainWindowController::getDVDObj()
 {
-    return m_discDescription ? m_discDescription() : nullptr;
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    if (!dvd)
+        return nullptr;
+    // The build recomputes the menu durations, which the size estimate counts.
+    auto disc = DVDDiscDescription::getDVDObj(*dvd);
+    changeCapacityValue();
+    return disc;
 }
 
 void MainWindowController::burnDVDAction()
@@ -508,35 +526,28 @@ void MainWindowController::burnDVDAction()
         m_burnSettingWindow->burnDvdButtonAction();
 }
 
-void MainWindowController::setDiscDescription(DiscDescription make)
-{
-    m_discDescription = std::move(make);
-    updateProductionButtons();
-}
-
 void MainWindowController::updateProductionButtons()
 {
-    const bool can = bool(m_discDescription);
-    m_previewButton->setEnabled(can);
-    m_burnButton->setEnabled(can);
+    // Any open project makes a disc description; the burn sheet checks what it holds.
+    m_previewButton->setEnabled(true);
+    m_burnButton->setEnabled(true);
 }
 
 void MainWindowController::previewDVD()
 {
-    if (!m_discDescription || !m_dvdPlay)
+    if (!m_dvdPlay)
         return;
-    const auto disc = m_discDescription();
+    const auto disc = getDVDObj();
     if (!disc)
         return;
+    lower();
     m_dvdPlay->setModalWindow(this);
     m_dvdPlay->playDVD(disc);
 }
 
 void MainWindowController::burnDVDToFolder(const QString &destination)
 {
-    if (!m_discDescription)
-        return;
-    const auto disc = m_discDescription();
+    const auto disc = getDVDObj();
     if (!disc)
         return;
     burnWithProgress([&](BurnDVDCtrl &burner) { burner.burn(disc, destination); });

@@ -83,7 +83,8 @@ public:
     void deleteSelected();
     bool validateDeleteItem() const;
 
-    // Rebuilds the menu pages and items from the content list; after every list change.
+    // Rebuilds the menu pages and items from the content list and gives new title items
+    // their slots; after every list change.
     void initDvdResource();
     // Recomputes the size estimate and the capacity bar; after every change bearing on size.
     void changeCapacityValue();
@@ -117,15 +118,12 @@ public:
     // Sets the project's rate to that of the dialog's size.
     void doCustomQualityOk();
     void dvdModelChangedAction();
-    // A fresh disc description of the project's menu model, for one preview or one run.
+    // A fresh disc description of the project's menu model, for one preview or one run; the
+    // menu durations and the capacity are recomputed on the way. Null with no project open.
     std::shared_ptr<DVDLibrary> getDVDObj();
     // The burn control: the item-count warning, then the burn settings sheet.
     void burnDVDAction();
 
-    // The disc description of every preview and production run; the preview and burn
-    // buttons are enabled while one is set.
-    using DiscDescription = std::function<std::shared_ptr<DVDLibrary>()>;
-    void setDiscDescription(DiscDescription make);
     // Plays a fresh disc description in the preview window.
     void previewDVD();
     // Writes a VIDEO_TS folder or folder package at destination behind the progress window;
@@ -182,7 +180,6 @@ private:
     BurnSettingWindow *m_burnSettingWindow = nullptr; // child of this object
     std::shared_ptr<ListEditViewController> m_listEdit;
     std::shared_ptr<MenuEditViewController> m_menuEdit;
-    DiscDescription m_discDescription;
     bool m_isEditSource = true;
     bool m_setUp = false;
     bool m_producing = false;

@@ -1,5 +1,14 @@
+#include "support/ProjectFixtures.h"
+
 #include <AppDelegate.h>
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDResource.h>
+#include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ListEditViewController.h>
@@ -7,7 +16,10 @@
 #include <Controller/MainWindowController.h>
 #include <UserConfig.h>
 #include <View/BurnSetting/BurnSettingWindow.h>
+#include <disc/DVDLibrary.h>
 #include <files/FileManagerExtention.h>
+#include <production/DVDPlayer.h>
+#include <production/PreviewDVD/DVDPlayCtrl.h>
 
 #include "TestSupport.h"
 #include "support/MessageBoxes.h"
@@ -22,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +124,7 @@ TEST_F(Launched, TheWindowStartsOnTheSourceTabUneditedAt720High)
 
 TEST_F(Launched, TheBurnControlOpensTheSettingsSheetOnTheWindow)
 {
-    main->setDiscDescription([] { return std::shared_ptr<DVDLibrary>(); });
+    // Any open project makes a description, so the control is on.
     ASSERT_TRUE(main->burnButton()->isEnabled());
     main->burnButton()->click();
     BurnSettingWindow *sheet = main->burnSettingWindow();
@@ -153,6 +166,43 @@ TEST_F(Launched, TheTitleFollowsTheEditedMarkFromAnyThread)
     EXPECT_TRUE(settled([&] { return main->isWindowModified(); }));
     main->clearDocumentChangedStatus();
     EXPECT_TRUE(settled([&] { return !main->isWindowModified(); }));
+}
+
+// After a list change the window rebuilds the menu pages, with the new title item on its
+// template slot; the preview plays a description built from them, made afresh each time.
+TEST_F(Launched, ThePreviewPlaysTheDiscTheMenuPagesMake)
+{
+    const auto roots = ControllerFunction::appDelegate().snapshot();
+    const auto listPage = roots.dateResource->dvdPageArray().front();
+    auto title = std::make_shared<DVDTitleData>();
+    auto clip = std::make_shared<MediaData>();
+    clip->setVcmovie(VCMovie::movieWithPath(ProjectFixtures::video()));
+    ASSERT_TRUE(clip->vcmovie());
+    clip->setSuperTitleData(title);
+    title->addMediaData(clip);
+    listPage->addTitleData(title);
+    main->initDvdResource();
+
+    const auto pages = roots.dvd->pageArray();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], listPage->menuPage());
+    ASSERT_TRUE(title->menuItem());
+    EXPECT_EQ(pages[0]->itemArray().front(), title->menuItem());
+    EXPECT_EQ(title->menuItem()->frame(), roots.dvd->initialPageItemFrameAtIndex(0));
+
+    EXPECT_TRUE(main->previewButton()->isEnabled());
+    EXPECT_TRUE(main->burnButton()->isEnabled());
+    main->previewButton()->click();
+    const auto played = main->dvdPlay()->player()->dvd();
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->titles().size(), 1);
+    EXPECT_EQ(played->menus(), QList<Platform::ObjectPtr> { pages[0] });
+    EXPECT_EQ(pages[0]->dvd(), played);
+    EXPECT_TRUE(main->dvdPlay()->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    main->dvdPlay()->closeButton()->click();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_NE(main->getDVDObj(), played);
 }
 
 class RecordingList : public ListEditViewController

@@ -16,6 +16,7 @@
 #include <View/MainView/CustomQualityWindow.h>
 
 #include "TestSupport.h"
+#include "support/ContentFixtures.h"
 #include "support/MenuFixtures.h"
 
 #include <disc/DLBitmapImage.h>
@@ -34,26 +35,11 @@
 
 namespace {
 
-constexpr int64_t second = 1'000'000; // media time is in microseconds
+using ContentFixtures::second;
 
 bool settled(const std::function<bool()> &condition)
 {
     return TestSupport::eventually(condition, TestSupport::Between::ProcessEvents);
-}
-
-// A clip kept whole over a section of that many seconds.
-std::shared_ptr<MediaData> clipOf(double seconds)
-{
-    auto section = std::make_shared<MediaSectionItem>();
-    section->setStartTimeInMedia(0);
-    section->setEndTimeInMedia(int64_t(seconds * second));
-    auto movie = std::make_shared<VCMovie>();
-    movie->setTrimStart(section->startTimeInMedia());
-    movie->setTrimStop(section->endTimeInMedia());
-    auto media = std::make_shared<MediaData>();
-    media->setSectionItem(section);
-    media->setVcmovie(movie);
-    return media;
 }
 
 // Picks the popup's item of that title as a person does: opens the list, moves to the item
@@ -109,7 +95,7 @@ protected:
         auto data = std::make_shared<DataResource>();
         auto title = std::make_shared<DVDTitleData>();
         for (const double seconds : clipSeconds)
-            title->addMediaData(clipOf(seconds));
+            title->addMediaData(ContentFixtures::clip(seconds));
         auto page = std::make_shared<DVDPageData>();
         page->addTitleData(title);
         data->addDvdPageToArray(page);
@@ -333,7 +319,7 @@ TEST_F(CapacityWindow, CustomSizeIsOffWhileThereIsNothingToSize)
                      .front()
                      ->titleDataArray()
                      .front();
-    title->addMediaData(clipOf(60));
+    title->addMediaData(ContentFixtures::clip(60));
     window->changeCapacityValue();
     EXPECT_TRUE(itemEnabled(popup(), popup()->count() - 1));
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/BurnDVDFixtures.h"
+#include "support/ContentFixtures.h"
 #include "support/MenuFixtures.h"
 #include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
@@ -11,6 +12,7 @@
 #include <production/BurnDVD/BurnDVDProgressWindow.h>
 #include <production/BurnDVD/BurnDVDWorkFolder.h>
 #include <production/BurnDVD/BurnDVDWorkflow.h>
+#include <production/DVDDiscDescription.h>
 
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
@@ -513,6 +515,68 @@ TEST(BurnDVDModes, TheProjectsDiscEncodedForRealPlaysAsDesigned)
         EXPECT_TRUE(productionLeftovers().isEmpty())
             << productionLeftovers().join(' ').toStdString();
     }
+}
+
+// A project's own description (pages rebuilt from its list, the description built from
+// them) authors: lsdvd reads a title per playable item with a chapter per chapter source,
+// and a player's walk reaches every button's target.
+TEST(BurnDVDModes, AProjectsOwnDescriptionAuthorsAsItsListReads)
+{
+    using ContentFixtures::clip;
+    using ContentFixtures::second;
+    const QString video = ProjectFixtures::video(); // 2 s
+    auto over = [&](double seconds, int64_t start) {
+        return clip(seconds, start, VCMovie::movieWithPath(video));
+    };
+    ContentFixtures::Project project;
+    project.dvd->setUseBackMusicLengthAsPageDuration(false);
+    project.dvd->setPlayTitleSequence(false);
+    project.dvd->setShowPlayButton(true);
+    const auto listPage = project.addListPage();
+    project.addTitle(listPage, { over(1, 0) });
+    project.addTitle(listPage, { over(1, 0), over(1, second), over(1, 0) });
+    // Merged of two chapters of the same video.
+    auto merged = over(2, 0);
+    const auto part1 = over(1, 0), part2 = over(1, second);
+    for (const auto &part : { part1, part2 }) {
+        part->setIsSubMedia(true);
+        part->setSuperMediaData(merged);
+    }
+    merged->setSubMediaArray({ part1, part2 });
+    merged->setHasSubMedia(true);
+    project.addTitle(listPage, { merged });
+    project.addTitle(listPage, 0); // empty: left out
+    project.rebuild();
+    for (const auto &page : project.dvd->pageArray())
+        page->setMenuDuration(1);
+    const auto disc = DVDDiscDescription::getDVDObj(*project.dvd);
+    QString why;
+    ASSERT_TRUE(disc->validateForAuthoring(&why)) << why.toStdString();
+
+    const QStringList expected = {
+        "start vtsm:1",
+        // top: the single clip, the sub page, the merged clip, play
+        "vtsm:1 button 1 title 1 chapter 1 then vtsm:1",
+        "vtsm:1 button 2 menu vtsm:2",
+        "vtsm:1 button 3 title 2 chapter 1 then vtsm:1",
+        // (button 4, the empty title's item, has no target of its own and is not judged)
+        "vtsm:1 button 5 title 1 chapter 1 then vtsm:1",
+        // sub: the three clips, previous, play
+        "vtsm:2 button 1 title 3 chapter 1 then vtsm:2",
+        "vtsm:2 button 2 title 4 chapter 1 then vtsm:2",
+        "vtsm:2 button 3 title 5 chapter 1 then vtsm:2",
+        "vtsm:2 button 4 menu vtsm:1",
+        "vtsm:2 button 5 title 3 chapter 1 then vtsm:2",
+    };
+    Production run { Production::RealEncoding {} };
+    const QString destination = BurnDVDOutputName::outputPathFor(
+        BurnDVDOutputName::OutputFolder, chosenFolder("project-description"), "PROJECT");
+    run.ctrl.burn(disc, destination);
+    EXPECT_TRUE(run.seen.alertList().isEmpty()) << run.seen.alertList().join('\n').toStdString();
+    EXPECT_EQ(lsdvdChapters(destination), QStringList({ "01", "02", "01", "01", "01" }));
+    QStringList walked = QString::fromStdString(navigation(destination)).split('\n');
+    walked.removeIf([](const QString &line) { return line.startsWith("vtsm:1 button 4 "); });
+    EXPECT_EQ(walked.join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
 // A chapter whose clip keeps two ranges lasts what they play: lsdvd reads its length as
