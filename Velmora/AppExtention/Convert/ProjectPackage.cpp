@@ -311,8 +311,9 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
 ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
     const QString &path, ProjectRoots &roots, const CopyObserver &observer)
 {
+    // Edits marked from here on are not in this save, and keep the mark.
+    const uint64_t edits = roots.editCount();
     const ProjectRoots::Snapshot snapshot = roots.snapshot();
-    roots.setDocumentEdited(false);
 
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QDir().mkpath(QFileInfo(absolute).absolutePath());
@@ -341,7 +342,6 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
     if (!result.ok) {
         if (replacement && exists(target))
             FileManagerExtention::removeItemAtPath(target);
-        roots.setDocumentEdited(true);
         return result;
     }
 
@@ -361,6 +361,7 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
         if (!subtitle->path().isEmpty() && clip->subtitlePath() == chosen[i])
             clip->setSubtitlePath(subtitle->path());
     }
+    roots.clearDocumentEditedUnlessEditedSince(edits);
     return result;
 }
 

@@ -88,12 +88,13 @@ public:
     // no copy and no error (the open lists it as missing).
     static SaveResult saveDocumentAtPath(const QString &folder, const ProjectRoots::Snapshot &roots,
         const CopyObserver &observer = {});
-    // The whole save: clears the edited mark, removes what killed saves of the package left
-    // beside it, writes into a new folder beside the package (or into the package itself
-    // when none can be made there; "project.data" must then be a plain file), exchanges it
-    // with the package (keeping its permission bits without set-id bits or writing by
-    // everyone), points every source and the clips' subtitle files at the saved package. On
-    // failure the old package stays and the edited mark is set again.
+    // The whole save: removes what killed saves of the package left beside it, writes into
+    // a new folder beside the package (or into the package itself when none can be made
+    // there; "project.data" must then be a plain file), exchanges it with the package
+    // (keeping its permission bits without set-id bits or writing by everyone), points every
+    // source and the clips' subtitle files at the saved package, and only then clears the
+    // edited mark, unless an edit was marked while it wrote. On failure the old package
+    // stays and the edited mark is left as it was.
     static SaveResult saveAndLoadDocumentAtPath(
         const QString &path, ProjectRoots &roots, const CopyObserver &observer = {});
 
