@@ -415,6 +415,39 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     ::close(fd);
 }
 
+// A save clears the edited mark only once it has written the project, and only the edits it
+// wrote: one marked while it runs keeps the mark.
+TEST(ProjectPackage, ASaveClearsOnlyTheEditsItWrote)
+{
+    SavedSample saved(QStringLiteral("package-edits"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    ProjectRoots &roots = saved.roots;
+    struct Case
+    {
+        const char *what;
+        bool editWhileSaving;
+        bool editedAfter;
+    };
+    const Case cases[] = {
+        { "no edit while saving", false, false },
+        { "an edit while saving", true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        roots.setDocumentEdited(true);
+        bool markedDuringSave = false;
+        const auto result
+            = ProjectPackage::saveAndLoadDocumentAtPath(saved.package, roots, [&](const QString &) {
+                  markedDuringSave = markedDuringSave || roots.isDocumentEdited();
+                  if (c.editWhileSaving)
+                      roots.setDocumentEdited(true);
+              });
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+        EXPECT_TRUE(markedDuringSave) << "the mark stays until the save has succeeded";
+        EXPECT_EQ(roots.isDocumentEdited(), c.editedAfter);
+    }
+}
+
 TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
 {
     SavedSample saved(QStringLiteral("package-resave"));
