@@ -333,13 +333,18 @@ void AppDelegate::installProject(const QString &path, const ProjectRoots::Snapsh
         outside << file.path;
     if (missing.isEmpty() && outside.isEmpty())
         return;
+    // The package lacks what the project now uses from outside it; a save puts the copies
+    // back, so leaving unsaved is asked about.
+    if (!outside.isEmpty() && m_mainController)
+        m_mainController->setDocumentEdited(true);
     QStringList parts;
     if (!missing.isEmpty())
         parts << QStringLiteral("These files are missing from the project and are left out:\n")
                 + fileList(missing);
     if (!outside.isEmpty())
         parts << QStringLiteral("These files are missing from the project and are used from "
-                                "where they were imported:\n")
+                                "where they were imported; save the project to keep copies "
+                                "of them in it:\n")
                 + fileList(outside);
     showAlert(QStringLiteral("Some files of “%1” are missing.").arg(QFileInfo(path).fileName()),
         parts.join(QStringLiteral("\n\n")));

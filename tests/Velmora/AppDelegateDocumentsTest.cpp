@@ -648,6 +648,11 @@ TEST_F(ProjectDocuments, FilesMissingFromAnOpenedPackageAreListed)
     EXPECT_TRUE(listed.contains(s.videoA)) << listed.toStdString();
     press(alert, QStringLiteral("OK"));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Gaps[*]"));
+    // A save puts the copy of the file used from outside back into the package.
+    EXPECT_TRUE(main->isWindowModified());
+    ASSERT_TRUE(saveAs(package));
+    EXPECT_FALSE(main->isWindowModified());
+    EXPECT_EQ(inodeOf(copyOf(s.videoA)), inodeOf(s.videoA));
 }
 
 } // namespace
