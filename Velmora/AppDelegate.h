@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -120,6 +121,8 @@ private:
     void doSomethingAfterSave();
     void dropFollowUps();
     void startOpen(const QString &path);
+    // The sheet's Cancel during an open: the read goes on, its project is dropped.
+    void cancelOpen();
     void openDidEnd(const QString &path, const ProjectRoots::Snapshot &loaded,
         const ProjectPackage::LoadResult &result);
     // Puts a read project in place of the open one and tells of files it lacks.
@@ -141,6 +144,8 @@ private:
     bool m_openNewAfterSave = false;
     bool m_openExistAfterSave = false;
     bool m_documentBusy = false;
+    uint64_t m_openNumber = 0; // an open's result counts only while this is its number
+    QMetaObject::Connection m_sheetCancel;
     bool m_terminating = false;
     bool m_settingsWritten = false;
 };

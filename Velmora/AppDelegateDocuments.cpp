@@ -195,26 +195,29 @@ void AppDelegate::startSave(const QString &path)
     m_documentBusy = true;
     ProjectRoots &roots = ControllerFunction::appDelegate();
     const int total = int(ProjectPackage::packageEntries(roots.snapshot()).size());
+    auto cancel = std::make_shared<ProjectPackage::CancelFlag>(false);
     QPointer<SaveProgressSheet> sheet;
     if (m_mainController) {
         m_mainController->showSaveWindow(
             QStringLiteral("Saving “%1”…").arg(QFileInfo(path).fileName()));
         sheet = m_mainController->saveWindow();
         sheet->setProgress(0, total);
+        m_sheetCancel = connect(
+            sheet, &SaveProgressSheet::cancelRequested, this, [cancel] { cancel->store(true); });
     }
-    QThread *worker = QThread::create([this, path, total, sheet, &roots] {
-        auto done = std::make_shared<std::atomic<int>>(0);
+    QThread *worker = QThread::create([this, path, total, sheet, cancel, &roots] {
+        int done = 0;
+        const auto progress = [&](const QString &) {
+            QMetaObject::invokeMethod(
+                this,
+                [sheet, now = ++done, total] {
+                    if (sheet)
+                        sheet->setProgress(now, total);
+                },
+                Qt::QueuedConnection);
+        };
         const ProjectPackage::SaveResult result
-            = ProjectPackage::saveAndLoadDocumentAtPath(path, roots, [&](const QString &) {
-                  const int now = ++*done;
-                  QMetaObject::invokeMethod(
-                      this,
-                      [sheet, now, total] {
-                          if (sheet)
-                              sheet->setProgress(now, total);
-                      },
-                      Qt::QueuedConnection);
-              });
+            = ProjectPackage::saveAndLoadDocumentAtPath(path, roots, progress, cancel.get());
         // Dropped when the delegate is gone by then.
         QMetaObject::invokeMethod(
             this, [this, path, result] { saveDidEnd(path, result); }, Qt::QueuedConnection);
@@ -226,8 +229,15 @@ void AppDelegate::startSave(const QString &path)
 void AppDelegate::saveDidEnd(const QString &path, const ProjectPackage::SaveResult &result)
 {
     m_documentBusy = false;
+    disconnect(m_sheetCancel);
     if (m_mainController)
         m_mainController->closeSaveWindow();
+    if (!result.ok && result.step == QLatin1String("cancel")) {
+        // As the user asked: nothing saved, nothing follows, nothing to tell.
+        dropFollowUps();
+        emit saveFinished(false);
+        return;
+    }
     if (!result.ok) {
         // The old package is whole and the project keeps its edited mark; nothing that
         // would discard the project may follow.
@@ -279,17 +289,24 @@ void AppDelegate::startOpen(const QString &path)
     if (m_documentBusy)
         return;
     m_documentBusy = true;
-    if (m_mainController)
+    const uint64_t number = ++m_openNumber;
+    if (m_mainController) {
         m_mainController->showSaveWindow(
             QStringLiteral("Opening “%1”…").arg(QFileInfo(path).fileName()));
+        m_sheetCancel = connect(m_mainController->saveWindow(), &SaveProgressSheet::cancelRequested,
+            this, &AppDelegate::cancelOpen);
+    }
     // Read into roots of its own: the open project stays whole until this one is.
     auto loaded = std::make_shared<ProjectRoots>();
-    QThread *worker = QThread::create([this, path, loaded] {
+    QThread *worker = QThread::create([this, path, loaded, number] {
         const ProjectPackage::LoadResult result = ProjectPackage::loadDocumentAtPath(path, *loaded);
         QMetaObject::invokeMethod(
             this,
-            [this, path, loaded, result] {
+            [this, path, loaded, result, number] {
+                if (number != m_openNumber)
+                    return; // cancelled: the open project stays
                 m_documentBusy = false;
+                disconnect(m_sheetCancel);
                 if (m_mainController)
                     m_mainController->closeSaveWindow();
                 openDidEnd(path, loaded->snapshot(), result);
@@ -298,6 +315,18 @@ void AppDelegate::startOpen(const QString &path)
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+}
+
+void AppDelegate::cancelOpen()
+{
+    if (!m_documentBusy)
+        return;
+    ++m_openNumber;
+    m_documentBusy = false;
+    disconnect(m_sheetCancel);
+    if (m_mainController)
+        m_mainController->closeSaveWindow();
+    emit openFinished(false);
 }
 
 void AppDelegate::openDidEnd(const QString &path, const ProjectRoots::Snapshot &loaded,

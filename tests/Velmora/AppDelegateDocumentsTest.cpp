@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -501,12 +502,60 @@ TEST_F(ProjectDocuments, ShowsTheSaveProgressSheetWhileSaving)
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), main.get());
     EXPECT_EQ(sheet->textLabel()->text(), QStringLiteral("Saving “Sheet.velmora”…"));
-    sheet->reject();
-    EXPECT_TRUE(sheet->isVisible());
+    // A second Save while one is under way does nothing.
     delegate->saveProjectAction();
     ASSERT_TRUE(finished());
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(main->isWindowModified());
+}
+
+TEST_F(ProjectDocuments, TheSheetsCancelAsksOnceAndACancelledOpenKeepsTheProject)
+{
+    SaveProgressSheet *sheet = main->saveWindow();
+    int asked = 0;
+    QObject::connect(sheet, &SaveProgressSheet::cancelRequested, [&] { ++asked; });
+    sheet->begin(QStringLiteral("Saving"));
+    EXPECT_EQ(sheet->cancelButton()->accessibleName(), QStringLiteral("Cancel"));
+    sheet->cancelButton()->click();
+    sheet->reject(); // Escape, or the window manager's close
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+    EXPECT_TRUE(sheet->isVisible()) << "only its owner ends it";
+    sheet->end();
+    EXPECT_FALSE(sheet->isVisible());
+
+    const QString folder = TestSupport::freshFolder(QStringLiteral("documents-cancel"));
+    const QString other = folder + QStringLiteral("/Other.velmora");
+    {
+        ProjectRoots roots;
+        roots.setRoots(ProjectPackage::newProject());
+        ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(other, roots).ok);
+    }
+    main->setDocumentEdited(true);
+    const ProjectRoots::Snapshot before = roots().snapshot();
+    bool ended = false, opened = true;
+    QObject::connect(delegate.get(), &AppDelegate::openFinished, [&](bool ok) {
+        ended = true;
+        opened = ok;
+    });
+    delegate->openExistProject();
+    ProjectFilePanel *shown = waitForPanel(ProjectFilePanel::Kind::Open);
+    ASSERT_TRUE(shown);
+    choose(shown, other);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->textLabel()->text(), QStringLiteral("Opening “Other.velmora”…"));
+    // Pressed before the read's result can arrive on this thread.
+    sheet->cancelButton()->click();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(delegate->isDocumentBusy());
+    // The read ends in well under this; its project never replaces the open one.
+    EXPECT_FALSE(TestSupport::eventually([&] { return roots().snapshot().dvd != before.dvd; },
+        TestSupport::Between::ProcessEvents, std::chrono::seconds(2)));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
+    EXPECT_TRUE(main->isWindowModified());
+    EXPECT_FALSE(openQuestion());
 }
 
 // A save that cannot be written says which file and why, keeps the project edited and its

@@ -415,6 +415,31 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     ::close(fd);
 }
 
+TEST(ProjectPackage, ACancelledSaveKeepsThePreviousPackage)
+{
+    SavedSample saved(QStringLiteral("package-cancel"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    ProjectRoots &roots = saved.roots;
+    saved.s.listPage1->setName(QStringLiteral("changed"));
+    roots.setDocumentEdited(true);
+    ProjectPackage::CancelFlag cancel { false };
+    int copies = 0;
+    const auto result = ProjectPackage::saveAndLoadDocumentAtPath(
+        saved.package, roots,
+        [&](const QString &) {
+            ++copies;
+            cancel = true;
+        },
+        &cancel);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.step, QStringLiteral("cancel"));
+    EXPECT_EQ(copies, 1) << "it stops before the next copy";
+    EXPECT_TRUE(roots.isDocumentEdited());
+    EXPECT_EQ(snapshotOf(saved.package), saved.files);
+    expectLoadsComplete(saved.package, saved.archive);
+    expectNoLeftovers(saved.package);
+}
+
 // A save clears the edited mark only once it has written the project, and only the edits it
 // wrote: one marked while it runs keeps the mark.
 TEST(ProjectPackage, ASaveClearsOnlyTheEditsItWrote)
