@@ -21,6 +21,7 @@
 #include "support/LaunchedApplication.h"
 #include "support/ProjectFixtures.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -233,6 +235,26 @@ TEST_F(ProjectDocuments, ThePanelsTreatAPackageAsOneDocument)
     EXPECT_TRUE(open->isPackageName(package));
     EXPECT_FALSE(open->isPackageName(plain));
     EXPECT_FALSE(open->isPackageName(folder + QStringLiteral("/.velmora")));
+    // It lists the package beside the folders a person goes through, and the package
+    // looks like a document.
+    open->setDirectory(folder);
+    auto *list = open->findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(list && list->model());
+    const auto shownNames = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            names << list->model()->index(row, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(settled([&] {
+        return shownNames()
+            == QStringList({ QStringLiteral("Holiday.velmora"), QStringLiteral("Plain") });
+    })) << shownNames().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(open->iconProvider());
+    EXPECT_NE(open->iconProvider()->icon(QFileInfo(package)).cacheKey(),
+        open->iconProvider()->icon(QFileInfo(plain)).cacheKey());
     // Open on a plain folder enters it; on a package it chooses the package.
     choose(open, plain);
     EXPECT_TRUE(open->isVisible());
