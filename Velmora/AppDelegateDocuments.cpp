@@ -182,6 +182,7 @@ void AppDelegate::reloadProject()
     if (m_mainController) {
         m_mainController->initDvdResource();
         m_mainController->changeCapacityValue();
+        m_mainController->updateDVDQualityPopBtnWhenOpenProject();
         m_mainController->clearDocumentChangedStatus();
     } else {
         ControllerFunction::appDelegate().setDocumentEdited(false);

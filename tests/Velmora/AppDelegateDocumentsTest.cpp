@@ -48,7 +48,6 @@
 namespace {
 
 using LaunchedApplication::openQuestion;
-using LaunchedApplication::press;
 using LaunchedApplication::settled;
 
 ino_t inodeOf(const QString &path)
@@ -358,7 +357,7 @@ TEST_F(ProjectDocuments, CommandsAskFirstAndFollowUpOnlyAfterTheSave)
         if (c.answer) {
             QMessageBox *box = nullptr;
             ASSERT_TRUE(settled([&] { return (box = openQuestion()) != nullptr; }));
-            press(box, QLatin1String(c.answer));
+            pressButton(box, QLatin1String(c.answer));
         } else {
             QApplication::processEvents();
             EXPECT_FALSE(openQuestion());
@@ -636,7 +635,7 @@ TEST_F(ProjectDocuments, ASaveIntoAReadOnlyFolderShowsTheAlertAndKeepsEverything
             EXPECT_TRUE(alert->informativeText().contains(QStringLiteral(": ")))
                 << alert->informativeText().toStdString();
             EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-            press(alert, QStringLiteral("OK"));
+            pressButton(alert, QStringLiteral("OK"));
         }
         EXPECT_TRUE(main->isWindowModified());
         EXPECT_TRUE(roots().isDocumentEdited());
@@ -686,7 +685,7 @@ TEST_F(ProjectDocuments, AFailedOpenKeepsTheOpenProjectAndSaysWhy)
             alert->text(), QStringLiteral("The project “Broken.velmora” could not be opened."));
         EXPECT_TRUE(alert->informativeText().contains(broken))
             << alert->informativeText().toStdString();
-        press(alert, QStringLiteral("OK"));
+        pressButton(alert, QStringLiteral("OK"));
         EXPECT_EQ(roots().snapshot().dvd, before.dvd);
         EXPECT_EQ(roots().snapshot().dateResource, before.dateResource);
         EXPECT_EQ(main->windowTitle(), QStringLiteral("Kept[*]"));
@@ -717,7 +716,7 @@ TEST_F(ProjectDocuments, FilesMissingFromAnOpenedPackageAreListed)
     const QString listed = alert->informativeText();
     EXPECT_TRUE(listed.contains(QFileInfo(s.videoB).completeBaseName())) << listed.toStdString();
     EXPECT_TRUE(listed.contains(s.videoA)) << listed.toStdString();
-    press(alert, QStringLiteral("OK"));
+    pressButton(alert, QStringLiteral("OK"));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Gaps[*]"));
     // A save puts the copy of the file used from outside back into the package.
     EXPECT_TRUE(main->isWindowModified());

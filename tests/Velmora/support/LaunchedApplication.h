@@ -9,8 +9,8 @@
 #include <Controller/MainWindowController.h>
 
 #include "TestSupport.h"
+#include "support/MessageBoxes.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -34,16 +34,6 @@ inline QMessageBox *openQuestion()
         if (box->isVisible())
             return box;
     return nullptr;
-}
-
-inline void press(QMessageBox *box, const QString &title)
-{
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == title) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << title.toStdString();
 }
 
 inline bool settled(const std::function<bool()> &condition)
