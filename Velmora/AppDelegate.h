@@ -116,6 +116,9 @@ signals:
 
 private:
     void openHandedOverPackage(const QString &path);
+    // New and Open: replace() at once when the project is unedited, else the question, whose
+    // "Save" runs save() and "Don't Save" replace().
+    void replaceProjectAskingFirst(void (AppDelegate::*save)(), void (AppDelegate::*replace)());
     void startSave(const QString &path);
     void saveDidEnd(const QString &path, const ProjectPackage::SaveResult &result);
     void doSomethingAfterSave();

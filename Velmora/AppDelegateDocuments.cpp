@@ -72,30 +72,28 @@ void AppDelegate::openHandedOverPackage(const QString &path)
 
 void AppDelegate::openNewProjectAction()
 {
-    if (m_documentBusy)
-        return;
-    closePreviewWindow();
-    if (!ControllerFunction::appDelegate().isDocumentEdited() || !m_mainController) {
-        openNewProject();
-        return;
-    }
-    MainWindowController::alertSavePanelWithAction(
-        m_mainController.get(), [this] { saveProjectAndOpenNew(); }, [this] { openNewProject(); },
-        {});
+    replaceProjectAskingFirst(&AppDelegate::saveProjectAndOpenNew, &AppDelegate::openNewProject);
 }
 
 void AppDelegate::openExistProjectAction()
+{
+    replaceProjectAskingFirst(
+        &AppDelegate::saveProjectAndOpenExist, &AppDelegate::openExistProject);
+}
+
+void AppDelegate::replaceProjectAskingFirst(
+    void (AppDelegate::*save)(), void (AppDelegate::*replace)())
 {
     if (m_documentBusy)
         return;
     closePreviewWindow();
     if (!ControllerFunction::appDelegate().isDocumentEdited() || !m_mainController) {
-        openExistProject();
+        (this->*replace)();
         return;
     }
     MainWindowController::alertSavePanelWithAction(
-        m_mainController.get(), [this] { saveProjectAndOpenExist(); },
-        [this] { openExistProject(); }, {});
+        m_mainController.get(), [this, save] { (this->*save)(); },
+        [this, replace] { (this->*replace)(); }, {});
 }
 
 void AppDelegate::saveProjectAction()

@@ -50,28 +50,8 @@ namespace {
 using LaunchedApplication::openQuestion;
 using LaunchedApplication::settled;
 
-ino_t inodeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_ino;
-}
-
-// Every file under a folder with its bytes.
-std::map<QString, QByteArray> snapshotOf(const QString &folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(
-        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[file.mid(folder.size())] = TestSupport::readFile(file);
-    }
-    return files;
-}
+using ProjectFixtures::inodeOf;
+using ProjectFixtures::snapshotOf;
 
 // Folders nobody may write into while it lives: immutable for the superuser (whom modes
 // do not stop), mode 0555 for others.
@@ -153,38 +133,35 @@ protected:
         return settled([&] { return !delegate->isDocumentBusy(); });
     }
 
+    // Runs the command and, when it shows its panel, chooses path there; true when the
+    // signal that ends the command said so.
+    bool throughPanel(void (AppDelegate::*command)(), void (AppDelegate::*ended)(bool),
+        ProjectFilePanel::Kind kind, bool panelShown, const QString &path)
+    {
+        bool ok = false;
+        const QMetaObject::Connection connection
+            = QObject::connect(delegate.get(), ended, [&](bool result) { ok = result; });
+        (delegate.get()->*command)();
+        ProjectFilePanel *shown = panelShown ? waitForPanel(kind) : nullptr;
+        if (shown)
+            choose(shown, path);
+        const bool done = (!panelShown || shown) && finished();
+        QObject::disconnect(connection);
+        return done && ok;
+    }
+
     // Saves the open project through the Save command into path (choosing it in the
     // panel when the project has no package yet); true when it was saved.
     bool saveAs(const QString &path)
     {
-        bool ok = false;
-        const auto connection = QObject::connect(
-            delegate.get(), &AppDelegate::saveFinished, [&](bool result) { ok = result; });
-        delegate->saveProjectAction();
-        if (!delegate->isExistedProject()) {
-            ProjectFilePanel *shown = waitForPanel(ProjectFilePanel::Kind::Save);
-            if (!shown)
-                return false;
-            choose(shown, path);
-        }
-        finished();
-        QObject::disconnect(connection);
-        return ok;
+        return throughPanel(&AppDelegate::saveProjectAction, &AppDelegate::saveFinished,
+            ProjectFilePanel::Kind::Save, !delegate->isExistedProject(), path);
     }
 
     bool openThroughPanel(const QString &path)
     {
-        bool ok = false;
-        const auto connection = QObject::connect(
-            delegate.get(), &AppDelegate::openFinished, [&](bool result) { ok = result; });
-        delegate->openExistProjectAction();
-        ProjectFilePanel *shown = waitForPanel(ProjectFilePanel::Kind::Open);
-        if (!shown)
-            return false;
-        choose(shown, path);
-        finished();
-        QObject::disconnect(connection);
-        return ok;
+        return throughPanel(&AppDelegate::openExistProjectAction, &AppDelegate::openFinished,
+            ProjectFilePanel::Kind::Open, true, path);
     }
 
     static ProjectRoots &roots() { return ControllerFunction::appDelegate(); }

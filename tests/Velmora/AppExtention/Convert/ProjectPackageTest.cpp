@@ -53,14 +53,7 @@ namespace {
 
 const QString kArchive = QStringLiteral("/project.data");
 
-ino_t inodeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_ino;
-}
+using ProjectFixtures::inodeOf;
 
 QStringList sorted(QStringList list)
 {
@@ -68,18 +61,7 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// Every file under a folder with its bytes, to tell whether anything changed.
-std::map<QString, QByteArray> snapshotOf(const QString &folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(
-        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[file.mid(folder.size())] = TestSupport::readFile(file);
-    }
-    return files;
-}
+using ProjectFixtures::snapshotOf;
 
 // The saved project is what the archive of its roots says; two projects are equal,
 // identities included, when their archives are the same bytes.
