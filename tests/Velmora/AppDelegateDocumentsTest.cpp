@@ -416,6 +416,8 @@ TEST_F(ProjectDocuments, NewThenEditsThenSaveThenOpenGivesTheSameProject)
     delegate->openNewProjectAction();
     ASSERT_FALSE(openQuestion());
     roots().setRoots(s.roots);
+    // As the list editor does after every edit: the menu pages follow the list.
+    main->initDvdResource();
     main->setDocumentEdited(true);
 
     const QString folder = TestSupport::freshFolder(QStringLiteral("documents-trip/out"));

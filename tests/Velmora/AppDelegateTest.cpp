@@ -22,8 +22,8 @@
 #include <production/PreviewDVD/DVDPlayCtrl.h>
 
 #include "TestSupport.h"
-#include "support/MessageBoxes.h"
 #include "support/LaunchedApplication.h"
+#include "support/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
