@@ -129,49 +129,6 @@ void AppDelegate::applicationWillTerminate()
     UserConfig::share()->save();
 }
 
-bool AppDelegate::applicationOpenFile(const QString &path)
-{
-    if (!ControllerFunction::appDelegate().isDocumentEdited() || !m_mainController) {
-        openHandedOverPackage(path);
-        return true;
-    }
-    MainWindowController::alertSavePanelWithAction(
-        m_mainController.get(),
-        [this, path] {
-            saveProject([this, path](bool ok) {
-                if (ok)
-                    openHandedOverPackage(path);
-            });
-        },
-        [this, path] { openHandedOverPackage(path); }, {});
-    return true;
-}
-
-void AppDelegate::openHandedOverPackage(const QString &path)
-{
-    if (m_mainController) {
-        m_mainController->setIsEditSource(true);
-        m_mainController->flushEditSourceOrMenuIfChanged();
-    }
-    ProjectRoots &roots = ControllerFunction::appDelegate();
-    const ProjectPackage::LoadResult result = ProjectPackage::loadDocumentAtPath(path, roots);
-    if (!result.ok) {
-        // The roots hold a usable empty project; the user learns why the package was refused.
-        m_isExistedProject = false;
-        changeProjectName(QStringLiteral("Untitled"));
-        QMessageBox::warning(m_mainController.get(), QStringLiteral("Velmora"),
-            QStringLiteral("The project “%1” could not be opened. %2")
-                .arg(QFileInfo(path).fileName(), result.message));
-    } else {
-        m_isExistedProject = true;
-        m_existedProjectPath = path;
-        changeProjectName(ProjectFileNames::nameWithoutExtension(
-            ProjectFileNames::lastPathComponent(QDir::cleanPath(path))));
-    }
-    if (m_mainController)
-        m_mainController->clearDocumentChangedStatus();
-}
-
 void AppDelegate::b_initMenuDrawerInDvd()
 {
     if (const auto dvd = ControllerFunction::appDelegate().dvd())
@@ -230,6 +187,15 @@ void AppDelegate::setupApp()
     };
     for (const auto &[selector, command] : commands)
         if (QAction *item = findMenuItemBySelector(help, QLatin1String(selector)))
+            connect(item, &QAction::triggered, this, command);
+    const std::pair<const char *, void (AppDelegate::*)()> documents[] = {
+        { "openNewProjectInFirstResponder:", &AppDelegate::openNewProjectAction },
+        { "openExistProjectInFirstResponder:", &AppDelegate::openExistProjectAction },
+        { "saveProjectInFirstResponder:", &AppDelegate::saveProjectAction },
+    };
+    for (const auto &[selector, command] : documents)
+        if (QAction *item
+            = findMenuItemBySelector(m_mainController->fileMenu(), QLatin1String(selector)))
             connect(item, &QAction::triggered, this, command);
     setupSupportMenu();
 }
@@ -362,60 +328,6 @@ void AppDelegate::terminateNow()
     // exit, not quit: quit first asks every window to close, and one that refuses (the
     // production progress window does) would keep the program alive.
     QCoreApplication::exit(0);
-}
-
-void AppDelegate::saveProjectAndCloseWindow()
-{
-    saveProject([this](bool ok) {
-        if (ok)
-            terminateNow();
-    });
-}
-
-void AppDelegate::saveProject(const std::function<void(bool)> &then)
-{
-    if (m_isExistedProject) {
-        saveToPath(m_existedProjectPath, then);
-        return;
-    }
-    auto *panel = new QFileDialog(m_mainController.get(), QStringLiteral("Save"));
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setDefaultSuffix(documentExtension());
-    panel->selectFile(QStringLiteral("Untitled.") + documentExtension());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAccessibleName(QStringLiteral("Save"));
-    connect(panel, &QFileDialog::fileSelected, this,
-        [this, then](const QString &chosen) { saveToPath(chosen, then); });
-    panel->open();
-}
-
-void AppDelegate::saveToPath(const QString &path, const std::function<void(bool)> &then)
-{
-    // The package is written on a thread of its own; the window stays responsive.
-    QThread *worker = QThread::create([this, path, then] {
-        const ProjectPackage::SaveResult result
-            = ProjectPackage::saveAndLoadDocumentAtPath(path, ControllerFunction::appDelegate());
-        Platform::MainThread::perform(
-            [this, path, then, result] {
-                if (result.ok) {
-                    m_isExistedProject = true;
-                    m_existedProjectPath = path;
-                    changeProjectName(ProjectFileNames::nameWithoutExtension(
-                        ProjectFileNames::lastPathComponent(QDir::cleanPath(path))));
-                    if (m_mainController)
-                        m_mainController->setWindowModified(false);
-                } else {
-                    QMessageBox::warning(
-                        m_mainController.get(), QStringLiteral("Velmora"), result.message);
-                }
-                emit saveFinished(result.ok);
-                then(result.ok);
-            },
-            false);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
 void AppDelegate::commitData(QSessionManager &manager)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "AppExtention/Convert/ProjectPackage.h"
+
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -40,7 +43,8 @@ public:
     void applicationDidFinishLaunching();
     // Writes the user settings; once, however often it is called.
     void applicationWillTerminate();
-    // The system hands a project package over: asks first when the open project is edited.
+    // The system hands a project package over: asks first when the open project is edited,
+    // then reads it on this thread. Returns true.
     bool applicationOpenFile(const QString &path);
 
     std::shared_ptr<MainWindowController> mainController() const { return m_mainController; }
@@ -73,22 +77,63 @@ public:
 
     // The Quit command.
     void terminate();
-    // Saves the project (asking for a place when it has none) and then closes the window.
-    void saveProjectAndCloseWindow();
     bool isTerminating() const { return m_terminating; }
+
+    // Project documents (AppDelegateDocuments.cpp). New and Open ask the save-changes
+    // question first when the project is edited; Open reads and every save writes on a
+    // thread of its own behind the save progress sheet, and the roots are replaced on this
+    // thread only once a package has been read whole. While one is under way the commands
+    // do nothing.
+    void openNewProjectAction();
+    void openExistProjectAction();
+    void saveProjectAction();
+    // A new project, or the open panel, without the question.
+    void openNewProject();
+    void openExistProject();
+    // Set their follow-up, then save; the follow-up runs once the save has succeeded and
+    // is dropped when it fails or its save panel is cancelled.
+    void saveProjectAndCloseWindow();
+    void saveProjectAndOpenNew();
+    void saveProjectAndOpenExist();
+    bool closeWindowAfterSave() const { return m_closeWindowAfterSave; }
+    bool openNewAfterSave() const { return m_openNewAfterSave; }
+    bool openExistAfterSave() const { return m_openExistAfterSave; }
+    // Back to the "source" tab with the editors emptied; the roots stay until replaced.
+    void resetWindowWhenOpenNewProject();
+    // Refreshes the window after a project was made or read: the list, the menu pages, the
+    // capacity, a clear edited mark.
+    void reloadProject();
+    bool isDocumentBusy() const { return m_documentBusy; }
 
     // The project's package extension.
     static QString documentExtension() { return QStringLiteral("velmora"); }
 
 signals:
-    // A save started by the close or quit question has finished (ok false: it failed).
+    // A save has ended (ok false: it failed or was refused) and its alert, if any, is shown.
     void saveFinished(bool ok);
+    // An open has ended: the package read and shown (ok), or refused with an alert.
+    void openFinished(bool ok);
 
 private:
     void openHandedOverPackage(const QString &path);
-    // Saves to the project's package, or to one the user chooses; then(ok) runs after.
-    void saveProject(const std::function<void(bool)> &then);
-    void saveToPath(const QString &path, const std::function<void(bool)> &then);
+    // New and Open: replace() at once when the project is unedited, else the question, whose
+    // "Save" runs save() and "Don't Save" replace().
+    void replaceProjectAskingFirst(void (AppDelegate::*save)(), void (AppDelegate::*replace)());
+    void startSave(const QString &path);
+    void saveDidEnd(const QString &path, const ProjectPackage::SaveResult &result);
+    void doSomethingAfterSave();
+    void dropFollowUps();
+    void startOpen(const QString &path);
+    // The sheet's Cancel during an open: the read goes on, its project is dropped.
+    void cancelOpen();
+    void openDidEnd(const QString &path, const ProjectRoots::Snapshot &loaded,
+        const ProjectPackage::LoadResult &result);
+    // Puts a read project in place of the open one and tells of files it lacks.
+    void installProject(const QString &path, const ProjectRoots::Snapshot &loaded,
+        const ProjectPackage::LoadResult &result);
+    void closePreviewWindow();
+    // An alert as a sheet on the main window.
+    void showAlert(const QString &text, const QString &informative);
     void terminateNow();
     void commitData(QSessionManager &manager);
 
@@ -96,7 +141,14 @@ private:
     std::unique_ptr<QLockFile> m_instanceLock;
     QString m_photoFolder;
     QString m_existedProjectPath;
+    QString m_openFileAfterSave; // a handed-over package waiting for the save
     bool m_isExistedProject = false;
+    bool m_closeWindowAfterSave = false;
+    bool m_openNewAfterSave = false;
+    bool m_openExistAfterSave = false;
+    bool m_documentBusy = false;
+    uint64_t m_openNumber = 0; // an open's result counts only while this is its number
+    QMetaObject::Connection m_sheetCancel;
     bool m_terminating = false;
     bool m_settingsWritten = false;
 };

@@ -17,6 +17,7 @@
 #include "View/BurnSetting/BurnSettingWindow.h"
 #include "View/MainView/CustomCapacityView.h"
 #include "View/MainView/CustomQualityWindow.h"
+#include "View/MainView/SaveProgressSheet.h"
 #include "View/MainView/TipWndCtr.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/DVDDiscDescription.h"
@@ -63,6 +64,7 @@ MainWindowController::MainWindowController()
     , m_dvdModelPopButton(new QComboBox)
     , m_previewButton(new QPushButton(QStringLiteral("Preview")))
     , m_burnButton(new QPushButton(QStringLiteral("Burn")))
+    , m_saveWindow(new SaveProgressSheet(this))
 {
     setWindowTitle(QStringLiteral("Untitled[*]"));
     resize(1024, 720);
@@ -135,6 +137,16 @@ void MainWindowController::buildMenus()
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::NoRole);
 
+    // Sent to the application delegate, which connects them by name.
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    namedAction(m_fileMenu, QStringLiteral("New"), "openNewProjectInFirstResponder:")
+        ->setShortcut(QKeySequence::New);
+    namedAction(m_fileMenu, QStringLiteral("Open…"), "openExistProjectInFirstResponder:")
+        ->setShortcut(QKeySequence::Open);
+    m_fileMenu->addSeparator();
+    namedAction(m_fileMenu, QStringLiteral("Save"), "saveProjectInFirstResponder:")
+        ->setShortcut(QKeySequence::Save);
+
     QMenu *edit = menuBar()->addMenu(QStringLiteral("Edit"));
     m_deleteAction = namedAction(edit, QStringLiteral("Delete"), "delete:");
     m_deleteAction->setShortcut(QKeySequence::Delete);
@@ -160,12 +172,7 @@ void MainWindowController::setup()
     flushEditSourceOrMenuIfChanged();
     // The content list editor attaches through setListEditController; until it is built
     // the project still gets the first menu page its set-up would add.
-    ProjectRoots &roots = ControllerFunction::appDelegate();
-    if (const auto content = roots.dateResource(); content && content->dvdPageArray().empty()) {
-        content->addDvdPageToArray(std::make_shared<DVDPageData>());
-        if (const auto dvd = roots.dvd())
-            dvd->b_initMenuDrawerInDvd();
-    }
+    addFirstMenuPage();
     // The chapter-marker and video editors, the menu page editor and the slideshow editor
     // attach through their own setters once built; their tabs and sheets stay empty.
     m_minQualityValue = 500;
@@ -238,6 +245,41 @@ void MainWindowController::setMenuEditController(
     ControllerFunction::setMenuEditController(m_menuEdit);
     if (view)
         m_menuEditContainerView->layout()->addWidget(view);
+}
+
+void MainWindowController::addFirstMenuPage()
+{
+    ProjectRoots &roots = ControllerFunction::appDelegate();
+    const auto content = roots.dateResource();
+    if (!content || !content->dvdPageArray().empty())
+        return;
+    if (m_listEdit)
+        m_listEdit->addMenuPageToArray();
+    if (!content->dvdPageArray().empty())
+        return;
+    content->addDvdPageToArray(std::make_shared<DVDPageData>());
+    if (const auto dvd = roots.dvd())
+        dvd->b_initMenuDrawerInDvd();
+}
+
+void MainWindowController::showSaveWindow(const QString &text)
+{
+    m_saveWindow->begin(text);
+}
+
+void MainWindowController::closeSaveWindow()
+{
+    m_saveWindow->end();
+}
+
+void MainWindowController::showSaveWindowInMainThread(const QString &text)
+{
+    performBlockOnMainThread([this, text] { showSaveWindow(text); });
+}
+
+void MainWindowController::closeSaveWindowInMainThread()
+{
+    performBlockOnMainThread([this] { closeSaveWindow(); });
 }
 
 void MainWindowController::setDocumentEdited(bool edited)

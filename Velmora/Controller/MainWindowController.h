@@ -20,6 +20,7 @@ class QComboBox;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class SaveProgressSheet;
 
 // The application's single main window: the "source" tab (the content list editor) and the
 // "menu" tab (the menu page editor), the disc type, the quality and the capacity bar, the
@@ -55,8 +56,10 @@ public:
     QPushButton *previewButton() const { return m_previewButton; }
     QPushButton *burnButton() const { return m_burnButton; }
     QAction *deleteAction() const { return m_deleteAction; }
-    // The application menu (about, hide, quit) and the help menu.
+    // The application menu (about, hide, quit), the File menu (New, Open, Save; the
+    // application delegate answers them) and the help menu.
     QMenu *applicationMenu() const { return m_applicationMenu; }
+    QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *helpMenu() const { return m_helpMenu; }
     DVDPlayCtrl *dvdPlay() const { return m_dvdPlay; }
     BurnDVDCtrl *dvdBurner() const { return m_dvdBurner; }
@@ -72,6 +75,18 @@ public:
     void setListEditController(std::shared_ptr<ListEditViewController> controller, QWidget *view);
     std::shared_ptr<MenuEditViewController> menuEditController() const { return m_menuEdit; }
     void setMenuEditController(std::shared_ptr<MenuEditViewController> controller, QWidget *view);
+
+    // A new project's first page, when the content root has none: the list editor adds it,
+    // or, without one, this window.
+    void addFirstMenuPage();
+
+    // The save progress sheet, window-modal on this window; the InMainThread forms may be
+    // called from any thread and return once the main thread has done it.
+    SaveProgressSheet *saveWindow() const { return m_saveWindow; }
+    void showSaveWindow(const QString &text);
+    void closeSaveWindow();
+    void showSaveWindowInMainThread(const QString &text);
+    void closeSaveWindowInMainThread();
 
     // The edited mark, through the project's roots.
     void setDocumentEdited(bool edited);
@@ -174,10 +189,12 @@ private:
     QPushButton *m_burnButton;
     QAction *m_deleteAction = nullptr;
     QMenu *m_applicationMenu = nullptr;
+    QMenu *m_fileMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
     DVDPlayCtrl *m_dvdPlay = nullptr; // a window of its own, deleted with this one
     BurnDVDCtrl *m_dvdBurner = nullptr; // child of this object
     BurnSettingWindow *m_burnSettingWindow = nullptr; // child of this object
+    SaveProgressSheet *m_saveWindow; // child of this window
     std::shared_ptr<ListEditViewController> m_listEdit;
     std::shared_ptr<MenuEditViewController> m_menuEdit;
     bool m_isEditSource = true;

@@ -22,6 +22,7 @@
 #include <production/PreviewDVD/DVDPlayCtrl.h>
 
 #include "TestSupport.h"
+#include "support/LaunchedApplication.h"
 #include "support/MessageBoxes.h"
 
 #include <QAction>
@@ -42,51 +43,9 @@
 
 namespace {
 
-// The question the window shows, or null.
-QMessageBox *openQuestion()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    const auto main = ControllerFunction::mainController();
-    if (!main)
-        return nullptr;
-    for (QMessageBox *box : main->findChildren<QMessageBox *>())
-        if (box->isVisible())
-            return box;
-    return nullptr;
-}
-
-bool settled(const std::function<bool()> &condition)
-{
-    return TestSupport::eventually(condition, TestSupport::Between::ProcessEvents);
-}
-
-class Launched : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ControllerFunction::appDelegate().setDocumentEdited(false);
-        delegate = std::make_unique<AppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        main = delegate->mainController();
-        ASSERT_TRUE(main);
-    }
-    void TearDown() override
-    {
-        ControllerFunction::appDelegate().setDocumentEdited(false);
-        if (QMessageBox *box = openQuestion())
-            box->done(0);
-        QApplication::processEvents();
-        main.reset();
-        delegate.reset();
-    }
-
-    std::unique_ptr<AppDelegate> delegate;
-    std::shared_ptr<MainWindowController> main;
-};
+using LaunchedApplication::openQuestion;
+using LaunchedApplication::settled;
+using Launched = LaunchedApplication::Fixture;
 
 TEST(AppDelegateLaunch, LocatorsAnswerOnlyWhatLaunchHasMade)
 {

@@ -8,9 +8,16 @@ and checks: the window "Untitled", 720 high, the tabs "source" and "menu", the d
 application menu ends the program and writes a user.config that plistutil reads. Saves a
 screenshot of the main window into the build folder.
 
-    main_window_journey.py INSTALL_PREFIX BUILD_DIR
+Then it hands the program a package (the program's first argument) of one ffmpeg-made
+clip whose copy is missing from the package: the window takes the package's name, the alert
+lists the clip used from where it was imported, and the window is marked edited. Asked to
+close by the window manager's message, the window shows the save-changes question, and
+"Cancel" keeps it open; Quit asks again and "Don't Save" ends the program.
+
+    main_window_journey.py INSTALL_PREFIX BUILD_DIR MAKE_JOURNEY_PACKAGE
 Inside the session bus it runs itself again with --inside.
 """
+import ctypes
 import os
 import shutil
 import subprocess
@@ -56,7 +63,7 @@ def start_xvfb():
     return xvfb, ':' + number.decode().strip()
 
 
-def outside(prefix, build):
+def outside(prefix, build, maker):
     home = tempfile.mkdtemp(prefix='velmora-journey-')
     xvfb, display = start_xvfb()
     try:
@@ -69,7 +76,8 @@ def outside(prefix, build):
             env.pop(name, None)
         result = subprocess.run(['dbus-run-session', '--', '/usr/bin/python3',
                                  os.path.abspath(__file__), '--inside',
-                                 os.path.abspath(prefix), os.path.abspath(build), home],
+                                 os.path.abspath(prefix), os.path.abspath(build), home,
+                                 os.path.abspath(maker)],
                                 env=env, timeout=400)
         return result.returncode
     finally:
@@ -127,6 +135,63 @@ def frame_named(pyatspi, title):
     return None
 
 
+def find_in_windows(pyatspi, role, name):
+    """The first control of that role and name in any of the program's windows."""
+    return find(application(pyatspi), role, name)
+
+
+def close_window(title_prefix):
+    """Asks the X window whose title starts so to close, as a window manager does: the
+    WM_DELETE_WINDOW message of WM_PROTOCOLS. False when there is no such window."""
+    found = subprocess.run(['xdotool', 'search', '--name', '^' + title_prefix],
+                           capture_output=True, text=True)
+    ids = found.stdout.split()
+    if not ids:
+        return False
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong),
+                    ('send_event', ctypes.c_int), ('display', ctypes.c_void_p),
+                    ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
+
+    x11 = ctypes.cdll.LoadLibrary('libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        return False
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(ids[0])
+    event.xclient.message_type = x11.XInternAtom(display, b'WM_PROTOCOLS', False)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b'WM_DELETE_WINDOW', False)
+    event.xclient.data[1] = 0  # CurrentTime
+    sent = x11.XSendEvent(display, int(ids[0]), False, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return bool(sent)
+
+
+def press(pyatspi, name):
+    """Presses the push button of that name once it shows; False when it never does."""
+    button = eventually(lambda: find_in_windows(pyatspi, 'push button', name), 30)
+    if not button:
+        return False
+    button.queryAction().doAction(0)
+    return True
+
+
 def check(condition, what):
     if not condition:
         print('FAILED:', what, flush=True)
@@ -134,12 +199,27 @@ def check(condition, what):
     print('ok:', what, flush=True)
 
 
-def inside(prefix, build, home):
+def make_package(home, maker):
+    """A package of one clip, its copy removed; its path."""
+    media = os.path.join(home, 'media')
+    os.makedirs(media)
+    clip = os.path.join(media, 'clip.mp4')
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                    'testsrc=size=320x240:rate=25:duration=2', '-c:v', 'mpeg4', clip],
+                   check=True, timeout=120)
+    package = os.path.join(home, 'projects', 'Journey.velmora')
+    os.makedirs(os.path.dirname(package))
+    subprocess.run([maker, clip, package], check=True, timeout=120)
+    return package, clip
+
+
+def inside(prefix, build, home, maker):
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
     try:
         import pyatspi
-        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
+        velmora = os.path.join(prefix, 'bin', 'velmora')
+        program = subprocess.Popen([velmora], env=os.environ)
         window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
         check(window, 'the main window "Untitled" is shown')
         extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -166,6 +246,42 @@ def inside(prefix, build, home):
                              text=True)
         check(xml.returncode == 0 and '<key>version</key>' in xml.stdout
               and '<key>defaultFormat</key>' in xml.stdout, 'plistutil reads user.config')
+
+        package, clip = make_package(home, maker)
+        program = subprocess.Popen([velmora, package], env=os.environ)
+        alert = eventually(lambda: find_in_windows(
+            pyatspi, 'alert', 'Some files of \u201cJourney.velmora\u201d are missing.'))
+        check(alert, 'the hand-over tells that the clip\'s copy is missing')
+        check(press(pyatspi, 'OK'), 'the alert is answered')
+        # While a sheet is shown the window takes no close.
+        check(eventually(lambda: not find_in_windows(
+            pyatspi, 'alert', 'Some files of \u201cJourney.velmora\u201d are missing.'), 20),
+            'the alert is gone')
+        window = eventually(lambda: frame_named(pyatspi, 'Journey*'))
+        check(window, 'the window takes the package\'s name "Journey", marked edited')
+
+        check(close_window('Journey'), 'the window is asked to close')
+        question = eventually(lambda: find_in_windows(
+            pyatspi, 'alert', 'Do you want to save the changes made to the document?'))
+        check(question, 'closing the edited window asks the save-changes question')
+        subprocess.run(['import', '-window', 'root', os.path.join(build, 'close-question.png')],
+                       timeout=60)
+        check(press(pyatspi, 'Cancel'), '"Cancel" is pressed')
+        check(eventually(lambda: not find_in_windows(
+            pyatspi, 'alert', 'Do you want to save the changes made to the document?'), 20),
+            'the question is gone')
+        # Given the time a close would take, the window is still there.
+        time.sleep(2)
+        check(program.poll() is None and frame_named(pyatspi, 'Journey*'),
+              '"Cancel" keeps the window open and edited')
+
+        quit_item = eventually(lambda: find(application(pyatspi), 'menu item', 'Quit Velmora'), 20)
+        check(quit_item, 'the "Quit Velmora" menu item')
+        quit_item.queryAction().doAction(0)
+        check(press(pyatspi, "Don't Save"), 'Quit asks again; "Don\'t Save" is pressed')
+        check(eventually(lambda: program.poll() is not None, 30), '"Don\'t Save" ends the program')
+        check(os.path.exists(clip) and not os.listdir(os.path.join(package, 'dvd-file')),
+              'nothing was saved into the package')
         return 0
     finally:
         stop(program)
@@ -174,5 +290,5 @@ def inside(prefix, build, home):
 
 if __name__ == '__main__':
     if len(sys.argv) > 1 and sys.argv[1] == '--inside':
-        sys.exit(inside(*sys.argv[2:5]))
-    sys.exit(outside(*sys.argv[1:3]))
+        sys.exit(inside(*sys.argv[2:6]))
+    sys.exit(outside(*sys.argv[1:4]))

@@ -213,9 +213,10 @@ QStringList ProjectPackage::packageEntries(const ProjectRoots::Snapshot &roots)
     return entries;
 }
 
-ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
-    const QString &folder, const ProjectRoots::Snapshot &roots, const CopyObserver &observer)
+ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(const QString &folder,
+    const ProjectRoots::Snapshot &roots, const CopyObserver &observer, const CancelFlag *cancel)
 {
+    const auto cancelled = [&] { return cancel && cancel->load(); };
     if (!QDir().mkpath(folder))
         return failure(QStringLiteral("folder"), folder, QStringLiteral("it cannot be made"));
     // The saved edits are read afresh first, so that the subtitle files they name are
@@ -248,6 +249,8 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
     // imported) gets no copy and no error: the open reports it, the rest is saved.
     std::set<QString> absent;
     for (const Source &source : sourceList(roots)) {
+        if (cancelled())
+            return failure(QStringLiteral("cancel"), folder, QStringLiteral("it was cancelled"));
         QStringList gone;
         const ProjectFileCopy::Result copied = source.file
             ? source.file->saveSourceAtPath(folder)
@@ -281,6 +284,8 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
         if (!absent.count(entry) && !isPackageFile(folder, entry))
             return failure(QStringLiteral("copy"), entry, QStringLiteral("the copy is missing"));
 
+    if (cancelled())
+        return failure(QStringLiteral("cancel"), folder, QStringLiteral("it was cancelled"));
     QString why;
     const QByteArray data = archivedProject(roots, &why);
     if (data.isEmpty())
@@ -308,11 +313,12 @@ ProjectPackage::SaveResult ProjectPackage::saveDocumentAtPath(
     return result;
 }
 
-ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
-    const QString &path, ProjectRoots &roots, const CopyObserver &observer)
+ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(const QString &path,
+    ProjectRoots &roots, const CopyObserver &observer, const CancelFlag *cancel)
 {
+    // Edits marked from here on are not in this save, and keep the mark.
+    const uint64_t edits = roots.editCount();
     const ProjectRoots::Snapshot snapshot = roots.snapshot();
-    roots.setDocumentEdited(false);
 
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QDir().mkpath(QFileInfo(absolute).absolutePath());
@@ -335,13 +341,12 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
     if (!replacement)
         target = absolute;
 
-    SaveResult result = saveDocumentAtPath(target, snapshot, observer);
+    SaveResult result = saveDocumentAtPath(target, snapshot, observer, cancel);
     if (result.ok && replacement)
         result = moveIntoPlace(target, absolute);
     if (!result.ok) {
         if (replacement && exists(target))
             FileManagerExtention::removeItemAtPath(target);
-        roots.setDocumentEdited(true);
         return result;
     }
 
@@ -361,6 +366,7 @@ ProjectPackage::SaveResult ProjectPackage::saveAndLoadDocumentAtPath(
         if (!subtitle->path().isEmpty() && clip->subtitlePath() == chosen[i])
             clip->setSubtitlePath(subtitle->path());
     }
+    roots.clearDocumentEditedUnlessEditedSince(edits);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,7 +40,7 @@ public:
     struct SaveResult
     {
         bool ok = false;
-        QString step; // "copy", "archive", "move", "folder"
+        QString step; // "copy", "archive", "move", "folder"; "cancel" when cancelled
         QString file; // the file the failure concerns
         QString message; // for the user: the step, the file and the reason
     };
@@ -69,6 +70,9 @@ public:
 
     // Called after each copy of a save has been put in place, with its entry.
     using CopyObserver = std::function<void(const QString &entry)>;
+    // Set from any thread to stop a save before its next copy; a save stopped so fails with
+    // the step "cancel" and leaves the old package as it was.
+    using CancelFlag = std::atomic<bool>;
 
     // A new empty project: a fresh DVDResource and DataResource.
     static ProjectRoots::Snapshot newProject();
@@ -87,15 +91,16 @@ public:
     // place keeps what it had until the new archive is in place). A file that is gone gets
     // no copy and no error (the open lists it as missing).
     static SaveResult saveDocumentAtPath(const QString &folder, const ProjectRoots::Snapshot &roots,
-        const CopyObserver &observer = {});
-    // The whole save: clears the edited mark, removes what killed saves of the package left
-    // beside it, writes into a new folder beside the package (or into the package itself
-    // when none can be made there; "project.data" must then be a plain file), exchanges it
-    // with the package (keeping its permission bits without set-id bits or writing by
-    // everyone), points every source and the clips' subtitle files at the saved package. On
-    // failure the old package stays and the edited mark is set again.
-    static SaveResult saveAndLoadDocumentAtPath(
-        const QString &path, ProjectRoots &roots, const CopyObserver &observer = {});
+        const CopyObserver &observer = {}, const CancelFlag *cancel = nullptr);
+    // The whole save: removes what killed saves of the package left beside it, writes into
+    // a new folder beside the package (or into the package itself when none can be made
+    // there; "project.data" must then be a plain file), exchanges it with the package
+    // (keeping its permission bits without set-id bits or writing by everyone), points every
+    // source and the clips' subtitle files at the saved package, and only then clears the
+    // edited mark, unless an edit was marked while it wrote. On failure the old package
+    // stays and the edited mark is left as it was.
+    static SaveResult saveAndLoadDocumentAtPath(const QString &path, ProjectRoots &roots,
+        const CopyObserver &observer = {}, const CancelFlag *cancel = nullptr);
 
     // Reads the package into the roots: unarchives and checks "project.data", installs the
     // roots (disc root first), points the sources at the package, rebuilds the clips and

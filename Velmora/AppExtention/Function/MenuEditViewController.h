@@ -21,4 +21,6 @@ public:
     virtual void displayCanvasView() = 0;
     // The main window's Delete command on the "menu" tab: removes the selected text item.
     virtual void deleteCurrentTextItem() { }
+    // Shows that page on the canvas; null when a project is closed.
+    virtual void setCurrentMenu(const std::shared_ptr<DVDPage> &) { }
 };

@@ -53,11 +53,33 @@ void ProjectRoots::setDvdLibSource(std::shared_ptr<DVDLibraryResource> library)
 
 bool ProjectRoots::isDocumentEdited() const
 {
-    return m_edited.get();
+    return m_edited.read([](const EditMark &mark) { return mark.edited; });
 }
 
 void ProjectRoots::setDocumentEdited(bool edited)
 {
-    if (m_edited.exchange(edited) != edited)
+    const bool changed = m_edited.modify([&](EditMark &mark) {
+        if (edited)
+            ++mark.count;
+        return std::exchange(mark.edited, edited) != edited;
+    });
+    if (changed)
         emit documentEditedChanged(edited);
+}
+
+uint64_t ProjectRoots::editCount() const
+{
+    return m_edited.read([](const EditMark &mark) { return mark.count; });
+}
+
+void ProjectRoots::clearDocumentEditedUnlessEditedSince(uint64_t count)
+{
+    const bool cleared = m_edited.modify([&](EditMark &mark) {
+        if (mark.count != count || !mark.edited)
+            return false;
+        mark.edited = false;
+        return true;
+    });
+    if (cleared)
+        emit documentEditedChanged(false);
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
 
 class DataResource;
@@ -48,14 +49,27 @@ public:
     void setDvdLibSource(std::shared_ptr<DVDLibraryResource> library);
 
     bool isDocumentEdited() const;
-    // Emits documentEditedChanged when the mark changes.
+    // Emits documentEditedChanged when the mark changes. Every call with true counts as an
+    // edit, also when the mark is already set.
     void setDocumentEdited(bool edited);
+    // How many edits were marked so far; a save takes it before it writes.
+    uint64_t editCount() const;
+    // Clears the mark unless an edit was marked after editCount() gave count: a save clears
+    // only what it wrote.
+    void clearDocumentEditedUnlessEditedSince(uint64_t count);
 
 signals:
     void documentEditedChanged(bool edited);
 
 private:
+    // The mark and how many edits were marked, changed together.
+    struct EditMark
+    {
+        bool edited = false;
+        uint64_t count = 0;
+    };
+
     Platform::Guarded<Snapshot> m_roots; // one lock: both roots change together
     Platform::Guarded<std::shared_ptr<DVDLibraryResource>> m_dvdLibSource;
-    Platform::Guarded<bool> m_edited { false };
+    Platform::Guarded<EditMark> m_edited;
 };

@@ -26,9 +26,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
+#include <sys/stat.h>
 
 namespace ProjectFixtures {
 
@@ -390,6 +393,28 @@ Sample buildSample(const QString &name)
     dvd->setPageArray({ s.top1, s.sub1, s.top2 });
     dvd->b_initMenuDrawerInDvd();
     return s;
+}
+
+uint64_t inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_ino;
+}
+
+std::map<QString, QByteArray> snapshotOf(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files[file.mid(folder.size())] = TestSupport::readFile(file);
+    }
+    return files;
 }
 
 QString testOutputFolder(const QString &name)

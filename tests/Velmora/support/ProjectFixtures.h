@@ -6,11 +6,13 @@
 
 #include <AppExtention/Function/ProjectRoots.h>
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -87,6 +89,12 @@ struct Sample
 // Builds it from copies of the fixtures in a fresh scratch folder of that name; the photo
 // working copies go to a folder of their own there.
 Sample buildSample(const QString &name);
+
+// The inode of the file at path (links followed); 0 when there is none.
+uint64_t inodeOf(const QString &path);
+// Every file under a folder (its package-relative path) with its bytes, to tell whether
+// anything changed.
+std::map<QString, QByteArray> snapshotOf(const QString &folder);
 
 // A fresh folder of that name under <build>/test-output, kept after the run for review.
 QString testOutputFolder(const QString &name);

@@ -53,14 +53,7 @@ namespace {
 
 const QString kArchive = QStringLiteral("/project.data");
 
-ino_t inodeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_ino;
-}
+using ProjectFixtures::inodeOf;
 
 QStringList sorted(QStringList list)
 {
@@ -68,18 +61,7 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// Every file under a folder with its bytes, to tell whether anything changed.
-std::map<QString, QByteArray> snapshotOf(const QString &folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(
-        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[file.mid(folder.size())] = TestSupport::readFile(file);
-    }
-    return files;
-}
+using ProjectFixtures::snapshotOf;
 
 // The saved project is what the archive of its roots says; two projects are equal,
 // identities included, when their archives are the same bytes.
@@ -413,6 +395,64 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
     EXPECT_EQ(left(), QStringList { QStringLiteral(".p.saving-1") });
     ::close(fd);
+}
+
+TEST(ProjectPackage, ACancelledSaveKeepsThePreviousPackage)
+{
+    SavedSample saved(QStringLiteral("package-cancel"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    ProjectRoots &roots = saved.roots;
+    saved.s.listPage1->setName(QStringLiteral("changed"));
+    roots.setDocumentEdited(true);
+    ProjectPackage::CancelFlag cancel { false };
+    int copies = 0;
+    const auto result = ProjectPackage::saveAndLoadDocumentAtPath(
+        saved.package, roots,
+        [&](const QString &) {
+            ++copies;
+            cancel = true;
+        },
+        &cancel);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.step, QStringLiteral("cancel"));
+    EXPECT_EQ(copies, 1) << "it stops before the next copy";
+    EXPECT_TRUE(roots.isDocumentEdited());
+    EXPECT_EQ(snapshotOf(saved.package), saved.files);
+    expectLoadsComplete(saved.package, saved.archive);
+    expectNoLeftovers(saved.package);
+}
+
+// A save clears the edited mark only once it has written the project, and only the edits it
+// wrote: one marked while it runs keeps the mark.
+TEST(ProjectPackage, ASaveClearsOnlyTheEditsItWrote)
+{
+    SavedSample saved(QStringLiteral("package-edits"));
+    ASSERT_TRUE(saved.first.ok) << saved.first.message.toStdString();
+    ProjectRoots &roots = saved.roots;
+    struct Case
+    {
+        const char *what;
+        bool editWhileSaving;
+        bool editedAfter;
+    };
+    const Case cases[] = {
+        { "no edit while saving", false, false },
+        { "an edit while saving", true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        roots.setDocumentEdited(true);
+        bool markedDuringSave = false;
+        const auto result
+            = ProjectPackage::saveAndLoadDocumentAtPath(saved.package, roots, [&](const QString &) {
+                  markedDuringSave = markedDuringSave || roots.isDocumentEdited();
+                  if (c.editWhileSaving)
+                      roots.setDocumentEdited(true);
+              });
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+        EXPECT_TRUE(markedDuringSave) << "the mark stays until the save has succeeded";
+        EXPECT_EQ(roots.isDocumentEdited(), c.editedAfter);
+    }
 }
 
 TEST(ProjectPackage, SavingAnOpenedProjectKeepsItsCopies)
