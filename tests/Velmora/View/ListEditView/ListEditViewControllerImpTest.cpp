@@ -1,0 +1,304 @@
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/MediaSectionItem.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <View/ListEditView/ListEditViewControllerImp.h>
+#include <View/ListEditView/ListTableView.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+using TestSupport::Between;
+
+// A testsrc video of that many frames at that rate, without audio.
+QString framesVideo(const QString &name, int rate, int frames)
+{
+    return TestSupport::mediaFixture(name,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=160x120:rate=%1").arg(rate), QStringLiteral("-frames:v"),
+            QString::number(frames), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+            QStringLiteral("-q:v"), QStringLiteral("5") });
+}
+
+// A fresh project and a list editor over it, not in a window.
+class ListEditController : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+        controller = ListEditViewControllerImp::create();
+        folder = TestSupport::freshFolder(QStringLiteral("list-edit-import"));
+    }
+    void TearDown() override
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window))
+                box->done(0);
+        }
+        controller.reset();
+    }
+    std::shared_ptr<DataResource> content() const
+    {
+        return ControllerFunction::appDelegate().dateResource();
+    }
+    std::shared_ptr<DVDPageData> page(size_t index = 0) const
+    {
+        return content()->dvdPageArray().at(index);
+    }
+    // Imports the videos and waits until the batch has ended.
+    bool importVideos(const QStringList &paths)
+    {
+        controller->addDVDTitleDataToCurrentPageWithPath(paths);
+        return TestSupport::eventually([this] { return !controller->isImporting(); },
+            Between::ProcessEvents, std::chrono::seconds(60));
+    }
+    QString copy(const QString &file, const QString &name)
+    {
+        return ProjectFixtures::copyInto(file, folder, name);
+    }
+
+    std::shared_ptr<ListEditViewControllerImp> controller;
+    QString folder;
+};
+
+TEST_F(ListEditController, StartsWithOnePageThatIsCurrent)
+{
+    ASSERT_EQ(content()->dvdPageArray().size(), 1u);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page());
+    EXPECT_EQ(page()->name(), QStringLiteral("Menu Page_1"));
+    EXPECT_EQ(controller->selectedType(), 0);
+}
+
+TEST_F(ListEditController, ThreeVideosBecomeThreeTitlesInOrder)
+{
+    const QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("first.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("second.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("third.mp4")) };
+    ControllerFunction::appDelegate().setDocumentEdited(false);
+    ASSERT_TRUE(importVideos(paths));
+    const auto titles = page()->titleDataArray();
+    ASSERT_EQ(titles.size(), 3u);
+    const QStringList names { QStringLiteral("first"), QStringLiteral("second"),
+        QStringLiteral("third") };
+    for (size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(titles[i]->name(), QStringLiteral("Title_%1").arg(i + 1));
+        EXPECT_EQ(titles[i]->superPage(), page());
+        ASSERT_EQ(titles[i]->mediaDataArray().size(), 1u);
+        EXPECT_EQ(titles[i]->mediaDataArray()[0]->name(), names[qsizetype(i)]);
+    }
+    EXPECT_EQ(content()->sectionDataResourceArray().size(), 3u);
+    EXPECT_TRUE(controller->lastRefusalMessage().isEmpty());
+    EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
+    EXPECT_FALSE(controller->importWindow()->isVisible());
+}
+
+struct Refused
+{
+    const char *name;
+    QString (*make)();
+    const char *reason;
+};
+
+TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
+{
+    const std::vector<Refused> cases {
+        { "tiny.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.05s.mp4"), 20, 1); },
+            "0.1 second or less" },
+        { "half.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.5s.mp4"), 10, 5); },
+            "less than 1 second" },
+        { "disc.VOB", &ProjectFixtures::video, ".vob" },
+        { "sound.wav", &ProjectFixtures::audio, "no video" },
+    };
+    QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("kept.mp4")) };
+    for (const Refused &c : cases)
+        paths << copy(c.make(), QString::fromLatin1(c.name));
+    ASSERT_TRUE(importVideos(paths));
+    ASSERT_EQ(page()->titleDataArray().size(), 1u);
+    EXPECT_EQ(page()->titleDataArray()[0]->mediaDataArray()[0]->name(), QStringLiteral("kept"));
+    const QString message = controller->lastRefusalMessage();
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), qsizetype(cases.size())) << message.toStdString();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].name)));
+        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].reason)))
+            << lines[qsizetype(i)].toStdString();
+    }
+    // Only the accepted file's source joins the project.
+    EXPECT_EQ(content()->sectionDataResourceArray().size(), 1u);
+}
+
+TEST_F(ListEditController, TheChapterQuestionIsAskedOncePerBatch)
+{
+    for (const bool answer : { true, false }) {
+        SCOPED_TRACE(answer ? "YES" : "NO");
+        SetUp();
+        int asked = 0;
+        controller->setChapterQuestion([&asked, answer] {
+            ++asked;
+            return answer;
+        });
+        const QStringList paths {
+            copy(ProjectFixtures::chapteredVideo({ 0, 10, 20 }), QStringLiteral("one.mkv")),
+            copy(ProjectFixtures::video(), QStringLiteral("plain.mp4")),
+            copy(ProjectFixtures::chapteredVideo({ 0, 15 }), QStringLiteral("two.mkv")),
+        };
+        ASSERT_TRUE(importVideos(paths));
+        EXPECT_EQ(asked, 1);
+        const auto titles = page()->titleDataArray();
+        ASSERT_EQ(titles.size(), 3u);
+        const std::vector<size_t> chapters { 3, 0, 2 };
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const auto media = titles[i]->mediaDataArray().at(0);
+            const bool split = answer && chapters[i] > 0;
+            EXPECT_EQ(media->hasSubMedia(), split);
+            EXPECT_EQ(media->subMediaArray().size(), split ? chapters[i] : 0u);
+            if (split) {
+                EXPECT_FALSE(media->sectionItem());
+                EXPECT_EQ(media->name(), QStringLiteral("Merge_Videos"));
+                for (const auto &chapter : media->subMediaArray()) {
+                    EXPECT_TRUE(chapter->isSubMedia());
+                    EXPECT_EQ(chapter->superMediaData(), media);
+                    EXPECT_TRUE(chapter->sectionItem());
+                }
+            }
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ListEditController, TenPicturesMakeOneSlideshowTitle)
+{
+    QStringList pictures;
+    for (int i = 0; i < 10; ++i) {
+        pictures << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+            QStringLiteral("photo%1.png").arg(i));
+    }
+    controller->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto titles = page()->titleDataArray();
+    ASSERT_EQ(titles.size(), 1u);
+    ASSERT_EQ(titles[0]->mediaDataArray().size(), 1u);
+    const auto media = titles[0]->mediaDataArray()[0];
+    EXPECT_TRUE(media->isImageData());
+    EXPECT_EQ(media->name(), QStringLiteral("PhotoSlideshow"));
+}
+
+TEST_F(ListEditController, AnAddedPageIsCurrentAndTakesTheNextImport)
+{
+    controller->addPageButton()->click();
+    ASSERT_EQ(content()->dvdPageArray().size(), 2u);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page(1));
+    EXPECT_EQ(page(1)->name(), QStringLiteral("Menu Page_2"));
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("next.mp4")) }));
+    EXPECT_TRUE(page(0)->titleDataArray().empty());
+    EXPECT_EQ(page(1)->titleDataArray().size(), 1u);
+}
+
+// Selection → whether Move Up and Move Down are enabled.
+TEST_F(ListEditController, MoveButtonsFollowTheSelection)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("a.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("b.mp4")) }));
+    controller->addMenuPageAction();
+    const auto titles = page(0)->titleDataArray();
+    ASSERT_EQ(titles.size(), 2u);
+    struct Case
+    {
+        const char *what;
+        int64_t type;
+        std::shared_ptr<CodingBase> data;
+        bool up, down;
+    };
+    const std::vector<Case> cases {
+        { "nothing", 0, nullptr, false, false },
+        { "first title", 2, titles[0], false, true },
+        { "second title", 2, titles[1], true, false },
+        { "first page", 3, page(0), false, true },
+        { "last page", 3, page(1), true, false },
+        { "lone clip", 1, titles[0]->mediaDataArray()[0], false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->structure().setSelectedType(c.type);
+        controller->structure().setSelectedData(c.data);
+        controller->selectedTypeDataChanged();
+        EXPECT_EQ(controller->moveUpButton()->isEnabled(), c.up);
+        EXPECT_EQ(controller->moveDownButton()->isEnabled(), c.down);
+    }
+    // Moving the first title down swaps the two; the selection follows it.
+    controller->structure().setSelectedType(2);
+    controller->structure().setSelectedData(titles[0]);
+    controller->moveDownButton()->setEnabled(true);
+    controller->moveDownButtonAction();
+    const auto moved = page(0)->titleDataArray();
+    EXPECT_EQ(moved[0], titles[1]);
+    EXPECT_EQ(moved[1], titles[0]);
+    EXPECT_EQ(moved[1]->name(), QStringLiteral("Title_2"));
+    EXPECT_TRUE(controller->moveUpButton()->isEnabled());
+    EXPECT_FALSE(controller->moveDownButton()->isEnabled());
+}
+
+TEST_F(ListEditController, DeletingTheLastPageLeavesANewEmptyCurrentPage)
+{
+    const auto first = page();
+    controller->structure().setSelectedType(3);
+    controller->structure().setSelectedData(first);
+    controller->deleteSelectedData();
+    ASSERT_EQ(content()->dvdPageArray().size(), 1u);
+    EXPECT_NE(page(), first);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page());
+    EXPECT_EQ(controller->selectedType(), 0);
+}
+
+TEST_F(ListEditController, DroppedFilesAreRefusedWhileAModalWindowIsUp)
+{
+    EXPECT_TRUE(controller->listTableView()->acceptsFileDrops());
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.open();
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return QApplication::activeModalWidget() != nullptr; }, Between::ProcessEvents));
+    EXPECT_FALSE(controller->listTableView()->acceptsFileDrops());
+    box.done(0);
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return QApplication::activeModalWidget() == nullptr; }, Between::ProcessEvents));
+    EXPECT_TRUE(controller->listTableView()->acceptsFileDrops());
+}
+
+TEST_F(ListEditController, DroppedVideosLandAfterTheClipUnderTheDrop)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("host.mp4")) }));
+    const auto title = page()->titleDataArray().at(0);
+    const auto host = title->mediaDataArray().at(0);
+    ListStructure::Placement &placement = controller->structure().placement();
+    placement.insertOrMerge = ListStructure::Insert;
+    placement.insertedType = ListStructure::AsMedia;
+    placement.insertUnderData = host;
+    controller->addFilesToSource({ copy(ProjectFixtures::video(), QStringLiteral("x.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("y.mp4")) });
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto clips = title->mediaDataArray();
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0], host);
+    EXPECT_EQ(clips[1]->name(), QStringLiteral("x_Submenu_Title_2"));
+    EXPECT_EQ(clips[2]->name(), QStringLiteral("y_Submenu_Title_3"));
+    EXPECT_EQ(clips[1]->superTitleData(), title);
+}
+
+} // namespace
