@@ -79,5 +79,18 @@ void ListRowView::mousePressEvent(QMouseEvent *event)
         painter.drawPixmap(0, 0, shot);
         painter.end();
         m_list->setMouseDraggedImage(faded);
+        m_list->rowPressed(this, event->position(), event->globalPosition());
     }
+}
+
+void ListRowView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_list && (event->buttons() & Qt::LeftButton))
+        m_list->rowMoved(event->globalPosition());
+}
+
+void ListRowView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_list && event->button() == Qt::LeftButton)
+        m_list->rowReleased(event->globalPosition());
 }

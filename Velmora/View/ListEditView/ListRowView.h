@@ -40,6 +40,8 @@ protected:
     virtual void select();
     void fillSelection(class QPainter &painter) const;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QPointer<ListTableView> m_list;

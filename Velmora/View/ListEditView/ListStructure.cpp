@@ -532,3 +532,140 @@ void ListStructure::moveSelected(bool up)
         return;
     }
 }
+
+void ListStructure::moveSelectionToPlacement()
+{
+    m_isOnlyMove = true;
+    m_donotRemoveOld = false;
+    const Placement &where = m_placement;
+    switch (m_selectedType) {
+    case SelectedMedia:
+        if (const auto dragged = std::dynamic_pointer_cast<MediaData>(m_selectedData)) {
+            if (where.insertOrMerge == Insert)
+                moveMedia(dragged);
+            else if (where.insertOrMerge == Merge)
+                mergeMediaInto(dragged);
+        }
+        break;
+    case SelectedTitle:
+        if (where.insertOrMerge == Insert && where.insertedType == AsTitles)
+            moveTitle(std::dynamic_pointer_cast<DVDTitleData>(m_selectedData));
+        break;
+    case SelectedPage:
+        if (where.insertOrMerge == Insert && where.insertedType == AsPage)
+            movePage(std::dynamic_pointer_cast<DVDPageData>(m_selectedData));
+        break;
+    default:
+        break;
+    }
+    m_isOnlyMove = false;
+}
+
+void ListStructure::moveMedia(const std::shared_ptr<MediaData> &dragged)
+{
+    std::vector<std::shared_ptr<MediaData>> items;
+    std::shared_ptr<MediaData> copy;
+    if (m_placement.insertedType == AsChapters) {
+        const auto target
+            = std::dynamic_pointer_cast<MediaData>(m_placement.insertUnderData.lock());
+        const auto merged = target && target->isSubMedia() ? target->superMediaData() : target;
+        if (merged == dragged) {
+            // Among its own chapters, or just under its own row: it stays as it is.
+            m_donotRemoveOld = true;
+            return;
+        }
+        if (dragged->hasSubMedia())
+            items = dragged->subMediaArray();
+    }
+    const auto section = dragged->sectionItem();
+    if (items.empty()) {
+        copy = MediaData::copyMediaFromMedia(dragged);
+        items = { copy };
+    }
+    if (!addMediaArrayToList(items)) {
+        // Nothing placed: the dragged clip keeps its range and its chapters.
+        if (section && copy)
+            section->setAssociatedMedia(dragged);
+        if (dragged->hasSubMedia())
+            MediaData::copyMediaEditEndWithMedia(dragged);
+        return;
+    }
+    if (copy && m_placement.insertedType != AsChapters)
+        MediaData::copyMediaEditEndWithMedia(copy);
+    removeSelectedMedia(dragged);
+}
+
+void ListStructure::mergeMediaInto(const std::shared_ptr<MediaData> &dragged)
+{
+    const auto target = m_placement.mergeMedia.lock();
+    if (!target || target == dragged)
+        return;
+    std::vector<std::shared_ptr<MediaData>> items;
+    if (dragged->hasSubMedia()) {
+        items = dragged->subMediaArray();
+        // Never into one of its own chapters.
+        if (contains(items, target.get()))
+            return;
+    } else {
+        items = { MediaData::copyMediaFromMedia(dragged) };
+    }
+    if (!holdingTitle(*target))
+        return;
+    mergeInto(target, items);
+    removeSelectedMedia(dragged);
+}
+
+void ListStructure::moveTitle(const std::shared_ptr<DVDTitleData> &moved)
+{
+    if (!moved)
+        return;
+    const auto target = m_placement.insertUnderData.lock();
+    if (const auto page = std::dynamic_pointer_cast<DVDPageData>(target)) {
+        const auto titles = page->titleDataArray();
+        if (!contains(pageArray(), page.get()) || (!titles.empty() && titles.front() == moved))
+            return;
+        removeSelectedTitleWhenMovePlace(moved);
+        auto list = page->titleDataArray();
+        list.insert(list.begin(), moved);
+        page->setTitleDataArray(std::move(list));
+        moved->setSuperPage(page);
+        return;
+    }
+    const auto after = std::dynamic_pointer_cast<DVDTitleData>(target);
+    const auto page = after ? after->superPage() : nullptr;
+    if (!page || after == moved)
+        return;
+    const auto titles = page->titleDataArray();
+    const qsizetype index = indexOf(titles, after.get());
+    if (index < 0 || (index + 1 < qsizetype(titles.size()) && titles[size_t(index + 1)] == moved))
+        return;
+    removeSelectedTitleWhenMovePlace(moved);
+    auto list = page->titleDataArray();
+    insertAt(list, indexOf(list, after.get()) + 1, { moved });
+    page->setTitleDataArray(std::move(list));
+    moved->setSuperPage(page);
+}
+
+void ListStructure::movePage(const std::shared_ptr<DVDPageData> &moved)
+{
+    const auto root = content();
+    if (!moved || !root)
+        return;
+    if (m_placement.firstPage) {
+        removeSelectedPageWhenMovePlace(moved);
+        auto pages = root->dvdPageArray();
+        pages.insert(pages.begin(), moved);
+        root->setDvdPageArray(std::move(pages));
+        return;
+    }
+    const auto after = std::dynamic_pointer_cast<DVDPageData>(m_placement.insertUnderData.lock());
+    const auto pages = root->dvdPageArray();
+    const qsizetype index = after ? indexOf(pages, after.get()) : -1;
+    if (index < 0 || after == moved
+        || (index + 1 < qsizetype(pages.size()) && pages[size_t(index + 1)] == moved))
+        return;
+    removeSelectedPageWhenMovePlace(moved);
+    auto list = root->dvdPageArray();
+    insertAt(list, indexOf(list, after.get()) + 1, { moved });
+    root->setDvdPageArray(std::move(list));
+}

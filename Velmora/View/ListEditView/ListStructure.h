@@ -41,6 +41,8 @@ public:
         int insertOrMerge = NoPlacement;
         int insertedType = 0;
         std::weak_ptr<CodingBase> insertUnderData;
+        // A page inserted before the first page (the target is then none).
+        bool firstPage = false;
         std::weak_ptr<MediaData> mergeMedia;
     };
 
@@ -63,6 +65,8 @@ public:
     Placement &placement() { return m_placement; }
     const Placement &placement() const { return m_placement; }
     void resetPlacement() { m_placement = Placement(); }
+    // No placement now; the kind and the targets stay (a move of a drag starts so).
+    void clearInsertOrMerge() { m_placement.insertOrMerge = NoPlacement; }
     // While true, removed clips keep their source sections (the first half of a move).
     bool isOnlyMove() const { return m_isOnlyMove; }
     void setIsOnlyMove(bool onlyMove) { m_isOnlyMove = onlyMove; }
@@ -97,6 +101,13 @@ public:
     void clipEditControllerMergeMediaArrayToList(
         const std::vector<std::shared_ptr<MediaData>> &medias);
 
+    // The end of a row drag inside the list: the selection moves (a clip as a copy placed
+    // and the dragged clip removed, keeping its sections), or a clip merges into the merge
+    // target, as placement() says. A placement that finds no target changes nothing.
+    void moveSelectionToPlacement();
+    // Whether the last move left the dragged clip where it was (dropped on itself).
+    bool donotRemoveOld() const { return m_donotRemoveOld; }
+
     // Whether the selection has a neighbour before (isPre) or after it in its own list.
     bool isHasPreviousOrNextDataExist(bool isPre) const;
     bool moveUpButtonEnable() const { return isHasPreviousOrNextDataExist(true); }
@@ -106,6 +117,10 @@ public:
 
 private:
     void replaceCurrentPageIfGone(const std::shared_ptr<DVDPageData> &removed);
+    void moveMedia(const std::shared_ptr<MediaData> &dragged);
+    void mergeMediaInto(const std::shared_ptr<MediaData> &dragged);
+    void moveTitle(const std::shared_ptr<DVDTitleData> &title);
+    void movePage(const std::shared_ptr<DVDPageData> &page);
     void mergeInto(const std::shared_ptr<MediaData> &merged,
         const std::vector<std::shared_ptr<MediaData>> &medias);
 
@@ -114,4 +129,5 @@ private:
     std::weak_ptr<DVDPageData> m_currentPage;
     Placement m_placement;
     bool m_isOnlyMove = false;
+    bool m_donotRemoveOld = false;
 };

@@ -6,6 +6,7 @@
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/SectionDataResource.h"
+#include "View/ListEditView/InsertLineView.h"
 #include "View/ListEditView/ListEditViewControllerImp.h"
 #include "View/ListEditView/ListStructure.h"
 #include "View/ListEditView/MediaRowView.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
@@ -75,6 +77,60 @@ QList<qsizetype> graphemeBoundaries(const QString &text)
     return bounds;
 }
 
+template <class T> QRectF rowFrame(const T &object);
+
+QWidget *rowWidget(const DVDPageData &page)
+{
+    return dynamic_cast<QWidget *>(page.dvdPageView().get());
+}
+
+QWidget *rowWidget(const DVDTitleData &title)
+{
+    return dynamic_cast<QWidget *>(title.titleDataView().get());
+}
+
+QWidget *rowWidget(const MediaData &media)
+{
+    return dynamic_cast<QWidget *>(media.mediaDataView().get());
+}
+
+// The row's frame in the list; empty without a row.
+template <class T> QRectF rowFrame(const T &object)
+{
+    const QWidget *row = rowWidget(object);
+    return row ? QRectF(row->geometry()) : QRectF();
+}
+
+QRectF contentFrameOf(const MediaData &media)
+{
+    const auto *row = dynamic_cast<const ListRowView *>(media.mediaDataView().get());
+    return row ? row->contentFrame() : QRectF();
+}
+
+// The row with the gap below it.
+QRectF rowArea(const QRectF &frame)
+{
+    return frame.isNull() ? frame : frame.adjusted(0, 0, 0, kGap);
+}
+
+// Left and top edges inside, right and bottom edges outside.
+bool inside(const QRectF &rect, const QPointF &point)
+{
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
+        && point.y() < rect.bottom();
+}
+
+QRectF objectRowFrame(const std::shared_ptr<CodingBase> &object)
+{
+    if (const auto page = std::dynamic_pointer_cast<DVDPageData>(object))
+        return rowFrame(*page);
+    if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object))
+        return rowFrame(*title);
+    if (const auto media = std::dynamic_pointer_cast<MediaData>(object))
+        return rowFrame(*media);
+    return {};
+}
+
 void drawDashLine(QPainter &painter, const QPointF &from, const QPointF &to)
 {
     painter.drawLine(from, to);
@@ -87,6 +143,7 @@ ListTableView::ListTableView(
     : QWidget(parent)
     , m_controller(controller)
     , m_structure(structure)
+    , m_lineView(new InsertLineView(this))
 {
     setAccessibleName(QStringLiteral("Content list tree"));
     setAcceptDrops(true);
@@ -95,8 +152,12 @@ ListTableView::ListTableView(
 
 ListTableView::~ListTableView()
 {
+    delete m_floating;
+    if (m_cursorOverridden)
+        QApplication::restoreOverrideCursor();
     // The model objects own the rows: take them out before the base class would delete them.
-    for (QObject *child : children()) {
+    const QObjectList kids = children();
+    for (QObject *child : kids) {
         if (auto *row = qobject_cast<ListRowView *>(child)) {
             row->hide();
             row->setParent(nullptr);
@@ -230,7 +291,8 @@ void ListTableView::flushAllItemView()
         }
     }
     // Rows of objects that left the tree leave the list; their objects still own them.
-    for (QObject *child : children()) {
+    const QObjectList kids = children();
+    for (QObject *child : kids) {
         auto *row = qobject_cast<ListRowView *>(child);
         if (row && !visited.contains(row)) {
             row->hide();
@@ -256,55 +318,469 @@ bool ListTableView::isMouseClickHittedSubView(const QPointF &point) const
         auto *row = qobject_cast<ListRowView *>(child);
         if (!row || row->isHidden())
             continue;
-        const QRectF frame = row->contentFrame();
-        // Left and top edges inside, right and bottom edges outside.
-        if (point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top()
-            && point.y() < frame.bottom())
+        if (inside(row->contentFrame(), point))
             return true;
     }
     return false;
 }
 
-void ListTableView::updatePlacementForDropAt(const QPointF &point)
+void ListTableView::updatePlacementForRowDragAt(const QPointF &point)
 {
-    ListStructure::Placement placement;
-    placement.insertOrMerge = ListStructure::Insert;
-    ListRowView *hit = nullptr;
-    for (QObject *child : children()) {
-        auto *row = qobject_cast<ListRowView *>(child);
-        if (row && !row->isHidden() && row->contentFrame().contains(point)) {
-            hit = row;
-            break;
+    resetStatus();
+    switch (m_structure->selectedType()) {
+    case ListStructure::SelectedMedia:
+        updatePlacementForFileDragAt(point);
+        break;
+    case ListStructure::SelectedTitle:
+        flushDragToTypeForTitleWithPoint(point);
+        updateDragTitleInformationWithPoint(point);
+        flushInsertLineViewForDragTitle();
+        break;
+    case ListStructure::SelectedPage:
+        flushDragToTypeForPageWithPoint(point);
+        updateDragPageInformationWithPoint(point);
+        flushInsertLineViewForDragPage();
+        break;
+    default:
+        break;
+    }
+}
+
+void ListTableView::updatePlacementForFileDragAt(const QPointF &point)
+{
+    flushDragToTypeForMediaWithPoint(point);
+    updateDragMediaInformationWithPoint(point);
+    flushInsertLineViewForDragMedia();
+}
+
+void ListTableView::flushDragToTypeForMediaWithPoint(const QPointF &point)
+{
+    if (point.y() < kTop) {
+        m_dragToType = DragToAboveAll;
+        return;
+    }
+    if (point.y() > m_maxHeightOfFrame) {
+        m_dragToType = DragToBelowAll;
+        return;
+    }
+    for (const auto &page : m_structure->pageArray()) {
+        if (inside(rowArea(rowFrame(*page)), point)) {
+            m_dragToType = DragToPage;
+            m_dragToPage = page;
+        }
+        for (const auto &title : page->titleDataArray()) {
+            if (inside(rowArea(rowFrame(*title)), point)) {
+                m_dragToType = DragToTitle;
+                m_dragToTitle = title;
+            }
+            for (const auto &media : title->mediaDataArray()) {
+                if (inside(rowArea(rowFrame(*media)), point)) {
+                    m_dragToType = DragToMedia;
+                    m_dragToMedia = media;
+                }
+                if (!media->hasSubMedia())
+                    continue;
+                for (const auto &chapter : media->subMediaArray()) {
+                    if (inside(rowArea(rowFrame(*chapter)), point)) {
+                        m_dragToType = DragToChapter;
+                        m_dragToSubMedia = chapter;
+                    }
+                }
+            }
         }
     }
-    if (auto *mediaRow = qobject_cast<MediaRowView *>(hit)) {
-        const auto media = mediaRow->media();
-        placement.insertedType
-            = media && media->isSubMedia() ? ListStructure::AsChapters : ListStructure::AsMedia;
-        placement.insertUnderData = media;
-    } else if (auto *titleRow = qobject_cast<TitleRowView *>(hit)) {
-        placement.insertedType = ListStructure::AsMedia;
-        placement.insertUnderData = titleRow->title();
-    } else if (auto *pageRow = qobject_cast<PageRowView *>(hit)) {
-        placement.insertedType = ListStructure::AsTitles;
-        placement.insertUnderData = pageRow->page();
-    } else if (const auto page = m_structure->currentDVDPage()) {
-        // Elsewhere: new titles at the end of the current page.
-        placement.insertedType = ListStructure::AsTitles;
-        const auto titles = page->titleDataArray();
-        const auto clips
-            = titles.empty() ? DVDTitleData::MediaList() : titles.back()->mediaDataArray();
-        if (clips.empty())
-            placement.insertUnderData = page;
+}
+
+void ListTableView::updateDragMediaInformationWithPoint(const QPointF &point)
+{
+    ListStructure::Placement &where = m_structure->placement();
+    const auto insert = [&where](int kind, const std::shared_ptr<CodingBase> &target) {
+        where.insertOrMerge = ListStructure::Insert;
+        where.insertedType = kind;
+        where.insertUnderData = target;
+        where.firstPage = false;
+    };
+    switch (m_dragToType) {
+    case DragToPage:
+        if (const auto page = m_dragToPage.lock())
+            insert(ListStructure::AsTitles, page);
+        break;
+    case DragToTitle:
+        if (const auto title = m_dragToTitle.lock())
+            insert(ListStructure::AsMedia, title);
+        break;
+    case DragToMedia: {
+        const auto media = m_dragToMedia.lock();
+        if (!media)
+            break;
+        const QRectF content = contentFrameOf(*media);
+        if (point.y() <= content.bottom()) {
+            where.insertOrMerge = ListStructure::Merge;
+            where.mergeMedia = media;
+            break;
+        }
+        const auto title = media->superTitleData();
+        const auto clips = title ? title->mediaDataArray() : DVDTitleData::MediaList();
+        if (media->hasSubMedia())
+            insert(ListStructure::AsChapters, media);
+        else if (point.x() <= 120 && !clips.empty() && clips.back() == media)
+            insert(ListStructure::AsTitles, media);
         else
-            placement.insertUnderData = clips.front();
+            insert(ListStructure::AsMedia, media);
+        break;
     }
-    m_structure->placement() = placement;
+    case DragToChapter: {
+        const auto chapter = m_dragToSubMedia.lock();
+        const auto merged = chapter ? chapter->superMediaData() : nullptr;
+        if (!merged)
+            break;
+        const QRectF content = contentFrameOf(*chapter);
+        const auto chapters = merged->subMediaArray();
+        if (point.y() <= content.top() + 0.5 * content.height()) {
+            // Before the chapter: after the one before it, or first in its merged clip.
+            const auto at = std::find(chapters.begin(), chapters.end(), chapter);
+            if (at == chapters.end())
+                break;
+            insert(ListStructure::AsChapters,
+                at == chapters.begin() ? std::shared_ptr<CodingBase>(merged) : *(at - 1));
+            break;
+        }
+        insert(ListStructure::AsChapters, chapter);
+        if (!chapters.empty() && chapters.back() == chapter) {
+            if (point.x() < 120)
+                where.insertedType = ListStructure::AsTitles;
+            else if (point.x() > 120 && point.x() < 170)
+                where.insertedType = ListStructure::AsMedia;
+        }
+        break;
+    }
+    case DragToBelowAll: {
+        const auto pages = m_structure->pageArray();
+        if (pages.empty())
+            break;
+        const auto titles = pages.back()->titleDataArray();
+        if (titles.empty()) {
+            insert(ListStructure::AsTitles, pages.back());
+            break;
+        }
+        const auto clips = titles.back()->mediaDataArray();
+        if (clips.empty())
+            break;
+        const auto last = clips.back();
+        const auto chapters
+            = last->hasSubMedia() ? last->subMediaArray() : DVDTitleData::MediaList();
+        insert(ListStructure::AsTitles, chapters.empty() ? last : chapters.back());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ListTableView::flushInsertLineViewForDragMedia()
+{
+    const ListStructure::Placement &where = m_structure->placement();
+    QRectF marker;
+    if (where.insertOrMerge == ListStructure::Insert) {
+        double x = 0;
+        switch (where.insertedType) {
+        case ListStructure::AsTitles:
+            x = 70;
+            break;
+        case ListStructure::AsMedia:
+            x = 120;
+            break;
+        case ListStructure::AsChapters:
+            x = 170;
+            break;
+        default:
+            break;
+        }
+        const QRectF row = objectRowFrame(where.insertUnderData.lock());
+        marker = QRectF(x, row.isNull() ? 0 : row.bottom() + 7.5, width() - x, 1);
+    } else if (where.insertOrMerge == ListStructure::Merge) {
+        const auto merged = where.mergeMedia.lock();
+        if (merged && merged != m_structure->selectedData())
+            marker = contentFrameOf(*merged);
+    }
+    m_lineView->setMarkerRect(marker);
+}
+
+void ListTableView::flushDragToTypeForTitleWithPoint(const QPointF &point)
+{
+    if (point.y() < kTop) {
+        m_dragToType = DragToAboveAll;
+        return;
+    }
+    if (point.y() > m_maxHeightOfFrame) {
+        m_dragToType = DragToBelowAll;
+        return;
+    }
+    for (const auto &page : m_structure->pageArray()) {
+        if (inside(rowArea(rowFrame(*page)), point)) {
+            m_dragToType = DragToPage;
+            m_dragToPage = page;
+        }
+        for (const auto &title : page->titleDataArray()) {
+            QRectF block = rowFrame(*title);
+            block.setHeight(heightOfTitleData(*title));
+            if (inside(block, point)) {
+                m_dragToType = DragToTitleBlock;
+                m_dragToTitle = title;
+            }
+        }
+    }
+}
+
+void ListTableView::updateDragTitleInformationWithPoint(const QPointF &point)
+{
+    ListStructure::Placement &where = m_structure->placement();
+    const auto insert = [&where](const std::shared_ptr<CodingBase> &target) {
+        where.insertOrMerge = ListStructure::Insert;
+        where.insertedType = ListStructure::AsTitles;
+        where.insertUnderData = target;
+        where.firstPage = false;
+    };
+    switch (m_dragToType) {
+    case DragToPage:
+        if (const auto page = m_dragToPage.lock())
+            insert(page);
+        break;
+    case DragToTitleBlock: {
+        const auto title = m_dragToTitle.lock();
+        const auto page = title ? title->superPage() : nullptr;
+        if (!page)
+            break;
+        const auto titles = page->titleDataArray();
+        const auto at = std::find(titles.begin(), titles.end(), title);
+        if (at == titles.end())
+            break;
+        QRectF block = rowFrame(*title);
+        block.setHeight(heightOfTitleData(*title));
+        if (point.y() >= block.top() + 0.5 * block.height())
+            insert(title);
+        else if (at == titles.begin())
+            insert(page);
+        else
+            insert(*(at - 1));
+        break;
+    }
+    case DragToBelowAll: {
+        const auto pages = m_structure->pageArray();
+        if (pages.empty())
+            break;
+        const auto titles = pages.back()->titleDataArray();
+        if (titles.empty())
+            insert(pages.back());
+        else
+            insert(titles.back());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ListTableView::flushInsertLineViewForDragTitle()
+{
+    const ListStructure::Placement &where = m_structure->placement();
+    QRectF marker;
+    if (where.insertOrMerge == ListStructure::Insert) {
+        const auto target = where.insertUnderData.lock();
+        double y = 0;
+        if (const auto page = std::dynamic_pointer_cast<DVDPageData>(target)) {
+            y = rowFrame(*page).bottom() + 7.5;
+        } else if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(target)) {
+            const QRectF frame = rowFrame(*title);
+            y = frame.top() + heightOfTitleData(*title) - 7.5;
+        }
+        marker = QRectF(70, y, width() - 70, 1);
+    }
+    m_lineView->setMarkerRect(marker);
+}
+
+void ListTableView::flushDragToTypeForPageWithPoint(const QPointF &point)
+{
+    if (point.y() < kTop) {
+        m_dragToType = DragToAboveAll;
+        return;
+    }
+    if (point.y() > m_maxHeightOfFrame) {
+        m_dragToType = DragToBelowAll;
+        return;
+    }
+    for (const auto &page : m_structure->pageArray()) {
+        QRectF block = rowFrame(*page);
+        block.setHeight(heightOfPage(*page));
+        if (inside(block, point)) {
+            m_dragToType = DragToPageBlock;
+            m_dragToPage = page;
+        }
+    }
+}
+
+void ListTableView::updateDragPageInformationWithPoint(const QPointF &point)
+{
+    ListStructure::Placement &where = m_structure->placement();
+    where.insertOrMerge = ListStructure::Insert;
+    where.insertedType = ListStructure::AsPage;
+    const auto target = [&where](const std::shared_ptr<CodingBase> &page) {
+        where.insertUnderData = page;
+        where.firstPage = !page;
+    };
+    const auto pages = m_structure->pageArray();
+    switch (m_dragToType) {
+    case DragToAboveAll:
+        target(nullptr);
+        break;
+    case DragToPageBlock: {
+        const auto page = m_dragToPage.lock();
+        const auto at = std::find(pages.begin(), pages.end(), page);
+        if (at == pages.end())
+            break;
+        QRectF block = rowFrame(*page);
+        block.setHeight(heightOfPage(*page));
+        const double height = block.height() - kGap;
+        if (point.y() >= block.top() + 0.5 * height)
+            target(page);
+        else
+            target(at == pages.begin() ? nullptr : *(at - 1));
+        break;
+    }
+    case DragToBelowAll:
+        if (!pages.empty())
+            target(pages.back());
+        break;
+    default:
+        // Beside the rows: the target of the last move stays.
+        break;
+    }
+}
+
+void ListTableView::flushInsertLineViewForDragPage()
+{
+    const ListStructure::Placement &where = m_structure->placement();
+    QRectF marker;
+    if (where.insertOrMerge == ListStructure::Insert) {
+        double y = 0;
+        if (where.firstPage) {
+            y = m_dragToType == DragToAboveAll || m_dragToType == DragToPageBlock ? 5 : 0;
+        } else if (const auto page
+            = std::dynamic_pointer_cast<DVDPageData>(where.insertUnderData.lock())) {
+            y = rowFrame(*page).top() + heightOfPage(*page) - 7.5;
+        }
+        marker = QRectF(0, y, width(), 1);
+    }
+    m_lineView->setMarkerRect(marker);
 }
 
 void ListTableView::resetStatus()
 {
+    m_dragToType = DragToNone;
+    m_structure->clearInsertOrMerge();
+    m_lineView->setMarkerRect(QRectF());
+}
+
+void ListTableView::rowPressed(ListRowView *row, const QPointF &local, const QPointF &global)
+{
+    m_pressed = false;
+    if (!row || !isMouseClickHittedSubView(QPointF(row->mapTo(this, local.toPoint()))))
+        return;
+    m_pressed = true;
+    m_pressGlobal = global;
+    m_grabOffset = local;
+    m_lineView->raise();
+}
+
+void ListTableView::rowMoved(const QPointF &global)
+{
+    if (!m_pressed)
+        return;
+    if (!m_dragging) {
+        if ((global - m_pressGlobal).manhattanLength() < QApplication::startDragDistance())
+            return;
+        startDrag();
+    }
+    if (m_floating)
+        m_floating->move((global - m_grabOffset).toPoint());
+    updatePlacementForRowDragAt(mapFromGlobal(global));
+    updateDragCursor(global);
+}
+
+void ListTableView::rowReleased(const QPointF &global)
+{
+    const bool dragging = m_dragging;
+    m_pressed = false;
+    if (dragging)
+        dragEndedAt(global);
+}
+
+void ListTableView::startDrag()
+{
+    m_dragging = true;
+    // Every drag starts from no target at all.
     m_structure->resetPlacement();
+    m_dragToPage.reset();
+    m_dragToTitle.reset();
+    m_dragToMedia.reset();
+    m_dragToSubMedia.reset();
+    if (!m_floating) {
+        m_floating = new QLabel(
+            nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+        m_floating->setAttribute(Qt::WA_TranslucentBackground);
+        m_floating->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_floating->setAccessibleName(QStringLiteral("Dragged row"));
+    }
+    m_floating->setPixmap(m_mouseDraggedImage);
+    m_floating->adjustSize();
+    m_floating->move((m_pressGlobal - m_grabOffset).toPoint());
+    m_floating->show();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    m_cursorOverridden = true;
+}
+
+bool ListTableView::isInsideScrollView(const QPointF &global) const
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            const QWidget *viewport = scroll->viewport();
+            return viewport->rect().contains(viewport->mapFromGlobal(global).toPoint());
+        }
+    }
+    return rect().contains(mapFromGlobal(global).toPoint());
+}
+
+void ListTableView::updateDragCursor(const QPointF &global)
+{
+    if (!m_cursorOverridden)
+        return;
+    Qt::CursorShape shape = Qt::DragMoveCursor; // outside: the drop deletes
+    if (isInsideScrollView(global)) {
+        const ListStructure::Placement &where = m_structure->placement();
+        const bool nothing = where.insertOrMerge == ListStructure::NoPlacement
+            || (where.insertOrMerge == ListStructure::Merge
+                && where.mergeMedia.lock() == m_structure->selectedData());
+        shape = nothing ? Qt::ForbiddenCursor : Qt::ArrowCursor;
+    }
+    QApplication::changeOverrideCursor(shape);
+}
+
+void ListTableView::dragEndedAt(const QPointF &global)
+{
+    m_dragging = false;
+    m_pressed = false;
+    if (m_floating)
+        m_floating->hide();
+    if (m_cursorOverridden) {
+        QApplication::restoreOverrideCursor();
+        m_cursorOverridden = false;
+    }
+    if (isInsideScrollView(global))
+        m_structure->moveSelectionToPlacement();
+    else
+        m_structure->deleteSelectedData();
+    m_structure->setIsOnlyMove(false);
+    reloadView();
 }
 
 void ListTableView::selectedTypeDataChanged()
@@ -394,7 +870,7 @@ void ListTableView::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
         return;
     }
-    updatePlacementForDropAt(event->position());
+    updatePlacementForFileDragAt(event->position());
     event->acceptProposedAction();
 }
 
@@ -419,7 +895,7 @@ void ListTableView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    updatePlacementForDropAt(event->position());
+    updatePlacementForFileDragAt(event->position());
     event->acceptProposedAction();
     m_controller->addFilesToSource(paths);
 }

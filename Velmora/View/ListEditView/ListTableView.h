@@ -6,19 +6,29 @@
 
 #include <memory>
 
+class CodingBase;
 class DVDPageData;
 class DVDTitleData;
+class InsertLineView;
 class ListEditViewControllerImp;
+class ListRowView;
 class ListStructure;
 class MediaData;
+class QLabel;
 
 // The content list of the "source" tab: the tree of list pages, their titles, the titles'
 // clips and the chapters of merged clips, one row widget each, stacked from the top in
 // tree order with a 15-pixel gap below every row and dashed tree lines at the left. The
 // model objects hold their rows; the list makes a row for an object that has none, names
 // every object after its place and source at every reload, and takes out of itself the
-// rows of objects that have left the tree. Files dropped on it are imported where the
-// row under the drop says.
+// rows of objects that have left the tree.
+//
+// Rows are dragged by the list's own engine, not QDrag (which reports neither every move
+// nor a drop outside the window): a press on a row's content and a move past the drag
+// distance start it; a translucent picture of the row follows the pointer; every move works
+// out the placement under the pointer and shows it with the green marker; the release
+// moves or merges the row as placed, or deletes it when it lies outside the scroll area.
+// Files dragged from outside take the clip rules of that placement.
 //
 // Threads: GUI thread only.
 class ListTableView : public QWidget
@@ -46,9 +56,36 @@ public:
     double maxHeightOfFrame() const { return m_maxHeightOfFrame; }
     // Whether the point (list coordinates) lies in a row's content frame.
     bool isMouseClickHittedSubView(const QPointF &point) const;
-    // The placement that a drop at the point (list coordinates) makes.
-    void updatePlacementForDropAt(const QPointF &point);
+    // What lies under a dragged row's pointer.
+    enum DragToType {
+        DragToNone = 0,
+        DragToAboveAll = 1,
+        DragToChapter = 2,
+        DragToMedia = 3,
+        DragToTitle = 4,
+        DragToPage = 5,
+        DragToTitleBlock = 6,
+        DragToPageBlock = 7,
+        DragToBelowAll = 8,
+    };
+    // One move of a row drag at the point (list coordinates): resetStatus, then the rules of
+    // the selection's kind (clip, title or page).
+    void updatePlacementForRowDragAt(const QPointF &point);
+    // One move of a file drag: the clip rules, without resetStatus.
+    void updatePlacementForFileDragAt(const QPointF &point);
+    // No placement and no marker; the kinds and targets of the last placement stay.
     void resetStatus();
+    int dragToType() const { return m_dragToType; }
+    InsertLineView *lineView() const { return m_lineView; }
+
+    // The row drag, as the rows report their press, moves and release (global positions).
+    void rowPressed(ListRowView *row, const QPointF &local, const QPointF &global);
+    void rowMoved(const QPointF &global);
+    void rowReleased(const QPointF &global);
+    bool isDragging() const { return m_dragging; }
+    // The end of a row drag at the global point: inside the scroll area the placement is
+    // carried out, outside the dragged object is deleted; the list reloads either way.
+    void dragEndedAt(const QPointF &global);
 
     // The selection changed through a row.
     void selectedTypeDataChanged();
@@ -73,9 +110,35 @@ protected:
 private:
     void updateTableFrame();
     void flushAllItemView();
+    void startDrag();
+    void flushDragToTypeForMediaWithPoint(const QPointF &point);
+    void updateDragMediaInformationWithPoint(const QPointF &point);
+    void flushInsertLineViewForDragMedia();
+    void flushDragToTypeForTitleWithPoint(const QPointF &point);
+    void updateDragTitleInformationWithPoint(const QPointF &point);
+    void flushInsertLineViewForDragTitle();
+    void flushDragToTypeForPageWithPoint(const QPointF &point);
+    void updateDragPageInformationWithPoint(const QPointF &point);
+    void flushInsertLineViewForDragPage();
+    // Whether the global point lies in the scroll area that shows the list.
+    bool isInsideScrollView(const QPointF &global) const;
+    void updateDragCursor(const QPointF &global);
 
     ListEditViewControllerImp *m_controller;
     ListStructure *m_structure;
     double m_maxHeightOfFrame = 10;
     QPixmap m_mouseDraggedImage;
+    InsertLineView *m_lineView;
+    int m_dragToType = DragToNone;
+    // The areas of the last move; weak, so that a removed object is never a target.
+    std::weak_ptr<DVDPageData> m_dragToPage;
+    std::weak_ptr<DVDTitleData> m_dragToTitle;
+    std::weak_ptr<MediaData> m_dragToMedia;
+    std::weak_ptr<MediaData> m_dragToSubMedia;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QPointF m_pressGlobal;
+    QPointF m_grabOffset;
+    QLabel *m_floating = nullptr;
+    bool m_cursorOverridden = false;
 };
