@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 constexpr int64_t kSecond = 1000000;
@@ -361,6 +364,247 @@ TEST_F(ListStructureTest, MergingIntoAPlainClipMakesACopyTheFirstChapter)
     ASSERT_TRUE(list.addMediaArrayToList({ z }));
     EXPECT_EQ(p->subMediaArray().size(), 4u);
     EXPECT_EQ(p->subMediaArray().back(), z);
+}
+
+// Titles A, B, C, D of one page: each row drops one title at a placement.
+TEST_F(ListStructureTest, ATitleDropReordersOrLeavesTheOrder)
+{
+    struct Case
+    {
+        const char *what;
+        char dragged;
+        char target; // '-' for the page itself
+        const char *order;
+    };
+    const std::vector<Case> cases {
+        { "A after C", 'A', 'C', "BCAD" },
+        { "D after A", 'D', 'A', "ADBC" },
+        { "B after itself", 'B', 'B', "ABCD" },
+        { "B after A, where it stands", 'B', 'A', "ABCD" },
+        { "C first in the page", 'C', '-', "CABD" },
+        { "A first, where it stands", 'A', '-', "ABCD" },
+        { "A after D", 'A', 'D', "BCDA" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const auto page = addPage();
+        std::map<char, std::shared_ptr<DVDTitleData>> titles;
+        for (const char name : std::string("ABCD"))
+            titles[name] = addTitle(page, { clip(0, 5) });
+        list.setSelectedType(2);
+        list.setSelectedData(titles[c.dragged]);
+        list.placement().insertOrMerge = 1;
+        list.placement().insertedType = 2;
+        if (c.target == '-')
+            list.placement().insertUnderData = page;
+        else
+            list.placement().insertUnderData = titles[c.target];
+        list.moveSelectionToPlacement();
+        std::string order;
+        for (const auto &title : page->titleDataArray()) {
+            for (const auto &[name, t] : titles) {
+                if (t == title)
+                    order += name;
+            }
+            EXPECT_EQ(title->superPage(), page);
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_FALSE(list.isOnlyMove());
+    }
+}
+
+TEST_F(ListStructureTest, APageDropReordersThePages)
+{
+    struct Case
+    {
+        const char *what;
+        int dragged;
+        int after; // -1 for before the first page
+        std::vector<int> order;
+    };
+    const std::vector<Case> cases {
+        { "the last page first", 2, -1, { 2, 0, 1 } },
+        { "the first page first again", 0, -1, { 0, 1, 2 } },
+        { "the first page after the second", 0, 1, { 1, 0, 2 } },
+        { "after the page before it", 1, 0, { 0, 1, 2 } },
+        { "after itself", 1, 1, { 0, 1, 2 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::vector<std::shared_ptr<DVDPageData>> pages { addPage(), addPage(), addPage() };
+        list.setCurrentDVDPage(pages[2]);
+        list.setSelectedType(3);
+        list.setSelectedData(pages[size_t(c.dragged)]);
+        list.placement().insertOrMerge = 1;
+        list.placement().insertedType = 1;
+        list.placement().firstPage = c.after < 0;
+        if (c.after >= 0)
+            list.placement().insertUnderData = pages[size_t(c.after)];
+        list.moveSelectionToPlacement();
+        std::vector<int> order;
+        for (const auto &page : content->dvdPageArray())
+            order.push_back(int(std::find(pages.begin(), pages.end(), page) - pages.begin()));
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+TEST_F(ListStructureTest, AMergedClipMergedIntoAnotherAppendsItsChapters)
+{
+    const auto page = addPage();
+    const auto x = clip(0, 5);
+    const auto y = clip(0, 5);
+    const auto p = clip(0, 5);
+    const auto q = clip(0, 5);
+    const auto dragged = merged({ x, y });
+    const auto target = merged({ p, q });
+    const auto from = addTitle(page, { dragged });
+    addTitle(page, { target });
+    list.setSelectedType(1);
+    list.setSelectedData(dragged);
+    list.placement().insertOrMerge = 2;
+    list.placement().mergeMedia = target;
+    list.moveSelectionToPlacement();
+    EXPECT_EQ(target->subMediaArray(), (MediaData::MediaList { p, q, x, y }));
+    EXPECT_EQ(x->superMediaData(), target);
+    // The emptied title is gone; the chapters kept their sections.
+    EXPECT_EQ(page->titleDataArray().size(), 1u);
+    EXPECT_TRUE(x->sectionItem());
+    EXPECT_EQ(x->sectionItem()->associatedMedia(), x);
+}
+
+TEST_F(ListStructureTest, AClipMergedIntoAPlainClipBecomesItsSecondChapter)
+{
+    const auto page = addPage();
+    const auto target = clip(0, 5);
+    const auto dragged = clip(0, 7);
+    const auto draggedSection = dragged->sectionItem();
+    addTitle(page, { target, dragged });
+    list.setSelectedType(1);
+    list.setSelectedData(dragged);
+    list.placement().insertOrMerge = 2;
+    list.placement().mergeMedia = target;
+    list.moveSelectionToPlacement();
+    const auto title = page->titleDataArray().at(0);
+    EXPECT_EQ(title->mediaDataArray(), MediaData::MediaList { target });
+    ASSERT_EQ(target->subMediaArray().size(), 2u);
+    const auto second = target->subMediaArray()[1];
+    EXPECT_NE(second, dragged);
+    EXPECT_EQ(second->sectionItem(), draggedSection);
+    EXPECT_EQ(draggedSection->associatedMedia(), second);
+    EXPECT_EQ(draggedSection->endTimeInMedia(), 7 * kSecond);
+}
+
+TEST_F(ListStructureTest, AClipMoveKeepsItsRangeAndLeavesNothingEmpty)
+{
+    struct Case
+    {
+        const char *what;
+        int insertedType;
+        int target; // index into the clips of the first title, or -1: the second title
+        std::vector<int> firstTitle; // clips left in the first title, by their old index
+        size_t titles;
+    };
+    // The first title holds clips 0, 1, 2, 3; the second one clip (index 4).
+    const std::vector<Case> cases {
+        { "the first clip after the third", 3, 2, { 1, 2, 0, 3 }, 2 },
+        { "the first clip to the top of the other title", 3, -1, { 1, 2, 3 }, 2 },
+        { "the first clip as a title after its title", 2, 3, { 1, 2, 3 }, 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const auto page = addPage();
+        std::vector<std::shared_ptr<MediaData>> clips;
+        for (int i = 0; i < 5; ++i)
+            clips.push_back(clip(0, i + 1));
+        const auto first = addTitle(page, { clips[0], clips[1], clips[2], clips[3] });
+        const auto second = addTitle(page, { clips[4] });
+        const auto section = clips[0]->sectionItem();
+        list.setSelectedType(1);
+        list.setSelectedData(clips[0]);
+        list.placement().insertOrMerge = 1;
+        list.placement().insertedType = c.insertedType;
+        if (c.target < 0)
+            list.placement().insertUnderData = second;
+        else
+            list.placement().insertUnderData = clips[size_t(c.target)];
+        list.moveSelectionToPlacement();
+        std::vector<int> left;
+        for (const auto &media : first->mediaDataArray()) {
+            const auto at = std::find(clips.begin(), clips.end(), media);
+            left.push_back(at == clips.end() ? (media->sectionItem() == section ? 0 : -1)
+                                             : int(at - clips.begin()));
+        }
+        EXPECT_EQ(left, c.firstTitle);
+        EXPECT_EQ(page->titleDataArray().size(), c.titles);
+        // The copy placed holds the range, with its start and its trims.
+        const auto moved = section->associatedMedia();
+        ASSERT_TRUE(moved);
+        EXPECT_NE(moved, clips[0]);
+        EXPECT_EQ(moved->sectionItem(), section);
+        EXPECT_FALSE(moved->vcmovie()->trimArray().empty());
+        EXPECT_EQ(section->endTimeInMedia(), 1 * kSecond);
+    }
+}
+
+TEST_F(ListStructureTest, DropsThatChangeNothing)
+{
+    const auto page = addPage();
+    const auto c1 = clip(0, 5);
+    const auto c2 = clip(0, 5);
+    const auto m = merged({ c1, c2 });
+    const auto plain = clip(0, 5);
+    const auto title = addTitle(page, { m, plain });
+    const auto section = plain->sectionItem();
+    list.setSelectedType(1);
+    // A merged clip among its own chapters.
+    list.setSelectedData(m);
+    list.placement().insertOrMerge = 1;
+    list.placement().insertedType = 4;
+    list.placement().insertUnderData = c1;
+    list.moveSelectionToPlacement();
+    EXPECT_TRUE(list.donotRemoveOld());
+    EXPECT_EQ(title->mediaDataArray(), (MediaData::MediaList { m, plain }));
+    EXPECT_EQ(m->subMediaArray(), (MediaData::MediaList { c1, c2 }));
+    // A clip merged into itself.
+    list.setSelectedData(plain);
+    list.placement().insertOrMerge = 2;
+    list.placement().mergeMedia = plain;
+    list.moveSelectionToPlacement();
+    EXPECT_FALSE(plain->hasSubMedia());
+    // A target that has left the tree: the clip stays, its range still naming it.
+    const auto gone = addTitle(page, { clip(0, 5) });
+    list.removeSelectedTitleWhenMovePlace(gone);
+    list.setSelectedType(1);
+    list.placement().insertOrMerge = 1;
+    list.placement().insertedType = 3;
+    list.placement().insertUnderData = gone;
+    list.moveSelectionToPlacement();
+    EXPECT_EQ(title->mediaDataArray(), (MediaData::MediaList { m, plain }));
+    EXPECT_EQ(section->associatedMedia(), plain);
+}
+
+TEST_F(ListStructureTest, AChapterMovedOutOfAPairLeavesAPlainClip)
+{
+    const auto page = addPage();
+    const auto c1 = clip(0, 5);
+    const auto c2 = clip(0, 5);
+    const auto m = merged({ c1, c2 });
+    const auto title = addTitle(page, { m });
+    const auto other = addTitle(page, { clip(0, 5) });
+    list.setSelectedType(1);
+    list.setSelectedData(c2);
+    list.placement().insertOrMerge = 1;
+    list.placement().insertedType = 3;
+    list.placement().insertUnderData = other;
+    list.moveSelectionToPlacement();
+    EXPECT_EQ(title->mediaDataArray(), MediaData::MediaList { c1 });
+    EXPECT_FALSE(c1->isSubMedia());
+    ASSERT_EQ(other->mediaDataArray().size(), 2u);
+    EXPECT_EQ(other->mediaDataArray()[0]->sectionItem(), c2->sectionItem());
+    EXPECT_FALSE(other->mediaDataArray()[0]->isSubMedia());
 }
 
 } // namespace

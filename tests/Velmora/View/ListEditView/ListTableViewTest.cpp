@@ -8,7 +8,9 @@
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/ListEditView/ClipMarkEditView.h>
+#include <View/ListEditView/InsertLineView.h>
 #include <View/ListEditView/ListEditViewControllerImp.h>
+#include <View/ListEditView/ListStructure.h>
 #include <View/ListEditView/ListTableView.h>
 #include <View/ListEditView/MediaRowView.h>
 #include <View/ListEditView/PageRowView.h>
@@ -27,8 +29,9 @@ void mouse(QWidget *widget, QEvent::Type type, const QPoint &at)
 {
     const QPointF global = widget->mapToGlobal(QPointF(at));
     const Qt::MouseButtons buttons
-        = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -40,6 +43,12 @@ void press(QWidget *widget, const QPoint &at)
 void release(QWidget *widget, const QPoint &at)
 {
     mouse(widget, QEvent::MouseButtonRelease, at);
+}
+
+// A move with the button down to a point given in another widget's coordinates.
+void dragTo(QWidget *grabber, QWidget *in, const QPoint &at)
+{
+    mouse(grabber, QEvent::MouseMove, grabber->mapFromGlobal(in->mapToGlobal(at)));
 }
 
 void click(QWidget *widget, const QPoint &at)
@@ -241,6 +250,128 @@ TEST_F(ListTableViewTest, ARowButtonActsOnlyOnAReleaseInside)
     EXPECT_EQ(clicks, 0);
     click(button, QPoint(10, 10));
     EXPECT_EQ(clicks, 1);
+}
+
+// Two titles of one clip each: page row 10..50, title 1 65..100, clip a 115..175, title 2
+// 190..225, clip b 240..300; content height 315.
+class ListDragTest : public ListTableViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListTableViewTest::SetUp();
+        a = clip(QStringLiteral("/m/a.mov"));
+        b = clip(QStringLiteral("/m/b.mov"));
+        t1 = addTitle({ a });
+        t2 = addTitle({ b });
+        controller->reloadListTableView();
+    }
+    void select(int64_t type, const std::shared_ptr<CodingBase> &data)
+    {
+        controller->structure().setSelectedType(type);
+        controller->structure().setSelectedData(data);
+    }
+    QRectF marker() const
+    {
+        const InsertLineView *line = list->lineView();
+        return line->isHidden() ? QRectF() : line->markerRect();
+    }
+    std::shared_ptr<MediaData> a, b;
+    std::shared_ptr<DVDTitleData> t1, t2;
+};
+
+TEST_F(ListDragTest, AClipDraggedOverTheListIsPlacedByTheAreaUnderThePointer)
+{
+    struct Case
+    {
+        const char *what;
+        QPointF at;
+        int insertOrMerge, insertedType;
+        std::shared_ptr<CodingBase> target;
+        QRectF marker;
+    };
+    const double w = list->width();
+    select(1, b);
+    const std::vector<Case> cases {
+        { "on a clip row: merge", { 300, 130 }, 2, 0, a, { 120, 115, w - 120, 60 } },
+        { "in the gap under the last clip, right: after it", { 300, 180 }, 1, 3, a,
+            { 120, 182.5, w - 120, 1 } },
+        { "in the gap under the last clip, left: a title after its title", { 100, 180 }, 1, 2, a,
+            { 70, 182.5, w - 70, 1 } },
+        { "on a title row: its first clip", { 300, 70 }, 1, 3, t1, { 120, 107.5, w - 120, 1 } },
+        { "on the page row: its first title", { 300, 30 }, 1, 2, page, { 70, 57.5, w - 70, 1 } },
+        { "above the first row: nothing", { 300, 5 }, 0, 0, nullptr, {} },
+        { "at the content height: nothing", { 300, 315 }, 0, 0, nullptr, {} },
+        { "below the list: a title after the last", { 300, 400 }, 1, 2, b,
+            { 70, 307.5, w - 70, 1 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        list->updatePlacementForRowDragAt(c.at);
+        const ListStructure::Placement &where = controller->structure().placement();
+        EXPECT_EQ(where.insertOrMerge, c.insertOrMerge);
+        if (c.insertOrMerge == 1) {
+            EXPECT_EQ(where.insertedType, c.insertedType);
+            EXPECT_EQ(where.insertUnderData.lock(), c.target);
+        } else if (c.insertOrMerge == 2) {
+            EXPECT_EQ(where.mergeMedia.lock(), c.target);
+        }
+        EXPECT_EQ(marker(), c.marker);
+    }
+    // Over its own row the merge shows no box.
+    select(1, a);
+    list->updatePlacementForRowDragAt({ 300, 130 });
+    EXPECT_EQ(controller->structure().placement().insertOrMerge, 2);
+    EXPECT_EQ(marker(), QRectF());
+}
+
+TEST_F(ListDragTest, ATitleDraggedOverABlockGoesBeforeOrAfterIt)
+{
+    const double w = list->width();
+    select(2, t2);
+    // Title 1's block is 65..190; its middle is 127.5.
+    list->updatePlacementForRowDragAt({ 300, 70 });
+    EXPECT_EQ(controller->structure().placement().insertUnderData.lock(), page);
+    EXPECT_EQ(marker(), QRectF(70, 57.5, w - 70, 1));
+    list->updatePlacementForRowDragAt({ 300, 127.5 });
+    EXPECT_EQ(controller->structure().placement().insertUnderData.lock(), t1);
+    EXPECT_EQ(marker(), QRectF(70, 182.5, w - 70, 1));
+    select(3, page);
+    list->updatePlacementForRowDragAt({ 300, 5 });
+    EXPECT_TRUE(controller->structure().placement().firstPage);
+    EXPECT_EQ(marker(), QRectF(0, 5, w, 1));
+}
+
+TEST_F(ListDragTest, DraggingARowWithTheMouseMovesIt)
+{
+    QWidget *view = controller->view();
+    view->resize(1000, 600);
+    view->show();
+    auto *row2 = dynamic_cast<QWidget *>(t2->titleDataView().get());
+    // Press on title 2, move past the drag distance, then over the top half of title 1.
+    press(row2, QPoint(200, 17));
+    dragTo(row2, list, QPoint(200, 204));
+    EXPECT_FALSE(list->isDragging());
+    dragTo(row2, list, QPoint(200, 150));
+    EXPECT_TRUE(list->isDragging());
+    dragTo(row2, list, QPoint(200, 70));
+    EXPECT_FALSE(list->lineView()->isHidden());
+    release(row2, row2->mapFromGlobal(list->mapToGlobal(QPoint(200, 70))));
+    EXPECT_FALSE(list->isDragging());
+    EXPECT_EQ(page->titleDataArray(), (DVDPageData::TitleList { t2, t1 }));
+    EXPECT_EQ(t2->name(), QStringLiteral("Title_1"));
+
+    // A clip dropped outside the list is deleted; its emptied title goes with it.
+    auto *clipRow = dynamic_cast<QWidget *>(a->mediaDataView().get());
+    press(clipRow, QPoint(300, 30));
+    EXPECT_EQ(controller->selectedType(), 1);
+    const QPoint outside = list->mapFromGlobal(view->mapToGlobal(QPoint(-300, -300)));
+    dragTo(clipRow, list, QPoint(300, 300));
+    dragTo(clipRow, list, outside);
+    release(clipRow, clipRow->mapFromGlobal(list->mapToGlobal(outside)));
+    EXPECT_EQ(page->titleDataArray(), DVDPageData::TitleList { t2 });
+    EXPECT_FALSE(a->sectionItem());
+    view->hide();
 }
 
 } // namespace
