@@ -63,7 +63,8 @@ def start_xvfb():
     return xvfb, ':' + number.decode().strip()
 
 
-def outside(prefix, build, maker):
+def outside(prefix, build, *extra, script=__file__):
+    """Runs script --inside PREFIX BUILD HOME EXTRA... under a fresh Xvfb and session bus."""
     home = tempfile.mkdtemp(prefix='velmora-journey-')
     xvfb, display = start_xvfb()
     try:
@@ -75,9 +76,9 @@ def outside(prefix, build, maker):
         for name in ('DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS', 'WAYLAND_DISPLAY'):
             env.pop(name, None)
         result = subprocess.run(['dbus-run-session', '--', '/usr/bin/python3',
-                                 os.path.abspath(__file__), '--inside',
-                                 os.path.abspath(prefix), os.path.abspath(build), home,
-                                 os.path.abspath(maker)],
+                                 os.path.abspath(script), '--inside',
+                                 os.path.abspath(prefix), os.path.abspath(build), home]
+                                + [os.path.abspath(e) for e in extra],
                                 env=env, timeout=400)
         return result.returncode
     finally:

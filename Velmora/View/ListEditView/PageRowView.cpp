@@ -5,6 +5,7 @@
 #include "View/ListEditView/ListStructure.h"
 #include "View/ListEditView/ListTableView.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,7 +31,12 @@ QRectF PageRowView::pageNameRect() const
 
 QRectF PageRowView::titleCountsRect() const
 {
-    return QRectF(pageNameRect().right(), 0, 200, contentRect().height());
+    // After the name where the name (with its current-page mark) is wider than its place.
+    const QFontMetricsF metrics(QFont(QStringLiteral("STIXGeneral"), 18));
+    const QRectF name = pageNameRect();
+    const double left
+        = std::max(name.right(), name.left() + metrics.horizontalAdvance(shownName()) + 20);
+    return QRectF(left, 0, 200, contentRect().height());
 }
 
 QString PageRowView::shownName() const
