@@ -66,7 +66,8 @@ int main(int argc, char **argv)
     const auto page = content->dvdPageArray().front();
     for (int t = 0; t < titles; ++t) {
         auto source = std::make_shared<SectionDataResource>();
-        source->setFileSource(DVDFileSource::sourceWithPath(QStringLiteral("/media/clip%1.mov").arg(t)));
+        source->setFileSource(
+            DVDFileSource::sourceWithPath(QStringLiteral("/media/clip%1.mov").arg(t)));
         content->addSectionDataResourceToArray(source);
         auto merged = std::make_shared<MediaData>();
         merged->setHasSubMedia(true);
@@ -105,9 +106,10 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString one = folder.filePath(QStringLiteral("minute.mp4"));
     const int made = QProcess::execute(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=60"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=320x240:rate=25:duration=60"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
             QStringLiteral("sine=sample_rate=48000:duration=60"), QStringLiteral("-c:v"),
             QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), one });
     if (made != 0) {
@@ -123,7 +125,8 @@ int main(int argc, char **argv)
     ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
     auto importer = ListEditViewControllerImp::create();
     bool finished = false;
-    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished, [&finished] { finished = true; });
+    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
+        [&finished] { finished = true; });
     timer.restart();
     importer->addDVDTitleDataToCurrentPageWithPath(paths);
     const double handedBack = double(timer.nsecsElapsed()) / 1e6;

@@ -7,7 +7,9 @@
 #include "AppExtention/Convert/SectionDataResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "Controller/MainWindowController.h"
+#include "View/ListEditView/ListEditBackgourndView.h"
 #include "View/ListEditView/ListTableView.h"
+#include "View/ListEditView/ListUpBgView.h"
 #include "View/ListEditView/MediaRowView.h"
 #include "View/ListEditView/TitleRowView.h"
 #include "slideshow/RenderItem.h"
@@ -72,19 +74,11 @@ std::shared_ptr<ListEditViewControllerImp> ListEditViewControllerImp::attachTo(
 
 void ListEditViewControllerImp::buildView()
 {
-    m_view = new QWidget;
+    m_view = new ListEditBackgourndView;
     m_view->setAccessibleName(QStringLiteral("Content list editor"));
-    m_view->setAutoFillBackground(true);
-    QPalette palette = m_view->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0.1, 0.1, 0.1));
-    m_view->setPalette(palette);
 
-    auto *header = new QWidget(m_view);
+    auto *header = new ListUpBgView(m_view);
     header->setAccessibleName(QStringLiteral("Content list buttons"));
-    header->setAutoFillBackground(true);
-    QPalette headerPalette = header->palette();
-    headerPalette.setColor(QPalette::Window, QColor::fromRgbF(0.135, 0.135, 0.135));
-    header->setPalette(headerPalette);
     m_addVideoButton = headerButton(QStringLiteral("Add Video"), header);
     m_addPictureButton = headerButton(QStringLiteral("Add Picture"), header);
     m_addPageButton = headerButton(QStringLiteral("Add Menu Page"), header);
