@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "AppTheme/MouseFirstResponderView.h"
 
 // The "source" tab's background: dark grey; a click on it takes the keyboard focus, which
 // ends any text editing in the window.
-class ListEditBackgourndView : public QWidget
+class ListEditBackgourndView : public MouseFirstResponderView
 {
     Q_OBJECT
 public:
@@ -12,5 +12,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };

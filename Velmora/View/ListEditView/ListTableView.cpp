@@ -353,16 +353,21 @@ void ListTableView::updatePlacementForFileDragAt(const QPointF &point)
     flushInsertLineViewForDragMedia();
 }
 
+bool ListTableView::flushDragToTypeAboveOrBelow(const QPointF &point)
+{
+    if (point.y() < kTop)
+        m_dragToType = DragToAboveAll;
+    else if (point.y() > m_maxHeightOfFrame)
+        m_dragToType = DragToBelowAll;
+    else
+        return false;
+    return true;
+}
+
 void ListTableView::flushDragToTypeForMediaWithPoint(const QPointF &point)
 {
-    if (point.y() < kTop) {
-        m_dragToType = DragToAboveAll;
+    if (flushDragToTypeAboveOrBelow(point))
         return;
-    }
-    if (point.y() > m_maxHeightOfFrame) {
-        m_dragToType = DragToBelowAll;
-        return;
-    }
     for (const auto &page : m_structure->pageArray()) {
         if (inside(rowArea(rowFrame(*page)), point)) {
             m_dragToType = DragToPage;
@@ -508,14 +513,8 @@ void ListTableView::flushInsertLineViewForDragMedia()
 
 void ListTableView::flushDragToTypeForTitleWithPoint(const QPointF &point)
 {
-    if (point.y() < kTop) {
-        m_dragToType = DragToAboveAll;
+    if (flushDragToTypeAboveOrBelow(point))
         return;
-    }
-    if (point.y() > m_maxHeightOfFrame) {
-        m_dragToType = DragToBelowAll;
-        return;
-    }
     for (const auto &page : m_structure->pageArray()) {
         if (inside(rowArea(rowFrame(*page)), point)) {
             m_dragToType = DragToPage;
@@ -601,14 +600,8 @@ void ListTableView::flushInsertLineViewForDragTitle()
 
 void ListTableView::flushDragToTypeForPageWithPoint(const QPointF &point)
 {
-    if (point.y() < kTop) {
-        m_dragToType = DragToAboveAll;
+    if (flushDragToTypeAboveOrBelow(point))
         return;
-    }
-    if (point.y() > m_maxHeightOfFrame) {
-        m_dragToType = DragToBelowAll;
-        return;
-    }
     for (const auto &page : m_structure->pageArray()) {
         QRectF block = rowFrame(*page);
         block.setHeight(heightOfPage(*page));

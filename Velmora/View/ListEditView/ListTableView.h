@@ -111,6 +111,8 @@ private:
     void updateTableFrame();
     void flushAllItemView();
     void startDrag();
+    // Above the first row or below the last: dragToType 1 or 8, and true.
+    bool flushDragToTypeAboveOrBelow(const QPointF &point);
     void flushDragToTypeForMediaWithPoint(const QPointF &point);
     void updateDragMediaInformationWithPoint(const QPointF &point);
     void flushInsertLineViewForDragMedia();

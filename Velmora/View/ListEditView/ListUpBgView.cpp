@@ -4,9 +4,8 @@
 #include <QPainter>
 
 ListUpBgView::ListUpBgView(QWidget *parent)
-    : QWidget(parent)
+    : MouseFirstResponderView(parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
 }
 
 void ListUpBgView::paintEvent(QPaintEvent *)
@@ -25,9 +24,4 @@ void ListUpBgView::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(0, h - 1.5), QPointF(w, h - 1.5));
     painter.setPen(QColor::fromRgbF(0.03, 0.03, 0.03));
     painter.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
-}
-
-void ListUpBgView::mousePressEvent(QMouseEvent *)
-{
-    setFocus(Qt::MouseFocusReason);
 }

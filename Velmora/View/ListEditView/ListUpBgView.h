@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "AppTheme/MouseFirstResponderView.h"
 
 // The header bar above the content list: a dark vertical gradient with a double rule along
 // its bottom and a dark line along its top; a click on it takes the keyboard focus.
-class ListUpBgView : public QWidget
+class ListUpBgView : public MouseFirstResponderView
 {
     Q_OBJECT
 public:
@@ -12,5 +12,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
