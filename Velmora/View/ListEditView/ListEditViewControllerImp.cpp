@@ -128,6 +128,24 @@ void ListEditViewControllerImp::deleteSelectedData()
     reloadListTableView();
 }
 
+void ListEditViewControllerImp::removeAllWhenCloseProject()
+{
+    m_structure.removeAllWhenCloseProject();
+    reloadListTableView();
+}
+
+void ListEditViewControllerImp::setCurrentDVDPage(const std::shared_ptr<DVDPageData> &page)
+{
+    m_structure.setCurrentDVDPage(page);
+    if (m_listTableView)
+        m_listTableView->refreshPageRows();
+}
+
+void ListEditViewControllerImp::addMenuPageToArray()
+{
+    m_structure.addMenuPageToArray();
+}
+
 void ListEditViewControllerImp::reloadListTableView()
 {
     if (m_listTableView)

@@ -57,6 +57,11 @@ public:
     // ListEditViewController
     int64_t selectedType() const override { return m_structure.selectedType(); }
     void deleteSelectedData() override;
+    void removeAllWhenCloseProject() override;
+    void setCurrentDVDPage(const std::shared_ptr<DVDPageData> &page) override;
+    void addMenuPageToArray() override;
+    void reloadView() override { reloadListTableView(); }
+
     void reloadListTableView();
 
     // After every change of the list: the menu model, the capacity, the move buttons, the

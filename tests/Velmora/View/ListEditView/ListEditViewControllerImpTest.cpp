@@ -5,6 +5,7 @@
 #include <AppExtention/Convert/MediaSectionItem.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Convert/TitleDataView.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/ListEditView/ListEditViewControllerImp.h>
 #include <View/ListEditView/ListTableView.h>
@@ -299,6 +300,22 @@ TEST_F(ListEditController, DroppedVideosLandAfterTheClipUnderTheDrop)
     EXPECT_EQ(clips[1]->name(), QStringLiteral("x_Submenu_Title_2"));
     EXPECT_EQ(clips[2]->name(), QStringLiteral("y_Submenu_Title_3"));
     EXPECT_EQ(clips[1]->superTitleData(), title);
+}
+
+TEST_F(ListEditController, ClosingTheProjectEmptiesTheListAndItsSources)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("gone.mp4")) }));
+    ASSERT_EQ(content()->sectionDataResourceArray().size(), 1u);
+    const auto row = page()->titleDataArray().at(0)->titleDataView();
+    controller->removeAllWhenCloseProject();
+    EXPECT_TRUE(content()->dvdPageArray().empty());
+    EXPECT_TRUE(content()->sectionDataResourceArray().empty());
+    EXPECT_NE(dynamic_cast<QWidget *>(row.get())->parentWidget(), controller->listTableView());
+    // A new project's first page comes through the same controller.
+    controller->addMenuPageToArray();
+    controller->reloadView();
+    ASSERT_EQ(content()->dvdPageArray().size(), 1u);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page());
 }
 
 } // namespace
