@@ -30,20 +30,9 @@ def check(condition, what):
     plain_check(condition, what)
 
 
-def named(node, name, depth=0):
+def named(node, name):
     """The first node of that name, whatever its role."""
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.name == name:
-            return node
-        for i in range(node.childCount):
-            found = named(node.getChildAtIndex(i), name, depth + 1)
-            if found:
-                return found
-    except Exception:
-        return None
-    return None
+    return find(node, None, name)
 
 
 def centre(pyatspi, node, dx=0):

@@ -87,10 +87,11 @@ def outside(prefix, build, *extra, script=__file__):
 
 
 def find(node, role, name=None, depth=0):
+    """The first node of that role (any role for None) and name (any for None)."""
     if node is None or depth > 40:
         return None
     try:
-        if node.getRoleName() == role and (name is None or node.name == name):
+        if (role is None or node.getRoleName() == role) and (name is None or node.name == name):
             return node
         for i in range(node.childCount):
             found = find(node.getChildAtIndex(i), role, name, depth + 1)
@@ -231,8 +232,9 @@ def inside(prefix, build, home, maker):
         combo = find(window, 'combo box')
         check(combo and combo.name == 'D5 / 4.7GB', 'the disc type reads "D5 / 4.7GB"')
         check(find(window, 'combo box', 'Standard'), 'the quality reads "Standard"')
-        bar = find_described(window, 'Need Spend DVD Space: 0 MB')
-        check(bar and bar.name == 'Disc space', 'the capacity bar shows the empty estimate')
+        # The first list page has a menu page at launch: its 15 s of menu are the estimate.
+        bar = find_described(window, 'Need Spend DVD Space: 9 MB')
+        check(bar and bar.name == 'Disc space', 'the capacity bar shows the empty project\'s menu')
         check(not frame_named(pyatspi, 'Untitled*'), 'the window is not marked edited')
         shot = os.path.join(build, 'main-window.png')
         subprocess.run(['import', '-window', 'root', shot], timeout=60)
