@@ -96,9 +96,14 @@ def inside(prefix, build, home):
         check(panel, 'the "Open Media" panel opens')
         field = eventually(lambda: find(panel, 'text'))
         check(field, 'the panel has a file name field')
-        # The three paths, quoted, as a person types several files into the panel.
-        field.queryEditableText().setTextContents(
-            ' '.join('"%s"' % os.path.join(media, n) for n in ('first.mp4', 'second.mp4', 'third.mp4')))
+        # The three paths, quoted, typed into the panel's field as a person types several files.
+        xdotool('mousemove', *centre(pyatspi, field))
+        xdotool('click', 1)
+        typed = ' '.join('"%s"' % os.path.join(media, n)
+                         for n in ('first.mp4', 'second.mp4', 'third.mp4'))
+        xdotool('type', '--delay', 5, typed)
+        check(eventually(lambda: field.queryText().getText(0, -1) == typed, 20),
+              'the three paths are typed into the field')
         button = eventually(lambda: find(panel, 'push button', 'Add'))
         check(button, 'the panel\'s button reads "Add"')
         button.queryAction().doAction(0)

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -316,6 +318,50 @@ TEST_F(ListEditController, ClosingTheProjectEmptiesTheListAndItsSources)
     controller->reloadView();
     ASSERT_EQ(content()->dvdPageArray().size(), 1u);
     EXPECT_EQ(controller->structure().currentDVDPage(), page());
+}
+
+TEST_F(ListEditController, TheOpenMediaPanelAddsEveryFileTypedIntoIt)
+{
+    QStringList paths;
+    for (const char *name : { "first.mp4", "second.mp4", "third.mp4" })
+        paths << copy(ProjectFixtures::video(), QString::fromLatin1(name));
+    QWidget window;
+    controller->view()->setParent(&window);
+    window.show();
+    controller->addVideoToListAction();
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(TestSupport::eventually(
+        [&panel] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+                    panel = dialog;
+            }
+            return panel != nullptr;
+        },
+        Between::ProcessEvents));
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Open Media"));
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    auto *field = panel->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    QStringList quoted;
+    for (const QString &path : paths)
+        quoted << QLatin1Char('"') + path + QLatin1Char('"');
+    field->setText(quoted.join(QLatin1Char(' ')));
+    QPushButton *add = nullptr;
+    for (auto *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Add"))
+            add = button;
+    }
+    ASSERT_TRUE(add);
+    add->click();
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return page()->titleDataArray().size() == 3 && !controller->isImporting(); },
+        Between::ProcessEvents, std::chrono::seconds(60)));
+    const auto titles = page()->titleDataArray();
+    EXPECT_EQ(titles[0]->mediaDataArray()[0]->name(), QStringLiteral("first"));
+    EXPECT_EQ(titles[2]->mediaDataArray()[0]->name(), QStringLiteral("third"));
+    controller->view()->setParent(nullptr);
 }
 
 } // namespace
