@@ -9,6 +9,9 @@
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/ListEditView/ListEditViewControllerImp.h>
 #include <View/ListEditView/ListTableView.h>
+#include <View/ListEditView/MediaRowView.h>
+#include <slideshow/RenderItem.h>
+#include <slideshow/SlideshowItem.h>
 
 #include "TestSupport.h"
 #include "support/ProjectFixtures.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -362,6 +366,110 @@ TEST_F(ListEditController, TheOpenMediaPanelAddsEveryFileTypedIntoIt)
     EXPECT_EQ(titles[0]->mediaDataArray()[0]->name(), QStringLiteral("first"));
     EXPECT_EQ(titles[2]->mediaDataArray()[0]->name(), QStringLiteral("third"));
     controller->view()->setParent(nullptr);
+}
+
+TEST_F(ListEditController, AfterTheSlideshowEditorTheClipTakesTheNewLengthTruncated)
+{
+    QStringList pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+            QStringLiteral("shown%1.png").arg(i));
+    }
+    controller->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto media = page()->titleDataArray().at(0)->mediaDataArray().at(0);
+    const auto slideshow = media->sectionItem()->superResource()->imageSource();
+    // The editor's change: a per-photo time that makes the slideshow 12.3456789 s long.
+    const double photos = slideshow->slideshowFirstRatio() + slideshow->slideshowLastRatio()
+        + double(slideshow->slideshowPhotoItems().size()) - 2;
+    slideshow->oSlideshowItem()->setDDuration(12.3456789 / photos);
+    ASSERT_NEAR(slideshow->slideshowDuration(), 12.3456789, 1e-9);
+    controller->structure().setSelectedType(1);
+    controller->structure().setSelectedData(media);
+    controller->flushImageMediaDataWhenImageEditFinished();
+    EXPECT_EQ(media->sectionItem()->endTimeInMedia(), 12345678);
+    EXPECT_DOUBLE_EQ(media->imageDataDuration(), slideshow->slideshowDuration());
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->mediaTime()->text(), QStringLiteral("00:00:12"));
+}
+
+// Files dropped on the list: what each drop adds where the placement says.
+TEST_F(ListEditController, DroppedFilesFollowThePlacementAndTakePicturesOnlyAlone)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList files; // "video", "chapters", "picture"
+        int insertedType;
+        bool onChapter; // the target is a chapter of a merged clip, else the host clip
+        int insertOrMerge;
+        size_t titleClips; // clips in the host's title afterwards
+        size_t hostChapters; // chapters of the merged clip afterwards
+        bool slideshowAdded;
+    };
+    const std::vector<Case> cases {
+        { "two pictures alone: one slideshow after the clip", { "picture", "picture" }, 3, false, 1,
+            2, 2, true },
+        { "a video and a picture: only the video", { "video", "picture" }, 3, false, 1, 2, 2,
+            false },
+        { "a chaptered file as chapters: its chapters", { "chapters" }, 4, true, 1, 1, 5, false },
+        { "as titles under a title: nothing", { "video" }, 2, false, 1, 1, 2, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        controller->setChapterQuestion([] { return true; });
+        ASSERT_TRUE(importVideos(
+            { copy(ProjectFixtures::chapteredVideo({ 0, 15 }), QStringLiteral("host.mkv")),
+                copy(ProjectFixtures::video(), QStringLiteral("plain.mp4")) }));
+        // The merged host (two chapters) alone in the first title, the plain clip in the second.
+        const auto titles = page()->titleDataArray();
+        ASSERT_EQ(titles.size(), 2u);
+        const auto title = titles[0];
+        const auto merged = title->mediaDataArray().at(0);
+        ASSERT_EQ(merged->subMediaArray().size(), 2u);
+        const auto plain = titles[1]->mediaDataArray().at(0);
+        controller->structure().setSelectedData(nullptr);
+        ListStructure::Placement &placement = controller->structure().placement();
+        placement = {};
+        placement.insertOrMerge = c.insertOrMerge;
+        placement.insertedType = c.insertedType;
+        if (c.insertedType == 2)
+            placement.insertUnderData = title;
+        else if (c.onChapter)
+            placement.insertUnderData = merged->subMediaArray().at(0);
+        else
+            placement.insertUnderData = merged;
+        const size_t sources = content()->sectionDataResourceArray().size();
+        QStringList paths;
+        int n = 0;
+        for (const QString &kind : c.files) {
+            const QString name = QStringLiteral("drop%1").arg(n++);
+            if (kind == QLatin1String("video"))
+                paths << copy(ProjectFixtures::video(), name + QStringLiteral(".mp4"));
+            else if (kind == QLatin1String("chapters"))
+                paths << copy(
+                    ProjectFixtures::chapteredVideo({ 0, 10, 20 }), name + QStringLiteral(".mkv"));
+            else
+                paths << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+                    name + QStringLiteral(".png"));
+        }
+        controller->addFilesToSource(paths);
+        ASSERT_TRUE(TestSupport::eventually([this] { return !controller->isImporting(); },
+            Between::ProcessEvents, std::chrono::seconds(60)));
+        EXPECT_EQ(title->mediaDataArray().size(), c.titleClips);
+        EXPECT_EQ(merged->subMediaArray().size(), c.hostChapters);
+        bool slideshow = false;
+        for (const auto &media : title->mediaDataArray())
+            slideshow = slideshow || media->isImageData();
+        EXPECT_EQ(slideshow, c.slideshowAdded);
+        // The sources of the drop stay registered, placed or not.
+        EXPECT_GT(content()->sectionDataResourceArray().size(), sources);
+        EXPECT_EQ(titles[1]->mediaDataArray().at(0), plain);
+        TearDown();
+    }
 }
 
 } // namespace
