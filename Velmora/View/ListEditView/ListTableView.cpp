@@ -851,10 +851,14 @@ void ListTableView::mousePressEvent(QMouseEvent *event)
 
 void ListTableView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsFileDrops())
-        event->acceptProposedAction();
-    else
+    if (!event->mimeData()->hasUrls() || !acceptsFileDrops()) {
         event->ignore();
+        return;
+    }
+    // A file drag, like a row drag, starts from no target at all.
+    m_structure->resetPlacement();
+    m_dragToType = DragToNone;
+    event->acceptProposedAction();
 }
 
 void ListTableView::dragMoveEvent(QDragMoveEvent *event)

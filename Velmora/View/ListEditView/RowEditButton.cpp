@@ -9,7 +9,6 @@ RowEditButton::RowEditButton(const QString &toolTip, QWidget *parent)
     setToolTip(toolTip);
     setAccessibleName(toolTip);
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
 }
 
 QRectF RowEditButton::iconRect() const

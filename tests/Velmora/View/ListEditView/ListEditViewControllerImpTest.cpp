@@ -19,11 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -470,6 +473,58 @@ TEST_F(ListEditController, DroppedFilesFollowThePlacementAndTakePicturesOnlyAlon
         EXPECT_EQ(titles[1]->mediaDataArray().at(0), plain);
         TearDown();
     }
+}
+
+TEST_F(ListEditController, FilesDraggedOntoTheListArriveThroughTheirUrls)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("host.mp4")) }));
+    const auto title = page()->titleDataArray().at(0);
+    ListTableView *list = controller->listTableView();
+    list->resize(1000, 400);
+    QMimeData files;
+    files.setUrls(
+        { QUrl::fromLocalFile(copy(ProjectFixtures::video(), QStringLiteral("dropped.mp4"))) });
+    // Rows: page 10..50, title 65..100, clip 115..175; the gap under the clip at x 300 is
+    // "after the clip".
+    const QPointF gap(300, 180);
+    const auto send = [&](QEvent::Type type) {
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(
+                gap.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &event);
+            return event.isAccepted();
+        }
+        if (type == QEvent::DragMove) {
+            QDragMoveEvent event(
+                gap.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &event);
+            return event.isAccepted();
+        }
+        QDropEvent event(gap, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &event);
+        return event.isAccepted();
+    };
+    {
+        // Under a modal window the list takes no files.
+        QMessageBox box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.open();
+        ASSERT_TRUE(TestSupport::eventually(
+            [] { return QApplication::activeModalWidget() != nullptr; }, Between::ProcessEvents));
+        EXPECT_FALSE(send(QEvent::DragEnter));
+        box.done(0);
+        ASSERT_TRUE(TestSupport::eventually(
+            [] { return QApplication::activeModalWidget() == nullptr; }, Between::ProcessEvents));
+    }
+    EXPECT_TRUE(send(QEvent::DragEnter));
+    EXPECT_TRUE(send(QEvent::DragMove));
+    EXPECT_EQ(controller->structure().placement().insertedType, ListStructure::AsMedia);
+    EXPECT_TRUE(send(QEvent::Drop));
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto clips = title->mediaDataArray();
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1]->name(), QStringLiteral("dropped_Submenu_Title_2"));
 }
 
 } // namespace
