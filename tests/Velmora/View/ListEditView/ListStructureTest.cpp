@@ -607,4 +607,22 @@ TEST_F(ListStructureTest, AChapterMovedOutOfAPairLeavesAPlainClip)
     EXPECT_FALSE(other->mediaDataArray()[0]->isSubMedia());
 }
 
+TEST_F(ListStructureTest, TheChapterEditorsMergeAppendsWithoutACopy)
+{
+    const auto page = addPage();
+    const auto edited = clip(0, 30);
+    const auto section = edited->sectionItem();
+    addTitle(page, { edited });
+    const auto a = clip(0, 10);
+    const auto b = clip(10, 30);
+    list.placement().insertOrMerge = 2;
+    list.placement().mergeMedia = edited;
+    list.clipEditControllerMergeMediaArrayToList({ a, b });
+    EXPECT_TRUE(edited->hasSubMedia());
+    EXPECT_EQ(edited->subMediaArray(), (MediaData::MediaList { a, b }));
+    EXPECT_EQ(edited->sectionItem(), section);
+    EXPECT_EQ(a->superMediaData(), edited);
+    EXPECT_TRUE(b->isSubMedia());
+}
+
 } // namespace
