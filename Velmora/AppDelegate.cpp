@@ -10,6 +10,7 @@
 #include "Controller/MainWindowController.h"
 #include "FileLogger.h"
 #include "UserConfig.h"
+#include "View/ListEditView/ListEditViewControllerImp.h"
 #include "slideshow/PhotoItem.h"
 
 #include <files/BundleResources.h>
@@ -98,6 +99,7 @@ void AppDelegate::applicationWillFinishLaunching()
         &AppDelegate::terminateNow);
     connect(m_mainController.get(), &MainWindowController::saveAndCloseRequested, this,
         &AppDelegate::saveProjectAndCloseWindow);
+    ListEditViewControllerImp::attachTo(*m_mainController);
     m_mainController->setup();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_mainController->frameGeometry();

@@ -10,6 +10,7 @@
 #include <AppExtention/Convert/MusicData.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Function/ControllerFunction.h>
+#include <AppExtention/Function/ListEditViewController.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <AppExtention/ProjectFileNames.h>
 #include <Controller/MainWindowController.h>
@@ -416,8 +417,10 @@ TEST_F(ProjectDocuments, NewThenEditsThenSaveThenOpenGivesTheSameProject)
     delegate->openNewProjectAction();
     ASSERT_FALSE(openQuestion());
     roots().setRoots(s.roots);
-    // As the list editor does after every edit: the menu pages follow the list.
-    main->initDvdResource();
+    // The list editor shows the project as after every edit: it names the rows, and the menu
+    // pages follow the list.
+    ASSERT_TRUE(ControllerFunction::listEditController());
+    ControllerFunction::listEditController()->reloadView();
     main->setDocumentEdited(true);
 
     const QString folder = TestSupport::freshFolder(QStringLiteral("documents-trip/out"));

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -55,8 +56,12 @@ TEST(AppDelegateLaunch, LocatorsAnswerOnlyWhatLaunchHasMade)
         EXPECT_FALSE(ControllerFunction::mainController());
         delegate.applicationWillFinishLaunching();
         EXPECT_EQ(ControllerFunction::mainController(), delegate.mainController());
+        // The content list editor is made with the window, its view in the "source" tab.
+        ASSERT_TRUE(ControllerFunction::listEditController());
+        EXPECT_EQ(ControllerFunction::listEditController(),
+            delegate.mainController()->listEditController());
+        EXPECT_EQ(delegate.mainController()->listContainerView()->layout()->count(), 1);
         // Editors not built yet leave their links empty; nothing answers a stand-in.
-        EXPECT_FALSE(ControllerFunction::listEditController());
         EXPECT_FALSE(ControllerFunction::menuEditController());
         EXPECT_FALSE(ControllerFunction::imageEditController());
         EXPECT_EQ(ControllerFunction::appDelegate().dateResource()->dvdPageArray().size(), 1u);

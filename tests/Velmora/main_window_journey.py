@@ -63,7 +63,8 @@ def start_xvfb():
     return xvfb, ':' + number.decode().strip()
 
 
-def outside(prefix, build, maker):
+def outside(prefix, build, *extra, script=__file__):
+    """Runs script --inside PREFIX BUILD HOME EXTRA... under a fresh Xvfb and session bus."""
     home = tempfile.mkdtemp(prefix='velmora-journey-')
     xvfb, display = start_xvfb()
     try:
@@ -75,9 +76,9 @@ def outside(prefix, build, maker):
         for name in ('DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS', 'WAYLAND_DISPLAY'):
             env.pop(name, None)
         result = subprocess.run(['dbus-run-session', '--', '/usr/bin/python3',
-                                 os.path.abspath(__file__), '--inside',
-                                 os.path.abspath(prefix), os.path.abspath(build), home,
-                                 os.path.abspath(maker)],
+                                 os.path.abspath(script), '--inside',
+                                 os.path.abspath(prefix), os.path.abspath(build), home]
+                                + [os.path.abspath(e) for e in extra],
                                 env=env, timeout=400)
         return result.returncode
     finally:
@@ -86,10 +87,11 @@ def outside(prefix, build, maker):
 
 
 def find(node, role, name=None, depth=0):
+    """The first node of that role (any role for None) and name (any for None)."""
     if node is None or depth > 40:
         return None
     try:
-        if node.getRoleName() == role and (name is None or node.name == name):
+        if (role is None or node.getRoleName() == role) and (name is None or node.name == name):
             return node
         for i in range(node.childCount):
             found = find(node.getChildAtIndex(i), role, name, depth + 1)
@@ -230,8 +232,9 @@ def inside(prefix, build, home, maker):
         combo = find(window, 'combo box')
         check(combo and combo.name == 'D5 / 4.7GB', 'the disc type reads "D5 / 4.7GB"')
         check(find(window, 'combo box', 'Standard'), 'the quality reads "Standard"')
-        bar = find_described(window, 'Need Spend DVD Space: 0 MB')
-        check(bar and bar.name == 'Disc space', 'the capacity bar shows the empty estimate')
+        # The first list page has a menu page at launch: its 15 s of menu are the estimate.
+        bar = find_described(window, 'Need Spend DVD Space: 9 MB')
+        check(bar and bar.name == 'Disc space', 'the capacity bar shows the empty project\'s menu')
         check(not frame_named(pyatspi, 'Untitled*'), 'the window is not marked edited')
         shot = os.path.join(build, 'main-window.png')
         subprocess.run(['import', '-window', 'root', shot], timeout=60)

@@ -1,0 +1,509 @@
+#include "View/ListEditView/ListEditViewControllerImp.h"
+
+#include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/MediaSectionItem.h"
+#include "AppExtention/Convert/SectionDataResource.h"
+#include "AppExtention/Function/ControllerFunction.h"
+#include "Controller/MainWindowController.h"
+#include "View/ListEditView/ListEditBackgourndView.h"
+#include "View/ListEditView/ListTableView.h"
+#include "View/ListEditView/ListUpBgView.h"
+#include "View/ListEditView/MediaRowView.h"
+#include "View/ListEditView/TitleRowView.h"
+#include "slideshow/RenderItem.h"
+
+#include <threads/MainThread.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <thread>
+
+namespace {
+
+QPushButton *headerButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// The files named in the panel's field ("a" "b" or one bare name), relative to its folder.
+// Qt prefers the files its list view has selected, which its completion selects while the
+// names are typed and the folder is still loading, so that a typed name can be lost.
+QStringList typedPaths(const QFileDialog &panel)
+{
+    const auto *field = panel.findChild<QLineEdit *>();
+    const QString text = field ? field->text().trimmed() : QString();
+    QStringList names;
+    if (text.contains(QLatin1Char('"'))) {
+        const QStringList tokens = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2) {
+            if (!tokens[i].isEmpty())
+                names << tokens[i];
+        }
+    } else if (!text.isEmpty()) {
+        names << text;
+    }
+    QStringList paths;
+    const QDir folder = panel.directory();
+    for (const QString &name : names) {
+        const QFileInfo file(folder.absoluteFilePath(name));
+        if (!file.isFile())
+            return {};
+        paths << file.absoluteFilePath();
+    }
+    return paths;
+}
+
+} // namespace
+
+ListEditViewControllerImp::ListEditViewControllerImp() = default;
+
+ListEditViewControllerImp::~ListEditViewControllerImp()
+{
+    // A view never put into a window is this controller's own.
+    if (m_view && !m_view->parent())
+        delete m_view.data();
+}
+
+std::shared_ptr<ListEditViewControllerImp> ListEditViewControllerImp::create()
+{
+    std::shared_ptr<ListEditViewControllerImp> controller(new ListEditViewControllerImp);
+    controller->buildView();
+    // The first page; a project that has pages already keeps them, the last one current.
+    const auto pages = controller->m_structure.pageArray();
+    if (pages.empty())
+        controller->m_structure.addMenuPageToArray();
+    else
+        controller->m_structure.setCurrentDVDPage(pages.back());
+    controller->reloadListTableView();
+    return controller;
+}
+
+std::shared_ptr<ListEditViewControllerImp> ListEditViewControllerImp::attachTo(
+    MainWindowController &window)
+{
+    auto controller = create();
+    window.setListEditController(controller, controller->view());
+    return controller;
+}
+
+void ListEditViewControllerImp::buildView()
+{
+    m_view = new ListEditBackgourndView;
+    m_view->setAccessibleName(QStringLiteral("Content list editor"));
+
+    auto *header = new ListUpBgView(m_view);
+    header->setAccessibleName(QStringLiteral("Content list buttons"));
+    m_addVideoButton = headerButton(QStringLiteral("Add Video"), header);
+    m_addPictureButton = headerButton(QStringLiteral("Add Picture"), header);
+    m_addPageButton = headerButton(QStringLiteral("Add Menu Page"), header);
+    m_moveUpButton = headerButton(QStringLiteral("Move Up"), header);
+    m_moveDownButton = headerButton(QStringLiteral("Move Down"), header);
+    m_menuButton = headerButton(QStringLiteral("Edit Menu"), header);
+    auto *row = new QHBoxLayout(header);
+    for (QPushButton *button :
+        { m_addVideoButton, m_addPictureButton, m_addPageButton, m_moveUpButton, m_moveDownButton })
+        row->addWidget(button);
+    row->addStretch();
+    row->addWidget(m_menuButton);
+
+    m_listScrollView = new QScrollArea(m_view);
+    m_listScrollView->setAccessibleName(QStringLiteral("Content list"));
+    m_listScrollView->setWidgetResizable(true);
+    m_listScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScrollView->setFrameShape(QFrame::NoFrame);
+    m_listTableView = new ListTableView(this, &m_structure);
+    m_listScrollView->setWidget(m_listTableView);
+    m_listScrollView->viewport()->setAutoFillBackground(false);
+    m_listTableView->setMinimumWidth(950);
+
+    auto *layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(m_listScrollView, 1);
+
+    connect(m_addVideoButton, &QPushButton::clicked, this,
+        &ListEditViewControllerImp::addVideoToListAction);
+    connect(m_addPictureButton, &QPushButton::clicked, this,
+        &ListEditViewControllerImp::addPictureToListAction);
+    connect(m_addPageButton, &QPushButton::clicked, this,
+        &ListEditViewControllerImp::addMenuPageAction);
+    connect(m_moveUpButton, &QPushButton::clicked, this,
+        &ListEditViewControllerImp::moveUpButtonAction);
+    connect(m_moveDownButton, &QPushButton::clicked, this,
+        &ListEditViewControllerImp::moveDownButtonAction);
+    connect(m_menuButton, &QPushButton::clicked, this,
+        &ListEditViewControllerImp::editModeChangedAction);
+}
+
+void ListEditViewControllerImp::deleteSelectedData()
+{
+    m_structure.deleteSelectedData();
+    reloadListTableView();
+}
+
+void ListEditViewControllerImp::removeAllWhenCloseProject()
+{
+    m_structure.removeAllWhenCloseProject();
+    reloadListTableView();
+}
+
+void ListEditViewControllerImp::setCurrentDVDPage(const std::shared_ptr<DVDPageData> &page)
+{
+    m_structure.setCurrentDVDPage(page);
+    if (m_listTableView)
+        m_listTableView->refreshPageRows();
+}
+
+void ListEditViewControllerImp::addMenuPageToArray()
+{
+    m_structure.addMenuPageToArray();
+}
+
+void ListEditViewControllerImp::reloadListTableView()
+{
+    if (m_listTableView)
+        m_listTableView->reloadView();
+}
+
+void ListEditViewControllerImp::listSourceHasChanged()
+{
+    const auto main = ControllerFunction::mainController();
+    if (main) {
+        main->initDvdResource();
+        main->changeCapacityValue();
+    }
+    flushMoveUpDownButtonEnable();
+    if (!m_structure.currentDVDPage()) {
+        const auto pages = m_structure.pageArray();
+        m_structure.setCurrentDVDPage(pages.empty() ? nullptr : pages.back());
+        if (m_listTableView)
+            m_listTableView->refreshPageRows();
+    }
+    if (main)
+        main->setDocumentEdited(true);
+    else
+        ControllerFunction::appDelegate().setDocumentEdited(true);
+}
+
+void ListEditViewControllerImp::selectedTypeDataChanged()
+{
+    flushMoveUpDownButtonEnable();
+}
+
+void ListEditViewControllerImp::flushMoveUpDownButtonEnable()
+{
+    if (m_moveUpButton)
+        m_moveUpButton->setEnabled(moveUpButtonEnable());
+    if (m_moveDownButton)
+        m_moveDownButton->setEnabled(moveDownButtonEnable());
+}
+
+void ListEditViewControllerImp::addVideoToListAction()
+{
+    openMediaPanel(false);
+}
+
+void ListEditViewControllerImp::addPictureToListAction()
+{
+    openMediaPanel(true);
+}
+
+void ListEditViewControllerImp::openMediaPanel(bool pictures)
+{
+    auto *panel
+        = new QFileDialog(m_view ? m_view->window() : nullptr, QStringLiteral("Open Media"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    panel->setAccessibleName(QStringLiteral("Open Media"));
+    if (pictures) {
+        QStringList patterns;
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+        panel->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+    }
+    panel->setWindowModality(Qt::WindowModal);
+    const std::weak_ptr<ListEditViewControllerImp> weak = weak_from_this();
+    connect(panel, &QFileDialog::filesSelected, this,
+        [weak, pictures, panel](const QStringList &chosen) {
+            const auto self = weak.lock();
+            const QStringList typed = typedPaths(*panel);
+            const QStringList files = typed.isEmpty() ? chosen : typed;
+            if (!self || files.isEmpty())
+                return;
+            // The import sheet opens once the panel has closed.
+            QMetaObject::invokeMethod(
+                self.get(),
+                [weak, pictures, files] {
+                    if (const auto again = weak.lock())
+                        pictures ? again->addDVDTitleDataToCurrentPageWithImagePaths(files)
+                                 : again->addDVDTitleDataToCurrentPageWithPath(files);
+                },
+                Qt::QueuedConnection);
+        });
+    panel->open();
+}
+
+void ListEditViewControllerImp::addMenuPageAction()
+{
+    m_structure.addMenuPageToArray();
+    reloadListTableView();
+}
+
+void ListEditViewControllerImp::moveUpButtonAction()
+{
+    m_structure.moveSelected(true);
+    reloadListTableView();
+    flushMoveUpDownButtonEnable();
+}
+
+void ListEditViewControllerImp::moveDownButtonAction()
+{
+    m_structure.moveSelected(false);
+    reloadListTableView();
+    flushMoveUpDownButtonEnable();
+}
+
+void ListEditViewControllerImp::editModeChangedAction()
+{
+    if (const auto main = ControllerFunction::mainController())
+        main->editModeChangedAction();
+}
+
+void ListEditViewControllerImp::addDVDTitleDataToCurrentPageWithPath(const QStringList &paths)
+{
+    startImport(ImportKind::Videos, paths);
+}
+
+void ListEditViewControllerImp::addDVDTitleDataToCurrentPageWithImagePaths(const QStringList &paths)
+{
+    startImport(ImportKind::Pictures, paths);
+}
+
+void ListEditViewControllerImp::addFilesToSource(const QStringList &paths)
+{
+    startImport(ImportKind::Drop, paths);
+}
+
+bool ListEditViewControllerImp::alertApplyChapterMarkers()
+{
+    if (m_chapterQuestion)
+        return m_chapterQuestion();
+    QMessageBox alert(m_view ? m_view->window() : nullptr);
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.setText(
+        QStringLiteral("Do you want to apply the chapter markers of the video to the DVD video ?"));
+    QPushButton *yes = alert.addButton(QStringLiteral("YES"), QMessageBox::AcceptRole);
+    QPushButton *no = alert.addButton(QStringLiteral("NO"), QMessageBox::RejectRole);
+    yes->setAccessibleName(yes->text());
+    no->setAccessibleName(no->text());
+    alert.setDefaultButton(yes);
+    alert.exec();
+    return alert.clickedButton() != no;
+}
+
+void ListEditViewControllerImp::startImport(ImportKind kind, const QStringList &paths)
+{
+    if (m_importing || paths.isEmpty())
+        return;
+    m_importing = true;
+    m_lastRefusalMessage.clear();
+    if (m_listTableView)
+        m_listTableView->setAcceptDrops(false);
+    showImportWindow();
+    const ListStructure::Placement placement = m_structure.placement();
+    const ProjectRoots::Snapshot roots = ControllerFunction::appDelegate().snapshot();
+    const std::weak_ptr<ListEditViewControllerImp> weak = weak_from_this();
+    // The question is asked on the GUI thread; the worker waits for the answer.
+    const ListImport::ChapterQuestion ask = [weak] {
+        bool answer = false;
+        Platform::MainThread::perform(
+            [&answer, weak] {
+                if (const auto self = weak.lock())
+                    answer = self->alertApplyChapterMarkers();
+            },
+            true);
+        return answer;
+    };
+    std::thread([weak, kind, paths, placement, roots, ask] {
+        const ImportResult result = runImport(kind, paths, placement, roots, ask);
+        Platform::MainThread::perform(
+            [weak, kind, result, placement] {
+                if (const auto self = weak.lock())
+                    self->finishImport(kind, result, placement);
+            },
+            false);
+    }).detach();
+}
+
+ListEditViewControllerImp::ImportResult ListEditViewControllerImp::runImport(ImportKind kind,
+    const QStringList &paths, const ListStructure::Placement &placement,
+    const ProjectRoots::Snapshot &roots, const ListImport::ChapterQuestion &ask)
+{
+    ImportResult result;
+    if (kind == ImportKind::Pictures) {
+        if (auto media = ListImport::createMediaDataWithImagePaths(paths, roots, &result.refused))
+            result.medias.push_back(std::move(media));
+        return result;
+    }
+    ListImport::Batch batch
+        = ListImport::createMediaDataAlertApplyChaptersWithPaths(paths, ask, roots);
+    result.refused = std::move(batch.refused);
+    if (kind == ImportKind::Videos) {
+        result.medias = std::move(batch.medias);
+        return result;
+    }
+    // A drop placed as chapters contributes the chapters of a split file, not the file.
+    const bool flat = placement.insertOrMerge == ListStructure::Merge
+        || placement.insertedType == ListStructure::AsChapters;
+    for (const auto &media : batch.medias) {
+        if (flat && media->hasSubMedia()) {
+            const auto chapters = media->subMediaArray();
+            result.medias.insert(result.medias.end(), chapters.begin(), chapters.end());
+        } else {
+            result.medias.push_back(media);
+        }
+    }
+    if (!result.medias.empty())
+        return result;
+    // Pictures are taken only when no video of the drop was.
+    QStringList pictures;
+    for (const QString &path : paths) {
+        if (ListImport::isPicturePath(path))
+            pictures << path;
+    }
+    if (pictures.isEmpty())
+        return result;
+    std::erase_if(result.refused, [&pictures](const ListImport::Refusal &refusal) {
+        return pictures.contains(refusal.path);
+    });
+    if (auto media = ListImport::createMediaDataWithImagePaths(pictures, roots, &result.refused))
+        result.medias.push_back(std::move(media));
+    return result;
+}
+
+void ListEditViewControllerImp::appendTitlesToCurrentPage(
+    const std::vector<std::shared_ptr<MediaData>> &medias)
+{
+    auto page = m_structure.currentDVDPage();
+    if (!page) {
+        const auto pages = m_structure.pageArray();
+        if (pages.empty())
+            m_structure.addMenuPageToArray();
+        page = pages.empty() ? m_structure.currentDVDPage() : pages.back();
+    }
+    if (!page)
+        return;
+    auto titles = page->titleDataArray();
+    for (const auto &media : medias) {
+        auto title = ListStructure::createDVDTitleDataWithMedia(media);
+        title->setSuperPage(page);
+        titles.push_back(std::move(title));
+    }
+    page->setTitleDataArray(std::move(titles));
+}
+
+void ListEditViewControllerImp::finishImport(
+    ImportKind kind, const ImportResult &result, const ListStructure::Placement &placement)
+{
+    if (kind == ImportKind::Drop) {
+        m_structure.placement() = placement;
+        m_structure.addMediaArrayToList(result.medias);
+    } else {
+        appendTitlesToCurrentPage(result.medias);
+    }
+    closeImportWindow();
+    reloadListTableView();
+    if (m_listTableView)
+        m_listTableView->setAcceptDrops(true);
+    m_importing = false;
+    m_lastRefusalMessage = ListImport::refusalMessage(result.refused);
+    if (!m_lastRefusalMessage.isEmpty()) {
+        auto *alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmora"),
+            QStringLiteral("Some files were not added:"), QMessageBox::Ok,
+            m_view ? m_view->window() : nullptr);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setInformativeText(m_lastRefusalMessage);
+        alert->setAccessibleName(QStringLiteral("Files not added"));
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    }
+    emit importFinished();
+}
+
+void ListEditViewControllerImp::showImportWindow()
+{
+    if (!m_importWindow) {
+        m_importWindow = new QDialog(m_view ? m_view->window() : nullptr);
+        m_importWindow->setAccessibleName(QStringLiteral("Importing"));
+        m_importWindow->setWindowTitle(QStringLiteral("Importing"));
+        auto *layout = new QVBoxLayout(m_importWindow);
+        auto *label = new QLabel(QStringLiteral("Importing media…"), m_importWindow);
+        label->setAccessibleName(label->text());
+        auto *progress = new QProgressBar(m_importWindow);
+        progress->setRange(0, 0);
+        progress->setAccessibleName(QStringLiteral("Import progress"));
+        layout->addWidget(label);
+        layout->addWidget(progress);
+        m_importWindow->setWindowModality(Qt::WindowModal);
+    }
+    m_importWindow->open();
+}
+
+void ListEditViewControllerImp::closeImportWindow()
+{
+    if (m_importWindow)
+        m_importWindow->hide();
+}
+
+void ListEditViewControllerImp::flushImageMediaDataWhenImageEditFinished()
+{
+    if (m_structure.selectedType() != ListStructure::SelectedMedia)
+        return;
+    const auto media = std::dynamic_pointer_cast<MediaData>(m_structure.selectedData());
+    if (!media)
+        return;
+    if (media->isImageData()) {
+        const auto section = media->sectionItem();
+        const auto source = section ? section->superResource() : nullptr;
+        const auto slideshow = source ? source->imageSource() : nullptr;
+        if (slideshow) {
+            const double seconds = slideshow->slideshowDuration();
+            media->setImageDataDuration(seconds);
+            // Truncated toward zero: 12.3456789 s ends at 12,345,678 microseconds.
+            section->setEndTimeInMedia(int64_t(seconds * 1000000.0));
+        }
+    }
+    if (const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView()))
+        row->initAllMediaControls();
+    std::shared_ptr<MediaData> parent = media->isSubMedia() ? media->superMediaData() : nullptr;
+    if (parent) {
+        if (const auto row = std::dynamic_pointer_cast<MediaRowView>(parent->mediaDataView()))
+            row->initAllMediaControls();
+    }
+    const auto title = (parent ? parent : media)->superTitleData();
+    if (title) {
+        if (const auto row = std::dynamic_pointer_cast<TitleRowView>(title->titleDataView()))
+            row->initAllTitleControls();
+    }
+}

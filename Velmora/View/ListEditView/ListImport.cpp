@@ -1,0 +1,131 @@
+#include "View/ListEditView/ListImport.h"
+
+#include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/MediaSectionItem.h"
+#include "AppExtention/Convert/SectionDataResource.h"
+
+#include <core/LMFFTypes.h>
+#include <source/LMMediaSource.h>
+
+#include <QFileInfo>
+#include <QImageReader>
+
+ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(
+    const QStringList &paths, const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots)
+{
+    Batch batch;
+    bool apply = false;
+    for (const QString &path : paths) {
+        Refusal refusal;
+        const auto media = createMediaDataWithPath(path, roots, &refusal);
+        if (!media) {
+            batch.refused.push_back(refusal);
+            continue;
+        }
+        std::vector<std::shared_ptr<MediaData>> chapters;
+        const auto clip = media->vcmovie();
+        if (clip && clip->hasChaptersInSource()) {
+            if (!batch.asked) {
+                batch.asked = true;
+                apply = ask ? ask() : false;
+            }
+            if (apply)
+                chapters = createMediaDataChaptersForMediaData(media, roots);
+        }
+        if (!chapters.empty()) {
+            media->setHasSubMedia(true);
+            if (const auto whole = media->sectionItem()) {
+                if (const auto source = whole->superResource())
+                    source->removeMediaSectionItem(whole);
+            }
+            media->setSectionItem(nullptr);
+            for (const auto &chapter : chapters)
+                chapter->flushSuperMediaData(media);
+            media->setSubMediaArray(chapters);
+        }
+        batch.medias.push_back(media);
+    }
+    return batch;
+}
+
+std::shared_ptr<MediaData> ListImport::createMediaDataWithPath(
+    const QString &path, const ProjectRoots::Snapshot &roots, Refusal *refusal)
+{
+    auto media = SectionDataResource::createMediaDataWithResource(
+        SectionDataResource::resourceWithPath(path), roots);
+    if (!media && refusal)
+        *refusal = Refusal { path, refusalReason(path) };
+    return media;
+}
+
+std::shared_ptr<MediaData> ListImport::createMediaDataWithImagePaths(
+    const QStringList &paths, const ProjectRoots::Snapshot &roots, std::vector<Refusal> *refused)
+{
+    QStringList unread;
+    const auto source = SectionDataResource::resourceWithImagePaths(paths, &unread);
+    if (refused) {
+        for (const QString &path : unread)
+            refused->push_back(
+                Refusal { path, QStringLiteral("is not a picture that can be read") });
+    }
+    return SectionDataResource::createMediaDataWithResource(source, roots);
+}
+
+std::vector<std::shared_ptr<MediaData>> ListImport::createMediaDataChaptersForMediaData(
+    const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots)
+{
+    std::vector<std::shared_ptr<MediaData>> chapters;
+    const auto whole = media ? media->sectionItem() : nullptr;
+    const auto source = whole ? whole->superResource() : nullptr;
+    const auto clip = media ? media->vcmovie() : nullptr;
+    if (!source || !clip)
+        return chapters;
+    for (const auto &piece : clip->getChapterMovies()) {
+        auto section = std::make_shared<MediaSectionItem>();
+        section->setSuperResource(source);
+        section->setStartTimeInMedia(piece->trimStart());
+        section->setEndTimeInMedia(piece->trimStop());
+        source->addMediaSectionItem(section);
+        if (auto chapter = section->createMediaData(roots.dvd))
+            chapters.push_back(std::move(chapter));
+    }
+    return chapters;
+}
+
+QString ListImport::refusalReason(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("vob"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("is a DVD video file (.vob), which cannot be imported");
+    const auto source = LMMediaSource::mediaWithPath(path);
+    if (source)
+        source->open();
+    if (!source || !source->isOpen())
+        return QStringLiteral("is not a media file that can be read");
+    if (source->isDRM())
+        return QStringLiteral("is protected (DRM)");
+    if (source->find_best_video_stream() < 0)
+        return QStringLiteral("has no video");
+    const double seconds = lm_ff_time_to_double(source->duration());
+    if (seconds <= 0.1)
+        return QStringLiteral("lasts 0.1 second or less");
+    if (seconds < 1.0)
+        return QStringLiteral("lasts less than 1 second");
+    return QStringLiteral("could not be imported");
+}
+
+QString ListImport::refusalMessage(const std::vector<Refusal> &refused)
+{
+    if (refused.empty())
+        return {};
+    QStringList lines;
+    for (const Refusal &refusal : refused)
+        lines << QStringLiteral("“%1” %2.").arg(QFileInfo(refusal.path).fileName(), refusal.reason);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool ListImport::isPicturePath(const QString &path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8();
+    return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AppExtention/Function/ProjectRoots.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MediaData;
+
+// Turns chosen or dropped files into new clips of the content list: one clip per accepted
+// video (split at its chapter marks when the user agrees), or one slideshow clip of a set
+// of pictures. Each accepted source is registered with the project; the clips are not yet
+// in the list: the caller places them on the main thread.
+//
+// Threads: any thread but the main one for files (it opens and probes them); ask is called
+// on the calling thread and must itself reach the main thread.
+class ListImport
+{
+public:
+    // The chapter question; true applies the marks.
+    using ChapterQuestion = std::function<bool()>;
+    struct Refusal
+    {
+        QString path;
+        QString reason;
+    };
+    struct Batch
+    {
+        std::vector<std::shared_ptr<MediaData>> medias; // in the order of the paths
+        std::vector<Refusal> refused;
+        bool asked = false; // whether the chapter question was asked
+    };
+
+    // One clip per accepted path; ask runs at most once, on the first file with chapter
+    // marks, and its answer holds for every later file of the batch.
+    static Batch createMediaDataAlertApplyChaptersWithPaths(
+        const QStringList &paths, const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots);
+    // The clip of a file, or null (with the reason in *refusal when given).
+    static std::shared_ptr<MediaData> createMediaDataWithPath(
+        const QString &path, const ProjectRoots::Snapshot &roots, Refusal *refusal = nullptr);
+    // One slideshow clip of the readable pictures; null when there is none. *refused lists
+    // the pictures left out.
+    static std::shared_ptr<MediaData> createMediaDataWithImagePaths(const QStringList &paths,
+        const ProjectRoots::Snapshot &roots, std::vector<Refusal> *refused = nullptr);
+    // The clips of the pieces between the chapter marks of the clip's source, each over a
+    // new section of that source; never null entries.
+    static std::vector<std::shared_ptr<MediaData>> createMediaDataChaptersForMediaData(
+        const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots);
+    // Why a file gives no clip, in a few words.
+    static QString refusalReason(const QString &path);
+    // The one message that names every refused file; empty when none was.
+    static QString refusalMessage(const std::vector<Refusal> &refused);
+    // Whether the file name's extension is that of a picture the application reads.
+    static bool isPicturePath(const QString &path);
+};

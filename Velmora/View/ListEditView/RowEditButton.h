@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class MediaData;
+
+// A media row's small picture button: its icon is drawn 5 pixels in from every side, and
+// fills the button while the pointer is over it; it acts on a press and a release both
+// inside it. ClipMarkEditView and VideoEditBtnView are its two kinds.
+class RowEditButton : public QWidget
+{
+    Q_OBJECT
+public:
+    RowEditButton(const QString &toolTip, QWidget *parent = nullptr);
+
+    bool isMouseEntered() const { return m_isMouseEntered; }
+    bool selfMouseDown() const { return m_selfMouseDown; }
+    std::shared_ptr<MediaData> media() const { return m_media.lock(); }
+    void setMedia(const std::shared_ptr<MediaData> &media) { m_media = media; }
+    // Called at a press on the button, before anything else: the row selects its clip.
+    void setPressHandler(std::function<void()> handler) { m_onPress = std::move(handler); }
+    // Where the icon is drawn now.
+    QRectF iconRect() const;
+
+signals:
+    // A press and a release inside the button.
+    void clicked();
+
+protected:
+    // Draws the icon into rect.
+    virtual void drawIcon(QPainter &painter, const QRectF &rect) const = 0;
+    // The action of a click; runs after clicked().
+    virtual void act() = 0;
+
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_isMouseEntered = false;
+    bool m_selfMouseDown = false;
+    std::weak_ptr<MediaData> m_media;
+    std::function<void()> m_onPress;
+};

@@ -1,0 +1,37 @@
+#include "View/ListEditView/VideoEditBtnView.h"
+
+#include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Function/ControllerFunction.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+VideoEditBtnView::VideoEditBtnView(QWidget *parent)
+    : RowEditButton(QStringLiteral("Video edit"), parent)
+{
+}
+
+void VideoEditBtnView::drawIcon(QPainter &painter, const QRectF &rect) const
+{
+    // A pencil over a frame.
+    painter.setPen(QPen(QColor::fromRgbF(0.8, 0.8, 0.8), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 3, 3);
+    QPainterPath pencil;
+    pencil.moveTo(rect.left() + rect.width() * 0.25, rect.bottom() - rect.height() * 0.25);
+    pencil.lineTo(rect.right() - rect.width() * 0.25, rect.top() + rect.height() * 0.25);
+    painter.setPen(QPen(QColor::fromRgbF(0.2, 1.0, 0.2), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(pencil);
+}
+
+void VideoEditBtnView::act()
+{
+    const auto clip = media();
+    if (!clip)
+        return;
+    // The slideshow editor for a slideshow clip, the video edit sheet for any other; each
+    // opens once it is registered.
+    if (clip->isImageData() ? !ControllerFunction::imageEditController()
+                            : !ControllerFunction::videoEditController())
+        return;
+}

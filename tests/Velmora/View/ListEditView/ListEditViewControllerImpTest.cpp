@@ -1,0 +1,530 @@
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/MediaSectionItem.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Convert/TitleDataView.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <View/ListEditView/ListEditViewControllerImp.h>
+#include <View/ListEditView/ListTableView.h>
+#include <View/ListEditView/MediaRowView.h>
+#include <slideshow/RenderItem.h>
+#include <slideshow/SlideshowItem.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+using TestSupport::Between;
+
+// A testsrc video of that many frames at that rate, without audio.
+QString framesVideo(const QString &name, int rate, int frames)
+{
+    return TestSupport::mediaFixture(name,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=160x120:rate=%1").arg(rate), QStringLiteral("-frames:v"),
+            QString::number(frames), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+            QStringLiteral("-q:v"), QStringLiteral("5") });
+}
+
+// A fresh project and a list editor over it, not in a window.
+class ListEditController : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+        controller = ListEditViewControllerImp::create();
+        folder = TestSupport::freshFolder(QStringLiteral("list-edit-import"));
+    }
+    void TearDown() override
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window))
+                box->done(0);
+        }
+        controller.reset();
+    }
+    std::shared_ptr<DataResource> content() const
+    {
+        return ControllerFunction::appDelegate().dateResource();
+    }
+    std::shared_ptr<DVDPageData> page(size_t index = 0) const
+    {
+        return content()->dvdPageArray().at(index);
+    }
+    // Imports the videos and waits until the batch has ended.
+    bool importVideos(const QStringList &paths)
+    {
+        controller->addDVDTitleDataToCurrentPageWithPath(paths);
+        return TestSupport::eventually([this] { return !controller->isImporting(); },
+            Between::ProcessEvents, std::chrono::seconds(60));
+    }
+    QString copy(const QString &file, const QString &name)
+    {
+        return ProjectFixtures::copyInto(file, folder, name);
+    }
+
+    std::shared_ptr<ListEditViewControllerImp> controller;
+    QString folder;
+};
+
+TEST_F(ListEditController, StartsWithOnePageThatIsCurrent)
+{
+    ASSERT_EQ(content()->dvdPageArray().size(), 1u);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page());
+    EXPECT_EQ(page()->name(), QStringLiteral("Menu Page_1"));
+    EXPECT_EQ(controller->selectedType(), 0);
+}
+
+TEST_F(ListEditController, ThreeVideosBecomeThreeTitlesInOrder)
+{
+    const QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("first.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("second.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("third.mp4")) };
+    ControllerFunction::appDelegate().setDocumentEdited(false);
+    ASSERT_TRUE(importVideos(paths));
+    const auto titles = page()->titleDataArray();
+    ASSERT_EQ(titles.size(), 3u);
+    const QStringList names { QStringLiteral("first"), QStringLiteral("second"),
+        QStringLiteral("third") };
+    for (size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(titles[i]->name(), QStringLiteral("Title_%1").arg(i + 1));
+        EXPECT_EQ(titles[i]->superPage(), page());
+        ASSERT_EQ(titles[i]->mediaDataArray().size(), 1u);
+        EXPECT_EQ(titles[i]->mediaDataArray()[0]->name(), names[qsizetype(i)]);
+    }
+    EXPECT_EQ(content()->sectionDataResourceArray().size(), 3u);
+    EXPECT_TRUE(controller->lastRefusalMessage().isEmpty());
+    EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
+    EXPECT_FALSE(controller->importWindow()->isVisible());
+}
+
+struct Refused
+{
+    const char *name;
+    QString (*make)();
+    const char *reason;
+};
+
+TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
+{
+    const std::vector<Refused> cases {
+        { "tiny.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.05s.mp4"), 20, 1); },
+            "0.1 second or less" },
+        { "half.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.5s.mp4"), 10, 5); },
+            "less than 1 second" },
+        { "disc.VOB", &ProjectFixtures::video, ".vob" },
+        { "sound.wav", &ProjectFixtures::audio, "no video" },
+    };
+    QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("kept.mp4")) };
+    for (const Refused &c : cases)
+        paths << copy(c.make(), QString::fromLatin1(c.name));
+    ASSERT_TRUE(importVideos(paths));
+    ASSERT_EQ(page()->titleDataArray().size(), 1u);
+    EXPECT_EQ(page()->titleDataArray()[0]->mediaDataArray()[0]->name(), QStringLiteral("kept"));
+    const QString message = controller->lastRefusalMessage();
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), qsizetype(cases.size())) << message.toStdString();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].name)));
+        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].reason)))
+            << lines[qsizetype(i)].toStdString();
+    }
+    // Only the accepted file's source joins the project.
+    EXPECT_EQ(content()->sectionDataResourceArray().size(), 1u);
+}
+
+TEST_F(ListEditController, TheChapterQuestionIsAskedOncePerBatch)
+{
+    for (const bool answer : { true, false }) {
+        SCOPED_TRACE(answer ? "YES" : "NO");
+        SetUp();
+        int asked = 0;
+        controller->setChapterQuestion([&asked, answer] {
+            ++asked;
+            return answer;
+        });
+        const QStringList paths {
+            copy(ProjectFixtures::chapteredVideo({ 0, 10, 20 }), QStringLiteral("one.mkv")),
+            copy(ProjectFixtures::video(), QStringLiteral("plain.mp4")),
+            copy(ProjectFixtures::chapteredVideo({ 0, 15 }), QStringLiteral("two.mkv")),
+        };
+        ASSERT_TRUE(importVideos(paths));
+        EXPECT_EQ(asked, 1);
+        const auto titles = page()->titleDataArray();
+        ASSERT_EQ(titles.size(), 3u);
+        const std::vector<size_t> chapters { 3, 0, 2 };
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const auto media = titles[i]->mediaDataArray().at(0);
+            const bool split = answer && chapters[i] > 0;
+            EXPECT_EQ(media->hasSubMedia(), split);
+            EXPECT_EQ(media->subMediaArray().size(), split ? chapters[i] : 0u);
+            if (split) {
+                EXPECT_FALSE(media->sectionItem());
+                EXPECT_EQ(media->name(), QStringLiteral("Merge_Videos"));
+                for (const auto &chapter : media->subMediaArray()) {
+                    EXPECT_TRUE(chapter->isSubMedia());
+                    EXPECT_EQ(chapter->superMediaData(), media);
+                    EXPECT_TRUE(chapter->sectionItem());
+                }
+            }
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ListEditController, TenPicturesMakeOneSlideshowTitle)
+{
+    QStringList pictures;
+    for (int i = 0; i < 10; ++i) {
+        pictures << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+            QStringLiteral("photo%1.png").arg(i));
+    }
+    controller->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto titles = page()->titleDataArray();
+    ASSERT_EQ(titles.size(), 1u);
+    ASSERT_EQ(titles[0]->mediaDataArray().size(), 1u);
+    const auto media = titles[0]->mediaDataArray()[0];
+    EXPECT_TRUE(media->isImageData());
+    EXPECT_EQ(media->name(), QStringLiteral("PhotoSlideshow"));
+}
+
+TEST_F(ListEditController, AnAddedPageIsCurrentAndTakesTheNextImport)
+{
+    controller->addPageButton()->click();
+    ASSERT_EQ(content()->dvdPageArray().size(), 2u);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page(1));
+    EXPECT_EQ(page(1)->name(), QStringLiteral("Menu Page_2"));
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("next.mp4")) }));
+    EXPECT_TRUE(page(0)->titleDataArray().empty());
+    EXPECT_EQ(page(1)->titleDataArray().size(), 1u);
+}
+
+// Selection → whether Move Up and Move Down are enabled.
+TEST_F(ListEditController, MoveButtonsFollowTheSelection)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("a.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("b.mp4")) }));
+    controller->addMenuPageAction();
+    const auto titles = page(0)->titleDataArray();
+    ASSERT_EQ(titles.size(), 2u);
+    struct Case
+    {
+        const char *what;
+        int64_t type;
+        std::shared_ptr<CodingBase> data;
+        bool up, down;
+    };
+    const std::vector<Case> cases {
+        { "nothing", 0, nullptr, false, false },
+        { "first title", 2, titles[0], false, true },
+        { "second title", 2, titles[1], true, false },
+        { "first page", 3, page(0), false, true },
+        { "last page", 3, page(1), true, false },
+        { "lone clip", 1, titles[0]->mediaDataArray()[0], false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->structure().setSelectedType(c.type);
+        controller->structure().setSelectedData(c.data);
+        controller->selectedTypeDataChanged();
+        EXPECT_EQ(controller->moveUpButton()->isEnabled(), c.up);
+        EXPECT_EQ(controller->moveDownButton()->isEnabled(), c.down);
+    }
+    // Moving the first title down swaps the two; the selection follows it.
+    controller->structure().setSelectedType(2);
+    controller->structure().setSelectedData(titles[0]);
+    controller->moveDownButton()->setEnabled(true);
+    controller->moveDownButtonAction();
+    const auto moved = page(0)->titleDataArray();
+    EXPECT_EQ(moved[0], titles[1]);
+    EXPECT_EQ(moved[1], titles[0]);
+    EXPECT_EQ(moved[1]->name(), QStringLiteral("Title_2"));
+    EXPECT_TRUE(controller->moveUpButton()->isEnabled());
+    EXPECT_FALSE(controller->moveDownButton()->isEnabled());
+}
+
+TEST_F(ListEditController, DeletingTheLastPageLeavesANewEmptyCurrentPage)
+{
+    const auto first = page();
+    controller->structure().setSelectedType(3);
+    controller->structure().setSelectedData(first);
+    controller->deleteSelectedData();
+    ASSERT_EQ(content()->dvdPageArray().size(), 1u);
+    EXPECT_NE(page(), first);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page());
+    EXPECT_EQ(controller->selectedType(), 0);
+}
+
+TEST_F(ListEditController, DroppedFilesAreRefusedWhileAModalWindowIsUp)
+{
+    EXPECT_TRUE(controller->listTableView()->acceptsFileDrops());
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.open();
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return QApplication::activeModalWidget() != nullptr; }, Between::ProcessEvents));
+    EXPECT_FALSE(controller->listTableView()->acceptsFileDrops());
+    box.done(0);
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return QApplication::activeModalWidget() == nullptr; }, Between::ProcessEvents));
+    EXPECT_TRUE(controller->listTableView()->acceptsFileDrops());
+}
+
+TEST_F(ListEditController, DroppedVideosLandAfterTheClipUnderTheDrop)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("host.mp4")) }));
+    const auto title = page()->titleDataArray().at(0);
+    const auto host = title->mediaDataArray().at(0);
+    ListStructure::Placement &placement = controller->structure().placement();
+    placement.insertOrMerge = ListStructure::Insert;
+    placement.insertedType = ListStructure::AsMedia;
+    placement.insertUnderData = host;
+    controller->addFilesToSource({ copy(ProjectFixtures::video(), QStringLiteral("x.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("y.mp4")) });
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto clips = title->mediaDataArray();
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0], host);
+    EXPECT_EQ(clips[1]->name(), QStringLiteral("x_Submenu_Title_2"));
+    EXPECT_EQ(clips[2]->name(), QStringLiteral("y_Submenu_Title_3"));
+    EXPECT_EQ(clips[1]->superTitleData(), title);
+}
+
+TEST_F(ListEditController, ClosingTheProjectEmptiesTheListAndItsSources)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("gone.mp4")) }));
+    ASSERT_EQ(content()->sectionDataResourceArray().size(), 1u);
+    const auto row = page()->titleDataArray().at(0)->titleDataView();
+    controller->removeAllWhenCloseProject();
+    EXPECT_TRUE(content()->dvdPageArray().empty());
+    EXPECT_TRUE(content()->sectionDataResourceArray().empty());
+    EXPECT_NE(dynamic_cast<QWidget *>(row.get())->parentWidget(), controller->listTableView());
+    // A new project's first page comes through the same controller.
+    controller->addMenuPageToArray();
+    controller->reloadView();
+    ASSERT_EQ(content()->dvdPageArray().size(), 1u);
+    EXPECT_EQ(controller->structure().currentDVDPage(), page());
+}
+
+TEST_F(ListEditController, TheOpenMediaPanelAddsEveryFileTypedIntoIt)
+{
+    QStringList paths;
+    for (const char *name : { "first.mp4", "second.mp4", "third.mp4" })
+        paths << copy(ProjectFixtures::video(), QString::fromLatin1(name));
+    QWidget window;
+    controller->view()->setParent(&window);
+    window.show();
+    controller->addVideoToListAction();
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(TestSupport::eventually(
+        [&panel] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+                    panel = dialog;
+            }
+            return panel != nullptr;
+        },
+        Between::ProcessEvents));
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Open Media"));
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    auto *field = panel->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    QStringList quoted;
+    for (const QString &path : paths)
+        quoted << QLatin1Char('"') + path + QLatin1Char('"');
+    field->setText(quoted.join(QLatin1Char(' ')));
+    QPushButton *add = nullptr;
+    for (auto *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Add"))
+            add = button;
+    }
+    ASSERT_TRUE(add);
+    add->click();
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return page()->titleDataArray().size() == 3 && !controller->isImporting(); },
+        Between::ProcessEvents, std::chrono::seconds(60)));
+    const auto titles = page()->titleDataArray();
+    EXPECT_EQ(titles[0]->mediaDataArray()[0]->name(), QStringLiteral("first"));
+    EXPECT_EQ(titles[2]->mediaDataArray()[0]->name(), QStringLiteral("third"));
+    controller->view()->setParent(nullptr);
+}
+
+TEST_F(ListEditController, AfterTheSlideshowEditorTheClipTakesTheNewLengthTruncated)
+{
+    QStringList pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+            QStringLiteral("shown%1.png").arg(i));
+    }
+    controller->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto media = page()->titleDataArray().at(0)->mediaDataArray().at(0);
+    const auto slideshow = media->sectionItem()->superResource()->imageSource();
+    // The editor's change: a per-photo time that makes the slideshow 12.3456789 s long.
+    const double photos = slideshow->slideshowFirstRatio() + slideshow->slideshowLastRatio()
+        + double(slideshow->slideshowPhotoItems().size()) - 2;
+    slideshow->oSlideshowItem()->setDDuration(12.3456789 / photos);
+    ASSERT_NEAR(slideshow->slideshowDuration(), 12.3456789, 1e-9);
+    controller->structure().setSelectedType(1);
+    controller->structure().setSelectedData(media);
+    controller->flushImageMediaDataWhenImageEditFinished();
+    EXPECT_EQ(media->sectionItem()->endTimeInMedia(), 12345678);
+    EXPECT_DOUBLE_EQ(media->imageDataDuration(), slideshow->slideshowDuration());
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->mediaTime()->text(), QStringLiteral("00:00:12"));
+}
+
+// Files dropped on the list: what each drop adds where the placement says.
+TEST_F(ListEditController, DroppedFilesFollowThePlacementAndTakePicturesOnlyAlone)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList files; // "video", "chapters", "picture"
+        int insertedType;
+        bool onChapter; // the target is a chapter of a merged clip, else the host clip
+        int insertOrMerge;
+        size_t titleClips; // clips in the host's title afterwards
+        size_t hostChapters; // chapters of the merged clip afterwards
+        bool slideshowAdded;
+    };
+    const std::vector<Case> cases {
+        { "two pictures alone: one slideshow after the clip", { "picture", "picture" }, 3, false, 1,
+            2, 2, true },
+        { "a video and a picture: only the video", { "video", "picture" }, 3, false, 1, 2, 2,
+            false },
+        { "a chaptered file as chapters: its chapters", { "chapters" }, 4, true, 1, 1, 5, false },
+        { "as titles under a title: nothing", { "video" }, 2, false, 1, 1, 2, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        controller->setChapterQuestion([] { return true; });
+        ASSERT_TRUE(importVideos(
+            { copy(ProjectFixtures::chapteredVideo({ 0, 15 }), QStringLiteral("host.mkv")),
+                copy(ProjectFixtures::video(), QStringLiteral("plain.mp4")) }));
+        // The merged host (two chapters) alone in the first title, the plain clip in the second.
+        const auto titles = page()->titleDataArray();
+        ASSERT_EQ(titles.size(), 2u);
+        const auto title = titles[0];
+        const auto merged = title->mediaDataArray().at(0);
+        ASSERT_EQ(merged->subMediaArray().size(), 2u);
+        const auto plain = titles[1]->mediaDataArray().at(0);
+        controller->structure().setSelectedData(nullptr);
+        ListStructure::Placement &placement = controller->structure().placement();
+        placement = {};
+        placement.insertOrMerge = c.insertOrMerge;
+        placement.insertedType = c.insertedType;
+        if (c.insertedType == 2)
+            placement.insertUnderData = title;
+        else if (c.onChapter)
+            placement.insertUnderData = merged->subMediaArray().at(0);
+        else
+            placement.insertUnderData = merged;
+        const size_t sources = content()->sectionDataResourceArray().size();
+        QStringList paths;
+        int n = 0;
+        for (const QString &kind : c.files) {
+            const QString name = QStringLiteral("drop%1").arg(n++);
+            if (kind == QLatin1String("video"))
+                paths << copy(ProjectFixtures::video(), name + QStringLiteral(".mp4"));
+            else if (kind == QLatin1String("chapters"))
+                paths << copy(
+                    ProjectFixtures::chapteredVideo({ 0, 10, 20 }), name + QStringLiteral(".mkv"));
+            else
+                paths << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+                    name + QStringLiteral(".png"));
+        }
+        controller->addFilesToSource(paths);
+        ASSERT_TRUE(TestSupport::eventually([this] { return !controller->isImporting(); },
+            Between::ProcessEvents, std::chrono::seconds(60)));
+        EXPECT_EQ(title->mediaDataArray().size(), c.titleClips);
+        EXPECT_EQ(merged->subMediaArray().size(), c.hostChapters);
+        bool slideshow = false;
+        for (const auto &media : title->mediaDataArray())
+            slideshow = slideshow || media->isImageData();
+        EXPECT_EQ(slideshow, c.slideshowAdded);
+        // The sources of the drop stay registered, placed or not.
+        EXPECT_GT(content()->sectionDataResourceArray().size(), sources);
+        EXPECT_EQ(titles[1]->mediaDataArray().at(0), plain);
+        TearDown();
+    }
+}
+
+TEST_F(ListEditController, FilesDraggedOntoTheListArriveThroughTheirUrls)
+{
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("host.mp4")) }));
+    const auto title = page()->titleDataArray().at(0);
+    ListTableView *list = controller->listTableView();
+    list->resize(1000, 400);
+    QMimeData files;
+    files.setUrls(
+        { QUrl::fromLocalFile(copy(ProjectFixtures::video(), QStringLiteral("dropped.mp4"))) });
+    // Rows: page 10..50, title 65..100, clip 115..175; the gap under the clip at x 300 is
+    // "after the clip".
+    const QPointF gap(300, 180);
+    const auto send = [&](QEvent::Type type) {
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(
+                gap.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &event);
+            return event.isAccepted();
+        }
+        if (type == QEvent::DragMove) {
+            QDragMoveEvent event(
+                gap.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &event);
+            return event.isAccepted();
+        }
+        QDropEvent event(gap, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &event);
+        return event.isAccepted();
+    };
+    {
+        // Under a modal window the list takes no files.
+        QMessageBox box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.open();
+        ASSERT_TRUE(TestSupport::eventually(
+            [] { return QApplication::activeModalWidget() != nullptr; }, Between::ProcessEvents));
+        EXPECT_FALSE(send(QEvent::DragEnter));
+        box.done(0);
+        ASSERT_TRUE(TestSupport::eventually(
+            [] { return QApplication::activeModalWidget() == nullptr; }, Between::ProcessEvents));
+    }
+    EXPECT_TRUE(send(QEvent::DragEnter));
+    EXPECT_TRUE(send(QEvent::DragMove));
+    EXPECT_EQ(controller->structure().placement().insertedType, ListStructure::AsMedia);
+    EXPECT_TRUE(send(QEvent::Drop));
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto clips = title->mediaDataArray();
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1]->name(), QStringLiteral("dropped_Submenu_Title_2"));
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+#include <AppExtention/Convert/DVDFileSource.h>
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/MediaSectionItem.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <View/ListEditView/ClipMarkEditView.h>
+#include <View/ListEditView/InsertLineView.h>
+#include <View/ListEditView/ListEditViewControllerImp.h>
+#include <View/ListEditView/ListStructure.h>
+#include <View/ListEditView/ListTableView.h>
+#include <View/ListEditView/MediaRowView.h>
+#include <View/ListEditView/PageRowView.h>
+#include <View/ListEditView/TitleRowView.h>
+#include <View/ListEditView/VideoEditBtnView.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+void mouse(QWidget *widget, QEvent::Type type, const QPoint &at)
+{
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    const Qt::MouseButtons buttons
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void press(QWidget *widget, const QPoint &at)
+{
+    mouse(widget, QEvent::MouseButtonPress, at);
+}
+
+void release(QWidget *widget, const QPoint &at)
+{
+    mouse(widget, QEvent::MouseButtonRelease, at);
+}
+
+// A move with the button down to a point given in another widget's coordinates.
+void dragTo(QWidget *grabber, QWidget *in, const QPoint &at)
+{
+    mouse(grabber, QEvent::MouseMove, grabber->mapFromGlobal(in->mapToGlobal(at)));
+}
+
+void click(QWidget *widget, const QPoint &at)
+{
+    press(widget, at);
+    release(widget, at);
+}
+
+// A list editor over a project built by hand: clips named after files that need not exist.
+class ListTableViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+        content = ControllerFunction::appDelegate().dateResource();
+        controller = ListEditViewControllerImp::create();
+        list = controller->listTableView();
+        list->resize(1000, 400);
+        page = content->dvdPageArray().front();
+    }
+    std::shared_ptr<MediaData> clip(const QString &file)
+    {
+        auto source = std::make_shared<SectionDataResource>();
+        source->setFileSource(DVDFileSource::sourceWithPath(file));
+        auto section = std::make_shared<MediaSectionItem>();
+        section->setSuperResource(source);
+        source->addMediaSectionItem(section);
+        content->addSectionDataResourceToArray(source);
+        auto media = std::make_shared<MediaData>();
+        media->setSectionItem(section);
+        section->setAssociatedMedia(media);
+        return media;
+    }
+    std::shared_ptr<DVDTitleData> addTitle(const std::vector<std::shared_ptr<MediaData>> &clips)
+    {
+        auto title = std::make_shared<DVDTitleData>();
+        title->setSuperPage(page);
+        for (const auto &media : clips) {
+            title->addMediaData(media);
+            media->flushSuperTitleData(title);
+        }
+        page->addTitleData(title);
+        return title;
+    }
+    std::shared_ptr<DataResource> content;
+    std::shared_ptr<ListEditViewControllerImp> controller;
+    ListTableView *list = nullptr;
+    std::shared_ptr<DVDPageData> page;
+};
+
+TEST_F(ListTableViewTest, TwoTitlesOfOneClipEachAreStackedAsTheLayoutSays)
+{
+    const auto t1 = addTitle({ clip(QStringLiteral("/media/holiday.mov")) });
+    const auto t2 = addTitle({ clip(QStringLiteral("/media/party.mov")) });
+    controller->reloadListTableView();
+    const auto y = [](const auto &view) { return std::dynamic_pointer_cast<QWidget>(view)->y(); };
+    EXPECT_EQ(y(page->dvdPageView()), 10);
+    EXPECT_EQ(y(t1->titleDataView()), 65);
+    EXPECT_EQ(y(t1->mediaDataArray()[0]->mediaDataView()), 115);
+    EXPECT_EQ(y(t2->titleDataView()), 190);
+    EXPECT_EQ(y(t2->mediaDataArray()[0]->mediaDataView()), 240);
+    EXPECT_DOUBLE_EQ(list->maxHeightOfFrame(), 315);
+    EXPECT_EQ(t1->mediaDataArray()[0]->name(), QStringLiteral("holiday"));
+    EXPECT_EQ(t2->name(), QStringLiteral("Title_2"));
+    const auto titleRow = std::dynamic_pointer_cast<TitleRowView>(t1->titleDataView());
+    EXPECT_EQ(titleRow->titleChapter()->text(), QString());
+}
+
+TEST_F(ListTableViewTest, NamesFollowPlaceSourceAndKind)
+{
+    const auto a = clip(QStringLiteral("/m/a.mov"));
+    const auto b = clip(QStringLiteral("/m/b.mov"));
+    const QString name23 = QStringLiteral("abcdefghijklmnopqrstuvw");
+    const QString name24 = name23 + QStringLiteral("x");
+    const auto long23 = clip(QStringLiteral("/m/") + name23 + QStringLiteral(".mov"));
+    const auto long24 = clip(QStringLiteral("/m/") + name24 + QStringLiteral(".mov"));
+    const auto title = addTitle({ a, b, long23, long24 });
+    const auto lone40
+        = clip(QStringLiteral("/m/") + QString(40, QLatin1Char('z')) + QStringLiteral(".mov"));
+    addTitle({ lone40 });
+    controller->reloadListTableView();
+    EXPECT_EQ(a->name(), QStringLiteral("a_Submenu_Title_1"));
+    EXPECT_EQ(b->name(), QStringLiteral("b_Submenu_Title_2"));
+    EXPECT_EQ(long23->name(), name23 + QStringLiteral("_Submenu_Title_3"));
+    EXPECT_EQ(long24->name(), QStringLiteral("abcdefghi...opqrstuvwx_Submenu_Title_4"));
+    EXPECT_EQ(lone40->name(), QString(40, QLatin1Char('z')));
+    const auto row = std::dynamic_pointer_cast<TitleRowView>(title->titleDataView());
+    EXPECT_EQ(row->titleChapter()->text(), QStringLiteral("Submenu 4 video titles"));
+    EXPECT_EQ(std::dynamic_pointer_cast<PageRowView>(page->dvdPageView())->shownName(),
+        QStringLiteral("Menu Page_1  -  ( current page )"));
+}
+
+TEST_F(ListTableViewTest, TheShortNameCutsAtGraphemes)
+{
+    // Each "e" + combining acute is one character of two UTF-16 units.
+    QString accented;
+    for (int i = 0; i < 24; ++i)
+        accented += QStringLiteral("e\u0301");
+    const QString cut = ListTableView::p_nameStringWithIn23Length(accented);
+    QString head, tail;
+    for (int i = 0; i < 9; ++i)
+        head += QStringLiteral("e\u0301");
+    for (int i = 0; i < 10; ++i)
+        tail += QStringLiteral("e\u0301");
+    EXPECT_EQ(cut, head + QStringLiteral("...") + tail);
+    QString accented23 = accented.left(46);
+    EXPECT_EQ(ListTableView::p_nameStringWithIn23Length(accented23), accented23);
+}
+
+TEST_F(ListTableViewTest, MergedClipsShowTheirChaptersAndNoButtons)
+{
+    const auto c1 = clip(QStringLiteral("/m/one.mov"));
+    const auto c2 = clip(QStringLiteral("/m/two.mov"));
+    const auto c3 = clip(QStringLiteral("/m/three.mov"));
+    auto merged = std::make_shared<MediaData>();
+    merged->setHasSubMedia(true);
+    for (const auto &c : { c1, c2, c3 })
+        c->flushSuperMediaData(merged);
+    merged->setSubMediaArray({ c1, c2, c3 });
+    addTitle({ merged });
+    controller->reloadListTableView();
+    EXPECT_EQ(merged->name(), QStringLiteral("Merge_Videos"));
+    EXPECT_EQ(c2->name(), QStringLiteral("two_chapter_2"));
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(merged->mediaDataView());
+    EXPECT_EQ(row->mergeInfo()->text(), QStringLiteral("3 video chapters"));
+    EXPECT_FALSE(row->clipMarkEditView()->isVisibleTo(row.get()));
+    EXPECT_FALSE(row->videoEditBtnView()->isVisibleTo(row.get()));
+    const auto chapterRow = std::dynamic_pointer_cast<MediaRowView>(c1->mediaDataView());
+    EXPECT_EQ(chapterRow->contentLeft(), 170);
+    EXPECT_TRUE(chapterRow->clipMarkEditView()->isVisibleTo(chapterRow.get()));
+    EXPECT_TRUE(chapterRow->videoEditBtnView()->isVisibleTo(chapterRow.get()));
+    // A merged clip of three chapters takes 300 points: 75 per row.
+    const auto y
+        = [](const auto &m) { return std::dynamic_pointer_cast<QWidget>(m->mediaDataView())->y(); };
+    EXPECT_EQ(y(c1) - y(merged), 75);
+    EXPECT_EQ(y(c3) - y(merged), 225);
+    EXPECT_DOUBLE_EQ(list->maxHeightOfFrame(), 10 + 55 + 50 + 300);
+}
+
+TEST_F(ListTableViewTest, APressHitsARowOnlyInItsContentFrame)
+{
+    addTitle({ clip(QStringLiteral("/m/a.mov")) });
+    controller->reloadListTableView();
+    struct Case
+    {
+        double x, y;
+        bool hit;
+    };
+    // Page row 10..50, title row 65..100, clip row 115..175.
+    const std::vector<Case> cases {
+        { 100, 20, true },
+        { 0, 10, true },
+        { 50, 80, false },
+        { 70, 65, true },
+        { 100, 130, false },
+        { 120, 130, true },
+        { 300, 55, false },
+        { 300, 50, false },
+        { 300, 200, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.x).arg(c.y).toStdString());
+        EXPECT_EQ(list->isMouseClickHittedSubView(QPointF(c.x, c.y)), c.hit);
+    }
+}
+
+TEST_F(ListTableViewTest, AClickOnARowSelectsIt)
+{
+    const auto title = addTitle({ clip(QStringLiteral("/m/a.mov")) });
+    controller->reloadListTableView();
+    auto *titleRow = dynamic_cast<QWidget *>(title->titleDataView().get());
+    click(titleRow, QPoint(200, 17));
+    EXPECT_EQ(controller->selectedType(), 2);
+    EXPECT_EQ(controller->structure().selectedData(), title);
+    EXPECT_FALSE(list->mouseDraggedImage().isNull());
+    // A removed row leaves the list.
+    controller->deleteSelectedData();
+    EXPECT_EQ(controller->selectedType(), 0);
+    EXPECT_NE(titleRow->parentWidget(), list);
+    EXPECT_TRUE(page->titleDataArray().empty());
+}
+
+TEST_F(ListTableViewTest, ARowButtonActsOnlyOnAReleaseInside)
+{
+    const auto media = clip(QStringLiteral("/m/a.mov"));
+    addTitle({ media });
+    controller->reloadListTableView();
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    VideoEditBtnView *button = row->videoEditBtnView();
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Video edit"));
+    EXPECT_EQ(row->clipMarkEditView()->toolTip(), QStringLiteral("Chapter edit"));
+    EXPECT_EQ(button->iconRect(), QRectF(button->rect()).adjusted(5, 5, -5, -5));
+    int clicks = 0;
+    QObject::connect(button, &RowEditButton::clicked, [&clicks] { ++clicks; });
+    press(button, QPoint(10, 10));
+    EXPECT_EQ(controller->selectedType(), 1);
+    release(button, QPoint(200, 10));
+    EXPECT_EQ(clicks, 0);
+    click(button, QPoint(10, 10));
+    EXPECT_EQ(clicks, 1);
+}
+
+// Two titles of one clip each: page row 10..50, title 1 65..100, clip a 115..175, title 2
+// 190..225, clip b 240..300; content height 315.
+class ListDragTest : public ListTableViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListTableViewTest::SetUp();
+        a = clip(QStringLiteral("/m/a.mov"));
+        b = clip(QStringLiteral("/m/b.mov"));
+        t1 = addTitle({ a });
+        t2 = addTitle({ b });
+        controller->reloadListTableView();
+    }
+    void select(int64_t type, const std::shared_ptr<CodingBase> &data)
+    {
+        controller->structure().setSelectedType(type);
+        controller->structure().setSelectedData(data);
+    }
+    QRectF marker() const
+    {
+        const InsertLineView *line = list->lineView();
+        return line->isHidden() ? QRectF() : line->markerRect();
+    }
+    std::shared_ptr<MediaData> a, b;
+    std::shared_ptr<DVDTitleData> t1, t2;
+};
+
+TEST_F(ListDragTest, AClipDraggedOverTheListIsPlacedByTheAreaUnderThePointer)
+{
+    struct Case
+    {
+        const char *what;
+        QPointF at;
+        int insertOrMerge, insertedType;
+        std::shared_ptr<CodingBase> target;
+        QRectF marker;
+    };
+    const double w = list->width();
+    select(1, b);
+    const std::vector<Case> cases {
+        { "on a clip row: merge", { 300, 130 }, 2, 0, a, { 120, 115, w - 120, 60 } },
+        { "in the gap under the last clip, right: after it", { 300, 180 }, 1, 3, a,
+            { 120, 182.5, w - 120, 1 } },
+        { "in the gap under the last clip, left: a title after its title", { 100, 180 }, 1, 2, a,
+            { 70, 182.5, w - 70, 1 } },
+        { "on a title row: its first clip", { 300, 70 }, 1, 3, t1, { 120, 107.5, w - 120, 1 } },
+        { "on the page row: its first title", { 300, 30 }, 1, 2, page, { 70, 57.5, w - 70, 1 } },
+        { "above the first row: nothing", { 300, 5 }, 0, 0, nullptr, {} },
+        { "at the content height: nothing", { 300, 315 }, 0, 0, nullptr, {} },
+        { "below the list: a title after the last", { 300, 400 }, 1, 2, b,
+            { 70, 307.5, w - 70, 1 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        list->updatePlacementForRowDragAt(c.at);
+        const ListStructure::Placement &where = controller->structure().placement();
+        EXPECT_EQ(where.insertOrMerge, c.insertOrMerge);
+        if (c.insertOrMerge == 1) {
+            EXPECT_EQ(where.insertedType, c.insertedType);
+            EXPECT_EQ(where.insertUnderData.lock(), c.target);
+        } else if (c.insertOrMerge == 2) {
+            EXPECT_EQ(where.mergeMedia.lock(), c.target);
+        }
+        EXPECT_EQ(marker(), c.marker);
+    }
+    // Over its own row the merge shows no box.
+    select(1, a);
+    list->updatePlacementForRowDragAt({ 300, 130 });
+    EXPECT_EQ(controller->structure().placement().insertOrMerge, 2);
+    EXPECT_EQ(marker(), QRectF());
+}
+
+TEST_F(ListDragTest, ATitleDraggedOverABlockGoesBeforeOrAfterIt)
+{
+    const double w = list->width();
+    select(2, t2);
+    // Title 1's block is 65..190; its middle is 127.5.
+    list->updatePlacementForRowDragAt({ 300, 70 });
+    EXPECT_EQ(controller->structure().placement().insertUnderData.lock(), page);
+    EXPECT_EQ(marker(), QRectF(70, 57.5, w - 70, 1));
+    list->updatePlacementForRowDragAt({ 300, 127.5 });
+    EXPECT_EQ(controller->structure().placement().insertUnderData.lock(), t1);
+    EXPECT_EQ(marker(), QRectF(70, 182.5, w - 70, 1));
+    select(3, page);
+    list->updatePlacementForRowDragAt({ 300, 5 });
+    EXPECT_TRUE(controller->structure().placement().firstPage);
+    EXPECT_EQ(marker(), QRectF(0, 5, w, 1));
+}
+
+TEST_F(ListDragTest, DraggingARowWithTheMouseMovesIt)
+{
+    QWidget *view = controller->view();
+    view->resize(1000, 600);
+    view->show();
+    auto *row2 = dynamic_cast<QWidget *>(t2->titleDataView().get());
+    // Press on title 2, move past the drag distance, then over the top half of title 1.
+    press(row2, QPoint(200, 17));
+    dragTo(row2, list, QPoint(200, 204));
+    EXPECT_FALSE(list->isDragging());
+    dragTo(row2, list, QPoint(200, 150));
+    EXPECT_TRUE(list->isDragging());
+    dragTo(row2, list, QPoint(200, 70));
+    EXPECT_FALSE(list->lineView()->isHidden());
+    release(row2, row2->mapFromGlobal(list->mapToGlobal(QPoint(200, 70))));
+    EXPECT_FALSE(list->isDragging());
+    EXPECT_EQ(page->titleDataArray(), (DVDPageData::TitleList { t2, t1 }));
+    EXPECT_EQ(t2->name(), QStringLiteral("Title_1"));
+
+    // A clip dropped outside the list is deleted; its emptied title goes with it.
+    auto *clipRow = dynamic_cast<QWidget *>(a->mediaDataView().get());
+    press(clipRow, QPoint(300, 30));
+    EXPECT_EQ(controller->selectedType(), 1);
+    const QPoint outside = list->mapFromGlobal(view->mapToGlobal(QPoint(-300, -300)));
+    dragTo(clipRow, list, QPoint(300, 300));
+    dragTo(clipRow, list, outside);
+    release(clipRow, clipRow->mapFromGlobal(list->mapToGlobal(outside)));
+    EXPECT_EQ(page->titleDataArray(), DVDPageData::TitleList { t2 });
+    EXPECT_FALSE(a->sectionItem());
+    view->hide();
+}
+
+} // namespace
