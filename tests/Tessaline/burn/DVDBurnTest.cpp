@@ -353,7 +353,9 @@ TEST(DVDBurnStdio, IdleDriveIsNotHeldAndItsDiscIsReadAfresh)
     const DVDBurnDrive::Media media = burner.media();
     EXPECT_TRUE(media.present);
     EXPECT_EQ(media.usedSectors, 6);
-    EXPECT_EQ(media.freeSectors * 2048, burner.mediaFreeSpace());
+    // A file drive's free space is its file system's, which other programs change between
+    // two readings: the same within what a parallel test run writes meanwhile.
+    EXPECT_NEAR(double(media.freeSectors) * 2048, double(burner.mediaFreeSpace()), 512e6);
     EXPECT_EQ(media.blank, burner.mediaIsBlank());
 
     // Another burner, standing for another program, burns into the selected drive.
