@@ -24,22 +24,6 @@ import main_window_journey as journey  # noqa: E402
 DESIGN_W, DESIGN_H = 854.0, 480.0
 
 
-def find_named(node, name, depth=0):
-    """The first node of that name, whatever its role."""
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.name == name:
-            return node
-        for i in range(node.childCount):
-            found = find_named(node.getChildAtIndex(i), name, depth + 1)
-            if found:
-                return found
-    except Exception:
-        return None
-    return None
-
-
 class Canvas:
     """Design points (y up) to screen points, as the canvas maps them."""
 
@@ -137,7 +121,7 @@ def inside(prefix, build, home, maker):
         box = tab.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         xdo('mousemove', box.x + box.width // 2, box.y + box.height // 2)
         xdo('click', 1)
-        items = journey.eventually(lambda: find_named(window, 'Menu items'))
+        items = journey.eventually(lambda: journey.find(window, None, 'Menu items'))
         check(items, 'the canvas of the menu page')
         canvas = journey.eventually(
             lambda: Canvas(items.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))

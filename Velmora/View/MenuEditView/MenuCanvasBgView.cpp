@@ -33,9 +33,12 @@ void MenuCanvasBgView::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(r.right() - 0.5, r.top()), QPointF(r.right() - 0.5, r.bottom()));
 }
 
-void MenuCanvasBgView::dragEnterEvent(QDragEnterEvent *event)
+namespace {
+
+// Files are offered the copy operation while no modal window is open.
+void offerCopy(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsDrops()) {
+    if (event->mimeData()->hasUrls() && MenuCanvasBgView::acceptsDrops()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -43,14 +46,16 @@ void MenuCanvasBgView::dragEnterEvent(QDragEnterEvent *event)
     }
 }
 
+} // namespace
+
+void MenuCanvasBgView::dragEnterEvent(QDragEnterEvent *event)
+{
+    offerCopy(event);
+}
+
 void MenuCanvasBgView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsDrops()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    offerCopy(event);
 }
 
 void MenuCanvasBgView::dragLeaveEvent(QDragLeaveEvent *event)

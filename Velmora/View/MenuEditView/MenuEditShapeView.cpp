@@ -275,13 +275,21 @@ double MenuEditShapeView::maxZoomForItem(const DVDPageItem &item) const
     return std::max(largest, minimum);
 }
 
-QRectF MenuEditShapeView::doDragAction(
+std::optional<QRectF> MenuEditShapeView::sharedDragAnswer(
     int dragType, const QPointF &p0, const QPointF &p, const QRectF &u) const
 {
     if (dragType == ShapeDragMove)
         return u.translated(p - p0);
     if (m_oldSelectedItemRects.empty())
         return u;
+    return std::nullopt;
+}
+
+QRectF MenuEditShapeView::doDragAction(
+    int dragType, const QPointF &p0, const QPointF &p, const QRectF &u) const
+{
+    if (const auto shared = sharedDragAnswer(dragType, p0, p, u))
+        return *shared;
     const QRectF o = m_oldSelectedItemRects.back().frame;
     if (o.width() <= 0)
         return o;
@@ -303,10 +311,8 @@ QRectF MenuEditShapeView::doDragAction(
 QRectF MenuEditShapeView::doDragActionNotKeep(
     int dragType, const QPointF &p0, const QPointF &p, const QRectF &u) const
 {
-    if (dragType == ShapeDragMove)
-        return u.translated(p - p0);
-    if (m_oldSelectedItemRects.empty())
-        return u;
+    if (const auto shared = sharedDragAnswer(dragType, p0, p, u))
+        return *shared;
     const QRectF o = m_oldSelectedItemRects.back().frame;
     const QRectF c = canvasRect();
     const float ox = float(o.x()), oy = float(o.y()), ow = float(o.width()), oh = float(o.height());

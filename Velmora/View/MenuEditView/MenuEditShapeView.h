@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DVDPageItem;
@@ -140,6 +141,9 @@ private:
     void startDrag(int dragType, const QPointF &point);
     void rebuildOldSelectedItemRects();
     void nudge(double dx, double dy);
+    // What both candidate rules answer alike: a move, or the union without a snapshot.
+    std::optional<QRectF> sharedDragAnswer(
+        int dragType, const QPointF &p0, const QPointF &p, const QRectF &u) const;
     // One axis of the snapping: vertical guides from x lines, horizontal from y lines.
     bool guidePass(QRectF &a, bool vertical, bool snap, double threshold);
     ItemList otherItems() const;
@@ -149,7 +153,7 @@ private:
     ItemList m_selected;
     QRectF m_selectionRect;
     std::vector<OldFrame> m_oldSelectedItemRects;
-    std::shared_ptr<DVDPageItem> m_mouseHitItem;
+    std::weak_ptr<DVDPageItem> m_mouseHitItem; // the item of the last item hit test
     Gesture m_gesture = Gesture::Idle;
     int m_dragType = ShapeDragNone;
     QPointF m_pressPoint;
