@@ -1,9 +1,11 @@
 #include "Controller/MenuEditViewControllerImp.h"
 
 #include "AppExtention/CommonFunction.h"
+#include "AppExtention/Convert/DVDMenuStructure.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageData.h"
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/DVDPageItemSlots.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/DataResource.h"
@@ -210,16 +212,6 @@ MenuEditViewControllerImp::ItemList MenuEditViewControllerImp::sourceArray() con
 
 // --- taking the model ---
 
-void MenuEditViewControllerImp::p_flushPageItemsBeforeEdit(DVDResource &)
-{
-    // The project model's step after a rebuild comes with the menu structure.
-}
-
-void MenuEditViewControllerImp::p_updatePreNextButtonForDVDPageArray(DVDResource &)
-{
-    // The menu structure's button pass comes with the menu structure.
-}
-
 void MenuEditViewControllerImp::flushDVDPageEditWhenOpen()
 {
     const auto disc = dvd();
@@ -236,7 +228,7 @@ void MenuEditViewControllerImp::flushDVDPageEditWhenOpen()
         const QSignalBlocker block(m_noMenuCheckBox);
         m_noMenuCheckBox->setChecked(m_useNoMenu);
     }
-    p_flushPageItemsBeforeEdit(*disc);
+    DVDPageItemSlots::flushDVDPageEditWhenOpen(*disc);
     const auto tops = disc->noSubMenuArray();
     if (!tops.empty())
         updateMenuPage(tops.front());
@@ -371,7 +363,7 @@ QRectF MenuEditViewControllerImp::itemControlFrame(
     const QRectF above = CommonFunction::rectForCenter(
         QPointF(c.x(), c.y() + itemFrame.height() / 2 + bar.height() / 2 + 5), bar);
     const QRectF chosen = inside(below) ? below : inside(above) ? above : below;
-    return MenuEditShapeView::boundInCanvasLimit(chosen, canvas);
+    return DVDPageItemSlots::boundInCanvasLimit(chosen, canvas);
 }
 
 void MenuEditViewControllerImp::updateItemControlViewFrame()
@@ -409,7 +401,7 @@ void MenuEditViewControllerImp::aspectChangedAction()
     for (const auto &page : pages) {
         for (const auto &item : page->itemArray())
             item->setFrame(
-                MenuEditShapeView::boundInCanvasLimit(item->frame().translated(shift, 0), canvas));
+                DVDPageItemSlots::boundInCanvasLimit(item->frame().translated(shift, 0), canvas));
         page->changedBackgroundImageCropRectIfAspectChanged();
     }
     m_lastTimeAspect = m_aspectIndex;
@@ -466,7 +458,7 @@ void MenuEditViewControllerImp::b_updateDVDButtonsWithShowPlayButtonStatusChange
         shapeView()->setSelectedItemArray({});
         updateCurrentItem(nullptr);
     }
-    p_updatePreNextButtonForDVDPageArray(*disc);
+    DVDMenuStructure::updatePreNextButtonForDVDPageArray(*disc);
     displayCanvasView();
     markDocumentEdited();
 }

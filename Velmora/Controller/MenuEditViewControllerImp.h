@@ -122,12 +122,6 @@ private:
     void updateLastNextPageButton();
     void showAlert(
         const QString &message, const QString &defaultButton, std::function<void()> onDefault);
-    // The model step after a menu rebuild (default slots, separation, sub-menu stills); it
-    // is the project model's, joined here.
-    static void p_flushPageItemsBeforeEdit(DVDResource &dvd);
-    // Adds or removes the play button on every page after the play switch; the menu
-    // structure's, joined here.
-    static void p_updatePreNextButtonForDVDPageArray(DVDResource &dvd);
 
     QPointer<QWidget> m_view;
     QPointer<MenuCanvasBgView> m_backdrop;

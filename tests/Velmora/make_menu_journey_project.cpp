@@ -1,20 +1,22 @@
-// Writes the project package of the menu editor's journey: a 16:9 disc with one menu page of
-// three title thumbnails (the last one framed) and a static text at known frames (see
-// menu_editor_journey.py).
-//
-//   make-menu-journey-project PACKAGE
-
+// make-menu-journey-project VIDEO PACKAGE: writes the project package of the menu editor's
+// journey: one list page of three titles of the video, whose 16:9 menu page shows them at
+// known frames (60, 330 and 600 across, 250 up, 200 x 150; the last one framed) in plain
+// colours, and a static text. Exits 1 on failure. See menu_editor_journey.py.
+#include <AppExtention/Convert/DVDMenuStructure.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageData.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDPageItemSlots.h>
 #include <AppExtention/Convert/DVDResource.h>
+#include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/ProjectPackage.h>
-#include <AppExtention/Function/ControllerFunction.h>
+#include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -22,40 +24,61 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Draws no window, whatever display the journey has.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-menu-journey-project PACKAGE\n");
-        return 2;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make-menu-journey-project VIDEO PACKAGE\n");
+        return 1;
     }
-    ProjectRoots &roots = ControllerFunction::appDelegate();
+    const QString video = QFile::decodeName(argv[1]);
+    ProjectRoots roots;
     roots.setRoots(ProjectPackage::newProject());
-    const auto dvd = roots.dvd();
-    dvd->setAspectType(1);
-    auto listPage = roots.dateResource()->dvdPageArray().empty()
-        ? std::make_shared<DVDPageData>()
-        : roots.dateResource()->dvdPageArray().front();
-    if (roots.dateResource()->dvdPageArray().empty())
-        roots.dateResource()->addDvdPageToArray(listPage);
-    auto page = std::make_shared<DVDPage>();
-    page->setMedia(listPage);
-    listPage->setMenuPage(page);
-    DVDPage::ItemList items;
-    const QColor colours[] = { QColor(40, 120, 200), QColor(200, 80, 40), QColor(60, 170, 90) };
+    const ProjectRoots::Snapshot project = roots.snapshot();
+    project.dvd->setAspectType(1);
+    const auto source = SectionDataResource::resourceWithPath(video);
+    auto page = std::make_shared<DVDPageData>();
     for (int i = 0; i < 3; ++i) {
-        auto title = std::make_shared<DVDPageItem>();
-        title->setType(DVDPageItem::Title);
-        title->setFrame(QRectF(60 + 270 * i, 250, 200, 150));
-        title->setLastTimeTitleFrame(title->frame());
-        QImage still(200, 150, QImage::Format_RGB32);
-        still.fill(colours[i]);
-        // Shown from the user's picture: the project has no clips.
-        title->setTitleUseImageFrom(DVDPageItem::ImageFromLocalImage);
-        title->setTitleLocalImage(still);
+        const auto clip = SectionDataResource::createMediaDataWithResource(source, project);
+        if (!clip) {
+            std::fprintf(stderr, "make-menu-journey-project: %s is no video\n", argv[1]);
+            return 1;
+        }
+        auto title = std::make_shared<DVDTitleData>();
+        title->addMediaData(clip);
+        clip->flushSuperTitleData(title);
+        page->addTitleData(title);
+        title->setSuperPage(page);
+    }
+    project.dateResource->addDvdPageToArray(page);
+    DVDMenuStructure::flushDVDResourceBeforeEdit(*project.dateResource, *project.dvd);
+    DVDPageItemSlots::flushDVDPageEditWhenOpen(*project.dvd);
+    project.dvd->b_initMenuDrawerInDvd();
+
+    const auto menu = page->menuPage();
+    if (!menu) {
+        std::fprintf(stderr, "make-menu-journey-project: no menu page was made\n");
+        return 1;
+    }
+    const QColor colours[] = { QColor(40, 120, 200), QColor(200, 80, 40), QColor(60, 170, 90) };
+    DVDPage::ItemList items = menu->itemArray();
+    int placed = 0;
+    for (const auto &item : items) {
+        if (item->type() != DVDPageItem::Title || placed == 3)
+            continue;
+        item->setFrame(QRectF(60 + 270 * placed, 250, 200, 150));
+        item->setLastTimeTitleFrame(item->frame());
         // The first two are unframed (eight handles, free resize); the third is framed.
-        title->setUseFrame(i == 2);
-        items.push_back(title);
+        item->setUseFrame(placed == 2);
+        QImage still(200, 150, QImage::Format_RGB32);
+        still.fill(colours[placed]);
+        item->setTitleUseImageFrom(DVDPageItem::ImageFromLocalImage);
+        item->setTitleLocalImage(still);
+        ++placed;
+    }
+    if (placed != 3) {
+        std::fprintf(stderr, "make-menu-journey-project: the page has %d titles\n", placed);
+        return 1;
     }
     auto text = std::make_shared<DVDPageItem>();
     text->setType(DVDPageItem::StaticText);
@@ -64,12 +87,11 @@ int main(int argc, char **argv)
     words->setTextString(QStringLiteral("Holiday"));
     text->setTextSource(words);
     items.push_back(text);
-    page->setItemArray(items);
-    dvd->setPageArray({ page });
-    const auto result
-        = ProjectPackage::saveAndLoadDocumentAtPath(QString::fromLocal8Bit(argv[1]), roots);
-    if (!result.ok) {
-        std::fprintf(stderr, "the package could not be written\n");
+    menu->setItemArray(items);
+
+    const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(QFile::decodeName(argv[2]), roots);
+    if (!saved.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(saved.message));
         return 1;
     }
     return 0;

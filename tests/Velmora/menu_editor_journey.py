@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The menu page editor as a person uses it.
 
-Makes a project of one 16:9 menu page with three title thumbnails (60, 330 and 600 across,
-250 up, 200 x 150) and a static text, opens it in the installed-layout program under an
-Xvfb of its own and, on the "menu" tab, with real pointer and key events: drags the second
+Makes a project of three titles of one ffmpeg-made clip whose 16:9 menu page shows them at
+60, 330 and 600 across, 250 up, 200 x 150 (the last one framed), and a static text; opens
+it in the installed-layout program under an Xvfb of its own and, on the "menu" tab, with real pointer and key events: drags the second
 title left until it snaps beside the first (a screenshot taken mid-drag shows the yellow
 guide), resizes the third by its bottom-right corner, nudges the first three units right
 with the arrow key, and selects the first two with a rubber band and nudges both. Closing
@@ -105,10 +105,8 @@ def inside(prefix, build, home, maker):
     check = journey.check
     shots = os.path.join(build, 'screenshots')
     os.makedirs(shots, exist_ok=True)
-    package = os.path.join(home, 'Journey.velmora')
-    made = subprocess.run([maker, package], env=dict(os.environ, QT_QPA_PLATFORM='offscreen'),
-                          timeout=120)
-    check(made.returncode == 0, 'the project of three titles and a text is made')
+    package, _ = journey.make_package(home, maker)
+    check(os.path.isdir(package), 'the project of three titles and a text is made')
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
     try:

@@ -2,6 +2,7 @@
 
 #include "AppExtention/CommonFunction.h"
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/DVDPageItemSlots.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 
 #include <QDateTime>
@@ -210,23 +211,9 @@ bool MenuEditShapeView::isMouseHitMedia(const QPointF &point)
 
 // --- geometry of moves and resizes ---
 
-QRectF MenuEditShapeView::boundInCanvasLimit(const QRectF &rect, const QRectF &canvas)
-{
-    const double w = std::min(canvas.width(), rect.width());
-    const double h = std::min(canvas.height(), rect.height());
-    QPointF c = rect.center();
-    const double minX = canvas.left() + w / 2;
-    const double maxX = canvas.right() - w / 2;
-    const double minY = canvas.top() + h / 2;
-    const double maxY = canvas.bottom() - h / 2;
-    c.setX(float(std::max(std::min(c.x(), maxX), minX)));
-    c.setY(float(std::max(std::min(c.y(), maxY), minY)));
-    return CommonFunction::rectForCenter(c, QSizeF(w, h));
-}
-
 QRectF MenuEditShapeView::boundInCanvasLimit(const QRectF &rect) const
 {
-    return boundInCanvasLimit(rect, canvasRect());
+    return DVDPageItemSlots::boundInCanvasLimit(rect, canvasRect());
 }
 
 QRectF MenuEditShapeView::getValidSelectedItemLargeRect() const

@@ -70,9 +70,7 @@ public:
     // selection and reports it.
     bool isMouseHitMedia(const QPointF &point);
 
-    // Keeps a rectangle inside the canvas rectangle: at most the canvas's size, its centre
-    // moved inside.
-    static QRectF boundInCanvasLimit(const QRectF &rect, const QRectF &canvas);
+    // Keeps a rectangle inside the current design space (DVDPageItemSlots::boundInCanvasLimit).
     QRectF boundInCanvasLimit(const QRectF &rect) const;
     QRectF getValidSelectedItemLargeRect() const;
     // The scale limits of a proportional resize: 30 / width (a width under 1 counts as 30),

@@ -58,7 +58,7 @@ TEST(MenuEditShapeViewGeometry, HandlesSitOnTheFrameGrownByTwo)
 
 TEST(MenuEditShapeViewGeometry, BoundInCanvasLimitKeepsRectanglesOnTheCanvas)
 {
-    const QRectF canvas(0, 0, 854, 480);
+    Editor editor(wide);
     struct Case
     {
         QRectF in;
@@ -72,7 +72,7 @@ TEST(MenuEditShapeViewGeometry, BoundInCanvasLimitKeepsRectanglesOnTheCanvas)
         { { -100, -100, 1000, 600 }, { 0, 0, 854, 480 } },
     };
     for (const Case &c : cases)
-        expectRect(MenuEditShapeView::boundInCanvasLimit(c.in, canvas), c.out);
+        expectRect(editor.shape().boundInCanvasLimit(c.in), c.out);
 }
 
 // A press classified by its point: the drag type and the items selected after it.
