@@ -1,7 +1,10 @@
 // make-menu-journey-project VIDEO PACKAGE: writes the project package of the menu editor's
 // journey: one list page of three titles of the video, whose 16:9 menu page shows them at
 // known frames (60, 330 and 600 across, 250 up, 200 x 150; the last one framed) in plain
-// colours, and a static text. Exits 1 on failure. See menu_editor_journey.py.
+// colours, and a static text.
+// make-menu-journey-project --buttons PACKAGE: prints the frame size of the package's disc
+// ("size W H") and then the spumux description of its first menu, as production hands it to
+// spumux. Exits 1 on failure. See menu_editor_journey.py.
 #include <AppExtention/Convert/DVDMenuStructure.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageData.h>
@@ -13,8 +16,13 @@
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
+#include <production/DVDDiscDescription.h>
+
+#include <authoring/DVDMenuMake.h>
+#include <disc/DVDLibrary.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,13 +30,39 @@
 
 #include <cstdio>
 
+namespace {
+
+int printButtons(const QString &package)
+{
+    // The open project's roots: a menu page reads its aspect from them.
+    ProjectRoots &roots = ControllerFunction::appDelegate();
+    if (!ProjectPackage::loadDocumentAtPath(package, roots).ok || !roots.dvd()) {
+        std::fprintf(stderr, "make-menu-journey-project: cannot open %s\n", qPrintable(package));
+        return 1;
+    }
+    const auto disc = DVDDiscDescription::getDVDObj(*roots.dvd());
+    if (!disc || disc->menus().isEmpty()) {
+        std::fprintf(stderr, "make-menu-journey-project: the disc has no menu\n");
+        return 1;
+    }
+    const QSizeF size = DVDMenuMake::getDVDVideoFormatSize(*disc);
+    std::printf("size %.0f %.0f\n%s", size.width(), size.height(),
+        qPrintable(DVDMenuMake::xmlConfigForMenu(disc->menus().front(), *disc)));
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // Draws no window, whatever display the journey has.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--buttons")
+        return printButtons(QFile::decodeName(argv[2]));
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make-menu-journey-project VIDEO PACKAGE\n");
+        std::fprintf(
+            stderr, "usage: make-menu-journey-project VIDEO PACKAGE | --buttons PACKAGE\n");
         return 1;
     }
     const QString video = QFile::decodeName(argv[1]);

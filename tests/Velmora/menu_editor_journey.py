@@ -96,6 +96,24 @@ def saved_title_frames(package):
     return frames
 
 
+def spumux_buttons(maker, package):
+    """The frame size and the button rectangles (x0, y0, x1, y1, rows from the top) of the
+    package's first menu as production describes it to spumux."""
+    out = subprocess.run([maker, '--buttons', package], capture_output=True, text=True,
+                         timeout=120, check=True).stdout
+    width, height = (float(v) for v in re.search(r'^size (\d+) (\d+)', out, re.M).groups())
+    buttons = [tuple(float(v) for v in found) for found in re.findall(
+        r'<button [^>]*x0="(\d+)" y0="(\d+)" x1="(\d+)" y1="(\d+)"', out)]
+    return width, height, buttons
+
+
+def on_disc(frame, width, height):
+    """A design frame (854 x 480, y up) as a rectangle of frame pixels, rows from the top."""
+    x, y, w, h = frame
+    sx, sy = width / DESIGN_W, height / DESIGN_H
+    return (x * sx, height - (y + h) * sy, (x + w) * sx, height - y * sy)
+
+
 def near(frame, expected, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(frame, expected))
 
@@ -179,6 +197,12 @@ def inside(prefix, build, home, maker):
               'the second title snapped to 260 and moved with the band: %s' % frames[1])
         check(near(frames[2], [580, 235, 240, 180], 4),
               'the third title grew about its centre: %s' % frames[2])
+        width, height, buttons = spumux_buttons(maker, package)
+        print('spumux buttons:', buttons, flush=True)
+        for frame in frames:
+            wanted = on_disc(frame, width, height)
+            check(any(near(button, wanted, 2) for button in buttons),
+                  'spumux has a button where the canvas showed %s: %s' % (frame, wanted))
         return 0
     finally:
         journey.stop(program)
