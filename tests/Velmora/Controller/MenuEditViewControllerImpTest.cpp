@@ -317,3 +317,31 @@ TEST(MenuEditViewControllerLists, TextsComeFirstAndOwnTheirTextsLink)
     EXPECT_EQ(editor.controller.textItemArray(), ItemList { text });
     EXPECT_EQ(text->textSource()->media(), text);
 }
+
+TEST(MenuEditViewControllerPages, TakingTheModelGivesSlotsAndSeparatesIdenticalThumbnails)
+{
+    const auto first = item(DVDPageItem::Title, { 100, 200, 200, 150 });
+    const auto second = item(DVDPageItem::Title, { 100, 200, 200, 150 });
+    const auto fresh = item(DVDPageItem::Title, {});
+    const auto almost = item(DVDPageItem::Title, { 0, 0, 0, 10 });
+    Editor editor(1, { first, second, fresh, almost });
+    EXPECT_EQ(first->frame(), QRectF(116, 190, 200, 150));
+    EXPECT_EQ(second->frame(), QRectF(100, 200, 200, 150));
+    EXPECT_EQ(fresh->frame(), editor.dvd()->initialPageItemFrameAtIndex(2));
+    EXPECT_EQ(almost->frame(), QRectF(0, 0, 0, 10));
+}
+
+TEST(MenuEditViewControllerItemBar, AResizeOfTheCanvasTakesTheBarAwayUntilTheNextSelection)
+{
+    const auto title = item(DVDPageItem::Title, { 100, 200, 200, 150 });
+    Editor editor(1, { title });
+    editor.select({ title });
+    ItemControlView *bar = editor.controller.itemControlView();
+    EXPECT_FALSE(bar->isHidden());
+    // As the canvas's frame-change notice does.
+    editor.controller.canvasView()->resize(900, 600);
+    editor.controller.canvasView()->updateViewBoundsWhenMenuPageChanged();
+    EXPECT_TRUE(bar->isHidden());
+    editor.controller.shapeViewSelectionUpdate();
+    EXPECT_FALSE(bar->isHidden());
+}
