@@ -1,4 +1,5 @@
 #include "Controller/MainWindowController.h"
+#include "Controller/MenuEditViewControllerImp.h"
 
 #include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/DVDCapacity.h"
@@ -173,8 +174,9 @@ void MainWindowController::setup()
     // The content list editor attaches through setListEditController; until it is built
     // the project still gets the first menu page its set-up would add.
     addFirstMenuPage();
-    // The chapter-marker and video editors, the menu page editor and the slideshow editor
-    // attach through their own setters once built; their tabs and sheets stay empty.
+    // The chapter-marker and video editors and the slideshow editor attach through their
+    // own setters once built; their sheets stay empty.
+    MenuEditViewControllerImp::attachTo(*this);
     m_minQualityValue = 500;
     m_maxQualityValue = 8000;
     m_totalUsedSpace = 0;

@@ -61,8 +61,12 @@ TEST(AppDelegateLaunch, LocatorsAnswerOnlyWhatLaunchHasMade)
         EXPECT_EQ(ControllerFunction::listEditController(),
             delegate.mainController()->listEditController());
         EXPECT_EQ(delegate.mainController()->listContainerView()->layout()->count(), 1);
+        // So is the menu page editor, its view in the "menu" tab.
+        ASSERT_TRUE(ControllerFunction::menuEditController());
+        EXPECT_EQ(ControllerFunction::menuEditController(),
+            delegate.mainController()->menuEditController());
+        EXPECT_EQ(delegate.mainController()->menuEditContainerView()->layout()->count(), 1);
         // Editors not built yet leave their links empty; nothing answers a stand-in.
-        EXPECT_FALSE(ControllerFunction::menuEditController());
         EXPECT_FALSE(ControllerFunction::imageEditController());
         EXPECT_EQ(ControllerFunction::appDelegate().dateResource()->dvdPageArray().size(), 1u);
     }

@@ -229,8 +229,8 @@ def inside(prefix, build, home, maker):
         check(find(window, 'page tab', 'source'), 'the "source" tab')
         check(find(window, 'page tab', 'menu'), 'the "menu" tab')
         # A combo box is known by what it shows.
-        combo = find(window, 'combo box')
-        check(combo and combo.name == 'D5 / 4.7GB', 'the disc type reads "D5 / 4.7GB"')
+        combo = find(window, 'combo box', 'D5 / 4.7GB')
+        check(combo is not None, 'the disc type reads "D5 / 4.7GB"')
         check(find(window, 'combo box', 'Standard'), 'the quality reads "Standard"')
         # The first list page has a menu page at launch: its 15 s of menu are the estimate.
         bar = find_described(window, 'Need Spend DVD Space: 9 MB')
