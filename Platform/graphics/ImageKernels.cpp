@@ -430,6 +430,8 @@ template <int Lanes> void boxRows(const float *const *s, float *const *d, int n,
     }
     const __m128 scale = _mm_set1_ps(inv);
     auto step = [&](int x, int add, int sub) {
+    // Unrolled, so that the sums stay in registers.
+#pragma GCC unroll 8
         for (int l = 0; l < Lanes; ++l) {
             _mm_storeu_ps(d[l] + 4 * x, _mm_mul_ps(sum[l], scale));
             sum[l] = _mm_add_ps(
@@ -499,6 +501,39 @@ void boxColumns(const float *s, qsizetype sStride, int h, int n, int r, float *a
         finish(y, o);
     }
 }
+
+#if defined(__SSE2__)
+// boxColumns over exactly N floats, its running sums held in registers: the same steps in the
+// same order.
+template <int N, class Target, class Finish>
+void boxColumnsOf(const float *s, qsizetype sStride, int h, int r, Target target, Finish finish)
+{
+    constexpr int regs = N / 4;
+    __m128 acc[regs];
+    const __m128 scale = _mm_set1_ps(1.f / float(2 * r + 1)), first = _mm_set1_ps(float(r + 1));
+#pragma GCC unroll 16
+    for (int j = 0; j < regs; ++j)
+        acc[j] = _mm_mul_ps(_mm_loadu_ps(s + 4 * j), first);
+    for (int i = 1; i <= r; ++i) {
+        const float *row = s + std::min(i, h - 1) * sStride;
+#pragma GCC unroll 16
+        for (int j = 0; j < regs; ++j)
+            acc[j] = _mm_add_ps(acc[j], _mm_loadu_ps(row + 4 * j));
+    }
+    for (int y = 0; y < h; ++y) {
+        const float *add = s + std::min(y + r + 1, h - 1) * sStride;
+        const float *sub = s + std::max(y - r, 0) * sStride;
+        float *o = target(y);
+#pragma GCC unroll 16
+        for (int j = 0; j < regs; ++j) {
+            _mm_storeu_ps(o + 4 * j, _mm_mul_ps(acc[j], scale));
+            acc[j] = _mm_add_ps(
+                acc[j], _mm_sub_ps(_mm_loadu_ps(add + 4 * j), _mm_loadu_ps(sub + 4 * j)));
+        }
+        finish(y, o);
+    }
+}
+#endif
 
 // Scratch floats, large ones recycled through the pixel buffer pool: a fresh frame-sized
 // buffer costs a page fault and a cleared page per 4 KiB, more than a blur pass over it.
@@ -618,6 +653,20 @@ void convolveColumns(const float *const *rows, const float *w, int taps, float *
     }
 }
 
+// Runs pass(begin, end), the row pass of a blur into the buffer a of h rows of stride
+// floats, over all rows. The first and last margin rows lie wholly outside the picture, so
+// their passes give the same floats: the first is made once and copied to the others.
+void acrossRows(
+    float *a, qsizetype stride, int h, int margin, const std::function<void(int, int)> &pass)
+{
+    pass(0, 1);
+    parallelFor(h - 2 * margin, 8, [&](int begin, int end) { pass(margin + begin, margin + end); });
+    for (int y = 1; y < h; ++y) {
+        if (y < margin || y >= h - margin)
+            std::memcpy(a + y * stride, a, size_t(stride) * sizeof(float));
+    }
+}
+
 // The sampled Gaussian's passes over the w x h pixels of work: across each row fetched
 // from src into rows, then down into the bytes of out.
 void sampledBlur(const CIImage &src, const QRect &work, double sigma, int reach, uchar *out)
@@ -628,7 +677,7 @@ void sampledBlur(const CIImage &src, const QRect &work, double sigma, int reach,
     // Uninitialised: every float is written by the row pass.
     const auto across = scratchFloats(size_t(stride) * h);
     float *const a = across.get();
-    parallelFor(h, 8, [&](int begin, int end) {
+    acrossRows(a, stride, h, reach, [&](int begin, int end) {
         const auto line = std::make_unique_for_overwrite<float[]>(size_t(stride));
         for (int y = begin; y < end; ++y) {
             fetchRow(src, work.x(), work.y() + y, w, line.get());
@@ -647,8 +696,9 @@ void sampledBlur(const CIImage &src, const QRect &work, double sigma, int reach,
     });
 }
 
-// Floats a strip of the box blur's column passes is wide: its two buffers stay in the cache.
-constexpr int strip = 32 * 4;
+// Floats a strip of the box blur's column passes is wide: its running sums fit in registers
+// and its two buffers in the cache.
+constexpr int strip = 8 * 4;
 
 // The three box passes each way over the w x h pixels of work: across each row fetched
 // from src, four rows at once, then down strips of columns in buffers of their own into the
@@ -661,7 +711,7 @@ void boxBlur(const CIImage &src, const QRect &work, const std::array<int, 3> &ra
     const auto across = scratchFloats(size_t(stride) * h);
     float *const a = across.get();
     constexpr int lanes = 4;
-    parallelFor(h, 8, [&](int begin, int end) {
+    acrossRows(a, stride, h, radii[0] + radii[1] + radii[2], [&](int begin, int end) {
         const auto lines = std::make_unique_for_overwrite<float[]>(size_t(stride) * 2 * lanes);
         float *line[lanes], *tmp[lanes], *to[lanes];
         for (int l = 0; l < lanes; ++l) {
@@ -693,11 +743,20 @@ void boxBlur(const CIImage &src, const QRect &work, const std::array<int, 3> &ra
             auto into
                 = [&](float *buffer) { return [buffer](int y) { return buffer + y * strip; }; };
             auto keep = [](int, float *) {};
+            auto bytes
+                = [&](int y, const float *row) { storeRow(row, n / 4, out + y * stride + k0); };
+            auto toLine = [line](int) { return line; };
+#if defined(__SSE2__)
+            if (n == strip) {
+                boxColumnsOf<strip>(a + k0, stride, h, radii[0], into(first), keep);
+                boxColumnsOf<strip>(first, strip, h, radii[1], into(second), keep);
+                boxColumnsOf<strip>(second, strip, h, radii[2], toLine, bytes);
+                continue;
+            }
+#endif
             boxColumns(a + k0, stride, h, n, radii[0], acc, into(first), keep);
             boxColumns(first, strip, h, n, radii[1], acc, into(second), keep);
-            boxColumns(
-                second, strip, h, n, radii[2], acc, [line](int) { return line; },
-                [&](int y, const float *row) { storeRow(row, n / 4, out + y * stride + k0); });
+            boxColumns(second, strip, h, n, radii[2], acc, toLine, bytes);
         }
     });
 }
