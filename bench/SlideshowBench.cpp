@@ -1,14 +1,14 @@
 // Milliseconds per frame of the photo slideshow templates (960 x 720, through the frame engine
 // as production asks for frames: one after another on one thread, photos loaded as the
 // template needs them, frames sharpened) and of the menu transitions (854 x 480), drawn with
-// the shipped sets. "wall" is the time a frame takes, "cpu" the processor time it takes on
-// all threads (the image kernels split rows across the worker pool), "p95" and "worst" the
-// wall time that 95 % of the frames stay within and the slowest frame's (the frames of a
-// transition cost more than those of a still photo); each is the best of three runs. With
-// --one-core the process is held to one processor first, so wall and cpu both become the cost of
-// one thread.
+// the shipped sets. "mean" is the wall time a frame takes on average, "cpu" the processor
+// time it takes on all threads, "p95" and "worst" the wall time that 95 % of the frames stay
+// within and the slowest frame's (the frames of a transition cost more than those of a still
+// photo); each is the run of the best mean of three. With --one-core the process is held to
+// one processor first, so mean and cpu both become the cost of one thread. "--only TEXT"
+// keeps the templates and transitions whose name holds TEXT.
 //
-//     slideshow-bench [--one-core] [--resources DIR]
+//     slideshow-bench [--one-core] [--resources DIR] [--only TEXT]
 
 #include "Transition/TransitionManager.h"
 #include "Transition/TransitionQtzRenderer.h"
@@ -33,7 +33,7 @@ namespace {
 
 struct Figures
 {
-    double wall = 0, cpu = 0, p95 = 0, worst = 0;
+    double mean = 0, cpu = 0, p95 = 0, worst = 0;
 };
 
 double cpuMilliseconds()
@@ -58,7 +58,7 @@ Figures measureOnce(int count, const std::function<void(int)> &frame)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
                 .count());
     }
-    figures.wall
+    figures.mean
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count()
         / count;
@@ -75,7 +75,7 @@ Figures measure(int count, const std::function<void(int)> &frame)
     Figures best = measureOnce(count, frame);
     for (int run = 1; run < 3; ++run) {
         const Figures next = measureOnce(count, frame);
-        if (next.wall < best.wall)
+        if (next.mean < best.mean)
             best = next;
     }
     return best;
@@ -98,7 +98,7 @@ Platform::CIImage prepared(const QImage &picture, QSize display)
 void print(const QString &name, const Figures &f)
 {
     std::printf(
-        "  %-20s %8.2f %8.2f %8.2f %8.2f\n", qPrintable(name), f.wall, f.cpu, f.p95, f.worst);
+        "  %-20s %8.2f %8.2f %8.2f %8.2f\n", qPrintable(name), f.mean, f.cpu, f.p95, f.worst);
 }
 
 } // namespace
@@ -109,14 +109,18 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QString resources = QStringLiteral(VELMORA_SOURCE_DIR "/Velmora/Resources");
     bool oneCore = false;
+    QString only;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument = argv[i];
         if (argument == "--one-core") {
             oneCore = true;
         } else if (argument == "--resources" && i + 1 < argc) {
             resources = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument == "--only" && i + 1 < argc) {
+            only = QString::fromLocal8Bit(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: slideshow-bench [--one-core] [--resources DIR]\n");
+            std::fprintf(
+                stderr, "usage: slideshow-bench [--one-core] [--resources DIR] [--only TEXT]\n");
             return 2;
         }
     }
@@ -139,12 +143,15 @@ int main(int argc, char **argv)
     constexpr int photos = 10;
     constexpr double fps = 25;
     RenderController &library = RenderController::sharedRenderController();
+    std::printf("goal: p95 within 8 ms a frame\n");
     std::printf("slideshow templates, ms per %dx%d frame%s:\n", display.width(), display.height(),
         oneCore ? " (one core)" : "");
-    std::printf("  %-20s %8s %8s %8s %8s\n", "template", "wall", "cpu", "p95", "worst");
+    std::printf("  %-20s %8s %8s %8s %8s\n", "template", "mean", "cpu", "p95", "worst");
     for (size_t t = 0; t < library.quartzsCount(); ++t) {
         const auto info = library.informationAtIndex(t);
         const QString name = info.at("QuartzName").toString();
+        if (!name.contains(only))
+            continue;
         SlideshowRenderController::Slideshow slideshow;
         slideshow.name = name;
         for (int i = 0; i < photos; ++i) {
@@ -167,8 +174,10 @@ int main(int argc, char **argv)
     const QImage black(resources + "/Black.png");
     std::printf("menu transitions, ms per %dx%d frame%s:\n", menu.width(), menu.height(),
         oneCore ? " (one core)" : "");
-    std::printf("  %-20s %8s %8s %8s %8s\n", "transition", "wall", "cpu", "p95", "worst");
+    std::printf("  %-20s %8s %8s %8s %8s\n", "transition", "mean", "cpu", "p95", "worst");
     for (const QString &name : catalogue.allCompositionNamesResort()) {
+        if (!name.contains(only))
+            continue;
         const auto renderer = TransitionQtzRenderer::initOffScreenWithSize(
             menu, catalogue.compositionForName(name));
         if (!renderer)

@@ -189,39 +189,41 @@ CIImage apply(const CIImage &image, double sharpness, double radius)
     const qsizetype left = qsizetype(rect.x() - src.pixelRect().x()) * 4;
     auto pixelsOf = [&](int y) { return src.row(rect.y() + y) + left; };
 
-    // Luminance, then blurred across with the row's end values repeated.
-    // Every value is written by the first pass before anything reads it.
-    const auto lumaPlane = std::make_unique_for_overwrite<uint16_t[]>(size_t(w) * h);
-    const auto acrossPlane = std::make_unique_for_overwrite<uint16_t[]>(size_t(w) * h);
-    uint16_t *const luma = lumaPlane.get();
-    uint16_t *const across = acrossPlane.get();
-    IK::parallelFor(h, 16, [&](int begin, int end) {
-        std::vector<uint16_t> padded(static_cast<size_t>(w + 2 * reach));
-        std::vector<const uint16_t *> taps(size_t(2 * reach + 1));
-        for (int y = begin; y < end; ++y) {
-            uint16_t *l = luma + size_t(y) * w;
-            lumaRow(pixelsOf(y), w, l);
-            std::fill(padded.begin(), padded.begin() + reach, l[0]);
-            std::copy(l, l + w, padded.begin() + reach);
-            std::fill(padded.begin() + reach + w, padded.end(), l[w - 1]);
-            for (int t = 0; t <= 2 * reach; ++t)
-                taps[size_t(t)] = padded.data() + t;
-            blur(taps.data(), w, kernel, across + size_t(y) * w);
-        }
-    });
-
-    // Blurred down with the end rows repeated, then the detail applied.
+    // Row by row: each row's luminance blurred across (the row's end values repeated), kept
+    // in a ring for as long as rows within reach of it are still to be finished; then the
+    // ring's rows blurred down (the end rows repeated) and the detail applied. The ring's
+    // rows stay in the cache, where two whole planes of the frame did not. A chunk of rows
+    // makes the reach rows above and below it for itself.
     auto pixels = IK::allocatePixels(rect);
     const qsizetype bpr = qsizetype(w) * 4;
-    IK::parallelFor(h, 16, [&](int begin, int end) {
-        std::vector<uint16_t> blurred(static_cast<size_t>(w));
-        std::vector<const uint16_t *> rows(size_t(2 * reach + 1));
+    const int ringRows = 2 * reach + 1;
+    IK::parallelFor(h, 48, [&](int begin, int end) {
+        // Every value of a ring row is written before it is read.
+        const auto buffers = std::make_unique_for_overwrite<uint16_t[]>(
+            size_t(w) * (2 * ringRows + 2) + size_t(2 * reach));
+        uint16_t *const lumaRing = buffers.get();
+        uint16_t *const acrossRing = lumaRing + size_t(w) * ringRows;
+        uint16_t *const blurred = acrossRing + size_t(w) * ringRows;
+        uint16_t *const padded = blurred + w;
+        std::vector<const uint16_t *> taps(static_cast<size_t>(ringRows));
+        std::vector<const uint16_t *> rows(static_cast<size_t>(ringRows));
+        for (int t = 0; t < ringRows; ++t)
+            taps[size_t(t)] = padded + t;
+        auto slot = [&](int j) { return size_t(j % ringRows) * size_t(w); };
+        int next = std::max(0, begin - reach); // the next row to make
         for (int y = begin; y < end; ++y) {
+            for (; next <= std::min(h - 1, y + reach); ++next) {
+                uint16_t *l = lumaRing + slot(next);
+                lumaRow(pixelsOf(next), w, l);
+                std::fill(padded, padded + reach, l[0]);
+                std::copy(l, l + w, padded + reach);
+                std::fill(padded + reach + w, padded + 2 * reach + w, l[w - 1]);
+                blur(taps.data(), w, kernel, acrossRing + slot(next));
+            }
             for (int t = -reach; t <= reach; ++t)
-                rows[size_t(t + reach)] = across + size_t(std::clamp(y + t, 0, h - 1)) * w;
-            blur(rows.data(), w, kernel, blurred.data());
-            sharpenRow(
-                pixelsOf(y), luma + size_t(y) * w, blurred.data(), w, gain, pixels.get() + y * bpr);
+                rows[size_t(t + reach)] = acrossRing + slot(std::clamp(y + t, 0, h - 1));
+            blur(rows.data(), w, kernel, blurred);
+            sharpenRow(pixelsOf(y), lumaRing + slot(y), blurred, w, gain, pixels.get() + y * bpr);
         }
     });
     return CIImage::fromPixels(rect, pixels, bpr, { 0, 0, 0, 0 }, src.extent());

@@ -1,6 +1,10 @@
 // Filters built on the Gaussian blur.
 #include "graphics/ImageKernels.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace Platform::ImageKernels {
 
 namespace {
@@ -60,7 +64,38 @@ std::vector<FilterDefinition> blurFilterDefinitions()
             if (k == 0 || radius == 0)
                 return src;
             return withBlur(src, radius, [k](const float *s, const float *b, float *o, int n) {
-                for (int i = 0; i < n; ++i) {
+                int i = 0;
+#if defined(__SSE2__)
+                // Four pixels at a time, their channels side by side: the same operations
+                // on each pixel as below, in the same order.
+                const __m128 red = _mm_set1_ps(lumaRed), green = _mm_set1_ps(lumaGreen),
+                             blue = _mm_set1_ps(lumaBlue), amount = _mm_set1_ps(k),
+                             zero = _mm_setzero_ps();
+                auto luma = [&](__m128 r, __m128 g, __m128 bl) {
+                    return _mm_add_ps(
+                        _mm_add_ps(_mm_mul_ps(red, r), _mm_mul_ps(green, g)), _mm_mul_ps(blue, bl));
+                };
+                for (; i + 4 <= n; i += 4) {
+                    __m128 sr = _mm_loadu_ps(s + 4 * i), sg = _mm_loadu_ps(s + 4 * i + 4),
+                           sb = _mm_loadu_ps(s + 4 * i + 8), sa = _mm_loadu_ps(s + 4 * i + 12);
+                    __m128 br = _mm_loadu_ps(b + 4 * i), bg = _mm_loadu_ps(b + 4 * i + 4),
+                           bb = _mm_loadu_ps(b + 4 * i + 8), ba = _mm_loadu_ps(b + 4 * i + 12);
+                    _MM_TRANSPOSE4_PS(sr, sg, sb, sa);
+                    _MM_TRANSPOSE4_PS(br, bg, bb, ba);
+                    const __m128 detail
+                        = _mm_mul_ps(amount, _mm_sub_ps(luma(sr, sg, sb), luma(br, bg, bb)));
+                    auto limit = [&](__m128 v) {
+                        return _mm_min_ps(_mm_max_ps(_mm_add_ps(v, detail), zero), sa);
+                    };
+                    __m128 r = limit(sr), g = limit(sg), bl = limit(sb), a = sa;
+                    _MM_TRANSPOSE4_PS(r, g, bl, a);
+                    _mm_storeu_ps(o + 4 * i, r);
+                    _mm_storeu_ps(o + 4 * i + 4, g);
+                    _mm_storeu_ps(o + 4 * i + 8, bl);
+                    _mm_storeu_ps(o + 4 * i + 12, a);
+                }
+#endif
+                for (; i < n; ++i) {
                     const float a = s[4 * i + 3];
                     const float detail = k
                         * (luminance(s[4 * i], s[4 * i + 1], s[4 * i + 2])

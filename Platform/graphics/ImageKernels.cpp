@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -179,8 +180,12 @@ class BufferPool
 public:
     std::shared_ptr<uchar[]> take(size_t bytes)
     {
-        if (bytes < kSmallest)
-            return std::make_shared_for_overwrite<uchar[]>(bytes);
+        if (bytes < kSmallest) {
+            // Aligned as the allocator aligns, so that the bytes may hold floats.
+            auto block = std::make_shared_for_overwrite<std::max_align_t[]>(
+                (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+            return std::shared_ptr<uchar[]>(block, reinterpret_cast<uchar *>(block.get()));
+        }
         uchar *buffer = nullptr;
         {
             std::lock_guard lock(m_mutex);
@@ -234,11 +239,16 @@ private:
 
 } // namespace
 
-std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)
+std::shared_ptr<uchar[]> allocateBuffer(size_t bytes)
 {
     // Never destroyed: images may outlive static destruction.
     static BufferPool *pool = new BufferPool;
-    return pool->take(size_t(rect.width()) * rect.height() * 4);
+    return pool->take(bytes);
+}
+
+std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)
+{
+    return allocateBuffer(size_t(rect.width()) * rect.height() * 4);
 }
 
 namespace {
@@ -270,7 +280,23 @@ void fetchRow(const CIImage &image, int x0, int y, int n, float *out)
     const CIColor oc = image.outsideColor();
     const std::array<float, 4> outside { float(oc.r), float(oc.g), float(oc.b), float(oc.a) };
     fetchPixels(image, x0, y, n, outside, out, [](const uchar *s, float *o, int count) {
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, each the float of its value times the same factor.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 scale = _mm_set1_ps(1.f / 255.f);
+        auto put = [&](__m128i words, float *to) {
+            _mm_storeu_ps(to, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)), scale));
+            _mm_storeu_ps(
+                to + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero)), scale));
+        };
+        for (; i + 16 <= count; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            put(_mm_unpacklo_epi8(bytes, zero), o + i);
+            put(_mm_unpackhi_epi8(bytes, zero), o + i + 8);
+        }
+#endif
+        for (; i < count; ++i)
             o[i] = s[i] * (1.f / 255.f);
     });
 }
@@ -388,33 +414,49 @@ std::array<int, 3> boxRadii(double sigma)
     return radii;
 }
 
-// Box filter along a row of n RGBA float pixels; samples beyond the ends repeat the end.
-void boxRow(const float *s, float *d, int n, int r)
+// Box filter along rows of n RGBA float pixels, Lanes rows at once; samples beyond the ends
+// repeat the end. Each row takes the steps it would take alone, in the same order: the rows
+// are only interleaved, so that one row's running sum does not wait on its own last step.
+template <int Lanes> void boxRows(const float *const *s, float *const *d, int n, int r)
 {
     const float inv = 1.f / float(2 * r + 1);
-    float acc[4];
-    for (int c = 0; c < 4; ++c) {
-        acc[c] = s[c] * float(r + 1);
-        for (int i = 1; i <= r; ++i)
-            acc[c] += s[4 * std::min(i, n - 1) + c];
-    }
 #if defined(__SSE2__)
-    // One pixel is one register.
-    __m128 sum = _mm_loadu_ps(acc);
+    // One pixel of a row is one register.
+    __m128 sum[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        sum[l] = _mm_mul_ps(_mm_loadu_ps(s[l]), _mm_set1_ps(float(r + 1)));
+        for (int i = 1; i <= r; ++i)
+            sum[l] = _mm_add_ps(sum[l], _mm_loadu_ps(s[l] + 4 * std::min(i, n - 1)));
+    }
     const __m128 scale = _mm_set1_ps(inv);
     auto step = [&](int x, int add, int sub) {
-        _mm_storeu_ps(d + 4 * x, _mm_mul_ps(sum, scale));
-        sum = _mm_add_ps(sum, _mm_sub_ps(_mm_loadu_ps(s + add), _mm_loadu_ps(s + sub)));
+    // Unrolled, so that the sums stay in registers.
+#pragma GCC unroll 8
+        for (int l = 0; l < Lanes; ++l) {
+            _mm_storeu_ps(d[l] + 4 * x, _mm_mul_ps(sum[l], scale));
+            sum[l] = _mm_add_ps(
+                sum[l], _mm_sub_ps(_mm_loadu_ps(s[l] + add), _mm_loadu_ps(s[l] + sub)));
+        }
     };
 #else
-    auto step = [&](int x, int add, int sub) {
+    float acc[Lanes][4];
+    for (int l = 0; l < Lanes; ++l) {
         for (int c = 0; c < 4; ++c) {
-            d[4 * x + c] = acc[c] * inv;
-            acc[c] += s[add + c] - s[sub + c];
+            acc[l][c] = s[l][c] * float(r + 1);
+            for (int i = 1; i <= r; ++i)
+                acc[l][c] += s[l][4 * std::min(i, n - 1) + c];
+        }
+    }
+    auto step = [&](int x, int add, int sub) {
+        for (int l = 0; l < Lanes; ++l) {
+            for (int c = 0; c < 4; ++c) {
+                d[l][4 * x + c] = acc[l][c] * inv;
+                acc[l][c] += s[l][add + c] - s[l][sub + c];
+            }
         }
     };
 #endif
-    // The same steps in the same order; only the middle run needs no bounds.
+    // Only the middle run needs no bounds.
     const int inFrom = std::min(r, n), inTo = std::max(inFrom, n - r - 2);
     for (int x = 0; x < inFrom; ++x)
         step(x, 4 * std::min(x + r + 1, n - 1), 4 * std::max(x - r, 0));
@@ -424,25 +466,24 @@ void boxRow(const float *s, float *d, int n, int r)
         step(x, 4 * std::min(x + r + 1, n - 1), 4 * std::max(x - r, 0));
 }
 
-// Box filter down the columns [k0, k1) (in floats) of a buffer of h rows of stride floats.
-void boxColumns(
-    const float *s, float *d, qsizetype stride, int h, int k0, int k1, int r, float *acc)
+// Box filter down n floats of h rows: source row y at s + y * sStride, output row y at
+// target(y), handed to finish(y, row) once written; acc holds n floats.
+template <class Target, class Finish>
+void boxColumns(const float *s, qsizetype sStride, int h, int n, int r, float *acc, Target target,
+    Finish finish)
 {
     const float inv = 1.f / float(2 * r + 1);
-    const int n = k1 - k0;
-    s += k0;
-    d += k0;
     for (int k = 0; k < n; ++k)
         acc[k] = s[k] * float(r + 1);
     for (int i = 1; i <= r; ++i) {
-        const float *row = s + std::min(i, h - 1) * stride;
+        const float *row = s + std::min(i, h - 1) * sStride;
         for (int k = 0; k < n; ++k)
             acc[k] += row[k];
     }
     for (int y = 0; y < h; ++y) {
-        const float *add = s + std::min(y + r + 1, h - 1) * stride;
-        const float *sub = s + std::max(y - r, 0) * stride;
-        float *o = d + y * stride;
+        const float *add = s + std::min(y + r + 1, h - 1) * sStride;
+        const float *sub = s + std::max(y - r, 0) * sStride;
+        float *o = target(y);
         int k = 0;
 #if defined(__SSE2__)
         const __m128 scale = _mm_set1_ps(inv);
@@ -457,7 +498,49 @@ void boxColumns(
             o[k] = acc[k] * inv;
             acc[k] += add[k] - sub[k];
         }
+        finish(y, o);
     }
+}
+
+#if defined(__SSE2__)
+// boxColumns over exactly N floats, its running sums held in registers: the same steps in the
+// same order.
+template <int N, class Target, class Finish>
+void boxColumnsOf(const float *s, qsizetype sStride, int h, int r, Target target, Finish finish)
+{
+    constexpr int regs = N / 4;
+    __m128 acc[regs];
+    const __m128 scale = _mm_set1_ps(1.f / float(2 * r + 1)), first = _mm_set1_ps(float(r + 1));
+#pragma GCC unroll 16
+    for (int j = 0; j < regs; ++j)
+        acc[j] = _mm_mul_ps(_mm_loadu_ps(s + 4 * j), first);
+    for (int i = 1; i <= r; ++i) {
+        const float *row = s + std::min(i, h - 1) * sStride;
+#pragma GCC unroll 16
+        for (int j = 0; j < regs; ++j)
+            acc[j] = _mm_add_ps(acc[j], _mm_loadu_ps(row + 4 * j));
+    }
+    for (int y = 0; y < h; ++y) {
+        const float *add = s + std::min(y + r + 1, h - 1) * sStride;
+        const float *sub = s + std::max(y - r, 0) * sStride;
+        float *o = target(y);
+#pragma GCC unroll 16
+        for (int j = 0; j < regs; ++j) {
+            _mm_storeu_ps(o + 4 * j, _mm_mul_ps(acc[j], scale));
+            acc[j] = _mm_add_ps(
+                acc[j], _mm_sub_ps(_mm_loadu_ps(add + 4 * j), _mm_loadu_ps(sub + 4 * j)));
+        }
+        finish(y, o);
+    }
+}
+#endif
+
+// Scratch floats, large ones recycled through the pixel buffer pool: a fresh frame-sized
+// buffer costs a page fault and a cleared page per 4 KiB, more than a blur pass over it.
+std::shared_ptr<float[]> scratchFloats(size_t count)
+{
+    const std::shared_ptr<uchar[]> bytes = allocateBuffer(count * sizeof(float));
+    return std::shared_ptr<float[]>(bytes, reinterpret_cast<float *>(bytes.get()));
 }
 
 } // namespace
@@ -489,7 +572,8 @@ std::vector<float> gaussianWeights(double sigma, int reach)
 }
 
 // Convolution along a row of n RGBA pixels, ends repeated. The pixels whose taps all lie in
-// the row take no bounds checks; the sums are made in the same order either way.
+// the row take no bounds checks, four of them at once; the sums are made in the same order
+// either way.
 void convolveRow(const float *s, float *d, int n, const std::vector<float> &w, int reach)
 {
     const float *weights = w.data();
@@ -506,7 +590,26 @@ void convolveRow(const float *s, float *d, int n, const std::vector<float> &w, i
     const int inFrom = std::min(reach, n), inTo = std::max(inFrom, n - reach);
     for (int x = 0; x < inFrom; ++x)
         edge(x);
-    for (int x = inFrom; x < inTo; ++x) {
+    int x = inFrom;
+#if defined(__SSE2__)
+    // One pixel is one register; four pixels' sums go side by side.
+    for (; x + 4 <= inTo; x += 4) {
+        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        const float *p = s + 4 * (x - reach);
+        for (int k = 0; k <= 2 * reach; ++k, p += 4) {
+            const __m128 wk = _mm_set1_ps(weights[k]);
+            s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(p), wk));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(p + 4), wk));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(p + 8), wk));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(p + 12), wk));
+        }
+        _mm_storeu_ps(d + 4 * x, s0);
+        _mm_storeu_ps(d + 4 * x + 4, s1);
+        _mm_storeu_ps(d + 4 * x + 8, s2);
+        _mm_storeu_ps(d + 4 * x + 12, s3);
+    }
+#endif
+    for (; x < inTo; ++x) {
         float acc[4] = { 0, 0, 0, 0 };
         const float *p = s + 4 * (x - reach);
         for (int k = 0; k <= 2 * reach; ++k, p += 4) {
@@ -516,7 +619,7 @@ void convolveRow(const float *s, float *d, int n, const std::vector<float> &w, i
         }
         std::copy(acc, acc + 4, d + 4 * x);
     }
-    for (int x = inTo; x < n; ++x)
+    for (x = inTo; x < n; ++x)
         edge(x);
 }
 
@@ -550,6 +653,114 @@ void convolveColumns(const float *const *rows, const float *w, int taps, float *
     }
 }
 
+// Runs pass(begin, end), the row pass of a blur into the buffer a of h rows of stride
+// floats, over all rows. The first and last margin rows lie wholly outside the picture, so
+// their passes give the same floats: the first is made once and copied to the others.
+void acrossRows(
+    float *a, qsizetype stride, int h, int margin, const std::function<void(int, int)> &pass)
+{
+    pass(0, 1);
+    parallelFor(h - 2 * margin, 8, [&](int begin, int end) { pass(margin + begin, margin + end); });
+    for (int y = 1; y < h; ++y) {
+        if (y < margin || y >= h - margin)
+            std::memcpy(a + y * stride, a, size_t(stride) * sizeof(float));
+    }
+}
+
+// The sampled Gaussian's passes over the w x h pixels of work: across each row fetched
+// from src into rows, then down into the bytes of out.
+void sampledBlur(const CIImage &src, const QRect &work, double sigma, int reach, uchar *out)
+{
+    const int w = work.width(), h = work.height();
+    const qsizetype stride = qsizetype(w) * 4;
+    const std::vector<float> weights = gaussianWeights(sigma, reach);
+    // Uninitialised: every float is written by the row pass.
+    const auto across = scratchFloats(size_t(stride) * h);
+    float *const a = across.get();
+    acrossRows(a, stride, h, reach, [&](int begin, int end) {
+        const auto line = std::make_unique_for_overwrite<float[]>(size_t(stride));
+        for (int y = begin; y < end; ++y) {
+            fetchRow(src, work.x(), work.y() + y, w, line.get());
+            convolveRow(line.get(), a + y * stride, w, weights, reach);
+        }
+    });
+    parallelFor(h, 8, [&](int begin, int end) {
+        std::vector<const float *> rows(size_t(2 * reach + 1));
+        const auto line = std::make_unique_for_overwrite<float[]>(size_t(stride));
+        for (int y = begin; y < end; ++y) {
+            for (int k = -reach; k <= reach; ++k)
+                rows[size_t(k + reach)] = a + std::clamp(y + k, 0, h - 1) * stride;
+            convolveColumns(rows.data(), weights.data(), 2 * reach + 1, line.get(), stride);
+            storeRow(line.get(), w, out + y * stride);
+        }
+    });
+}
+
+// Floats a strip of the box blur's column passes is wide: its running sums fit in registers
+// and its two buffers in the cache.
+constexpr int strip = 8 * 4;
+
+// The three box passes each way over the w x h pixels of work: across each row fetched
+// from src, four rows at once, then down strips of columns in buffers of their own into the
+// bytes of out.
+void boxBlur(const CIImage &src, const QRect &work, const std::array<int, 3> &radii, uchar *out)
+{
+    const int w = work.width(), h = work.height();
+    const qsizetype stride = qsizetype(w) * 4;
+    // Uninitialised: every float is written by the row pass.
+    const auto across = scratchFloats(size_t(stride) * h);
+    float *const a = across.get();
+    constexpr int lanes = 4;
+    acrossRows(a, stride, h, radii[0] + radii[1] + radii[2], [&](int begin, int end) {
+        const auto lines = std::make_unique_for_overwrite<float[]>(size_t(stride) * 2 * lanes);
+        float *line[lanes], *tmp[lanes], *to[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            line[l] = lines.get() + l * stride;
+            tmp[l] = line[l] + lanes * stride;
+        }
+        auto run = [&]<int L>(int y) {
+            for (int l = 0; l < L; ++l) {
+                fetchRow(src, work.x(), work.y() + y + l, w, line[l]);
+                to[l] = a + (y + l) * stride;
+            }
+            boxRows<L>(line, tmp, w, radii[0]);
+            boxRows<L>(tmp, line, w, radii[1]);
+            boxRows<L>(line, to, w, radii[2]);
+        };
+        int y = begin;
+        for (; y + lanes <= end; y += lanes)
+            run.template operator()<lanes>(y);
+        for (; y < end; ++y)
+            run.template operator()<1>(y);
+    });
+    const int strips = int((stride + strip - 1) / strip);
+    parallelFor(strips, 1, [&](int begin, int end) {
+        const auto buffers = std::make_unique_for_overwrite<float[]>(size_t(strip) * (2 * h + 2));
+        float *const first = buffers.get(), *const second = first + strip * h;
+        float *const acc = second + strip * h, *const line = acc + strip;
+        for (int i = begin; i < end; ++i) {
+            const int k0 = i * strip, n = int(std::min<qsizetype>(stride, k0 + strip)) - k0;
+            auto into
+                = [&](float *buffer) { return [buffer](int y) { return buffer + y * strip; }; };
+            auto keep = [](int, float *) {};
+            auto bytes
+                = [&](int y, const float *row) { storeRow(row, n / 4, out + y * stride + k0); };
+            auto toLine = [line](int) { return line; };
+#if defined(__SSE2__)
+            if (n == strip) {
+                boxColumnsOf<strip>(a + k0, stride, h, radii[0], into(first), keep);
+                boxColumnsOf<strip>(first, strip, h, radii[1], into(second), keep);
+                boxColumnsOf<strip>(second, strip, h, radii[2], toLine, bytes);
+                continue;
+            }
+#endif
+            boxColumns(a + k0, stride, h, n, radii[0], acc, into(first), keep);
+            boxColumns(first, strip, h, n, radii[1], acc, into(second), keep);
+            boxColumns(second, strip, h, n, radii[2], acc, toLine, bytes);
+        }
+    });
+}
+
 } // namespace
 
 CIImage gaussianBlur(const CIImage &input, double sigma)
@@ -558,7 +769,6 @@ CIImage gaussianBlur(const CIImage &input, double sigma)
     if (input.isNull() || reach == 0)
         return input;
     sigma = std::min(sigma, 1000.0);
-    const auto radii = boxRadii(std::min(sigma, 1000.0));
     const CIImage src = input.materialized();
     const QRectF extent
         = src.isInfinite() ? src.extent() : src.extent().adjusted(-reach, -reach, reach, reach);
@@ -569,59 +779,13 @@ CIImage gaussianBlur(const CIImage &input, double sigma)
     // The margin of reach pixels holds the outside colour before the passes and still at
     // its edge after them, so repeating the edge samples is exact.
     const QRect work = pr.adjusted(-reach, -reach, reach, reach);
-    const int w = work.width(), h = work.height();
-    const qsizetype stride = qsizetype(w) * 4;
-    // Uninitialised: every float is written by the first pass, on the thread that uses it.
-    const auto aBuffer = std::make_unique_for_overwrite<float[]>(size_t(stride) * h);
-    const auto bBuffer = std::make_unique_for_overwrite<float[]>(size_t(stride) * h);
-    float *const a = aBuffer.get();
-    float *const b = bBuffer.get();
-    if (sigma < smallSigma) {
-        const std::vector<float> weights = gaussianWeights(sigma, reach);
-        parallelFor(h, 8, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                float *line = a + y * stride;
-                fetchRow(src, work.x(), work.y() + y, w, line);
-                convolveRow(line, b + y * stride, w, weights, reach);
-            }
-        });
-        parallelFor(h, 8, [&](int begin, int end) {
-            std::vector<const float *> rows(size_t(2 * reach + 1));
-            for (int y = begin; y < end; ++y) {
-                for (int k = -reach; k <= reach; ++k)
-                    rows[size_t(k + reach)] = b + std::clamp(y + k, 0, h - 1) * stride;
-                convolveColumns(rows.data(), weights.data(), 2 * reach + 1, a + y * stride, stride);
-            }
-        });
-    } else {
-        parallelFor(h, 8, [&](int begin, int end) {
-            std::vector<float> tmp(static_cast<size_t>(stride));
-            for (int y = begin; y < end; ++y) {
-                float *line = a + y * stride;
-                fetchRow(src, work.x(), work.y() + y, w, line);
-                boxRow(line, tmp.data(), w, radii[0]);
-                boxRow(tmp.data(), line, w, radii[1]);
-                boxRow(line, b + y * stride, w, radii[2]);
-            }
-        });
-        constexpr int strip = 64 * 4;
-        const int strips = int((stride + strip - 1) / strip);
-        parallelFor(strips, 1, [&](int begin, int end) {
-            std::vector<float> acc(strip);
-            for (int i = begin; i < end; ++i) {
-                const int k0 = i * strip, k1 = int(std::min<qsizetype>(stride, k0 + strip));
-                boxColumns(b, a, stride, h, k0, k1, radii[0], acc.data());
-                boxColumns(a, b, stride, h, k0, k1, radii[1], acc.data());
-                boxColumns(b, a, stride, h, k0, k1, radii[2], acc.data());
-            }
-        });
-    }
     auto pixels = allocatePixels(work);
-    parallelFor(h, 32, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            storeRow(a + y * stride, w, pixels.get() + y * stride);
-    });
-    return CIImage::fromPixels(work, pixels, stride, src.outsideColor(), extent);
+    if (sigma < smallSigma)
+        sampledBlur(src, work, sigma, reach, pixels.get());
+    else
+        boxBlur(src, work, boxRadii(sigma), pixels.get());
+    return CIImage::fromPixels(
+        work, pixels, qsizetype(work.width()) * 4, src.outsideColor(), extent);
 }
 
 double number(const QVariantMap &inputs, const QString &key, double fallback)

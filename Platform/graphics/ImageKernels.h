@@ -78,6 +78,9 @@ void bilinearDown(const int *top, const int *bottom, int weight, int n, uchar *o
 // A tightly packed buffer for rect, its bytes not set; large ones are recycled from
 // images that no longer need theirs.
 std::shared_ptr<uchar[]> allocatePixels(const QRect &rect);
+// The same for a buffer of any use (scratch rows of floats, say) of the given size; aligned
+// for floats.
+std::shared_ptr<uchar[]> allocateBuffer(size_t bytes);
 
 // The weights of red, green and blue in the luminance.
 constexpr float lumaRed = 0.2125f, lumaGreen = 0.7154f, lumaBlue = 0.0721f;

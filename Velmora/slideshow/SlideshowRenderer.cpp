@@ -1,5 +1,7 @@
 #include "slideshow/SlideshowRenderer.h"
 
+#include <graphics/ImageKernels.h>
+
 std::shared_ptr<SlideshowRenderer> SlideshowRenderer::initOffScreenWithSize(
     const QSizeF &size, std::shared_ptr<const Platform::QCComposition> composition)
 {
@@ -8,6 +10,11 @@ std::shared_ptr<SlideshowRenderer> SlideshowRenderer::initOffScreenWithSize(
 
 Platform::CIImage SlideshowRenderer::snapshotCIImageAtTime(double time)
 {
+    // A frame is a few milliseconds of one core: split over the shared pool it took twice
+    // the processor time, and on a busy machine it waited for pool threads that were not
+    // running, which made the slowest frames. Its callers draw frames one after another
+    // beside other work of their own (the converter's picture threads, other titles).
+    const Platform::ImageKernels::SerialScope serial;
     setValueForInputKey(time, QStringLiteral("Time"));
     renderAtTime(0);
     const Platform::CIImage frame = snapshotCIImage();

@@ -14,7 +14,7 @@ public:
         const QSizeF &size, std::shared_ptr<const Platform::QCComposition> composition);
 
     // The frame at template time (seconds), sharpened when bBeSharpen; null (logged) when
-    // no frame comes out.
+    // no frame comes out. Drawn on the calling thread alone (an ImageKernels::SerialScope).
     Platform::CIImage snapshotCIImageAtTime(double time);
     // Drops the inputs "Time", "BackgroundImage" and "Images".
     void clear();
