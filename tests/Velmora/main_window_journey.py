@@ -49,18 +49,24 @@ def stop(process):
 
 
 def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1280x1024x24',
-                             '-nolisten', 'tcp'], pass_fds=(write,))
-    os.close(write)
-    number = b''
-    while not number.endswith(b'\n'):
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    return xvfb, ':' + number.decode().strip()
+    # Xvfb picks a free display itself, but two starting at once can race for the same
+    # one; the loser exits without naming a display, and another try finds the next.
+    for _ in range(5):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0',
+                                 '1280x1024x24', '-nolisten', 'tcp'], pass_fds=(write,))
+        os.close(write)
+        number = b''
+        while not number.endswith(b'\n'):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if number.strip():
+            return xvfb, ':' + number.decode().strip()
+        xvfb.wait()
+    raise RuntimeError('Xvfb started no display')
 
 
 def outside(prefix, build, *extra, script=__file__):
