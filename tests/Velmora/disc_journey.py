@@ -181,7 +181,8 @@ def inside(prefix, build, home, maker, walker):
                                    env=os.environ)
         window = eventually(lambda: frame_named(pyatspi, 'Journey'))
         check(window, 'the hand-over opened the package: the window is "Journey"')
-        bar = eventually(lambda: find_named(window, 'Disc space'), 20)
+        # The capacity bar is a plain widget: a "filler" by its accessible name.
+        bar = eventually(lambda: find(window, 'filler', 'Disc space'), 20)
         check(bar and bar.description != 'Need Spend DVD Space: 0 MB',
               'the capacity bar follows the opened project (%s)' % (bar and bar.description))
         burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
@@ -236,21 +237,6 @@ def inside(prefix, build, home, maker, walker):
     finally:
         stop(program)
         stop(launcher)
-
-
-def find_named(node, name, depth=0):
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.name == name:
-            return node
-        for i in range(node.childCount):
-            found = find_named(node.getChildAtIndex(i), name, depth + 1)
-            if found:
-                return found
-    except Exception:
-        return None
-    return None
 
 
 def showing_node(node):
