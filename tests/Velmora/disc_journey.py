@@ -183,8 +183,10 @@ def inside(prefix, build, home, maker, walker):
         check(window, 'the hand-over opened the package: the window is "Journey"')
         # The capacity bar is a plain widget: a "filler" by its accessible name.
         bar = eventually(lambda: find(window, 'filler', 'Disc space'), 20)
-        check(bar and bar.description != 'Need Spend DVD Space: 0 MB',
-              'the capacity bar follows the opened project (%s)' % (bar and bar.description))
+        # 8 s of clips and two menu pages of 1 s at "Standard" (4000 kbit/s): 5.8 MB.
+        check(bar and bar.description == 'Need Spend DVD Space: 6 MB',
+              'the capacity bar shows the opened project\'s estimate (%s)'
+              % (bar and bar.description))
         burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
         check(burn, 'the "Burn" button')
         click(pyatspi, burn)
