@@ -40,8 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -852,6 +854,81 @@ TEST(BurnSettingDrives, TheRealBurnerReadsLibburnsFileDrive)
     burner.setDevice(QString());
     EXPECT_EQ(burner.device(), QString());
     EXPECT_FALSE(burner.media().present);
+}
+
+// The real burner over libburn, listing one file drive ("stdio:PATH"), which no drive scan
+// lists.
+class FileDrive : public BurnSettingBurner
+{
+public:
+    explicit FileDrive(const QString &address)
+        : m_address(address)
+    {
+        m_burn->setPollInterval(20);
+    }
+    QList<DVDBurnDrive::Device> devices() override { return { { m_address, m_address } }; }
+    QString device() const override { return m_real.device(); }
+    void setDevice(const QString &address) override { m_real.setDevice(address); }
+    DVDBurnDrive::Media media() override { return m_real.media(); }
+    std::shared_ptr<BurnDVDBurner> discBurner() override { return m_real.discBurner(); }
+
+private:
+    QString m_address;
+    std::shared_ptr<DVDBurn> m_burn = std::make_shared<DVDBurn>();
+    BurnSettingDVDBurner m_real { m_burn };
+};
+
+// The disc kind burns to the drive the sheet lists: libburn's file drive receives the
+// image's bytes (cmp), named as the sheet's field says.
+TEST(BurnSettingRun, ADiscBurntThroughTheSheetToTheFileDriveIsTheImage)
+{
+    ProjectScope project;
+    const QString target = TestSupport::freshFolder("sheet-file-drive") + "/drive.iso";
+    const QString address = QStringLiteral("stdio:") + target;
+    QMainWindow window;
+    QStringList alerts;
+    bool identical = false;
+    BurnSettingWindow::Hooks hooks;
+    std::vector<BurnDVDFixtures::Disc> discs;
+    hooks.discDescription = [&] {
+        discs.push_back(BurnDVDFixtures::makeDisc());
+        return discs.back().library;
+    };
+    hooks.totalUsedSpace = [] { return int64_t(1000); };
+    hooks.watcher
+        = [] { return std::make_unique<BurnDVDDriveWatcher>(std::make_unique<PipeDriveEvents>()); };
+    hooks.produce = [&](const BurnSettingWindow::Production &production) {
+        auto script = std::make_shared<BurnDVDFixtures::EncodingScript>();
+        BurnDVDCtrl ctrl(BurnDVDFixtures::fakeEncodings(script), &window);
+        ctrl.setAlert([&](const QString &title, const QString &message) {
+            alerts << title + QLatin1Char('|') + message;
+            // The image still exists while the result is shown.
+            if (title == QLatin1String("DVD Burn Success"))
+                identical = TestSupport::runProgram(QStringLiteral("cmp"),
+                                { BurnDVDCtrl::currentBurnVideoIso(), target })
+                                .exitCode
+                    == 0;
+        });
+        ctrl.setReveal([](const QString &) {});
+        ctrl.setRatePrompt([] {});
+        // The workflow's waits for a drive to settle, shortened.
+        ctrl.setSleep([](double) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+        BurnSettingWindow::run(production, ctrl);
+    };
+    auto *sheet = new BurnSettingWindow(&window, std::make_shared<FileDrive>(address), hooks);
+    window.show();
+    sheet->p_doExportFunction();
+    ASSERT_TRUE(eventually(
+        [&] { return !sheet->isReadingDrives() && sheet->canBurn(); }, Between::ProcessEvents));
+    EXPECT_EQ(sheet->burnType(), BurnDVDOutputName::OutputDisc);
+    EXPECT_EQ(sheet->devicePopButton()->currentText(), address);
+    EXPECT_EQ(sheet->statusString(), kReady);
+    sheet->dvdNameField()->setText(QStringLiteral("SHEET DISC"));
+    sheet->startButton()->click();
+    ASSERT_TRUE(eventually([&] { return !alerts.isEmpty(); }, Between::ProcessEvents));
+    EXPECT_EQ(alerts, QStringList { "DVD Burn Success|" });
+    EXPECT_TRUE(identical);
+    EXPECT_EQ(volumeId(target), "SHEET DISC");
 }
 
 TEST(BurnSettingPanel, ScreenshotsForReview)

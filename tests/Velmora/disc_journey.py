@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""The disc a person makes from the main window, judged from outside.
+
+Makes four 2 s clips with ffmpeg, writes a project package of them with disc-journey-project
+(one list page: "Title_1" of three clips, which opens a sub page, and "Title_2" of one),
+starts the installed-layout program on the package under an Xvfb of its own with a private
+session bus and the accessibility bus, and makes the disc as a person would: the "Burn"
+button, the kind in the burn sheet, the "Choose Directory" panel, the disc name, "Start"
+(pointer clicks and typing through xdotool; controls found through AT-SPI). When production
+has ended it judges the output: lsdvd reads a title per clip with one chapter each, the ISO's
+volume id (isoinfo -d) is the disc name, and every menu button, walked through libdvdnav by
+dvd-nav-walk, reaches the target the menu structure gives it. Saves screenshots of the sheet
+and of the end into the build folder.
+
+    disc_journey.py Iso|VideoTs INSTALL_PREFIX BUILD_DIR PROJECT_MAKER DVD_NAV_WALK
+Inside the session bus it runs itself again with --inside.
+"""
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_journey import (application, check, eventually, find,  # noqa: E402
+                                 find_in_windows, frame_named, outside, stop)
+
+DISC_NAME = 'Journey Disc'
+KIND_VARIABLE = 'VELMORA_DISC_JOURNEY_KIND'
+KINDS = {
+    # kind: (the sheet's radio button, the output's name in the chosen folder)
+    'Iso': ('ISO Image File', DISC_NAME + '.iso'),
+    'VideoTs': ('DVD Folder (VIDEO_TS)', DISC_NAME),
+}
+# Each clip a pattern of its own, so that a title showing the wrong clip would be seen.
+PATTERNS = ('testsrc', 'smptebars', 'rgbtestsrc', 'testsrc2')
+
+# Where each button leads by design. The description gives a title to every playable item,
+# top page first, then the sub page; the top page: "Title_1" opens the sub page, "Title_2"
+# plays its clip (disc title 1); the sub page: a button a clip of "Title_1" (disc titles 2
+# to 4), then the one back to the top page. A new project shows no play button. After a
+# title the player comes back to the menu it was chosen from.
+DESIGNED = [
+    'start vtsm:1',
+    'vtsm:1 button 1 menu vtsm:2',
+    'vtsm:1 button 2 title 1 chapter 1 then vtsm:1',
+    'vtsm:2 button 1 title 2 chapter 1 then vtsm:2',
+    'vtsm:2 button 2 title 3 chapter 1 then vtsm:2',
+    'vtsm:2 button 3 title 4 chapter 1 then vtsm:2',
+    'vtsm:2 button 4 menu vtsm:1',
+]
+# lsdvd: the four clips as four titles of one chapter.
+CHAPTERS = ['01', '01', '01', '01']
+
+
+def make_package(home, prefix, maker):
+    """The journey's package of four clips made with ffmpeg; its path."""
+    clips = []
+    for pattern in PATTERNS:
+        clip = os.path.join(home, 'clips', pattern + '.mp4')
+        os.makedirs(os.path.dirname(clip), exist_ok=True)
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                        pattern + '=size=320x240:rate=25:duration=2', '-f', 'lavfi', '-i',
+                        'sine=sample_rate=48000:duration=2', '-map', '0:v', '-map', '1:a',
+                        '-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-c:a', 'aac', clip],
+                       check=True, timeout=60)
+        clips.append(clip)
+    package = os.path.join(home, 'Journey.velmora')
+    env = dict(os.environ, QT_QPA_PLATFORM='offscreen',
+               VELMORA_RESOURCES=os.path.join(prefix, 'share', 'velmora', 'Resources'))
+    made = subprocess.run([maker, package] + clips, env=env, capture_output=True, text=True,
+                          timeout=120)
+    check(made.returncode == 0, 'disc-journey-project wrote the package ' + made.stderr)
+    return package
+
+
+def centre(pyatspi, node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def click(pyatspi, node):
+    x, y = centre(pyatspi, node)
+    subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '1'], check=True, timeout=30)
+
+
+def type_into(pyatspi, field, text):
+    """Clicks the field (which gives its window the focus), selects all and types."""
+    click(pyatspi, field)
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+a'], check=True, timeout=30)
+    subprocess.run(['xdotool', 'type', '--delay', '20', text], check=True, timeout=60)
+    return eventually(lambda: text_of(field) == text, 20)
+
+
+def text_of(node):
+    try:
+        return node.queryText().getText(0, -1)
+    except Exception:
+        return None
+
+
+def windows(pyatspi):
+    app = application(pyatspi)
+    return [app.getChildAtIndex(i) for i in range(app.childCount)] if app else []
+
+
+def showing(node):
+    try:
+        import pyatspi
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def shot(build, name):
+    path = os.path.join(build, name)
+    subprocess.run(['import', '-window', 'root', path], timeout=60)
+    check(os.path.exists(path), 'screenshot saved to ' + path)
+
+
+def alert_texts(pyatspi):
+    """The texts of every message box showing (an alert is a dialog or an alert role)."""
+    texts = []
+    for window in windows(pyatspi):
+        if window is None or window.getRoleName() not in ('alert', 'dialog'):
+            continue
+        if window.name in ('Burn Settings', 'Making the DVD') or not showing(window):
+            continue
+        texts.append(window.name + ': ' + ' | '.join(labels(window)))
+    return texts
+
+
+def labels(node, depth=0):
+    found = []
+    if node is None or depth > 20:
+        return found
+    try:
+        if node.getRoleName() == 'label' and node.name:
+            found.append(node.name)
+        for i in range(node.childCount):
+            found += labels(node.getChildAtIndex(i), depth + 1)
+    except Exception:
+        pass
+    return found
+
+
+def run_tool(arguments):
+    return subprocess.run(arguments, capture_output=True, text=True, timeout=120)
+
+
+def judge(kind, output, walker):
+    listing = run_tool(['lsdvd', output])
+    chapters = re.findall(r'Title: \d+, Length: \S+ Chapters: (\d+)', listing.stdout)
+    check(chapters == CHAPTERS, 'lsdvd reads the titles and chapters of the list %s (%s)'
+          % (chapters, listing.stderr.strip()[-200:]))
+    if kind == 'Iso':
+        info = run_tool(['isoinfo', '-d', '-i', output])
+        volume = re.search(r'Volume id: ([^\n]*)', info.stdout)
+        check(volume and volume.group(1) == DISC_NAME,
+              'isoinfo -d names the disc "%s" (%s)' % (DISC_NAME,
+                                                       volume.group(1) if volume else None))
+    else:
+        check(os.path.isfile(os.path.join(output, 'VIDEO_TS', 'VIDEO_TS.IFO')),
+              'the folder holds VIDEO_TS/VIDEO_TS.IFO')
+    walk = run_tool([walker, output])
+    # libdvdread writes notices of its own among the lines.
+    walked = [line for line in walk.stdout.splitlines()
+              if re.match(r'^(start |v(ts|mg)m:\d+ )', line)]
+    check(walk.returncode == 0 and walked == DESIGNED,
+          'every button reaches its designed target:\n  ' + '\n  '.join(walked))
+
+
+def inside(prefix, build, home, maker, walker):
+    kind = os.environ[KIND_VARIABLE]
+    radio_name, output_name = KINDS[kind]
+    package = make_package(home, prefix, maker)
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
+    program = None
+    try:
+        import pyatspi
+        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora'), package],
+                                   env=os.environ)
+        window = eventually(lambda: frame_named(pyatspi, 'Journey'))
+        check(window, 'the hand-over opened the package: the window is "Journey"')
+        # The capacity bar is a plain widget: a "filler" by its accessible name.
+        bar = eventually(lambda: find(window, 'filler', 'Disc space'), 20)
+        # 8 s of clips and two menu pages of 1 s at "Standard" (4000 kbit/s): 5.8 MB.
+        check(bar and bar.description == 'Need Spend DVD Space: 6 MB',
+              'the capacity bar shows the opened project\'s estimate (%s)'
+              % (bar and bar.description))
+        burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
+        check(burn, 'the "Burn" button')
+        click(pyatspi, burn)
+        sheet = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Burn Settings'), 30)
+        check(sheet, 'the burn sheet "Burn Settings" opens')
+
+        radio = eventually(lambda: find(sheet, 'radio button', radio_name), 20)
+        check(radio, 'the kind "%s"' % radio_name)
+        click(pyatspi, radio)
+        choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
+        check(choose, 'the kind shows the folder row with "Choose..."')
+        click(pyatspi, choose)
+        panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Choose Directory'), 30)
+        check(panel, 'the "Choose Directory" panel opens')
+        chosen = os.path.join(home, 'discs')
+        os.makedirs(chosen)
+        accept = eventually(lambda: find(panel, 'push button', 'Choose'), 20)
+        check(accept, 'the panel\'s accept button reads "Choose"')
+        field = eventually(lambda: editable_in(panel), 20)
+        check(field and type_into(pyatspi, field, chosen), 'the folder typed into the panel')
+        # Return takes the typed folder (the completer's list, showing over the buttons,
+        # passes it on to the panel).
+        subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+        check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
+        directory = find(sheet, 'text', 'Output Directory')
+        check(eventually(lambda: text_of(directory) == chosen, 20),
+              'the sheet shows the chosen folder (%s)' % text_of(directory))
+
+        name = find(sheet, 'text', 'DVD Name')
+        check(name and type_into(pyatspi, name, DISC_NAME), 'the disc name typed')
+        start = find(sheet, 'push button', 'Start')
+        check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
+              'Start is enabled')
+        shot(build, 'disc-journey-%s-sheet.png' % kind.lower())
+        click(pyatspi, start)
+
+        output = os.path.join(chosen, output_name)
+        # A production that ends well moves its result into place and then asks for a rating;
+        # one that fails says why in an alert.
+        ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
+                           or alert_texts(pyatspi), 300, 0.5)
+        check(ended and os.path.exists(output),
+              'production made %s (%s)' % (output, alert_texts(pyatspi)))
+        check(not alert_texts(pyatspi), 'no alert after production')
+        check(sorted(os.listdir(chosen)) == [output_name],
+              'the chosen folder holds the output alone (%s)' % os.listdir(chosen))
+        shot(build, 'disc-journey-%s-done.png' % kind.lower())
+        judge(kind, output, walker)
+        return 0
+    finally:
+        stop(program)
+        stop(launcher)
+
+
+def showing_node(node):
+    return node if node is not None and showing(node) else None
+
+
+def editable_in(panel, depth=0):
+    """The panel's file name field: its only editable text showing."""
+    import pyatspi
+    if panel is None or depth > 30:
+        return None
+    try:
+        state = panel.getState()
+        if (panel.getRoleName() == 'text' and state.contains(pyatspi.STATE_EDITABLE)
+                and state.contains(pyatspi.STATE_SHOWING)):
+            return panel
+        for i in range(panel.childCount):
+            found = editable_in(panel.getChildAtIndex(i), depth + 1)
+            if found:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--inside':
+        sys.exit(inside(*sys.argv[2:7]))
+    # The shared start takes paths only after the build folder; the kind goes with the
+    # environment.
+    os.environ[KIND_VARIABLE] = sys.argv[1]
+    sys.exit(outside(*sys.argv[2:6], script=__file__))
