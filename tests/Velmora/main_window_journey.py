@@ -48,24 +48,35 @@ def stop(process):
             process.wait()
 
 
+def display_answers(display):
+    x11 = ctypes.cdll.LoadLibrary('libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        return False
+    x11.XCloseDisplay(ctypes.c_void_p(connection))
+    return True
+
+
 def start_xvfb():
-    # Xvfb picks a free display itself, but two starting at once can race for the same
-    # one; the loser exits without naming a display, and another try finds the next.
-    for _ in range(5):
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0',
-                                 '1280x1024x24', '-nolisten', 'tcp'], pass_fds=(write,))
-        os.close(write)
-        number = b''
-        while not number.endswith(b'\n'):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if number.strip():
-            return xvfb, ':' + number.decode().strip()
-        xvfb.wait()
+    # Journeys run side by side under ctest. Xvfb's own choice of a free display races
+    # when two start at once (one can end up without its socket), so each journey takes a
+    # number from its own pid and keeps it only once a client gets through.
+    for attempt in range(20):
+        number = 100 + (os.getpid() * 7 + attempt * 131) % 800
+        if os.path.exists('/tmp/.X%d-lock' % number):
+            continue
+        display = ':%d' % number
+        xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', '1280x1024x24',
+                                 '-nolisten', 'tcp'])
+        deadline = time.monotonic() + 10
+        while xvfb.poll() is None and time.monotonic() < deadline:
+            if os.path.exists('/tmp/.X11-unix/X%d' % number) and display_answers(display):
+                return xvfb, display
+            time.sleep(0.05)
+        if xvfb.poll() is None:
+            stop(xvfb)
     raise RuntimeError('Xvfb started no display')
 
 
