@@ -1,5 +1,6 @@
 #include "View/VideoEditView/VEPlayerCropView.h"
 
+#include "AppExtention/ViewExtention.h"
 #include "View/VideoEditView/VEPlayerCropViewDelegate.h"
 
 #include <graphics/GraphicsContext.h>
@@ -207,7 +208,7 @@ void VEPlayerCropView::moveRight()
 
 QPointF VEPlayerCropView::viewPoint(const QPointF &qtPosition) const
 {
-    return { qtPosition.x(), height() - qtPosition.y() };
+    return ViewExtention::yUpPoint(this, qtPosition);
 }
 
 void VEPlayerCropView::updateCursor(const QPointF &point)

@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/MovieTrimItem.h"
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/ViewExtention.h"
 #include "View/VideoEditView/VEPlayerProgressBarDelegate.h"
 
 #include <core/LMFFTypes.h>
@@ -241,7 +242,7 @@ void VEPlayerProgressBarView::deleteSelectedTrimAction()
 
 QPointF VEPlayerProgressBarView::viewPoint(const QPointF &qtPosition) const
 {
-    return { qtPosition.x(), height() - qtPosition.y() };
+    return ViewExtention::yUpPoint(this, qtPosition);
 }
 
 void VEPlayerProgressBarView::seekToX(double x)

@@ -9,6 +9,7 @@
 #include "AppExtention/Convert/VideoEditPlayer.h"
 #include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/ViewExtention.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VEMoviePlayerDisplayView.h"
 #include "View/VideoEditView/VEPlayerCropView.h"
@@ -333,7 +334,7 @@ void VideoEditWindowController::windowWillClose()
     if (!m_media || m_closing)
         return;
     m_closing = true;
-    setFocus(); // ends any field editing, so typed values are applied
+    ViewExtention::makeFirstResponder(this); // ends any field editing: typed values apply
     m_player->pause();
     m_playerProgressBarView->setSelectedTrimIndex(VEPlayerProgressBarView::kNoSelection);
     endTrimPreview();

@@ -273,6 +273,8 @@ public:
     void cropWidthChanged(const QString &text);
     void cropHeightChanged(const QString &text);
     double minimumCropLength() const;
+    // The typed length: the minimum when below it, the source's length when above that.
+    double boundedCropLength(const QString &text, double sourceLength) const;
 
     // Watermark settings (the "watermark" tab).
     bool enableWatermark() const;

@@ -584,28 +584,23 @@ double VideoEditWindowController::minimumCropLength() const
         / std::max(double(m_playerCropView->width()), 1.0);
 }
 
-void VideoEditWindowController::cropWidthChanged(const QString &text)
+double VideoEditWindowController::boundedCropLength(const QString &text, double sourceLength) const
 {
     const double typed = text.trimmed().toDouble(); // not a number reads as 0
     const double minimum = minimumCropLength();
-    double width = typed;
     if (minimum > typed)
-        width = minimum;
-    else if (typed > sourceSize().width())
-        width = sourceSize().width();
-    setCropRectWidth(float(width));
+        return minimum;
+    return typed > sourceLength ? sourceLength : typed;
+}
+
+void VideoEditWindowController::cropWidthChanged(const QString &text)
+{
+    setCropRectWidth(float(boundedCropLength(text, sourceSize().width())));
 }
 
 void VideoEditWindowController::cropHeightChanged(const QString &text)
 {
-    const double typed = text.trimmed().toDouble();
-    const double minimum = minimumCropLength();
-    double height = typed;
-    if (minimum > typed)
-        height = minimum;
-    else if (typed > sourceSize().height())
-        height = sourceSize().height();
-    setCropRectHeight(float(height));
+    setCropRectHeight(float(boundedCropLength(text, sourceSize().height())));
 }
 
 // ---- watermark
