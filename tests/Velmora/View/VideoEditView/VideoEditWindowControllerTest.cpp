@@ -8,6 +8,7 @@
 #include <AppExtention/Convert/MediaDataView.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Convert/VCVideoConverter.h>
 #include <AppExtention/Convert/VideoEditPlayer.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/VideoEditView/MenuPictureShowView.h>
@@ -20,6 +21,7 @@
 #include "TestSupport.h"
 #include "support/ProjectFixtures.h"
 
+#include <convert/LMTitleEncoder.h>
 #include <source/LMFFMedia.h>
 #include <timeline/LMFFMovie.h>
 
@@ -29,9 +31,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -674,6 +678,73 @@ TEST_F(Sheet, ScreenshotsOfEachTab)
             Between::ProcessEvents));
         EXPECT_TRUE(sheet->grab().save(folder + "/video-edit-" + tabs[i] + ".png"));
     }
+}
+
+// The mean volume (dB) of an audio stream of a file, as ffmpeg's volumedetect measures it.
+double meanVolume(const QString &path, const QString &stream)
+{
+    const TestSupport::ProgramResult run = TestSupport::runProgram("ffmpeg",
+        { "-nostdin", "-hide_banner", "-i", path, "-map", stream, "-af", "volumedetect", "-f",
+            "null", "-", "-loglevel", "info" });
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+) dB"));
+    const auto found = mean.match(QString::fromUtf8(run.output + run.errors));
+    EXPECT_TRUE(found.hasMatch()) << stream.toStdString();
+    return found.hasMatch() ? found.captured(1).toDouble() : 0;
+}
+
+TEST_F(Sheet, AClipEditedThroughTheSheetReachesTheTitleStream)
+{
+    // 6 s with a silent first track and an 880 Hz second one, both stereo.
+    const QString source = TestSupport::mediaFixture("video-edit-silent-and-stereo-tone-6s.mkv",
+        { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+            "anullsrc=r=48000:cl=stereo", "-f", "lavfi", "-i",
+            "sine=frequency=880:sample_rate=48000:duration=6,aformat=channel_layouts=stereo",
+            "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-t",
+            "6" });
+    ASSERT_FALSE(source.isEmpty());
+    const auto clip = open(source);
+    ASSERT_TRUE(clip);
+    // Two kept ranges, added at the playhead: 2 s together.
+    for (double at : { 1.0, 3.5 }) {
+        pauseAt(int64_t(at * s));
+        buttonNamed("Add")->click();
+    }
+    ASSERT_EQ(kept(), (std::vector<std::pair<double, double>> { { 1, 2 }, { 3.5, 4.5 } }));
+    sheet->editSegment()->setCurrentIndex(1);
+    sheet->setCropRect(QRectF(20, 20, 280, 200));
+    choose(sheet->effectPopup(), sheet->allFilterNames().value(2));
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->setEnableWatermark(true);
+    sheet->setWatermarkType(VCMovie::TextWatermark);
+    sheet->setWatermarkText("Velmora");
+    sheet->editSegment()->setCurrentIndex(4);
+    choose(sheet->audioTrackPopBtn(), "Audio Track 2");
+    type(sheet->volumeField(), "300");
+    buttonNamed("Done")->click();
+    ASSERT_FALSE(sheet->isOpen());
+
+    PlayableClip::ClipList pieces;
+    for (const auto &piece : clip->segmentMovies())
+        pieces.push_back(piece);
+    ASSERT_EQ(pieces.size(), 2u);
+    const QString out = TestSupport::scratchDir() + "/edited-title.dvd";
+    auto converter = VCVideoConverter::create();
+    converter->setMovies(pieces);
+    converter->setPath(out);
+    converter->setMovieOutputFormat(LMTitleEncoder::dvdFormat(false, 16.0f / 9.0f, 6000000));
+    converter->updateConverterContent();
+    converter->startConvert();
+    ASSERT_TRUE(eventually(
+        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(120)));
+    ASSERT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
+
+    const QJsonObject probed = TestSupport::probe({ "-show_streams", out });
+    const double frame = 1001.0 / 30000;
+    const double videoLength
+        = TestSupport::streamOf(probed, "video").value("duration").toString().toDouble();
+    EXPECT_NEAR(videoLength, 2.0, frame + 1e-6);
+    // Track 2 alone, three times as loud: 20 log10(3) = 9.5 dB up.
+    EXPECT_NEAR(meanVolume(out, "0:a") - meanVolume(source, "0:a:1"), 9.54, 1.0);
 }
 
 } // namespace
