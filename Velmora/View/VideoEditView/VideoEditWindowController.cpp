@@ -22,8 +22,10 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,6 +336,9 @@ void VideoEditWindowController::windowWillClose()
     if (!m_media || m_closing)
         return;
     m_closing = true;
+    m_colorPanel->hide();
+    m_fontPanel->hide();
+    m_watermarkTextController->hide();
     ViewExtention::makeFirstResponder(this); // ends any field editing: typed values apply
     m_player->pause();
     m_playerProgressBarView->setSelectedTrimIndex(VEPlayerProgressBarView::kNoSelection);

@@ -23,6 +23,7 @@ class MenuPictureShowView;
 class QAbstractButton;
 class QCheckBox;
 class QColorDialog;
+class QFontDialog;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -312,6 +313,9 @@ public:
     // Shows the shared colour panel (non-modal) at that colour.
     void showColorPanel(const QColor &color);
     QColorDialog *colorPanel() const { return m_colorPanel; }
+    // Shows the shared font panel (non-modal) at that font.
+    void showFontPanel(const QFont &font);
+    QFontDialog *fontPanel() const { return m_fontPanel; }
     WaterMarkTextViewController *watermarkTextController() const
     {
         return m_watermarkTextController;
@@ -460,6 +464,7 @@ private:
     WaterMarkTextViewController *m_watermarkTextController = nullptr;
     QPushButton *m_watermarkFontButton = nullptr;
     QColorDialog *m_colorPanel = nullptr; // the one colour panel, routed by the tab
+    QFontDialog *m_fontPanel = nullptr; // the one font panel, routed by the tab
     QComboBox *m_subtitlePathButton = nullptr;
     QComboBox *m_subtitleEncodingPopup = nullptr;
     QComboBox *m_subtitleFontPopup = nullptr;

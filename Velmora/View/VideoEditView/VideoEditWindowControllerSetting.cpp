@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +203,18 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
     m_colorPanel->setAccessibleName(tr("Colours"));
     connect(m_colorPanel, &QColorDialog::currentColorChanged, this,
         &VideoEditWindowController::panelColorChanged);
+    m_fontPanel = new QFontDialog(this);
+    m_fontPanel->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    m_fontPanel->setWindowModality(Qt::NonModal);
+    m_fontPanel->setAccessibleName(tr("Fonts"));
+    connect(m_fontPanel, &QFontDialog::currentFontChanged, this,
+        &VideoEditWindowController::panelFontChanged);
+    auto *watermarkFonts = button(tab, tr("Font Panel…"));
+    grid->addWidget(watermarkFonts, 3, 2, 1, 2);
+    connect(watermarkFonts, &QPushButton::clicked, this, [this] {
+        if (const auto clip = vcMovie())
+            showFontPanel(clip->watermarkTextFont());
+    });
 
     connect(m_enableWatermarkBox, &QCheckBox::clicked, this,
         &VideoEditWindowController::setEnableWatermark);
@@ -267,6 +280,8 @@ QWidget *VideoEditWindowController::buildSubtitleTab()
     m_subtitleSizeField->setRange(1, 400);
     m_subtitleColorButton = button(tab, tr("Colour…"));
     m_subtitleColorButton->setAccessibleName(tr("Subtitle colour"));
+    auto *subtitleFonts = button(tab, tr("Font Panel…"));
+    subtitleFonts->setAccessibleName(tr("Subtitle font panel"));
     m_subtitlePositionSlider = new QSlider(Qt::Horizontal, tab);
     m_subtitlePositionSlider->setAccessibleName(tr("Subtitle position"));
     m_subtitlePositionSlider->setRange(0, 100);
@@ -276,6 +291,7 @@ QWidget *VideoEditWindowController::buildSubtitleTab()
     grid->addWidget(m_subtitleFontPopup, 1, 0);
     grid->addWidget(m_subtitleSizeField, 1, 1);
     grid->addWidget(m_subtitleColorButton, 1, 2);
+    grid->addWidget(subtitleFonts, 1, 3);
     grid->addWidget(new QLabel(tr("Position"), tab), 2, 0);
     grid->addWidget(m_subtitlePositionSlider, 2, 1, 1, 3);
 
@@ -291,6 +307,8 @@ QWidget *VideoEditWindowController::buildSubtitleTab()
         [this] { setSubtitleFontSize(m_subtitleSizeField->value()); });
     connect(m_subtitleColorButton, &QPushButton::clicked, this,
         [this] { showColorPanel(subtitleColor()); });
+    connect(subtitleFonts, &QPushButton::clicked, this,
+        [this] { showFontPanel(subtitleFontOrDefault()); });
     connect(m_subtitlePositionSlider, &QSlider::sliderMoved, this,
         [this](int v) { setSubtitlePosition(float(v) / 100.0f); });
 
@@ -850,6 +868,14 @@ void VideoEditWindowController::showColorPanel(const QColor &color)
     m_colorPanel->setCurrentColor(color);
     m_colorPanel->show();
     m_colorPanel->raise();
+}
+
+void VideoEditWindowController::showFontPanel(const QFont &font)
+{
+    const QSignalBlocker block(m_fontPanel);
+    m_fontPanel->setCurrentFont(font);
+    m_fontPanel->show();
+    m_fontPanel->raise();
 }
 
 void VideoEditWindowController::panelFontChanged(const QFont &font)

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -505,6 +506,21 @@ TEST_F(Sheet, WatermarkKeysClampAndTheOverlayFollowsTheType)
     EXPECT_EQ(movie()->subtitleColor(), QColor(Qt::yellow));
     EXPECT_EQ(sheet->vcMovie()->watermarkTextColor(), QColor(Qt::green));
 
+    // So does the font panel; it is not modal, and closing the sheet hides it.
+    QFont big = sheet->vcMovie()->watermarkTextFont();
+    big.setPointSize(90);
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->showFontPanel(big);
+    EXPECT_TRUE(sheet->fontPanel()->isVisible());
+    EXPECT_EQ(sheet->fontPanel()->windowModality(), Qt::NonModal);
+    emit sheet->fontPanel()->currentFontChanged(big);
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextFont().pointSize(), 90);
+    sheet->editSegment()->setCurrentIndex(3);
+    big.setPointSize(33);
+    emit sheet->fontPanel()->currentFontChanged(big);
+    EXPECT_EQ(sheet->subtitleFontSize(), 33);
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextFont().pointSize(), 90);
+
     // A picture file chosen (by the well's drop) becomes the watermark picture.
     sheet->editSegment()->setCurrentIndex(2);
     sheet->setWatermarkType(VCMovie::PictureWatermark);
@@ -517,10 +533,18 @@ TEST_F(Sheet, WatermarkKeysClampAndTheOverlayFollowsTheType)
 
     buttonNamed("Reset Watermark")->click();
     EXPECT_FALSE(sheet->vcMovie()->enableWatermark());
+    EXPECT_TRUE(sheet->fontPanel()->isVisible());
     EXPECT_EQ(sheet->vcMovie()->watermarkType(), int(VCMovie::PictureWatermark));
     EXPECT_FLOAT_EQ(sheet->vcMovie()->watermarkOpacity(), 1.0f);
     EXPECT_NEAR(sheet->watermarkImageDisplayWidth(), 0.3 * 854, 0.5);
     EXPECT_FALSE(sheet->playerCropView()->isVisible());
+    // Closing while a panel holds the focus still does the closing work.
+    sheet->fontPanel()->activateWindow();
+    sheet->fontPanel()->setFocus();
+    buttonNamed("Done")->click();
+    EXPECT_FALSE(sheet->fontPanel()->isVisible());
+    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+    EXPECT_EQ(capacityRefreshes, 1);
 }
 
 // A SubRip file of one cue, 0.5 to 3 s, with these bytes as its text.
