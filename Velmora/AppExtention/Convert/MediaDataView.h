@@ -19,8 +19,6 @@ public:
 
     std::shared_ptr<MediaData> media() const { return m_media.get().lock(); }
     virtual void setMedia(const std::shared_ptr<MediaData> &media) { m_media.set(media); }
-    // After the video edit sheet closed on the clip: the row shows its kept time again.
-    virtual void updateMediaTimeAfterVideoEdit() { }
 
 private:
     Platform::Guarded<std::weak_ptr<MediaData>> m_media;

@@ -4,7 +4,6 @@
 #include "AppExtention/Convert/Clip/MovieTrimItem.h"
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MediaData.h"
-#include "AppExtention/Convert/MediaDataView.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/VideoEditPlayer.h"
 #include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
@@ -348,12 +347,11 @@ void VideoEditWindowController::windowWillClose()
     emit playerProgressChanged();
     if (m_hooks.changeCapacityValue)
         m_hooks.changeCapacityValue();
-    if (const auto row = m_media->mediaDataView())
-        row->updateMediaTimeAfterVideoEdit();
-    if (m_media->isSubMedia()) {
-        if (const auto parent = m_media->superMediaData()) {
-            if (const auto row = parent->mediaDataView())
-                row->updateMediaTimeAfterVideoEdit();
+    if (m_hooks.updateMediaTimeAfterVideoEdit) {
+        m_hooks.updateMediaTimeAfterVideoEdit(m_media);
+        if (m_media->isSubMedia()) {
+            if (const auto parent = m_media->superMediaData())
+                m_hooks.updateMediaTimeAfterVideoEdit(parent);
         }
     }
     m_player->clearPlayer();

@@ -134,12 +134,15 @@ class VideoEditWindowController : public QDialog,
             subtitleChanged)
 
 public:
-    // What the sheet asks of the main window when it closes (the main window's
-    // changeCapacityValue and setDocumentEdited); either may be empty.
+    // What the sheet asks of the main window when it closes: the main window's
+    // changeCapacityValue and setDocumentEdited, and the content list's refresh of a clip's
+    // row time (MediaRowView::updateMediaTimeAfterVideoEdit), asked for the clip and, for a
+    // chapter, its merged parent. Any may be empty.
     struct MainWindowHooks
     {
         std::function<void()> changeCapacityValue;
         std::function<void(bool edited)> setDocumentEdited;
+        std::function<void(const std::shared_ptr<MediaData> &media)> updateMediaTimeAfterVideoEdit;
     };
 
     // The one controller, its window built, registered with ControllerFunction. mainWindow

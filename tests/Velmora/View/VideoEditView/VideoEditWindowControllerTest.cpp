@@ -5,7 +5,6 @@
 #include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
-#include <AppExtention/Convert/MediaDataView.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Convert/VCVideoConverter.h>
@@ -53,13 +52,6 @@ constexpr int64_t s = 1000000; // microseconds in a second
 using TestSupport::Between;
 using TestSupport::eventually;
 
-// A content row that counts its refreshes.
-struct Row : MediaDataView
-{
-    void updateMediaTimeAfterVideoEdit() override { ++refreshed; }
-    int refreshed = 0;
-};
-
 // A project holding the imported clip, a main window and the sheet on it.
 struct Sheet : ::testing::Test
 {
@@ -70,7 +62,6 @@ struct Sheet : ::testing::Test
         if (clip) {
             title->addMediaData(clip);
             clip->flushSuperTitleData(title);
-            clip->setMediaDataView(row);
         }
         return clip;
     }
@@ -87,7 +78,9 @@ struct Sheet : ::testing::Test
         main.show();
         sheet = VideoEditWindowController::create(&main,
             { [this] { ++capacityRefreshes; },
-                [this](bool edited) { editedMarks.push_back(edited); } });
+                [this](bool edited) { editedMarks.push_back(edited); },
+                [this](
+                    const std::shared_ptr<MediaData> &media) { refreshedRows.push_back(media); } });
     }
     void TearDown() override
     {
@@ -151,11 +144,11 @@ struct Sheet : ::testing::Test
     ProjectRoots roots;
     std::shared_ptr<DVDPageData> page;
     std::shared_ptr<DVDTitleData> title;
-    std::shared_ptr<Row> row = std::make_shared<Row>();
     QMainWindow main;
     std::shared_ptr<VideoEditWindowController> sheet;
     int capacityRefreshes = 0;
     std::vector<bool> editedMarks;
+    std::vector<std::shared_ptr<MediaData>> refreshedRows;
 };
 
 TEST_F(Sheet, OpensWindowModalOnTheTrimTabPlayingAndShowsTheEditedPicture)
@@ -671,12 +664,17 @@ TEST_F(Sheet, ClosingWithoutAChangeStillRefreshesAndMarksTheDocument)
     EXPECT_FALSE(sheet->player()->vcMovie());
     EXPECT_EQ(capacityRefreshes, 1);
     EXPECT_EQ(editedMarks, std::vector<bool> { true });
-    EXPECT_EQ(row->refreshed, 1);
+    EXPECT_EQ(refreshedRows, std::vector<std::shared_ptr<MediaData>> { clip });
     // Opening again starts over on the trim tab with no selection.
     ASSERT_TRUE(sheet->updateWindowWithMedia(clip));
     EXPECT_EQ(sheet->currentEditType(), "trim");
+    // A chapter of a merged clip refreshes its parent's row as well.
+    auto merged = std::make_shared<MediaData>();
+    clip->setIsSubMedia(true);
+    clip->setSuperMediaData(merged);
     buttonNamed("Done")->click();
     EXPECT_EQ(capacityRefreshes, 2);
+    EXPECT_EQ(refreshedRows, (std::vector<std::shared_ptr<MediaData>> { clip, clip, merged }));
 }
 
 TEST_F(Sheet, ScreenshotsOfEachTab)
