@@ -1,5 +1,6 @@
 #include "AppExtention/ValueTransformer.h"
 
+#include "AppExtention/FFMovieTime2PlayTimeMsStringTransformer.h"
 #include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
 #include "AppExtention/Float2AngleTransformer.h"
 #include "AppExtention/Float2IntegerTransformer.h"
@@ -42,6 +43,7 @@ const Table &transformers()
         add<IntToStringTransformer>(t, "IntToStringTransformer");
         add<Float2StringTransformer>(t, "Float2StringTransformer");
         add<FFMovieTime2PlayTimeStringTransformer>(t, "FFMovieTime2PlayTimeStringTransformer");
+        add<FFMovieTime2PlayTimeMsStringTransformer>(t, "FFMovieTime2PlayTimeMsStringTransformer");
         add<Float2_2StringTransformer>(t, "Float2_2StringTransformer");
         add<FontSizeScaleToPercentValueTransformer>(t, "FontSizeScaleToPercentValueTransformer");
         return t;

@@ -4,6 +4,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/ViewExtention.h"
+#include "View/VideoEditView/TimelineAxis.h"
 #include "View/VideoEditView/VEPlayerProgressBarDelegate.h"
 
 #include <core/LMFFTypes.h>
@@ -50,23 +51,22 @@ std::vector<std::shared_ptr<MovieTrimItem>> VEPlayerProgressBarView::trimArray()
 
 QRectF VEPlayerProgressBarView::contentRect() const
 {
-    return QRectF(0, 0, width(), height()).adjusted(10, 5, -10, -5);
+    return axis().contentRect();
+}
+
+TimelineAxis VEPlayerProgressBarView::axis() const
+{
+    return TimelineAxis(QRectF(0, 0, width(), height()), m_duration);
 }
 
 double VEPlayerProgressBarView::timeToPoint(int64_t time) const
 {
-    const QRectF c = contentRect();
-    const double t = double(std::min(time, m_duration));
-    return float(c.left() + t / double(std::max<int64_t>(m_duration, 1)) * c.width());
+    return axis().timeToPoint(time);
 }
 
 int64_t VEPlayerProgressBarView::pointToTime(double x) const
 {
-    const QRectF c = contentRect();
-    // A view without width maps every x to 0 rather than dividing by zero.
-    if (c.width() <= 0)
-        return 0;
-    return int64_t((x - c.left()) / c.width() * double(m_duration));
+    return axis().pointToTime(x);
 }
 
 double VEPlayerProgressBarView::minTrimWidth() const

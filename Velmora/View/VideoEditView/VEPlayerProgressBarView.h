@@ -10,6 +10,7 @@
 #include <vector>
 
 class MovieTrimItem;
+class TimelineAxis;
 class VCMovie;
 class VEPlayerProgressBarDelegate;
 
@@ -80,6 +81,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    TimelineAxis axis() const;
     std::shared_ptr<VCMovie> clip() const;
     // x of a range's edges: its start and stop turned into whole microseconds.
     double startX(const MovieTrimItem &range) const;
