@@ -90,7 +90,7 @@ int ClipEditPlayerProgressView::drayTypeAtPoint(const QPointF &point)
 
 void ClipEditPlayerProgressView::seekToX(double x)
 {
-    m_currentTime = std::clamp<int64_t>(pointToTime(x), 0, std::max<int64_t>(m_duration, 0));
+    m_currentTime = axis().seekTimeAt(x);
     if (m_delegate)
         m_delegate->seek(m_currentTime);
     update();

@@ -21,3 +21,8 @@ int64_t TimelineAxis::pointToTime(double x) const
         return 0;
     return int64_t((x - m_content.left()) / m_content.width() * double(m_duration));
 }
+
+int64_t TimelineAxis::seekTimeAt(double x) const
+{
+    return std::clamp<int64_t>(pointToTime(x), 0, std::max<int64_t>(m_duration, 0));
+}

@@ -20,6 +20,8 @@ public:
     double timeToPoint(int64_t time) const;
     // Truncated toward zero.
     int64_t pointToTime(double x) const;
+    // pointToTime kept to 0 .. duration: where a press on the strip seeks.
+    int64_t seekTimeAt(double x) const;
 
 private:
     QRectF m_content;

@@ -247,7 +247,7 @@ QPointF VEPlayerProgressBarView::viewPoint(const QPointF &qtPosition) const
 
 void VEPlayerProgressBarView::seekToX(double x)
 {
-    m_currentTime = std::clamp<int64_t>(pointToTime(x), 0, std::max<int64_t>(m_duration, 0));
+    m_currentTime = axis().seekTimeAt(x);
     if (m_delegate)
         m_delegate->seek(m_currentTime);
     update();
