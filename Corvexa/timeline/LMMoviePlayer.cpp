@@ -72,11 +72,14 @@ std::shared_ptr<PlayableSegment> LMMoviePlayer::segmentMovie() const
 void LMMoviePlayer::setSegmentMovie(std::shared_ptr<PlayableSegment> segment)
 {
     m_segmentMovie = std::move(segment);
+    // A block of the former movie may never run (its movie gone): it must not hold back
+    // the new movie's frames.
+    m_slot->decoding = false;
 }
 
 std::shared_ptr<PlayableFrame> LMMoviePlayer::movie_image() const
 {
-    return m_movie_image.get();
+    return m_slot->image.get();
 }
 
 std::shared_ptr<PlayableMovie> LMMoviePlayer::ffmovie() const
@@ -147,9 +150,9 @@ std::shared_ptr<PlayableFrame> LMMoviePlayer::currentMovieImage()
     return image->getReferencedMovieImage();
 }
 
-void LMMoviePlayer::storeFrame(std::shared_ptr<PlayableFrame> frame)
+void LMMoviePlayer::storeFrame(FrameSlot &slot, std::shared_ptr<PlayableFrame> frame)
 {
-    m_movie_image.modify([&frame](std::shared_ptr<PlayableFrame> &image) {
+    slot.image.modify([&frame](std::shared_ptr<PlayableFrame> &image) {
         const auto delivered = std::dynamic_pointer_cast<LMMovieImage>(frame);
         const auto stored = std::dynamic_pointer_cast<LMMovieImage>(image);
         // One frame object for the player's life: refilled in place, not replaced.
@@ -165,25 +168,47 @@ void LMMoviePlayer::updateCurrentImage()
     const bool requested = m_need_update.exchange(false);
     const auto movie = ffmovie();
     if (movie && movie->hasVideo()) {
+        if (m_slot->withoutWaiting) {
+            if (m_slot->decoding.exchange(true)) {
+                m_need_update = m_need_update || requested; // asked again on the next tick
+                return;
+            }
+            // The block may run after the player is gone: it holds the slot, not the player.
+            movie->decodeImageAtTime(
+                PlayableMovie::kCurrentTime,
+                [slot = m_slot, self = std::weak_ptr<LMMoviePlayer *>(m_self), player = this](
+                    std::shared_ptr<PlayableFrame> frame) {
+                    storeFrame(*slot, std::move(frame));
+                    slot->decoding = false;
+                    queueDelivery(slot, self, player);
+                },
+                false);
+            return;
+        }
         // The movie runs the block on its decode queue and returns after it has run.
         movie->decodeCurrentImageWithAction([this](std::shared_ptr<PlayableFrame> frame) {
-            storeFrame(std::move(frame));
+            storeFrame(*m_slot, std::move(frame));
             imageDidFlushInPlayerInDecodeQueue(this);
         });
         if (requested)
             imageDidFlushInPlayer(this);
     } else {
-        m_movie_image.set(nullptr);
+        m_slot->image.set(nullptr);
         imageDidFlushInPlayer(this);
     }
 }
 
 void LMMoviePlayer::imageDidFlushInPlayerInDecodeQueue(LMMoviePlayer *player)
 {
-    if (m_flush_image_in_main_thread.exchange(true))
+    queueDelivery(m_slot, m_self, player);
+}
+
+void LMMoviePlayer::queueDelivery(const std::shared_ptr<FrameSlot> &slot,
+    const std::weak_ptr<LMMoviePlayer *> &self, LMMoviePlayer *player)
+{
+    if (slot->flushQueued.exchange(true))
         return;
     // The player is destroyed on the main thread, so checking the token there is enough.
-    std::weak_ptr<LMMoviePlayer *> self = m_self;
     Platform::MainThread::perform(
         [self, player] {
             if (const auto alive = self.lock())
@@ -194,7 +219,7 @@ void LMMoviePlayer::imageDidFlushInPlayerInDecodeQueue(LMMoviePlayer *player)
 
 void LMMoviePlayer::imageDidFlushInPlayer(LMMoviePlayer *player)
 {
-    m_flush_image_in_main_thread = false;
+    m_slot->flushQueued = false;
     if (m_delegate)
         m_delegate->imageDidFlushInPlayer(player);
 }
@@ -264,7 +289,7 @@ void LMMoviePlayer::clearPlayerObjs()
 {
     // The last reference to a movie may go here, and a movie drains its queue as it goes,
     // where a frame block may still store a frame: the frame's lock is not held meanwhile.
-    m_movie_image.set(nullptr);
+    m_slot->image.set(nullptr);
     m_segmentMovie.reset();
 }
 

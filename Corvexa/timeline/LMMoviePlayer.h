@@ -55,6 +55,12 @@ public:
     bool copy_movie_image_data() const { return m_copy_movie_image_data; }
     void setCopy_movie_image_data(bool copy) { m_copy_movie_image_data = copy; }
     bool need_update() const { return m_need_update; }
+    // When set, a tick asks the movie's decode queue for the frame and returns at once: the
+    // frame reaches the delegate through the queued delivery, and a tick that comes while
+    // a frame is still being decoded leaves the request for the next tick. So the main
+    // thread never waits on decoding. Off by default (the tick waits for the frame).
+    bool decodeWithoutWaiting() const { return m_slot->withoutWaiting; }
+    void setDecodeWithoutWaiting(bool without) { m_slot->withoutWaiting = without; }
 
     // The player's tick, owned by the player (0.05 s, repeating, main thread).
     QTimer *timer() const { return m_timer.get(); }
@@ -107,9 +113,18 @@ public:
     virtual void clearPlayer();
 
 private:
-    void storeFrame(std::shared_ptr<PlayableFrame> frame);
+    // What the frame block touches: shared with blocks still queued when the player goes.
+    struct FrameSlot
+    {
+        Platform::Guarded<std::shared_ptr<PlayableFrame>> image; // stored on the queue
+        std::atomic<bool> flushQueued { false }; // a delivery is queued
+        std::atomic<bool> decoding { false }; // a frame block not waited for is queued
+        std::atomic<bool> withoutWaiting { false };
+    };
+    static void storeFrame(FrameSlot &slot, std::shared_ptr<PlayableFrame> frame);
+    static void queueDelivery(const std::shared_ptr<FrameSlot> &slot,
+        const std::weak_ptr<LMMoviePlayer *> &self, LMMoviePlayer *player);
 
-    std::atomic<bool> m_flush_image_in_main_thread { false }; // a delivery is queued
     std::atomic<bool> m_isApplyEffect { false };
     std::atomic<bool> m_need_update { false };
     std::atomic<bool> m_copy_movie_image_data { false };
@@ -117,7 +132,7 @@ private:
     MoviePlayerDelegate *m_delegate = nullptr;
 
     std::shared_ptr<PlayableSegment> m_segmentMovie;
-    Platform::Guarded<std::shared_ptr<PlayableFrame>> m_movie_image; // stored on the queue
+    const std::shared_ptr<FrameSlot> m_slot = std::make_shared<FrameSlot>();
 
     std::unique_ptr<QTimer> m_timer;
     // Queued deliveries hold this weakly; it goes with the player, on the main thread.

@@ -146,33 +146,45 @@ QString tempFileDirectory(const QString &name)
 
 QString tempFilePath(const QString &name, const QString &extension)
 {
+    QString path;
+    const int fd = tempFileDescriptor(name, extension, &path);
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
+int tempFileDescriptor(const QString &name, const QString &extension, QString *path)
+{
+    if (path)
+        path->clear();
     const QString area = tempUsedFileDirectory();
     if (!makeAreaPrivate(area))
-        return {};
+        return -1;
     const QString folder = joinInArea(area, name);
     if (folder.isEmpty() || extension.contains(QLatin1Char('/')) || extension.contains(QChar(0))) {
         qCWarning(lcPlatform) << "temporary file" << name << extension
                               << "would lie outside the temporary area";
-        return {};
+        return -1;
     }
     createDirectoryAtPathIfCan(folder);
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
-        const QString path
+        const QString candidate
             = folder + QLatin1Char('/') + randomName() + QLatin1Char('.') + extension;
-        const int fd = open(QFile::encodeName(path).constData(),
+        const int fd = open(QFile::encodeName(candidate).constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            close(fd);
-            return path;
+            if (path)
+                *path = candidate;
+            return fd;
         }
         if (errno != EEXIST) {
-            qCWarning(lcPlatform) << "cannot create temporary file" << path << ":"
+            qCWarning(lcPlatform) << "cannot create temporary file" << candidate << ":"
                                   << std::strerror(errno);
-            return {};
+            return -1;
         }
     }
     qCWarning(lcPlatform) << "no free temporary file name in" << folder;
-    return {};
+    return -1;
 }
 
 bool makeTempAreaPrivate()

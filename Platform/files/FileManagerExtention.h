@@ -20,6 +20,10 @@ QString tempFileDirectory(const QString &name);
 // The area is first made private (mode 0700, owned by this user, no symbolic link); when it
 // cannot be, or the file cannot be made, the result is empty and a warning is logged.
 QString tempFilePath(const QString &name, const QString &extension);
+// The same file, left open: returns its descriptor (open for writing, close-on-exec; the
+// caller closes it) and sets *path, so that the caller writes the very file it made rather
+// than whatever a path may name later; -1 and an empty *path when no file was made.
+int tempFileDescriptor(const QString &name, const QString &extension, QString *path);
 
 // Creates the temporary area when missing and makes sure it is private (mode 0700, owned
 // by this user, no symbolic link); false, with a warning logged, when it cannot be.

@@ -1,10 +1,14 @@
 #include "AppExtention/ValueTransformer.h"
 
+#include "AppExtention/FFMovieTime2PlayTimeMsStringTransformer.h"
+#include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
 #include "AppExtention/Float2AngleTransformer.h"
 #include "AppExtention/Float2IntegerTransformer.h"
 #include "AppExtention/Float2PercentTransformer.h"
 #include "AppExtention/Float2StringTransformer.h"
+#include "AppExtention/Float2_2StringTransformer.h"
 #include "AppExtention/FloatSecondStringTransformer.h"
+#include "AppExtention/FontSizeScaleToPercentValueTransformer.h"
 #include "AppExtention/Int2PercentTransformer.h"
 #include "AppExtention/IntToStringTransformer.h"
 #include "AppExtention/Time2TimeStringTransformer.h"
@@ -38,6 +42,10 @@ const Table &transformers()
         add<FloatSecondStringTransformer>(t, "FloatSecondStringTransformer");
         add<IntToStringTransformer>(t, "IntToStringTransformer");
         add<Float2StringTransformer>(t, "Float2StringTransformer");
+        add<FFMovieTime2PlayTimeStringTransformer>(t, "FFMovieTime2PlayTimeStringTransformer");
+        add<FFMovieTime2PlayTimeMsStringTransformer>(t, "FFMovieTime2PlayTimeMsStringTransformer");
+        add<Float2_2StringTransformer>(t, "Float2_2StringTransformer");
+        add<FontSizeScaleToPercentValueTransformer>(t, "FontSizeScaleToPercentValueTransformer");
         return t;
     }();
     return table;

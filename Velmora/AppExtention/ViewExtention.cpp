@@ -33,4 +33,9 @@ QPointF currentScreenPoint(const QWidget *view)
     return view->mapFrom(view->window(), inWindow);
 }
 
+QPointF yUpPoint(const QWidget *view, const QPointF &qtPosition)
+{
+    return view ? QPointF(qtPosition.x(), view->height() - qtPosition.y()) : qtPosition;
+}
+
 } // namespace ViewExtention

@@ -21,4 +21,9 @@ QPointF convertScreenPointToBasePoint(const QWidget *view, const QPointF &screen
 // The cursor's position in the view's own coordinates; (0, 0) for a null view.
 QPointF currentScreenPoint(const QWidget *view);
 
+// A Qt position in the view (y down) in the view's y-up coordinates (origin at its
+// lower-left), as the views that draw y-up pictures use them; the point as it is for a null
+// view.
+QPointF yUpPoint(const QWidget *view, const QPointF &qtPosition);
+
 } // namespace ViewExtention

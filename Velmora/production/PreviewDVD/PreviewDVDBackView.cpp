@@ -1,5 +1,6 @@
 #include "production/PreviewDVD/PreviewDVDBackView.h"
 
+#include "AppExtention/ViewExtention.h"
 #include "production/DVDPlayer.h"
 #include "production/PreviewDVD/DVDPlayCtrl.h"
 
@@ -51,7 +52,7 @@ void PreviewDVDBackView::mousePressEvent(QMouseEvent *event)
         return;
     const QRectF picture = RectGeometry::scaleRectIn(
         QRectF(QPointF(0, 0), frame->outputSize()), QRectF(0, 0, width(), height()));
-    const QPointF point(event->position().x(), height() - event->position().y());
+    const QPointF point = ViewExtention::yUpPoint(this, event->position());
     if (picture.isEmpty() || !picture.contains(point))
         return;
     disc->clickPoint(QPointF(

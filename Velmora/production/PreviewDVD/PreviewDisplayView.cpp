@@ -1,6 +1,7 @@
 #include "production/PreviewDVD/PreviewDisplayView.h"
 
 #include "AppExtention/Convert/MoviePlayer.h"
+#include "AppExtention/ViewExtention.h"
 #include "production/DVDPlayer.h"
 
 #include <base/RectGeometry.h>
@@ -104,7 +105,7 @@ void PreviewDisplayView::paintEvent(QPaintEvent *event)
 
 QPointF PreviewDisplayView::viewPoint(const QPointF &qtPosition) const
 {
-    return { qtPosition.x(), height() - qtPosition.y() };
+    return ViewExtention::yUpPoint(this, qtPosition);
 }
 
 void PreviewDisplayView::moveAtPoint(const QPointF &point)

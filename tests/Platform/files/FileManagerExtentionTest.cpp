@@ -158,6 +158,35 @@ TEST_F(FileManagerExtentionTest, tempFilePathMakesDistinctEmptyPrivateFiles)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+TEST_F(FileManagerExtentionTest, theDescriptorWritesTheFileItMadeEvenWhenItsPathIsReplaced)
+{
+    QString path;
+    const int fd = FM::tempFileDescriptor(
+        QStringLiteral("open-Subtitle-Path"), QStringLiteral("srt"), &path);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(QFileInfo(path).path(), area + QStringLiteral("/open-Subtitle-Path"));
+    EXPECT_EQ(modeOf(path) & 07777, mode_t(0600));
+    // Someone puts a link where the file was: the descriptor still writes the file made.
+    const QString moved = path + QStringLiteral(".made");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+    const QString elsewhere = area + QStringLiteral("/elsewhere.txt");
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
+        0);
+    ASSERT_EQ(::write(fd, "text", 4), 4);
+    ::close(fd);
+    QFile made(moved);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray("text"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+
+    QString none = QStringLiteral("stale");
+    EXPECT_EQ(
+        FM::tempFileDescriptor(QStringLiteral("../escape"), QStringLiteral("srt"), &none), -1);
+    EXPECT_TRUE(none.isEmpty());
+}
+
 TEST_F(FileManagerExtentionTest, threadsAskingForTheSameNameGetDifferentFiles)
 {
     constexpr int threads = 8;

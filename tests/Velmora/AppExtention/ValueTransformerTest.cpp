@@ -47,6 +47,36 @@ TEST(ValueTransformer, ForwardAndReverseOfEachTransformer)
         { "Float2StringTransformer", false, 2.25, QStringLiteral("2.2") },
         { "Float2StringTransformer", false, 7, QStringLiteral("7.0") },
         { "Float2StringTransformer", true, QStringLiteral("1.5"), 1.5 },
+        // Microseconds as whole seconds, and "h:m:s" back; any other text reads as 0.
+        { "FFMovieTime2PlayTimeStringTransformer", false, 3723500000LL,
+            QStringLiteral("01:02:03") },
+        { "FFMovieTime2PlayTimeStringTransformer", false, 359999000000LL,
+            QStringLiteral("99:59:59") },
+        { "FFMovieTime2PlayTimeStringTransformer", false, 360000000000LL,
+            QStringLiteral("100:00:00") },
+        { "FFMovieTime2PlayTimeStringTransformer", false, 999999LL, QStringLiteral("00:00:00") },
+        { "FFMovieTime2PlayTimeStringTransformer", true, QStringLiteral("01:02:03"), 3723000000LL },
+        { "FFMovieTime2PlayTimeStringTransformer", true, QStringLiteral("1:2:3"), 3723000000LL },
+        { "FFMovieTime2PlayTimeStringTransformer", true, QStringLiteral("62:03"), 0LL },
+        { "FFMovieTime2PlayTimeStringTransformer", true, QStringLiteral(""), 0LL },
+        { "FFMovieTime2PlayTimeStringTransformer", true, QStringLiteral("0:1x:5"), 65000000LL },
+        { "FFMovieTime2PlayTimeMsStringTransformer", false, 90500000LL,
+            QStringLiteral("00:01:30.500") },
+        { "FFMovieTime2PlayTimeMsStringTransformer", false, 3723250000LL,
+            QStringLiteral("01:02:03.250") },
+        { "FFMovieTime2PlayTimeMsStringTransformer", true, QStringLiteral("1:30.5"), 90500000LL },
+        { "FFMovieTime2PlayTimeMsStringTransformer", true, QStringLiteral("95"), 95000000LL },
+        { "FFMovieTime2PlayTimeMsStringTransformer", true, QStringLiteral("1:2:3"), 3723000000LL },
+        { "FFMovieTime2PlayTimeMsStringTransformer", true, QStringLiteral("1:2:3:4"), 0LL },
+        { "Float2_2StringTransformer", false, 2, QStringLiteral("2.00") },
+        { "Float2_2StringTransformer", false, 0.125, QStringLiteral("0.12") },
+        { "Float2_2StringTransformer", true, QStringLiteral("1.5"), 1.5 },
+        { "Float2_2StringTransformer", true, QStringLiteral("abc"), 0.0 },
+        { "FontSizeScaleToPercentValueTransformer", false, 100, 0.0 },
+        { "FontSizeScaleToPercentValueTransformer", false, 150, 0.5 },
+        { "FontSizeScaleToPercentValueTransformer", false, 50, -0.5 },
+        { "FontSizeScaleToPercentValueTransformer", true, 0.0, 100.0 },
+        { "FontSizeScaleToPercentValueTransformer", true, 0.5, 150.0 },
         // What no control should bring reads as 0, never as undefined behaviour.
         { "Int2PercentTransformer", false, QStringLiteral("x"), 0 },
         { "Float2IntegerTransformer", false, 1e300, 2147483647 },
@@ -66,9 +96,11 @@ TEST(ValueTransformer, ForwardAndReverseOfEachTransformer)
 
 TEST(ValueTransformer, OnlyTheTimeTransformerHasNoReverse)
 {
-    for (const char *name : { "Int2PercentTransformer", "Float2IntegerTransformer",
-             "Float2PercentTransformer", "Float2AngleTransformer", "FloatSecondStringTransformer",
-             "IntToStringTransformer", "Float2StringTransformer" })
+    for (const char *name :
+        { "Int2PercentTransformer", "Float2IntegerTransformer", "Float2PercentTransformer",
+            "Float2AngleTransformer", "FloatSecondStringTransformer", "IntToStringTransformer",
+            "Float2StringTransformer", "FFMovieTime2PlayTimeStringTransformer",
+            "Float2_2StringTransformer", "FontSizeScaleToPercentValueTransformer" })
         EXPECT_TRUE(named(name).allowsReverseTransformation()) << name;
     const ValueTransformer &time = named("Time2TimeStringTransformer");
     EXPECT_FALSE(time.allowsReverseTransformation());

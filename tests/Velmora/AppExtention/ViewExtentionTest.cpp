@@ -70,6 +70,16 @@ TEST(ViewExtentionWidgets, MakeFirstResponderEndsEditing)
     ViewExtention::makeFirstResponder(nullptr); // does nothing
 }
 
+TEST(ViewExtentionWidgets, YUpPointsCountFromTheLowerLeft)
+{
+    QWidget view;
+    view.resize(200, 100);
+    EXPECT_EQ(ViewExtention::yUpPoint(&view, QPointF(10, 0)), QPointF(10, 100));
+    EXPECT_EQ(ViewExtention::yUpPoint(&view, QPointF(10, 100)), QPointF(10, 0));
+    EXPECT_EQ(ViewExtention::yUpPoint(&view, QPointF(5, 30)), QPointF(5, 70));
+    EXPECT_EQ(ViewExtention::yUpPoint(nullptr, QPointF(5, 30)), QPointF(5, 30));
+}
+
 TEST(ViewExtentionWidgets, ScreenPoints)
 {
     EditingWindow w;

@@ -157,6 +157,26 @@ void VCMovie::setTrimArray(TrimList ranges)
     m_trimArray.set(std::move(ranges));
 }
 
+int VCMovie::addTrim(const std::shared_ptr<MovieTrimItem> &range, double axisLength)
+{
+    if (!range || !(range->duration() >= 1.0) || range->start() < 0 || range->stop() > axisLength)
+        return -1;
+    int index = -1;
+    m_trimArray.modify([&](TrimList &ranges) {
+        if (int(ranges.size()) >= kMaxTrimCount)
+            return;
+        for (const auto &other : ranges) {
+            if (range->start() < other->stop() && other->start() < range->stop())
+                return;
+        }
+        const auto at = std::find_if(ranges.begin(), ranges.end(),
+            [&](const auto &other) { return other->start() > range->start(); });
+        index = int(at - ranges.begin());
+        ranges.insert(at, range);
+    });
+    return index;
+}
+
 VCMovie::TrimList VCMovie::validTrimArray() const
 {
     TrimList ranges = trimArray();

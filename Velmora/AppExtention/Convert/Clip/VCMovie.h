@@ -116,6 +116,12 @@ public:
     // The kept ranges; empty keeps the whole clip.
     TrimList trimArray() const;
     void setTrimArray(TrimList ranges);
+    // Inserts the range into the kept ranges in order of start and returns its index, or -1
+    // without a change for a range that would break the list's invariant: at least 1 s
+    // long, within 0 .. axisLength (seconds on the edit axis), overlapping no other range
+    // (touching is allowed), at most kMaxTrimCount ranges.
+    static constexpr int kMaxTrimCount = 9999;
+    int addTrim(const std::shared_ptr<MovieTrimItem> &range, double axisLength);
     // The ranges (the clip's own objects) with their base set; without ranges, one new
     // range over trimStart..trimStop in movie time. Never empty.
     TrimList validTrimArray() const;

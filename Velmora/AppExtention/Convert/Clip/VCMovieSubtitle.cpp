@@ -9,7 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <unistd.h>
 
 // The clip's external subtitle file: read in its text encoding and handed to the movie as
 // a UTF-8 copy, which the movie reads whole as it opens it.
@@ -43,11 +44,21 @@ bool VCMovie::openSubtitlePath(const QString &path)
         return false;
     bool opened = false;
     if (const auto text = subtitleText(path, subtitleEncoding())) {
-        const QString copy = FileManagerExtention::tempFilePath(
-            QStringLiteral("open-Subtitle-Path"), QFileInfo(path).suffix());
-        if (!copy.isEmpty()) {
-            QSaveFile out(copy);
-            if (out.open(QIODevice::WriteOnly) && out.write(text->toUtf8()) >= 0 && out.commit())
+        // Written through the descriptor of the file just made (0600, exclusive, in the
+        // private temporary area), never reopened or replaced by its path.
+        QString copy;
+        const int fd = FileManagerExtention::tempFileDescriptor(
+            QStringLiteral("open-Subtitle-Path"), QFileInfo(path).suffix(), &copy);
+        if (fd >= 0) {
+            QFile out;
+            const QByteArray utf8 = text->toUtf8();
+            bool written = false;
+            if (out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+                written = out.write(utf8) == utf8.size() && out.flush();
+            else
+                ::close(fd);
+            out.close();
+            if (written)
                 opened = decoded->openSubtitle(copy);
             QFile::remove(copy);
         }

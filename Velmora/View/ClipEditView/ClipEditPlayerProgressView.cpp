@@ -1,0 +1,174 @@
+#include "View/ClipEditView/ClipEditPlayerProgressView.h"
+
+#include "AppExtention/Convert/Clip/ClipMarker.h"
+#include "AppExtention/ViewExtention.h"
+#include "View/VideoEditView/TimelineAxis.h"
+
+#include <graphics/GraphicsContext.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+// Both edges count as inside.
+bool holds(const QRectF &r, const QPointF &p)
+{
+    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+}
+
+} // namespace
+
+ClipEditPlayerProgressView::ClipEditPlayerProgressView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAccessibleName(tr("Chapter timeline"));
+    setMinimumHeight(56);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+TimelineAxis ClipEditPlayerProgressView::axis() const
+{
+    return TimelineAxis(QRectF(0, 0, width(), height()), m_duration);
+}
+
+QRectF ClipEditPlayerProgressView::contentRect() const
+{
+    return axis().contentRect();
+}
+
+double ClipEditPlayerProgressView::timeToPoint(int64_t time) const
+{
+    return axis().timeToPoint(time);
+}
+
+int64_t ClipEditPlayerProgressView::pointToTime(double x) const
+{
+    return axis().pointToTime(x);
+}
+
+QRectF ClipEditPlayerProgressView::markerButtonRect(double x) const
+{
+    const double yc = axis().centerY();
+    return QRectF(
+        x, yc - kStripHeight / 2 - kMarkerSize.height(), kMarkerSize.width(), kMarkerSize.height());
+}
+
+QRectF ClipEditPlayerProgressView::bandRect() const
+{
+    const QRectF c = contentRect();
+    const double yc = axis().centerY();
+    return QRectF(c.left() - 5, yc - 1.5 * kStripHeight, c.width() + 10, 4 * kStripHeight);
+}
+
+ClipEditPlayerProgressDelegate::MarkerList ClipEditPlayerProgressView::markerArrayForDraw() const
+{
+    auto markers
+        = m_delegate ? m_delegate->markerArray() : ClipEditPlayerProgressDelegate::MarkerList {};
+    if (markers.size() <= 2)
+        return {};
+    return { markers.begin() + 1, markers.end() - 1 };
+}
+
+int ClipEditPlayerProgressView::drayTypeAtPoint(const QPointF &point)
+{
+    if (holds(bandRect(), point))
+        return StripBand;
+    const auto markers = markerArrayForDraw();
+    // The later marker is drawn on top, so it is hit first.
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
+        if (holds(markerButtonRect(timeToPoint((*it)->markTime())), point)) {
+            m_delegate->setSelectedMarker(*it);
+            return Marker;
+        }
+    }
+    return Nothing;
+}
+
+void ClipEditPlayerProgressView::seekToX(double x)
+{
+    m_currentTime = axis().seekTimeAt(x);
+    if (m_delegate)
+        m_delegate->seek(m_currentTime);
+    update();
+}
+
+void ClipEditPlayerProgressView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressKind = Nothing;
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF point = ViewExtention::yUpPoint(this, event->position());
+    const int kind = drayTypeAtPoint(point);
+    if (kind == Nothing)
+        return;
+    m_pressKind = kind;
+    m_pressPoint = point;
+    if (kind == StripBand) {
+        seekToX(point.x());
+        return;
+    }
+    const auto marker = m_delegate->selectedMarker();
+    m_pressMarkerTime = marker ? marker->markTime() : 0;
+    m_delegate->flushSelectedMarkTimeLabel();
+    m_currentTime = m_pressMarkerTime;
+    m_delegate->seek(m_currentTime);
+    update();
+}
+
+void ClipEditPlayerProgressView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressKind == Nothing || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF point = ViewExtention::yUpPoint(this, event->position());
+    if (m_pressKind == StripBand) {
+        seekToX(point.x());
+        return;
+    }
+    const double width = contentRect().width();
+    if (width <= 0)
+        return;
+    m_delegate->setSelectedMarkerTime(
+        m_pressMarkerTime + int64_t((point.x() - m_pressPoint.x()) / width * double(m_duration)));
+    if (const auto marker = m_delegate->selectedMarker()) {
+        m_currentTime = marker->markTime();
+        m_delegate->seek(m_currentTime);
+    }
+    update();
+}
+
+void ClipEditPlayerProgressView::mouseReleaseEvent(QMouseEvent *event)
+{
+    (void)event;
+    m_pressKind = Nothing;
+}
+
+void ClipEditPlayerProgressView::paintEvent(QPaintEvent *event)
+{
+    (void)event;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal h = height();
+    const auto flip = [h](const QRectF &r) { return Platform::GraphicsContext::flippedRect(r, h); };
+    const QRectF c = contentRect();
+    const double yc = axis().centerY();
+    const QRectF strip(c.left(), yc - kStripHeight / 2, c.width(), kStripHeight);
+    if (!strip.isEmpty()) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(flip(strip), 3, 5);
+        painter.fillPath(rounded, QColor(90, 90, 90));
+    }
+    const auto selected = m_delegate ? m_delegate->selectedMarker() : nullptr;
+    for (const auto &marker : markerArrayForDraw()) {
+        const QRectF r = flip(markerButtonRect(timeToPoint(marker->markTime())));
+        painter.fillRect(r, marker == selected ? QColor(255, 200, 0) : QColor(200, 200, 200));
+    }
+    const QRectF point(timeToPoint(m_currentTime) - kPointSize.width() / 2,
+        yc + 1.4 * kStripHeight - kPointSize.height() / 2, kPointSize.width(), kPointSize.height());
+    painter.setPen(QPen(QColor(40, 40, 40), 1));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(flip(point));
+}

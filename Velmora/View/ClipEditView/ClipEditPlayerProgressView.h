@@ -1,0 +1,68 @@
+#pragma once
+
+#include "View/ClipEditView/ClipEditPlayerProgressDelegate.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <cstdint>
+
+class TimelineAxis;
+
+// The chapter-marker editor's strip: the source's time axis, the playhead above it and the
+// inner markers hanging below it (the start and end markers are never drawn or hit). A press
+// on the strip seeks and a drag keeps seeking; a press on a marker selects it and moves the
+// playhead to it, and a drag moves it through the editor, which keeps it a second from its
+// neighbours. It keeps no markers of its own.
+//
+// Geometry is y-up inside the view; Qt's y-down positions are turned at the event boundary.
+// Times are microseconds. GUI thread only.
+class ClipEditPlayerProgressView : public QWidget
+{
+public:
+    explicit ClipEditPlayerProgressView(QWidget *parent = nullptr);
+
+    // Picture sizes: the strip's height, a marker, the playhead.
+    static constexpr double kStripHeight = 8;
+    static constexpr QSizeF kMarkerSize { 10, 14 };
+    static constexpr QSizeF kPointSize { 12, 12 };
+
+    // Non-owning.
+    ClipEditPlayerProgressDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ClipEditPlayerProgressDelegate *delegate) { m_delegate = delegate; }
+    int64_t duration() const { return m_duration; }
+    void setDuration(int64_t time) { m_duration = time; }
+    int64_t currentTime() const { return m_currentTime; }
+    void setCurrentTime(int64_t time) { m_currentTime = time; }
+
+    QRectF contentRect() const;
+    double timeToPoint(int64_t time) const;
+    int64_t pointToTime(double x) const;
+    QRectF markerButtonRect(double x) const;
+    // The delegate's markers without the first and the last.
+    ClipEditPlayerProgressDelegate::MarkerList markerArrayForDraw() const;
+
+    enum HitKind { StripBand = 0, Marker = 1, Nothing = 2 };
+    // Classifies a press (y-up view point); a marker hit becomes the selection.
+    int drayTypeAtPoint(const QPointF &point);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    TimelineAxis axis() const;
+    QRectF bandRect() const;
+    void seekToX(double x);
+
+    ClipEditPlayerProgressDelegate *m_delegate = nullptr;
+    int64_t m_duration = 100;
+    int64_t m_currentTime = 0;
+    int m_pressKind = Nothing;
+    QPointF m_pressPoint;
+    int64_t m_pressMarkerTime = 0;
+};

@@ -1,0 +1,336 @@
+#include <AppExtention/Convert/Clip/ClipMarker.h>
+#include <AppExtention/Convert/Clip/MovieTrimItem.h>
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/MediaSectionItem.h>
+#include <AppExtention/Convert/MoviePlayer.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <AppExtention/Function/ProjectRoots.h>
+#include <View/ClipEditView/ClipEditPlayerProgressView.h>
+#include <View/ClipEditView/ClipEditWindowControllerImp.h>
+#include <View/ListEditView/ListStructure.h>
+#include <View/VideoEditView/VEMoviePlayerDisplayView.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+
+namespace {
+
+constexpr int64_t s = 1000000; // microseconds in a second
+
+using TestSupport::Between;
+using TestSupport::eventually;
+
+using Ranges = std::vector<std::pair<double, double>>;
+
+Ranges rangesOf(const SectionDataResource &source)
+{
+    Ranges out;
+    for (const auto &section : source.mediaSectionArray())
+        out.emplace_back(
+            double(section->startTimeInMedia()) / s, double(section->endTimeInMedia()) / s);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Ranges rangesOf(const std::vector<std::shared_ptr<MediaData>> &media)
+{
+    Ranges out;
+    for (const auto &m : media)
+        out.emplace_back(double(m->sectionItem()->startTimeInMedia()) / s,
+            double(m->sectionItem()->endTimeInMedia()) / s);
+    return out;
+}
+
+// A 6 s source cut in two sections, [0, 3) and [3, 6), whose clips A and B lie in two
+// titles of one page; the editor on a main window, with a list structure of its own.
+struct ChapterEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+        content = ControllerFunction::appDelegate().dateResource();
+        file = ProjectFixtures::copyInto(
+            ProjectFixtures::numberedVideo(6), TestSupport::scratchDir(), "chapters-source.mp4");
+        source = SectionDataResource::resourceWithPath(file);
+        ASSERT_TRUE(source);
+        content->addSectionDataResourceToArray(source);
+        page = std::make_shared<DVDPageData>();
+        content->addDvdPageToArray(page);
+        a = piece(0, 3);
+        b = piece(3, 6);
+        ASSERT_TRUE(a && b);
+        auto trim = std::make_shared<MovieTrimItem>();
+        trim->setStart(0.5);
+        trim->setDuration(1);
+        a->vcmovie()->setTrimArray({ trim });
+        main.show();
+        editor = ClipEditWindowControllerImp::create(&main,
+            { [this] { return &list; }, [this] { ++reloads; },
+                [this](bool edited) { editedMarks.push_back(edited); } });
+        editor->setQuestion(
+            [this](QWidget *, const QString &message, const QString &informative, auto answer) {
+                questions.push_back(message + " / " + informative);
+                answer(answerApply);
+            });
+        editor->setMessage(
+            [this](QWidget *, const QString &message) { messages.push_back(message); });
+    }
+    void TearDown() override
+    {
+        if (editor && editor->isOpen())
+            editor->cancelButtonAction();
+        editor.reset();
+    }
+    std::shared_ptr<MediaData> piece(double start, double end)
+    {
+        auto section = std::make_shared<MediaSectionItem>();
+        section->setSuperResource(source);
+        section->setStartTimeInMedia(int64_t(start * s));
+        section->setEndTimeInMedia(int64_t(end * s));
+        source->addMediaSectionItem(section);
+        return section->createMediaData();
+    }
+    std::shared_ptr<DVDTitleData> addTitle(const std::vector<std::shared_ptr<MediaData>> &clips)
+    {
+        auto title = std::make_shared<DVDTitleData>();
+        title->setSuperPage(page);
+        for (const auto &clip : clips) {
+            title->addMediaData(clip);
+            clip->flushSuperTitleData(title);
+        }
+        page->addTitleData(title);
+        return title;
+    }
+    std::shared_ptr<MediaData> mergedOf(const std::vector<std::shared_ptr<MediaData>> &chapters)
+    {
+        auto media = std::make_shared<MediaData>();
+        media->setHasSubMedia(true);
+        for (const auto &chapter : chapters)
+            chapter->flushSuperMediaData(media);
+        media->setSubMediaArray(chapters);
+        return media;
+    }
+    // Pauses at time and waits until the timeline shows it.
+    void playheadAt(int64_t time)
+    {
+        editor->pause();
+        editor->seek(time);
+        EXPECT_TRUE(eventually(
+            [&] {
+                editor->flushPlayerProgress();
+                return std::llabs(editor->playerProgressView()->currentTime() - time) < 1000;
+            },
+            Between::ProcessEvents));
+    }
+
+    std::shared_ptr<DataResource> content;
+    QString file;
+    std::shared_ptr<SectionDataResource> source;
+    std::shared_ptr<DVDPageData> page;
+    std::shared_ptr<MediaData> a, b;
+    ListStructure list;
+    QMainWindow main;
+    std::shared_ptr<ClipEditWindowControllerImp> editor;
+    bool answerApply = true;
+    int reloads = 0;
+    std::vector<bool> editedMarks;
+    QStringList questions, messages;
+};
+
+TEST_F(ChapterEditor, OpensOnTheWholeSourceWithAMarkerAtEverySectionBoundary)
+{
+    addTitle({ a });
+    addTitle({ b });
+    EXPECT_EQ(ControllerFunction::clipEditController(), editor);
+    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    std::vector<int64_t> times;
+    for (const auto &m : editor->markerArray())
+        times.push_back(m->markTime());
+    EXPECT_EQ(times, (std::vector<int64_t> { 0, 3 * s, 6 * s }));
+    EXPECT_EQ(editor->oldMediaArray(), (std::vector<std::shared_ptr<MediaData>> { a, b }));
+    EXPECT_TRUE(editor->player()->isPlay());
+    EXPECT_EQ(editor->player()->duration(), 6 * s);
+    EXPECT_TRUE(eventually(
+        [&] { return !editor->movieDisplayView()->picture().isNull(); }, Between::ProcessEvents));
+    EXPECT_TRUE(editor->playTimeString().endsWith("/00:00:06"));
+}
+
+TEST_F(ChapterEditor, MarkersKeepASecondFromEachOther)
+{
+    addTitle({ a, b });
+    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    const struct
+    {
+        double at;
+        bool allowed;
+    } adds[] = { { 0.5, false }, { 1.0, true }, { 2.5, false }, { 4.0, true }, { 5.5, false } };
+    for (const auto &c : adds) {
+        playheadAt(int64_t(c.at * s));
+        EXPECT_EQ(editor->addMarkButtonEnable(), c.allowed) << c.at;
+        editor->addMarkButtonAction();
+    }
+    // 0, 1, 3, 4, 6: the last added (4) is selected.
+    ASSERT_EQ(editor->markerArray().size(), 5u);
+    EXPECT_EQ(editor->selectedMarkerTime(), 4 * s);
+    EXPECT_TRUE(editor->preMarkerEnable());
+    EXPECT_FALSE(editor->nextMarkerEnable());
+    editor->preMarkerAction();
+    EXPECT_EQ(editor->selectedMarkerTime(), 3 * s);
+    editor->preMarkerAction();
+    EXPECT_EQ(editor->selectedMarkerTime(), 1 * s);
+    EXPECT_FALSE(editor->preMarkerEnable());
+    EXPECT_TRUE(editor->nextMarkerEnable());
+
+    // Typed times stay a second from the neighbours (0 and 3 around the marker at 1).
+    const struct
+    {
+        const char *typed;
+        int64_t after;
+    } typed[] = { { "0:0.2", 1 * s }, { "1:30.5", 2 * s }, { "1.5", int64_t(1.5 * s) },
+        { "1:2:3:4", 1 * s } };
+    for (const auto &c : typed) {
+        editor->markTimeField()->setText(c.typed);
+        emit editor->markTimeField()->editingFinished();
+        EXPECT_EQ(editor->selectedMarkerTime(), c.after) << c.typed;
+    }
+    editor->deleteMarker();
+    EXPECT_EQ(editor->markerArray().size(), 4u);
+    EXPECT_FALSE(editor->selectedMarkTimeLabelEnable());
+    // The arrow keys stop at the ends.
+    playheadAt(0);
+    editor->moveLeft();
+    EXPECT_TRUE(
+        eventually([&] { return editor->player()->currentTime() == 0; }, Between::ProcessEvents));
+}
+
+// The six applies: each row of the Part's table, on a clip of a title and on a chapter.
+TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
+{
+    const struct
+    {
+        const char *what;
+        bool chapter;
+        bool toVideo;
+        bool innerMarker; // keep the marker at 3 s
+    } cases[] = {
+        { "video apply on a video", false, true, true },
+        { "sub-menu apply on a video", false, false, true },
+        { "video apply on a chapter", true, true, true },
+        { "sub-menu apply on a chapter", true, false, true },
+        { "video apply without markers", false, true, false },
+        { "sub-menu apply without markers on a chapter", true, false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::shared_ptr<DVDTitleData> title, other;
+        std::shared_ptr<MediaData> merged;
+        if (c.chapter) {
+            merged = mergedOf({ a, b });
+            title = addTitle({ merged });
+        } else {
+            title = addTitle({ a });
+            other = addTitle({ b });
+        }
+        ASSERT_TRUE(editor->showWindowWithMediaData(a));
+        if (!c.innerMarker) {
+            editor->setSelectedMarker(editor->markerArray()[1]);
+            editor->deleteMarker();
+        }
+        if (c.toVideo)
+            editor->applyToVideoAction();
+        else
+            editor->applyToSubmenuAction();
+        EXPECT_FALSE(editor->isOpen());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+        EXPECT_EQ(editedMarks, std::vector<bool> { true });
+        EXPECT_EQ(reloads, 1);
+        const Ranges whole { { 0, 6 } }, halves { { 0, 3 }, { 3, 6 } };
+        EXPECT_EQ(rangesOf(*source), c.innerMarker ? halves : whole);
+        const auto clips = title->mediaDataArray();
+        if (!c.innerMarker) {
+            // The opening clip spans the whole source; every other row left.
+            ASSERT_EQ(clips.size(), 1u);
+            const auto kept = clips.front()->hasSubMedia() ? clips.front()->subMediaArray().front()
+                                                           : clips.front();
+            EXPECT_EQ(kept, a);
+            EXPECT_EQ(rangesOf({ a }), whole);
+            EXPECT_TRUE(a->vcmovie()->trimArray().empty()); // its edits were reset
+        } else if (!c.chapter && c.toVideo) {
+            ASSERT_EQ(clips.size(), 1u);
+            EXPECT_EQ(clips.front(), a);
+            EXPECT_TRUE(a->hasSubMedia());
+            EXPECT_EQ(rangesOf(a->subMediaArray()), halves);
+        } else if (!c.chapter && !c.toVideo) {
+            ASSERT_EQ(clips.size(), 2u);
+            EXPECT_EQ(clips.front(), a);
+            EXPECT_TRUE(a->vcmovie()->trimArray().empty());
+            EXPECT_EQ(rangesOf(clips), halves);
+        } else if (c.chapter && c.toVideo) {
+            ASSERT_EQ(clips.size(), 1u);
+            EXPECT_EQ(clips.front(), merged);
+            const auto chapters = merged->subMediaArray();
+            ASSERT_EQ(chapters.size(), 2u);
+            EXPECT_EQ(chapters.front(), a);
+            EXPECT_NE(chapters.back(), b);
+            EXPECT_EQ(rangesOf(chapters), halves);
+        } else {
+            ASSERT_EQ(clips.size(), 2u);
+            EXPECT_NE(clips.front(), a);
+            EXPECT_FALSE(clips.front()->hasSubMedia());
+            EXPECT_EQ(rangesOf(clips), halves);
+        }
+        // B's row left: its title, which held nothing else, left the page.
+        EXPECT_EQ(page->titleDataArray(), std::vector<std::shared_ptr<DVDTitleData>> { title });
+        // The question said so when rows of another title were to go.
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions.front().startsWith(c.toVideo
+                ? "Do you want to apply the chapter markers to Video ?"
+                : "Do you want to apply the chapter markers to Submenu ?"));
+        EXPECT_TRUE(questions.front().contains("This will reset the video edit."));
+        EXPECT_EQ(questions.front().contains("other titles"), bool(other));
+        TearDown();
+        list.resetPlacement();
+        questions.clear();
+        messages.clear();
+        editedMarks.clear();
+        reloads = 0;
+    }
+}
+
+TEST_F(ChapterEditor, DecliningOrAFailedPieceChangesNothing)
+{
+    const auto title = addTitle({ a, b });
+    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    answerApply = false;
+    editor->applyToSubmenuAction();
+    EXPECT_TRUE(editor->isOpen());
+    // The source goes away before the pieces are made: an alert, and nothing changes.
+    answerApply = true;
+    ASSERT_TRUE(QFile::remove(file));
+    editor->applyToVideoAction();
+    EXPECT_TRUE(editor->isOpen());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith("The chapter markers cannot be applied"));
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 3 }, { 3, 6 } }));
+    EXPECT_EQ(title->mediaDataArray(), (std::vector<std::shared_ptr<MediaData>> { a, b }));
+    EXPECT_FALSE(a->hasSubMedia());
+    EXPECT_EQ(a->vcmovie()->trimArray().size(), 1u);
+    EXPECT_TRUE(editedMarks.empty());
+}
+
+} // namespace

@@ -1,0 +1,772 @@
+#include <AppExtention/Convert/Clip/MovieTrimItem.h>
+#include <AppExtention/Convert/Clip/SubtitleTextEncoding.h>
+#include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Convert/VCVideoConverter.h>
+#include <AppExtention/Convert/VideoEditPlayer.h>
+#include <AppExtention/Function/ControllerFunction.h>
+#include <View/VideoEditView/MenuPictureShowView.h>
+#include <View/VideoEditView/VEMoviePlayerDisplayView.h>
+#include <View/VideoEditView/VEPlayerCropView.h>
+#include <View/VideoEditView/VEPlayerProgressBarView.h>
+#include <View/VideoEditView/VideoEditWindowController.h>
+#include <View/VideoEditView/WaterMarkTextViewController.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <convert/LMTitleEncoder.h>
+#include <source/LMFFMedia.h>
+#include <timeline/LMFFMovie.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+
+#include <chrono>
+#include <future>
+#include <set>
+
+namespace {
+
+constexpr int64_t s = 1000000; // microseconds in a second
+
+using TestSupport::Between;
+using TestSupport::eventually;
+
+// A project holding the imported clip, a main window and the sheet on it.
+struct Sheet : ::testing::Test
+{
+    std::shared_ptr<MediaData> import(const QString &path)
+    {
+        auto clip = SectionDataResource::createMediaDataWithResource(
+            SectionDataResource::resourceWithPath(path), snapshot);
+        if (clip) {
+            title->addMediaData(clip);
+            clip->flushSuperTitleData(title);
+        }
+        return clip;
+    }
+    void SetUp() override
+    {
+        snapshot = ProjectPackage::newProject();
+        roots.setRoots(snapshot);
+        page = std::make_shared<DVDPageData>();
+        title = std::make_shared<DVDTitleData>();
+        page->addTitleData(title);
+        title->setSuperPage(page);
+        snapshot.dateResource->addDvdPageToArray(page);
+        main.resize(1000, 800);
+        main.show();
+        sheet = VideoEditWindowController::create(&main,
+            { [this] { ++capacityRefreshes; },
+                [this](bool edited) { editedMarks.push_back(edited); },
+                [this](
+                    const std::shared_ptr<MediaData> &media) { refreshedRows.push_back(media); } });
+    }
+    void TearDown() override
+    {
+        if (sheet->isOpen())
+            sheet->doneVideoEdit();
+        sheet.reset();
+    }
+    // Opens the sheet on a clip of the file.
+    std::shared_ptr<MediaData> open(const QString &path)
+    {
+        auto clip = import(path);
+        EXPECT_TRUE(clip);
+        if (clip) {
+            EXPECT_TRUE(sheet->updateWindowWithMedia(clip));
+        }
+        return clip;
+    }
+    // Pauses the player at time and waits until the timeline shows it.
+    void pauseAt(int64_t time)
+    {
+        sheet->pause();
+        sheet->seek(time);
+        EXPECT_TRUE(eventually(
+            [&] {
+                sheet->flushPlayerProgress();
+                return std::llabs(sheet->playerProgressBarView()->currentTime() - time) < 1000;
+            },
+            Between::ProcessEvents));
+    }
+    std::shared_ptr<LMFFMovie> movie() const { return sheet->movie(); }
+    std::vector<std::pair<double, double>> kept() const
+    {
+        std::vector<std::pair<double, double>> out;
+        for (const auto &r : sheet->vcMovie()->trimArray())
+            out.emplace_back(r->start(), r->stop());
+        return out;
+    }
+    QPushButton *buttonNamed(const QString &text) const
+    {
+        for (QPushButton *b : sheet->findChildren<QPushButton *>()) {
+            if (b->text() == text)
+                return b;
+        }
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    }
+    void choose(QComboBox *box, const QString &text)
+    {
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void type(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+
+    ProjectRoots::Snapshot snapshot;
+    ProjectRoots roots;
+    std::shared_ptr<DVDPageData> page;
+    std::shared_ptr<DVDTitleData> title;
+    QMainWindow main;
+    std::shared_ptr<VideoEditWindowController> sheet;
+    int capacityRefreshes = 0;
+    std::vector<bool> editedMarks;
+    std::vector<std::shared_ptr<MediaData>> refreshedRows;
+};
+
+TEST_F(Sheet, OpensWindowModalOnTheTrimTabPlayingAndShowsTheEditedPicture)
+{
+    EXPECT_EQ(ControllerFunction::videoEditController(), sheet);
+    const auto clip = open(ProjectFixtures::numberedVideo(6));
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), &main);
+    EXPECT_EQ(sheet->currentEditType(), "trim");
+    EXPECT_TRUE(sheet->player()->isPlay());
+    EXPECT_EQ(
+        sheet->playerProgressBarView()->selectedTrimIndex(), VEPlayerProgressBarView::kNoSelection);
+    EXPECT_TRUE(eventually(
+        [&] { return !sheet->effectPlayerView()->picture().isNull(); }, Between::ProcessEvents));
+    EXPECT_FALSE(sheet->originPlayerView()->isVisible());
+    // The crop tab shows both pictures side by side.
+    sheet->editSegment()->setCurrentIndex(1);
+    EXPECT_EQ(sheet->currentEditType(), "crop");
+    EXPECT_TRUE(sheet->originPlayerView()->isVisible());
+    EXPECT_TRUE(eventually(
+        [&] { return !sheet->originPlayerView()->picture().isNull(); }, Between::ProcessEvents));
+    EXPECT_LT(sheet->originPlayerView()->geometry().right(), sheet->effectPlayerView()->x());
+    EXPECT_TRUE(sheet->playerCropView()->isVisible());
+    // A slideshow clip never reaches the sheet.
+    auto slideshow = std::make_shared<MediaData>();
+    slideshow->setIsImageData(true);
+    slideshow->setVcmovie(clip->vcmovie());
+    EXPECT_FALSE(sheet->updateWindowWithMedia(slideshow));
+}
+
+TEST_F(Sheet, TheTickNeverWaitsOnTheDecoder)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->player()->timer()->stop();
+    // The decoder is held busy until the test lets it go; the tick must return meanwhile.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<bool> outcome;
+    auto seen = outcome.get_future();
+    movie()->decodeImage(
+        [released, &outcome] {
+            outcome.set_value(
+                released.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+        },
+        false);
+    sheet->player()->need_update_image();
+    sheet->player()->timerUpdateImageMethod(sheet->player()->timer());
+    sheet->player()->timerUpdateImageMethod(sheet->player()->timer());
+    release.set_value();
+    EXPECT_TRUE(seen.get()) << "the tick waited for the decoder";
+    // And the frame asked for still arrives.
+    EXPECT_TRUE(eventually(
+        [&] {
+            sheet->player()->timerUpdateImageMethod(sheet->player()->timer());
+            return !sheet->effectPlayerView()->picture().isNull();
+        },
+        Between::ProcessEvents));
+}
+
+TEST_F(Sheet, AddDeleteAndResetChangeTheClipsKeptRanges)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    QPushButton *add = buttonNamed("Add");
+    const struct
+    {
+        double at; // seconds
+        bool allowed;
+    } cases[] = {
+        { 1.0, true }, // [1, 2]
+        { 1.5, false }, // inside it
+        { 0.5, false }, // its second would reach into [1, 2]
+        { 3.0, true }, // [3, 4]
+        { 5.5, false }, // less than a second before the end
+    };
+    for (const auto &c : cases) {
+        pauseAt(int64_t(c.at * s));
+        EXPECT_EQ(sheet->addTrimEnable(), c.allowed) << c.at;
+        EXPECT_EQ(add->isEnabled(), c.allowed) << c.at;
+        add->click();
+    }
+    EXPECT_EQ(kept(), (std::vector<std::pair<double, double>> { { 1, 2 }, { 3, 4 } }));
+    EXPECT_EQ(sheet->vcMovie()->validVCMovies().size(), 2u);
+    EXPECT_TRUE(sheet->previewTrimEnable());
+
+    // The added range is selected: Delete removes it.
+    EXPECT_TRUE(sheet->deleteTrimButtonEnable());
+    buttonNamed("Delete")->click();
+    EXPECT_EQ(kept(), (std::vector<std::pair<double, double>> { { 1, 2 } }));
+    EXPECT_FALSE(sheet->deleteTrimButtonEnable());
+
+    // Preview plays the ranges; a reset ends it and keeps the whole clip.
+    sheet->playTrimAction();
+    EXPECT_TRUE(sheet->isPlayTrim());
+    EXPECT_TRUE(sheet->player()->isPreview());
+    EXPECT_EQ(sheet->playPreviewImage(), "video_edit_preview_stop");
+    buttonNamed("Reset")->click();
+    EXPECT_TRUE(kept().empty());
+    EXPECT_FALSE(sheet->isPlayTrim());
+    EXPECT_FALSE(sheet->player()->isPreview());
+    EXPECT_FALSE(sheet->previewTrimEnable());
+}
+
+TEST_F(Sheet, TypedTrimEdgesKeepToTheirLimits)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    const double length = double(sheet->player()->duration()) / s;
+    const struct
+    {
+        const char *what;
+        int index;
+        bool start;
+        double typed;
+        std::pair<double, double> after;
+    } cases[] = {
+        { "a start past stop - 1 gives stop - 1", 1, true, 4.5, { 4, 5 } },
+        { "a start before the previous end gives that end", 1, true, 1.5, { 2, 5 } },
+        { "an end before start + 1 gives start + 1", 0, false, 1.2, { 1, 2 } },
+        { "an end past the next start gives that start", 0, false, 3.5, { 1, 3 } },
+        { "the last end stops at the section's length", 1, false, 99, { 3, length } },
+    };
+    for (const auto &c : cases) {
+        auto a = std::make_shared<MovieTrimItem>();
+        a->setStart(1);
+        a->setDuration(1);
+        auto b = std::make_shared<MovieTrimItem>();
+        b->setStart(3);
+        b->setDuration(2);
+        sheet->vcMovie()->setTrimArray({ a, b });
+        sheet->playerProgressBarView()->setSelectedTrimIndex(c.index);
+        if (c.start)
+            sheet->setSelectedStartTime(int64_t(c.typed * s));
+        else
+            sheet->setSelectedEndTime(int64_t(c.typed * s));
+        const auto r = sheet->vcMovie()->trimArray()[size_t(c.index)];
+        EXPECT_NEAR(r->start(), c.after.first, 1e-5) << c.what;
+        EXPECT_NEAR(r->stop(), c.after.second, 1e-5) << c.what;
+    }
+    // Without a selection the keys change nothing.
+    sheet->playerProgressBarView()->setSelectedTrimIndex(VEPlayerProgressBarView::kNoSelection);
+    sheet->setSelectedStartTime(0);
+    EXPECT_NEAR(sheet->vcMovie()->trimArray()[1]->start(), 3, 1e-5);
+    EXPECT_EQ(sheet->selectedStartTime(), 0);
+
+    // The field reads "h:m:s"; an unchanged edge does not move the playhead, a changed one does.
+    sheet->playerProgressBarView()->setSelectedTrimIndex(1);
+    pauseAt(0);
+    sheet->flushProgressTimeLabel();
+    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:03");
+    type(sheet->trimStartField(), "00:00:03");
+    EXPECT_FALSE(sheet->doSeek());
+    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:03");
+    type(sheet->trimEndFiled(), "0:0:4");
+    EXPECT_NEAR(sheet->vcMovie()->trimArray()[1]->stop(), 4, 1e-5);
+    EXPECT_TRUE(
+        eventually([&] { return std::llabs(sheet->player()->currentTime() - 4 * s) < 1000; },
+            Between::ProcessEvents));
+}
+
+TEST_F(Sheet, PictureSettingsReachTheClipsMovie)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(1);
+    choose(sheet->zoomTypePopup(), "Stretch");
+    EXPECT_EQ(movie()->zoomType(), 1);
+    choose(sheet->zoomTypePopup(), "Pan and Scan");
+    EXPECT_EQ(movie()->zoomType(), 6);
+    const QStringList presets = sheet->allFilterNames();
+    ASSERT_EQ(presets.size(), 24);
+    EXPECT_EQ(sheet->effectPopup()->count(), 25); // "None" first
+    choose(sheet->effectPopup(), presets.front());
+    EXPECT_EQ(movie()->effectName(), presets.front());
+    for (QSlider *slider : sheet->findChildren<QSlider *>()) {
+        if (slider->accessibleName() == "Saturation")
+            slider->setValue(250);
+        if (slider->accessibleName() == "Hue")
+            slider->setValue(900);
+    }
+    EXPECT_FLOAT_EQ(movie()->saturation(), 0.25f);
+    EXPECT_FLOAT_EQ(movie()->hue(), 0.9f);
+    buttonNamed("Reset Effect")->click();
+    EXPECT_TRUE(movie()->effectName().isEmpty());
+    EXPECT_FLOAT_EQ(movie()->saturation(), 0.5f);
+    EXPECT_FLOAT_EQ(movie()->brightness(), 0.5f);
+    EXPECT_FLOAT_EQ(movie()->contrast(), 0.25f);
+    EXPECT_FLOAT_EQ(movie()->hue(), 0.5f);
+
+    // Turns: four left turns come back to 0; a stored 89.95 counts as 90.
+    QPushButton *left = buttonNamed("Rotate Left");
+    for (int turn = 1; turn <= 4; ++turn) {
+        left->click();
+        EXPECT_FLOAT_EQ(movie()->rotate(), float((turn * 90) % 360));
+    }
+    buttonNamed("Rotate Right")->click();
+    EXPECT_FLOAT_EQ(movie()->rotate(), 270);
+    sheet->setRotate(89.95f);
+    sheet->rotateLeft();
+    EXPECT_FLOAT_EQ(movie()->rotate(), 180);
+
+    // Flips act as seen: at 90 degrees the axes swap.
+    const struct
+    {
+        float degrees;
+        bool horizontalButton;
+        bool hflip, vflip;
+    } flips[] = { { 0, true, true, false }, { 0, false, false, true }, { 90, true, false, true },
+        { 90, false, true, false }, { 180, true, true, false }, { 270, false, true, false } };
+    for (const auto &f : flips) {
+        sheet->resetRotate();
+        sheet->setRotate(f.degrees);
+        buttonNamed(f.horizontalButton ? "Flip Horizontal" : "Flip Vertical")->click();
+        EXPECT_EQ(movie()->hflip(), f.hflip) << f.degrees;
+        EXPECT_EQ(movie()->vflip(), f.vflip) << f.degrees;
+    }
+    buttonNamed("Reset Rotation")->click();
+    EXPECT_FALSE(movie()->hflip());
+    EXPECT_FALSE(movie()->vflip());
+    EXPECT_FLOAT_EQ(movie()->rotate(), 0);
+
+    // Crop sizes typed are bounded by the overlay's minimum in source pixels and the source.
+    const QSizeF source = movie()->videoSize();
+    const double minimum = VEPlayerCropView::minFrameLength() * source.width()
+        / std::max(1, sheet->playerCropView()->width());
+    const struct
+    {
+        QLineEdit *field;
+        const char *typed;
+        double width, height;
+    } sizes[] = {
+        { sheet->cropWidthField(), "5", minimum, source.height() },
+        { sheet->cropWidthField(), "99999", source.width(), source.height() },
+        { sheet->cropWidthField(), "abc", minimum, source.height() },
+        { sheet->cropWidthField(), "200", 200, source.height() },
+        { sheet->cropHeightField(), "99999", 200, source.height() },
+        { sheet->cropHeightField(), "100", 200, 100 },
+    };
+    sheet->resetCrop();
+    for (const auto &c : sizes) {
+        type(c.field, c.typed);
+        EXPECT_NEAR(movie()->cropRect().width(), c.width, 1e-3) << c.typed;
+        EXPECT_NEAR(movie()->cropRect().height(), c.height, 1e-3) << c.typed;
+        EXPECT_FLOAT_EQ(sheet->maxCropRectX() + sheet->cropRectWidth(), float(source.width()));
+    }
+    EXPECT_EQ(sheet->cropWidthField()->text(), "200");
+    sheet->setZoomType(1);
+    buttonNamed("Reset Crop")->click();
+    EXPECT_EQ(movie()->cropRect(), QRectF(QPointF(), source));
+    EXPECT_EQ(movie()->zoomType(), 2);
+    EXPECT_EQ(sheet->cropWidthField()->text(), QString::number(int(source.width())));
+}
+
+TEST_F(Sheet, TheOverlayMapsBetweenMediaPixelsAndItsOwnCoordinates)
+{
+    const struct
+    {
+        QRectF media;
+        QSizeF reference, view;
+        QRectF overlay;
+    } cases[] = {
+        { { 32, 24, 160, 120 }, { 320, 240 }, { 160, 120 }, { 16, 12, 80, 60 } },
+        { { 0, 0, 854, 480 }, { 854, 480 }, { 427, 240 }, { 0, 0, 427, 240 } },
+        { { 2, 2, 4, 4 }, { 0, 0 }, { 10, 10 }, { 20, 20, 40, 40 } }, // no size counts as 1
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(VideoEditWindowController::mediaCropToCropView(c.media, c.reference, c.view),
+            c.overlay);
+        if (!c.reference.isEmpty()) {
+            EXPECT_EQ(
+                VideoEditWindowController::cropViewRectToMediaCrop(c.overlay, c.reference, c.view),
+                c.media);
+        }
+    }
+    EXPECT_EQ(VideoEditWindowController::cropViewRectToMediaCrop({ 1, 1, 1, 1 }, { 50, 50 }, {}),
+        QRectF(50, 50, 50, 50));
+
+    // On the crop tab the overlay's rectangle becomes the clip's crop.
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(1);
+    VEPlayerCropView *overlay = sheet->playerCropView();
+    ASSERT_TRUE(overlay->isVisible());
+    const QSizeF source = movie()->videoSize();
+    EXPECT_NEAR(
+        overlay->width() / double(overlay->height()), source.width() / source.height(), 0.02);
+    overlay->setCropRect(QRectF(0, 0, overlay->width() / 2.0, overlay->height() / 2.0));
+    overlay->playerCropDidChanged();
+    EXPECT_NEAR(movie()->cropRect().width(), source.width() / 2, 1);
+    EXPECT_NEAR(movie()->cropRect().height(), source.height() / 2, 1);
+    // Elsewhere an overlay change does nothing.
+    sheet->editSegment()->setCurrentIndex(4);
+    EXPECT_FALSE(overlay->isVisible());
+    const QRectF crop = movie()->cropRect();
+    sheet->playerCropDidChanged(overlay);
+    EXPECT_EQ(movie()->cropRect(), crop);
+}
+
+TEST_F(Sheet, WatermarkKeysClampAndTheOverlayFollowsTheType)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->vcMovie()->setVideoOutputSize(QSizeF(854, 480));
+    sheet->editSegment()->setCurrentIndex(2);
+    EXPECT_FALSE(sheet->playerCropView()->isVisible()); // off: no overlay
+    EXPECT_FALSE(sheet->videoEditCanUse());
+    sheet->setEnableWatermark(true);
+    sheet->setWatermarkType(VCMovie::PictureWatermark);
+    sheet->setWatermarkPointX(600);
+    sheet->setWatermarkImageDisplayWidth(200);
+    EXPECT_FLOAT_EQ(sheet->maxWatermarkPointX(), 654);
+    EXPECT_FLOAT_EQ(sheet->maxWatermarkImageDisplayWidth(), 254);
+    sheet->setWatermarkImageDisplayWidth(300);
+    EXPECT_FLOAT_EQ(sheet->watermarkImageDisplayWidth(), 254);
+    sheet->setWatermarkImageDisplayHeight(-5);
+    EXPECT_FLOAT_EQ(sheet->watermarkImageDisplayHeight(), 0);
+    sheet->setWatermarkPointX(2000); // positions are not bounded
+    EXPECT_FLOAT_EQ(sheet->watermarkPointX(), 2000);
+    sheet->setWatermarkPointX(600);
+    EXPECT_TRUE(sheet->playerCropView()->isVisible());
+    EXPECT_FALSE(sheet->playerCropView()->onlyMove());
+    EXPECT_TRUE(sheet->videoEditCanUse());
+
+    // Text: move only, at the text's measured size.
+    sheet->setWatermarkType(VCMovie::TextWatermark);
+    sheet->setWatermarkText("Velmora");
+    EXPECT_TRUE(sheet->playerCropView()->onlyMove());
+    EXPECT_FALSE(sheet->videoEditCanUse());
+    EXPECT_GT(sheet->vcMovie()->watermarkTextDisplaySize().width(), 0);
+    const double shownWidth = sheet->playerCropView()->cropRect().width();
+    EXPECT_NEAR(shownWidth / sheet->playerCropView()->width(),
+        sheet->vcMovie()->watermarkTextDisplaySize().width() / 854, 0.01);
+    // The popover's sizes and a font of 36 points, which none of them is.
+    EXPECT_EQ(WaterMarkTextViewController::fontSizes(),
+        QStringList(
+            { "15", "30", "40", "50", "60", "70", "80", "100", "120", "140", "160", "200" }));
+    WaterMarkTextViewController *text = sheet->watermarkTextController();
+    EXPECT_EQ(text->windowFlags() & Qt::Popup, Qt::Popup);
+    QFont font = sheet->vcMovie()->watermarkTextFont();
+    font.setPointSize(36);
+    text->updateTextMediaAttributes(font, Qt::red);
+    EXPECT_EQ(text->sizeButton()->currentIndex(), -1);
+    text->sizeButton()->setCurrentText("60");
+    text->fontSelectAction();
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextFont().pointSize(), 60);
+    // The colour panel goes to the watermark on this tab, to the subtitle on that one.
+    sheet->panelColorChanged(Qt::green);
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextColor(), QColor(Qt::green));
+    sheet->editSegment()->setCurrentIndex(3);
+    sheet->panelColorChanged(Qt::yellow);
+    EXPECT_EQ(movie()->subtitleColor(), QColor(Qt::yellow));
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextColor(), QColor(Qt::green));
+
+    // So does the font panel; it is not modal, and closing the sheet hides it.
+    QFont big = sheet->vcMovie()->watermarkTextFont();
+    big.setPointSize(90);
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->showFontPanel(big);
+    EXPECT_TRUE(sheet->fontPanel()->isVisible());
+    EXPECT_EQ(sheet->fontPanel()->windowModality(), Qt::NonModal);
+    emit sheet->fontPanel()->currentFontChanged(big);
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextFont().pointSize(), 90);
+    sheet->editSegment()->setCurrentIndex(3);
+    big.setPointSize(33);
+    emit sheet->fontPanel()->currentFontChanged(big);
+    EXPECT_EQ(sheet->subtitleFontSize(), 33);
+    EXPECT_EQ(sheet->vcMovie()->watermarkTextFont().pointSize(), 90);
+
+    // A picture file chosen (by the well's drop) becomes the watermark picture.
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->setWatermarkType(VCMovie::PictureWatermark);
+    const QString picture = ProjectFixtures::picture("watermark-64", 64, 32);
+    EXPECT_EQ(MenuPictureShowView::firstPicturePath({ ProjectFixtures::latin1Subtitle(), picture }),
+        picture);
+    sheet->choosewatermarkImagePath(picture);
+    EXPECT_EQ(sheet->vcMovie()->watermarkImage().size(), QSize(64, 32));
+    EXPECT_FALSE(sheet->watermarkShowView()->showImage().isNull());
+
+    buttonNamed("Reset Watermark")->click();
+    EXPECT_FALSE(sheet->vcMovie()->enableWatermark());
+    EXPECT_TRUE(sheet->fontPanel()->isVisible());
+    EXPECT_EQ(sheet->vcMovie()->watermarkType(), int(VCMovie::PictureWatermark));
+    EXPECT_FLOAT_EQ(sheet->vcMovie()->watermarkOpacity(), 1.0f);
+    EXPECT_NEAR(sheet->watermarkImageDisplayWidth(), 0.3 * 854, 0.5);
+    EXPECT_FALSE(sheet->playerCropView()->isVisible());
+    // Closing while a panel holds the focus still does the closing work.
+    sheet->fontPanel()->activateWindow();
+    sheet->fontPanel()->setFocus();
+    buttonNamed("Done")->click();
+    EXPECT_FALSE(sheet->fontPanel()->isVisible());
+    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+    EXPECT_EQ(capacityRefreshes, 1);
+}
+
+// A SubRip file of one cue, 0.5 to 3 s, with these bytes as its text.
+QString subtitleFile(const QString &name, const QByteArray &text)
+{
+    const QString path = TestSupport::scratchDir() + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("1\r\n00:00:00,500 --> 00:00:03,000\r\n" + text + "\r\n\r\n");
+    return path;
+}
+
+QString subtitleAt(const LMFFMovie &movie, int64_t time)
+{
+    const auto media = movie.subtitle();
+    return media ? media->subtitleStringAtTime(time - media->movie_position()) : QString();
+}
+
+TEST_F(Sheet, SubtitlesAreReadInTheirEncodingAndHandedOverAsUtf8)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(3);
+    const QString japanese = subtitleFile("sjis.srt", QByteArray("\x93\xfa\x96\x7b\x8c\xea"));
+    const QString chinese = subtitleFile("big5.srt", QByteArray("\xa4\xa4\xa4\xe5"));
+    const struct
+    {
+        const char *encoding;
+        QString path;
+        QString shown;
+    } cases[] = {
+        { "Japanese (Shift JIS)", japanese, QString::fromUtf8("日本語") },
+        { "Traditional Chinese (Big 5)", chinese, QString::fromUtf8("中文") },
+    };
+    int chosen = 0;
+    sheet->setFileChooser([&](QWidget *, const QStringList &suffixes, auto done) {
+        EXPECT_EQ(suffixes, QStringList({ "srt", "ass", "smi", "sami" }));
+        done(cases[chosen].path);
+    });
+    for (const auto &c : cases) {
+        choose(sheet->subtitleEncodingPopup(), c.encoding);
+        choose(sheet->subtitlePathButton(), "Load Subtitle");
+        EXPECT_TRUE(movie()->hasSubtitle()) << c.encoding;
+        EXPECT_EQ(subtitleAt(*movie(), 1 * s), c.shown) << c.encoding;
+        EXPECT_EQ(sheet->subtitlePath(), c.path);
+        ++chosen;
+    }
+    // Every choice is listed, the same file twice as well.
+    chosen = 0;
+    choose(sheet->subtitlePathButton(), "Load Subtitle");
+    EXPECT_EQ(sheet->subtitlePaths().size(), 4);
+    EXPECT_EQ(sheet->subtitlePathButton()->count(), 4);
+    EXPECT_EQ(sheet->subtitlePathButton()->currentText(), "sjis.srt");
+
+    // Cancelling the chooser leaves the subtitle as it was.
+    sheet->setFileChooser([](QWidget *, const QStringList &, auto) {});
+    choose(sheet->subtitlePathButton(), "Load Subtitle");
+    EXPECT_TRUE(movie()->hasSubtitle());
+
+    // Font name and size change one attribute each; a font that does not exist changes nothing.
+    sheet->setSubtitleFontSize(24);
+    EXPECT_EQ(sheet->subtitleFontSize(), 24);
+    const QString family = sheet->subtitleFontName();
+    sheet->setSubtitleFontName("No Such Font Family");
+    EXPECT_EQ(sheet->subtitleFontName(), family);
+    EXPECT_EQ(sheet->subtitleFontSize(), 24);
+    sheet->setSubtitlePosition(0.25f);
+    EXPECT_FLOAT_EQ(movie()->subtitlePosition(), 0.25f);
+}
+
+TEST_F(Sheet, ChangingTheEncodingWithoutAFileClearsTheSubtitle)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(3);
+    choose(sheet->subtitleEncodingPopup(), "Western (ISO Latin 1)");
+    EXPECT_FALSE(movie()->hasSubtitle());
+    EXPECT_EQ(sheet->vcMovie()->subtitleEncoding(), SubtitleTextEncoding::ISOLatin1);
+}
+
+TEST_F(Sheet, AudioTracksAndVolume)
+{
+    const auto clip = open(ProjectFixtures::twoTrackVideo());
+    ASSERT_TRUE(clip);
+    QComboBox *tracks = sheet->audioTrackPopBtn();
+    ASSERT_EQ(tracks->count(), 3);
+    const struct
+    {
+        const char *title;
+        int tag;
+    } items[] = { { "Audio Track 1", 0 }, { "Audio Track 2", 1 }, { "All Tracks", 99 } };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks->itemText(i), items[i].title);
+        EXPECT_EQ(tracks->itemData(i).toInt(), items[i].tag);
+    }
+    EXPECT_EQ(tracks->currentText(), "All Tracks");
+    choose(tracks, "Audio Track 2");
+    EXPECT_EQ(clip->audioTreamTag(), 1);
+    EXPECT_EQ(movie()->selectAudioStreams(), LMFFMovie::IndexSet(std::set<int> { 1 }));
+    choose(tracks, "All Tracks");
+    EXPECT_EQ(clip->audioTreamTag(), 99);
+    EXPECT_EQ(movie()->selectAudioStreams(), LMFFMovie::IndexSet(std::set<int> { 0, 1 }));
+
+    const struct
+    {
+        const char *typed;
+        double gain;
+    } volumes[] = { { "450", 3.0 }, { "-5", 0.0 }, { "150", 1.5 }, { "x", 0.0 } };
+    for (const auto &v : volumes) {
+        type(sheet->volumeField(), v.typed);
+        EXPECT_DOUBLE_EQ(movie()->volume(), v.gain) << v.typed;
+        EXPECT_FLOAT_EQ(sheet->volume(), float(v.gain));
+    }
+    sheet->changeVolumeUseSlider(300);
+    EXPECT_DOUBLE_EQ(movie()->volume(), 3.0);
+    EXPECT_EQ(sheet->volumeField()->text(), "300");
+}
+
+TEST_F(Sheet, ClosingWithoutAChangeStillRefreshesAndMarksTheDocument)
+{
+    const auto clip = open(ProjectFixtures::numberedVideo(6));
+    ASSERT_TRUE(clip);
+    sheet->reject(); // Escape closes it as Done does
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isOpen());
+    EXPECT_FALSE(sheet->player()->vcMovie());
+    EXPECT_EQ(capacityRefreshes, 1);
+    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+    EXPECT_EQ(refreshedRows, std::vector<std::shared_ptr<MediaData>> { clip });
+    // Opening again starts over on the trim tab with no selection.
+    ASSERT_TRUE(sheet->updateWindowWithMedia(clip));
+    EXPECT_EQ(sheet->currentEditType(), "trim");
+    // A chapter of a merged clip refreshes its parent's row as well.
+    auto merged = std::make_shared<MediaData>();
+    clip->setIsSubMedia(true);
+    clip->setSuperMediaData(merged);
+    buttonNamed("Done")->click();
+    EXPECT_EQ(capacityRefreshes, 2);
+    EXPECT_EQ(refreshedRows, (std::vector<std::shared_ptr<MediaData>> { clip, clip, merged }));
+}
+
+TEST_F(Sheet, ScreenshotsOfEachTab)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    auto a = std::make_shared<MovieTrimItem>();
+    a->setStart(1);
+    a->setDuration(1.5);
+    sheet->vcMovie()->setTrimArray({ a });
+    sheet->setEnableWatermark(true);
+    sheet->setWatermarkType(VCMovie::TextWatermark);
+    sheet->setWatermarkText("Velmora");
+    const QString folder = QStringLiteral(VELMORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    const char *tabs[] = { "trim", "crop", "watermark", "subtitle", "audio" };
+    for (int i = 0; i < 5; ++i) {
+        sheet->editSegment()->setCurrentIndex(i);
+        EXPECT_TRUE(eventually(
+            [&] {
+                return !sheet->effectPlayerView()->picture().isNull()
+                    && (i != 1 || !sheet->originPlayerView()->picture().isNull());
+            },
+            Between::ProcessEvents));
+        EXPECT_TRUE(sheet->grab().save(folder + "/video-edit-" + tabs[i] + ".png"));
+    }
+}
+
+// The mean volume (dB) of an audio stream of a file, as ffmpeg's volumedetect measures it.
+double meanVolume(const QString &path, const QString &stream)
+{
+    const TestSupport::ProgramResult run = TestSupport::runProgram("ffmpeg",
+        { "-nostdin", "-hide_banner", "-i", path, "-map", stream, "-af", "volumedetect", "-f",
+            "null", "-", "-loglevel", "info" });
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+) dB"));
+    const auto found = mean.match(QString::fromUtf8(run.output + run.errors));
+    EXPECT_TRUE(found.hasMatch()) << stream.toStdString();
+    return found.hasMatch() ? found.captured(1).toDouble() : 0;
+}
+
+TEST_F(Sheet, AClipEditedThroughTheSheetReachesTheTitleStream)
+{
+    // 6 s with a silent first track and an 880 Hz second one, both stereo.
+    const QString source = TestSupport::mediaFixture("video-edit-silent-and-stereo-tone-6s.mkv",
+        { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+            "anullsrc=r=48000:cl=stereo", "-f", "lavfi", "-i",
+            "sine=frequency=880:sample_rate=48000:duration=6,aformat=channel_layouts=stereo",
+            "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-t",
+            "6" });
+    ASSERT_FALSE(source.isEmpty());
+    const auto clip = open(source);
+    ASSERT_TRUE(clip);
+    // Two kept ranges, added at the playhead: 2 s together.
+    for (double at : { 1.0, 3.5 }) {
+        pauseAt(int64_t(at * s));
+        buttonNamed("Add")->click();
+    }
+    ASSERT_EQ(kept(), (std::vector<std::pair<double, double>> { { 1, 2 }, { 3.5, 4.5 } }));
+    sheet->editSegment()->setCurrentIndex(1);
+    sheet->setCropRect(QRectF(20, 20, 280, 200));
+    choose(sheet->effectPopup(), sheet->allFilterNames().value(2));
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->setEnableWatermark(true);
+    sheet->setWatermarkType(VCMovie::TextWatermark);
+    sheet->setWatermarkText("Velmora");
+    sheet->editSegment()->setCurrentIndex(4);
+    choose(sheet->audioTrackPopBtn(), "Audio Track 2");
+    type(sheet->volumeField(), "300");
+    buttonNamed("Done")->click();
+    ASSERT_FALSE(sheet->isOpen());
+
+    PlayableClip::ClipList pieces;
+    for (const auto &piece : clip->segmentMovies())
+        pieces.push_back(piece);
+    ASSERT_EQ(pieces.size(), 2u);
+    const QString out = TestSupport::scratchDir() + "/edited-title.dvd";
+    auto converter = VCVideoConverter::create();
+    converter->setMovies(pieces);
+    converter->setPath(out);
+    converter->setMovieOutputFormat(LMTitleEncoder::dvdFormat(false, 16.0f / 9.0f, 6000000));
+    converter->updateConverterContent();
+    converter->startConvert();
+    ASSERT_TRUE(eventually(
+        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(120)));
+    ASSERT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
+
+    const QJsonObject probed = TestSupport::probe({ "-show_streams", out });
+    const double frame = 1001.0 / 30000;
+    const double videoLength
+        = TestSupport::streamOf(probed, "video").value("duration").toString().toDouble();
+    EXPECT_NEAR(videoLength, 2.0, frame + 1e-6);
+    // Track 2 alone, three times as loud: 20 log10(3) = 9.5 dB up.
+    EXPECT_NEAR(meanVolume(out, "0:a") - meanVolume(source, "0:a:1"), 9.54, 1.0);
+}
+
+} // namespace
