@@ -2,11 +2,13 @@
 
 #include "AppExtention/Function/ControllerFunction.h"
 #include "View/SlideshowView/BusyWindowController.h"
+#include "View/SlideshowView/CropWndCtrl.h"
 #include "View/SlideshowView/RenderDisplayView.h"
 #include "View/SlideshowView/RenderThumbnailView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
 #include "View/SlideshowView/SlideshowWndCtrl.h"
 #include "production/AudioPlayer.h"
+#include "slideshow/CropItem.h"
 #include "slideshow/PhotoItem.h"
 #include "slideshow/RenderController.h"
 #include "slideshow/RenderItem.h"
@@ -57,6 +59,7 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
     , m_btnDone(button(QStringLiteral("Done")))
     , m_busy(BusyWindowController::sharedBusyWindowController())
     , m_themes(nullptr)
+    , m_crop(nullptr)
     , m_generation(std::make_shared<std::atomic<uint64_t>>(0))
     , m_engine(std::make_unique<SlideshowRenderController>())
     , m_queue(std::make_unique<Platform::SerialQueue>(QStringLiteral("slideshow-edit")))
@@ -65,6 +68,7 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
     setWindowTitle(QStringLiteral("Slideshow"));
     setAccessibleName(QStringLiteral("Slideshow"));
     m_themes = new SlideshowWndCtrl(RenderController::sharedRenderController(), this);
+    m_crop = new CropWndCtrl(this);
 
     m_display->setMinimumSize(640, 360);
     m_display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -486,7 +490,18 @@ void RenderEditWndCtrl::sort()
 
 void RenderEditWndCtrl::crop()
 {
+    const auto photo = oPhotoItem();
+    if (!photo)
+        return;
     setBIsPlaying(false);
+    auto crop = photo->oCropItem();
+    if (!crop) {
+        crop = std::make_shared<CropItem>();
+        photo->setOCropItem(crop);
+    }
+    m_crop->startEdittingImage(photo->originalCIImage(), photo->szOriginalSize(), crop);
+    if (m_crop->bDidChange())
+        refreshPreview();
 }
 
 void RenderEditWndCtrl::music()

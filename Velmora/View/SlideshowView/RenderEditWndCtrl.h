@@ -19,6 +19,7 @@ class SerialQueue;
 }
 
 class BusyWindowController;
+class CropWndCtrl;
 class PhotoItem;
 class QCheckBox;
 class QPushButton;
@@ -123,6 +124,7 @@ public:
     QPushButton *doneButton() const { return m_btnDone; }
     QCheckBox *keepButton() const { return m_btnKeep; }
     SlideshowWndCtrl *slideshowWindow() const { return m_themes; }
+    CropWndCtrl *cropWindow() const { return m_crop; }
     SlideshowRenderController &renderController() const { return *m_engine; }
     // Frames the preview has shown since the editor was made.
     int64_t displayedFrames() const { return m_displayedFrames; }
@@ -162,6 +164,7 @@ private:
     QPushButton *m_btnDone;
     BusyWindowController &m_busy;
     SlideshowWndCtrl *m_themes; // child sheet
+    CropWndCtrl *m_crop; // child sheet
 
     std::vector<RenderThumbnailView *> m_thumbnails; // children of m_strip, in photo order
     std::shared_ptr<RenderItem> m_item; // while open

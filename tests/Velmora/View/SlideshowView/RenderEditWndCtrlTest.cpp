@@ -4,11 +4,13 @@
 
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/SlideshowView/BusyWindowController.h>
+#include <View/SlideshowView/CropWndCtrl.h>
 #include <View/SlideshowView/QuartzPreviewView.h>
 #include <View/SlideshowView/RenderDisplayView.h>
 #include <View/SlideshowView/RenderEditWndCtrl.h>
 #include <View/SlideshowView/RenderThumbnailView.h>
 #include <View/SlideshowView/SlideshowWndCtrl.h>
+#include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
@@ -18,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -337,6 +340,35 @@ TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview
                     && editor->renderController().templateName() == "Push.qtz";
             },
             Between::ProcessEvents));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, aCropMadeInItsSheetReachesTheCurrentPhotoAndThePreview)
+{
+    const auto item = slideshowOf("editor-crop", 2);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        const auto photo = editor->oPhotoItem();
+        ASSERT_NE(photo, nullptr);
+        QTimer::singleShot(0, editor.get(), [&] {
+            CropWndCtrl *sheet = editor->cropWindow();
+            EXPECT_TRUE(sheet->isVisible());
+            // The fields count pixels of the photo as added, 640 x 480.
+            EXPECT_EQ(sheet->widthField()->text(), "640");
+            sheet->widthField()->setFocus();
+            sheet->controlTextDidBeginEditing(sheet->widthField());
+            sheet->widthField()->setText("320");
+            sheet->controlTextDidEndEditing(sheet->widthField());
+            sheet->doneButton()->click();
+        });
+        const int64_t before = editor->displayedFrames();
+        editor->cropButton()->click();
+        EXPECT_FALSE(editor->cropWindow()->isVisible());
+        EXPECT_TRUE(photo->oCropItem()->isCropped());
+        EXPECT_NEAR(photo->oCropItem()->dWidthRatio(), 0.5, 1e-9);
+        EXPECT_TRUE(
+            eventually([&] { return !editor->isBusy() && editor->displayedFrames() > before; },
+                Between::ProcessEvents));
     });
 }
 
