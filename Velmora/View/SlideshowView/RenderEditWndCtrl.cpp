@@ -7,6 +7,7 @@
 #include "View/SlideshowView/RenderThumbnailView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
 #include "View/SlideshowView/SlideshowWndCtrl.h"
+#include "View/SlideshowView/SortWndCtrl.h"
 #include "production/AudioPlayer.h"
 #include "slideshow/CropItem.h"
 #include "slideshow/PhotoItem.h"
@@ -60,6 +61,7 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
     , m_busy(BusyWindowController::sharedBusyWindowController())
     , m_themes(nullptr)
     , m_crop(nullptr)
+    , m_sort(nullptr)
     , m_generation(std::make_shared<std::atomic<uint64_t>>(0))
     , m_engine(std::make_unique<SlideshowRenderController>())
     , m_queue(std::make_unique<Platform::SerialQueue>(QStringLiteral("slideshow-edit")))
@@ -69,6 +71,17 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
     setAccessibleName(QStringLiteral("Slideshow"));
     m_themes = new SlideshowWndCtrl(RenderController::sharedRenderController(), this);
     m_crop = new CropWndCtrl(this);
+    m_sort = new SortWndCtrl(this);
+    m_sort->setBlkSortCompleted([this](const SortWndCtrl::Items &removed) {
+        // Also lays the strip out in the new photo order.
+        removeThumbnailViewsByPhotoItems(removed);
+        if (m_item && !removed.empty()) {
+            auto photos = m_item->mtAryPhotoItems();
+            for (const auto &photo : removed)
+                photos.erase(std::remove(photos.begin(), photos.end(), photo), photos.end());
+            m_item->setMtAryPhotoItems(photos);
+        }
+    });
 
     m_display->setMinimumSize(640, 360);
     m_display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -485,7 +498,25 @@ void RenderEditWndCtrl::addPhotoPaths(const QStringList &paths)
 
 void RenderEditWndCtrl::sort()
 {
+    if (!m_item)
+        return;
     setBIsPlaying(false);
+    const int old = indexOfThumbnail(m_current);
+    // The sheet edits this list in place; each change reaches the slideshow at once. The
+    // engine keeps rendering from its own copy until the refresh below sets it up again.
+    auto photos = m_item->mtAryPhotoItems();
+    const auto item = m_item;
+    m_sort->startResortingItems(photos, [item, &photos] { item->setMtAryPhotoItems(photos); });
+    RenderThumbnailView *next = nullptr;
+    if (old >= 0 && size_t(old) < m_thumbnails.size())
+        next = m_thumbnails[size_t(old)];
+    else if (!m_thumbnails.empty())
+        next = m_thumbnails.back();
+    setVThumbnailView(next);
+    if (m_sort->bDidChange()) {
+        m_currentTime = timeOfThumbnailView(m_current);
+        refreshPreview();
+    }
 }
 
 void RenderEditWndCtrl::crop()

@@ -30,6 +30,7 @@ class RenderItem;
 class RenderThumbnailView;
 class SlideshowRenderController;
 class SlideshowWndCtrl;
+class SortWndCtrl;
 
 // The slideshow editor sheet: a live preview of one slideshow (RenderItem), the strip of
 // its photos, and Add, Sort, Crop, Themes, Music, Play/Pause, the keep-ratio box and Done.
@@ -125,6 +126,7 @@ public:
     QCheckBox *keepButton() const { return m_btnKeep; }
     SlideshowWndCtrl *slideshowWindow() const { return m_themes; }
     CropWndCtrl *cropWindow() const { return m_crop; }
+    SortWndCtrl *sortWindow() const { return m_sort; }
     SlideshowRenderController &renderController() const { return *m_engine; }
     // Frames the preview has shown since the editor was made.
     int64_t displayedFrames() const { return m_displayedFrames; }
@@ -165,6 +167,7 @@ private:
     BusyWindowController &m_busy;
     SlideshowWndCtrl *m_themes; // child sheet
     CropWndCtrl *m_crop; // child sheet
+    SortWndCtrl *m_sort; // child sheet
 
     std::vector<RenderThumbnailView *> m_thumbnails; // children of m_strip, in photo order
     std::shared_ptr<RenderItem> m_item; // while open

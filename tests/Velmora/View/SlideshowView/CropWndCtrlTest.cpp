@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/WhileOpen.h"
 
 #include <View/SlideshowView/CropBackgroundView.h>
 #include <View/SlideshowView/CropFrameView.h>
@@ -129,12 +130,16 @@ void whileOpen(
 {
     QImage photo(1000, 750, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
-    QTimer::singleShot(0, &sheet, [&] {
-        body();
-        if (sheet.isVisible())
-            sheet.doneButton()->click();
-    });
-    sheet.startEdittingImage(Platform::CIImage::fromQImage(photo), QSizeF(1000, 750), crop);
+    whileOpenRun(
+        &sheet,
+        [&] {
+            sheet.startEdittingImage(Platform::CIImage::fromQImage(photo), QSizeF(1000, 750), crop);
+        },
+        body,
+        [&] {
+            if (sheet.isVisible())
+                sheet.doneButton()->click();
+        });
 }
 
 QStringList fields(const CropWndCtrl &sheet)

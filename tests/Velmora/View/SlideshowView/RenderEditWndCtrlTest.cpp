@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
 #include "support/SlideshowFixtures.h"
+#include "support/WhileOpen.h"
 
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/SlideshowView/BusyWindowController.h>
@@ -9,7 +10,9 @@
 #include <View/SlideshowView/RenderDisplayView.h>
 #include <View/SlideshowView/RenderEditWndCtrl.h>
 #include <View/SlideshowView/RenderThumbnailView.h>
+#include <View/SlideshowView/ResortableThumbnailView.h>
 #include <View/SlideshowView/SlideshowWndCtrl.h>
+#include <View/SlideshowView/SortWndCtrl.h>
 #include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
@@ -71,12 +74,12 @@ std::shared_ptr<RenderItem> slideshowOf(const QString &name, int count, double p
 void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &item,
     const std::function<void()> &body)
 {
-    QTimer::singleShot(0, &editor, [&] {
-        body();
-        if (editor.isVisible())
-            editor.doneButton()->click();
-    });
-    editor.startEditting(item);
+    whileOpenRun(
+        &editor, [&] { editor.startEditting(item); }, body,
+        [&] {
+            if (editor.isVisible())
+                editor.doneButton()->click();
+        });
 }
 
 // Counts the busy sheet's showings, wherever it is made.
@@ -322,16 +325,17 @@ TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview
     const auto item = slideshowOf("editor-theme", 3);
     whileOpen(*editor, item, [&] {
         waitIdle();
-        QTimer::singleShot(0, editor.get(), [&] {
-            SlideshowWndCtrl *sheet = editor->slideshowWindow();
-            EXPECT_TRUE(sheet->isVisible());
-            QuartzPreviewView *tile = sheet->previewViewOfName("Push.qtz");
-            ASSERT_NE(tile, nullptr);
-            QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(80, 60));
-            sheet->doneButton()->click();
-        });
         const int64_t before = editor->displayedFrames();
-        editor->themesButton()->click();
+        SlideshowWndCtrl *sheet = editor->slideshowWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->themesButton()->click(); },
+            [&] {
+                EXPECT_TRUE(sheet->isVisible());
+                QuartzPreviewView *tile = sheet->previewViewOfName("Push.qtz");
+                ASSERT_NE(tile, nullptr);
+                QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(80, 60));
+            },
+            [&] { sheet->doneButton()->click(); });
         EXPECT_FALSE(editor->slideshowWindow()->isVisible());
         EXPECT_EQ(item->oSlideshowItem()->strSlideshowName(), "Push.qtz");
         EXPECT_TRUE(eventually(
@@ -350,22 +354,62 @@ TEST_F(RenderEditWndCtrlTest, aCropMadeInItsSheetReachesTheCurrentPhotoAndThePre
         waitIdle();
         const auto photo = editor->oPhotoItem();
         ASSERT_NE(photo, nullptr);
-        QTimer::singleShot(0, editor.get(), [&] {
-            CropWndCtrl *sheet = editor->cropWindow();
-            EXPECT_TRUE(sheet->isVisible());
-            // The fields count pixels of the photo as added, 640 x 480.
-            EXPECT_EQ(sheet->widthField()->text(), "640");
-            sheet->widthField()->setFocus();
-            sheet->controlTextDidBeginEditing(sheet->widthField());
-            sheet->widthField()->setText("320");
-            sheet->controlTextDidEndEditing(sheet->widthField());
-            sheet->doneButton()->click();
-        });
+        CropWndCtrl *sheet = editor->cropWindow();
         const int64_t before = editor->displayedFrames();
-        editor->cropButton()->click();
+        whileOpenRun(
+            editor.get(), [&] { editor->cropButton()->click(); },
+            [&] {
+                EXPECT_TRUE(sheet->isVisible());
+                // The fields count pixels of the photo as added, 640 x 480.
+                EXPECT_EQ(sheet->widthField()->text(), "640");
+                sheet->widthField()->setFocus();
+                sheet->controlTextDidBeginEditing(sheet->widthField());
+                sheet->widthField()->setText("320");
+                sheet->controlTextDidEndEditing(sheet->widthField());
+            },
+            [&] { sheet->doneButton()->click(); });
         EXPECT_FALSE(editor->cropWindow()->isVisible());
         EXPECT_TRUE(photo->oCropItem()->isCropped());
         EXPECT_NEAR(photo->oCropItem()->dWidthRatio(), 0.5, 1e-9);
+        EXPECT_TRUE(
+            eventually([&] { return !editor->isBusy() && editor->displayedFrames() > before; },
+                Between::ProcessEvents));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, aPhotoMovedInTheSortSheetMovesInTheStripAndTheSlideshow)
+{
+    const auto item = slideshowOf("editor-sort", 4);
+    const auto original = item->mtAryPhotoItems();
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        // The second photo is current; it moves to the end.
+        QTest::mouseClick(editor->thumbnailViews()[1], Qt::LeftButton, {}, QPoint(50, 50));
+        SortWndCtrl *sheet = editor->sortWindow();
+        const int64_t before = editor->displayedFrames();
+        whileOpenRun(
+            editor.get(), [&] { editor->sortButton()->click(); },
+            [&] {
+                EXPECT_TRUE(eventually(
+                    [&] { return !sheet->isBuilding() && sheet->thumbnailViews().size() == 4; },
+                    Between::ProcessEvents));
+                sheet->cancelAllThumbnailViews();
+                sheet->thumbnailViews()[1]->setBIsChoosen(true);
+                sheet->resortAtIndex(4);
+            },
+            [&] { sheet->doneButton()->click(); });
+        const auto photos = item->mtAryPhotoItems();
+        ASSERT_EQ(photos.size(), 4u);
+        EXPECT_EQ(photos[3], original[1]);
+        EXPECT_EQ(photos[1], original[2]);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(editor->thumbnailViews()[i]->oItem(), photos[i]);
+            EXPECT_EQ(editor->thumbnailViews()[i]->pos(), QPoint(90 * int(i), 0));
+        }
+        // The thumbnail at the old index is current, and the time is its time.
+        EXPECT_EQ(editor->vThumbnailView(), editor->thumbnailViews()[1]);
+        EXPECT_DOUBLE_EQ(
+            editor->dCurrentTime(), editor->timeOfThumbnailView(editor->thumbnailViews()[1]));
         EXPECT_TRUE(
             eventually([&] { return !editor->isBusy() && editor->displayedFrames() > before; },
                 Between::ProcessEvents));

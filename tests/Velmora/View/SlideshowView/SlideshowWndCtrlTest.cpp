@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
 #include "support/SlideshowFixtures.h"
+#include "support/WhileOpen.h"
 
 #include <View/SlideshowView/QuartzBackView.h>
 #include <View/SlideshowView/QuartzPreviewView.h>
@@ -26,12 +27,12 @@ using TestSupport::eventually;
 void whileOpen(SlideshowWndCtrl &sheet, const std::shared_ptr<SlideshowItem> &item,
     const std::function<void()> &body)
 {
-    QTimer::singleShot(0, &sheet, [&] {
-        body();
-        if (sheet.isVisible())
-            sheet.doneButton()->click();
-    });
-    sheet.startEditting(item);
+    whileOpenRun(
+        &sheet, [&] { sheet.startEditting(item); }, body,
+        [&] {
+            if (sheet.isVisible())
+                sheet.doneButton()->click();
+        });
 }
 
 std::shared_ptr<SlideshowItem> itemOf(const QString &templateName)
