@@ -1,4 +1,5 @@
 #include "View/SlideshowView/CropBackgroundView.h"
+#include "View/SlideshowView/FrameFitting.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,16 +14,9 @@ QRectF CropBackgroundView::displayImageRect(const QSizeF &image, const QSizeF &b
 {
     if (image.isEmpty())
         return QRectF();
-    const double a = image.width() / image.height();
-    const double availableW = bounds.width() - 24;
-    const double availableH = bounds.height() - 24;
-    QSizeF size;
-    if (availableH > 0 && a > availableW / availableH)
-        size = QSizeF(availableW, availableW / a);
-    else
-        size = QSizeF(availableH * a, availableH);
-    return QRectF((bounds.width() - size.width()) / 2, (bounds.height() - size.height()) / 2,
-        size.width(), size.height());
+    // A 12-point margin on every side.
+    return FrameFitting::fitted(
+        QRectF(QPointF(), bounds).adjusted(12, 12, -12, -12), image.width() / image.height());
 }
 
 void CropBackgroundView::setDisplayImage(const QImage &image)

@@ -1,4 +1,5 @@
 #include "View/SlideshowView/RenderDisplayView.h"
+#include "View/SlideshowView/FrameFitting.h"
 
 #include <QPainter>
 
@@ -17,12 +18,7 @@ void RenderDisplayView::setDDisplayRatio(double ratio)
 
 QRectF RenderDisplayView::displayFrameOfRatio(double ratio) const
 {
-    const double w = width();
-    const double h = height();
-    if (!(ratio > 0) || !(h > 0))
-        return QRectF();
-    const QSizeF size = w / h < ratio ? QSizeF(w, w / ratio) : QSizeF(h * ratio, h);
-    return QRectF((w - size.width()) / 2, (h - size.height()) / 2, size.width(), size.height());
+    return FrameFitting::fitted(QRectF(rect()), ratio);
 }
 
 void RenderDisplayView::setImgDisplay(const Platform::CIImage &image)

@@ -308,6 +308,13 @@ RenderThumbnailView *RenderEditWndCtrl::thumbnailViewOfTime(double t) const
     return index < 0 ? nullptr : m_thumbnails[size_t(index)];
 }
 
+RenderThumbnailView *RenderEditWndCtrl::thumbnailNear(int index) const
+{
+    if (index >= 0 && size_t(index) < m_thumbnails.size())
+        return m_thumbnails[size_t(index)];
+    return m_thumbnails.empty() ? nullptr : m_thumbnails.back();
+}
+
 RenderThumbnailView *RenderEditWndCtrl::thumbnailViewByItem(
     const std::shared_ptr<PhotoItem> &item) const
 {
@@ -436,11 +443,7 @@ void RenderEditWndCtrl::didDeleteOnRenderThumbnailView(RenderThumbnailView *view
     photos.erase(std::remove(photos.begin(), photos.end(), photo), photos.end());
     m_item->setMtAryPhotoItems(photos);
     removeThumbnailViewsByPhotoItems({ photo });
-    RenderThumbnailView *next = nullptr;
-    if (index >= 0 && size_t(index) < m_thumbnails.size())
-        next = m_thumbnails[size_t(index)];
-    else if (!m_thumbnails.empty())
-        next = m_thumbnails.back();
+    RenderThumbnailView *next = thumbnailNear(index);
     setVThumbnailView(next);
     if (next)
         next->setFocus(Qt::OtherFocusReason);
@@ -507,12 +510,7 @@ void RenderEditWndCtrl::sort()
     auto photos = m_item->mtAryPhotoItems();
     const auto item = m_item;
     m_sort->startResortingItems(photos, [item, &photos] { item->setMtAryPhotoItems(photos); });
-    RenderThumbnailView *next = nullptr;
-    if (old >= 0 && size_t(old) < m_thumbnails.size())
-        next = m_thumbnails[size_t(old)];
-    else if (!m_thumbnails.empty())
-        next = m_thumbnails.back();
-    setVThumbnailView(next);
+    setVThumbnailView(thumbnailNear(old));
     if (m_sort->bDidChange()) {
         m_currentTime = timeOfThumbnailView(m_current);
         refreshPreview();

@@ -145,6 +145,8 @@ private:
     void refreshPreview();
     void showFrame(uint64_t generation, const Platform::CIImage &frame, const QImage &picture);
     int indexOfThumbnail(const RenderThumbnailView *view) const;
+    // The thumbnail at index, else the last one, else null.
+    RenderThumbnailView *thumbnailNear(int index) const;
     // Runs job on the editor's queue, counted by isBusy.
     void enqueue(std::function<void()> job);
 

@@ -1,4 +1,5 @@
 #include "View/SlideshowView/RenderThumbnailView.h"
+#include "View/SlideshowView/FrameFitting.h"
 
 #include "View/SlideshowView/RenderThumbnailViewDelegate.h"
 #include "slideshow/PhotoItem.h"
@@ -19,13 +20,7 @@ RenderThumbnailView::~RenderThumbnailView() = default;
 
 QRectF RenderThumbnailView::displayFrameInFrame(const QRectF &frame, double ratio)
 {
-    const double w = frame.width();
-    const double h = frame.height();
-    if (!(ratio > 0) || !(h > 0))
-        return QRectF(frame.center(), QSizeF());
-    const QSizeF size = ratio > w / h ? QSizeF(w, w / ratio) : QSizeF(h * ratio, h);
-    return QRectF(frame.x() + (w - size.width()) / 2, frame.y() + (h - size.height()) / 2,
-        size.width(), size.height());
+    return FrameFitting::fitted(frame, ratio);
 }
 
 void RenderThumbnailView::setOItem(std::shared_ptr<PhotoItem> item)

@@ -1,4 +1,5 @@
 #include "View/SlideshowView/ResortableThumbnailView.h"
+#include "View/SlideshowView/FrameFitting.h"
 
 #include "View/SlideshowView/ResortableViewDelegate.h"
 
@@ -55,13 +56,8 @@ void ResortableThumbnailView::enableKeyboardRespond(bool respond)
 
 QRectF ResortableThumbnailView::displayFrame(const QSizeF &bounds, double aspect)
 {
-    const double w = bounds.width() - 2 * kGap;
-    const double h = bounds.height() - 2 * kGap;
-    if (!(aspect > 0) || !(h > 0))
-        return QRectF();
-    const QSizeF size = aspect > w / h ? QSizeF(w, w / aspect) : QSizeF(h * aspect, h);
-    return QRectF(
-        kGap + (w - size.width()) / 2, kGap + (h - size.height()) / 2, size.width(), size.height());
+    return FrameFitting::fitted(
+        QRectF(QPointF(), bounds).adjusted(kGap, kGap, -kGap, -kGap), aspect);
 }
 
 QRectF ResortableThumbnailView::getDisplayFrame() const
