@@ -1,6 +1,7 @@
 #include "View/SlideshowView/RenderEditWndCtrl.h"
 
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/BusyWindowController.h"
 #include "View/SlideshowView/CropWndCtrl.h"
 #include "View/SlideshowView/RenderDisplayView.h"
@@ -23,6 +24,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -390,8 +393,14 @@ void RenderEditWndCtrl::setBIsPlaying(bool playing)
         delete m_timer;
         m_timer = nullptr;
     }
-    m_btnPlay->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    m_btnPlay->setAccessibleName(m_btnPlay->text());
+    const QString title = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
+    const QImage picture = ThemeArtwork::image(
+        playing ? QStringLiteral("Render_Pause") : QStringLiteral("Render_Play"));
+    // The picture when the set has it, else the word.
+    m_btnPlay->setIcon(QIcon(QPixmap::fromImage(picture)));
+    m_btnPlay->setText(picture.isNull() ? title : QString());
+    m_btnPlay->setToolTip(title);
+    m_btnPlay->setAccessibleName(title);
     const auto player = AudioPlayer::share();
     if (playing && m_item) {
         player->updatePlayMovies(m_item->audioVcMovies());
