@@ -20,6 +20,7 @@
 #include "View/MainView/CustomQualityWindow.h"
 #include "View/MainView/SaveProgressSheet.h"
 #include "View/MainView/TipWndCtr.h"
+#include "View/SlideshowView/RenderEditWndCtrl.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/DVDDiscDescription.h"
 #include "production/PreviewDVD/DVDPlayCtrl.h"
@@ -174,9 +175,13 @@ void MainWindowController::setup()
     // The content list editor attaches through setListEditController; until it is built
     // the project still gets the first menu page its set-up would add.
     addFirstMenuPage();
-    // The chapter-marker and video editors and the slideshow editor attach through their
-    // own setters once built; their sheets stay empty.
+    // The chapter-marker and video editors attach through their own setters once built;
+    // their sheets stay empty.
     MenuEditViewControllerImp::attachTo(*this);
+    m_imageEdit = RenderEditWndCtrl::makeImageEditController(this, [this] {
+        changeCapacityValue();
+        setDocumentEdited(true);
+    });
     m_minQualityValue = 500;
     m_maxQualityValue = 8000;
     m_totalUsedSpace = 0;

@@ -20,6 +20,7 @@ class QComboBox;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class RenderEditWndCtrl;
 class SaveProgressSheet;
 
 // The application's single main window: the "source" tab (the content list editor) and the
@@ -74,6 +75,9 @@ public:
     std::shared_ptr<ListEditViewController> listEditController() const { return m_listEdit; }
     void setListEditController(std::shared_ptr<ListEditViewController> controller, QWidget *view);
     std::shared_ptr<MenuEditViewController> menuEditController() const { return m_menuEdit; }
+    // The slideshow editor, made at set-up: 16:9, attached to this window; after each Done it
+    // recomputes the capacity and marks the project edited.
+    std::shared_ptr<RenderEditWndCtrl> imageEditController() const { return m_imageEdit; }
     void setMenuEditController(std::shared_ptr<MenuEditViewController> controller, QWidget *view);
 
     // A new project's first page, when the content root has none: the list editor adds it,
@@ -197,6 +201,7 @@ private:
     SaveProgressSheet *m_saveWindow; // child of this window
     std::shared_ptr<ListEditViewController> m_listEdit;
     std::shared_ptr<MenuEditViewController> m_menuEdit;
+    std::shared_ptr<RenderEditWndCtrl> m_imageEdit;
     bool m_isEditSource = true;
     bool m_setUp = false;
     bool m_producing = false;

@@ -19,6 +19,7 @@
 #include "View/MenuEditView/MenuEditShapeView.h"
 #include "View/MenuEditView/NoMenuView.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
+#include "View/SlideshowView/RenderEditWndCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,6 +220,9 @@ void MenuEditViewControllerImp::flushDVDPageEditWhenOpen()
         return;
     m_aspectIndex = int(disc->aspectType());
     m_lastTimeAspect = m_aspectIndex;
+    // A project opened in 4:3 previews its slideshows in 4:3 too.
+    if (const auto slideshowEditor = ControllerFunction::imageEditController())
+        slideshowEditor->setEnumDisplayRatio(int(m_aspectIndex));
     m_useNoMenu = disc->useNoMenu();
     if (m_aspectControl) {
         const QSignalBlocker block(m_aspectControl);
@@ -405,6 +409,9 @@ void MenuEditViewControllerImp::aspectChangedAction()
         page->changedBackgroundImageCropRectIfAspectChanged();
     }
     m_lastTimeAspect = m_aspectIndex;
+    // The slideshow preview takes the new shape from its next opening.
+    if (const auto slideshowEditor = ControllerFunction::imageEditController())
+        slideshowEditor->setEnumDisplayRatio(int(m_aspectIndex));
     // Every clip takes the new output size.
     if (const auto content = ControllerFunction::appDelegate().dateResource()) {
         for (const auto &listPage : content->dvdPageArray())

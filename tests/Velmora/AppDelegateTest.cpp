@@ -66,11 +66,14 @@ TEST(AppDelegateLaunch, LocatorsAnswerOnlyWhatLaunchHasMade)
         EXPECT_EQ(ControllerFunction::menuEditController(),
             delegate.mainController()->menuEditController());
         EXPECT_EQ(delegate.mainController()->menuEditContainerView()->layout()->count(), 1);
-        // Editors not built yet leave their links empty; nothing answers a stand-in.
-        EXPECT_FALSE(ControllerFunction::imageEditController());
+        // And the slideshow editor, kept by the window.
+        ASSERT_TRUE(ControllerFunction::imageEditController());
+        EXPECT_EQ(ControllerFunction::imageEditController(),
+            delegate.mainController()->imageEditController());
         EXPECT_EQ(ControllerFunction::appDelegate().dateResource()->dvdPageArray().size(), 1u);
     }
     EXPECT_FALSE(ControllerFunction::mainController());
+    EXPECT_FALSE(ControllerFunction::imageEditController());
 }
 
 TEST_F(Launched, TheWindowStartsOnTheSourceTabUneditedAt720High)

@@ -1,6 +1,6 @@
 // Draws the dark theme's control artwork: three-part button and pop-up pictures (left cap,
 // one-pixel fill, right cap) and check boxes, each in a normal (N) and a pressed (P) state,
-// and the capacity bar's trough and gloss.
+// the capacity bar's trough and gloss, and the slideshow preview's play and pause pictures.
 //   make-theme-artwork OUTDIR [--compare DIR]
 // writes OUTDIR/Theme/<name>.png; with --compare, fails unless DIR holds the same pictures.
 
@@ -156,6 +156,30 @@ void saveLevels(const QString &folder)
     GeneratedSet::savePng(top, folder + "/levelTop.png");
 }
 
+// The slideshow editor's Play/Pause button: a light triangle or two bars on a clear 32 x 32.
+void savePlayPause(const QString &folder)
+{
+    const QColor light(220, 220, 220);
+    QImage play(32, 32, QImage::Format_ARGB32_Premultiplied);
+    play.fill(Qt::transparent);
+    {
+        QPainter painter(&play);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(light);
+        painter.drawPolygon(QPolygonF({ { 10, 7 }, { 25, 16 }, { 10, 25 } }));
+    }
+    GeneratedSet::savePng(play, folder + "/Render_Play.png");
+    QImage pause(32, 32, QImage::Format_ARGB32_Premultiplied);
+    pause.fill(Qt::transparent);
+    {
+        QPainter painter(&pause);
+        painter.fillRect(QRectF(9, 7, 5, 18), light);
+        painter.fillRect(QRectF(18, 7, 5, 18), light);
+    }
+    GeneratedSet::savePng(pause, folder + "/Render_Pause.png");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,6 +214,7 @@ int main(int argc, char **argv)
     saveRightCap(folder, "DrakPopUpDownRightN", 20, 18, darkN, Arrows::Down);
     saveRightCap(folder, "DrakPopUplDownRightP", 20, 18, darkP, Arrows::Down);
     saveLevels(folder);
+    savePlayPause(folder);
 
     const QString compare = line->folders.value("compare");
     if (!GeneratedSet::failed() && !compare.isEmpty()

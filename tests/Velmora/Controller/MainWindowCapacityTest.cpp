@@ -12,12 +12,16 @@
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <Controller/MainWindowController.h>
+#include <Controller/MenuEditViewControllerImp.h>
 #include <View/MainView/CustomCapacityView.h>
 #include <View/MainView/CustomQualityWindow.h>
+#include <View/SlideshowView/RenderEditWndCtrl.h>
+#include <slideshow/RenderItem.h>
 
 #include "TestSupport.h"
 #include "support/ContentFixtures.h"
 #include "support/MenuFixtures.h"
+#include "support/WhileOpen.h"
 
 #include <disc/DLBitmapImage.h>
 
@@ -434,3 +438,34 @@ TEST_F(CapacityWindow, EveryControlHasAName)
 }
 
 } // namespace
+
+TEST_F(CapacityWindow, TheSlideshowEditorIsMadeAtSetUpFollowsTheAspectAndItsDoneMarksTheProject)
+{
+    const auto editor = window->imageEditController();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(ControllerFunction::imageEditController(), editor);
+    EXPECT_EQ(editor->szDisplaySize(), QSizeF(960, 540));
+    auto *menuEditor
+        = dynamic_cast<MenuEditViewControllerImp *>(window->menuEditController().get());
+    ASSERT_NE(menuEditor, nullptr);
+    menuEditor->setAspectIndex(1);
+    menuEditor->aspectChangedAction();
+    menuEditor->setAspectIndex(0);
+    menuEditor->aspectChangedAction();
+    EXPECT_EQ(editor->szDisplaySize(), QSizeF(960, 720));
+    menuEditor->setAspectIndex(1);
+    menuEditor->aspectChangedAction();
+    EXPECT_EQ(editor->szDisplaySize(), QSizeF(960, 540));
+
+    window->clearDocumentChangedStatus();
+    ASSERT_FALSE(ControllerFunction::appDelegate().isDocumentEdited());
+    whileOpenRun(
+        editor.get(), [&] { editor->startEditting(std::make_shared<RenderItem>()); },
+        [&] {
+            EXPECT_EQ(editor->parentWidget(), window.get());
+            EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+        },
+        [&] { editor->doneButton()->click(); });
+    EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
+    EXPECT_FALSE(editor->isVisible());
+}

@@ -1,0 +1,460 @@
+#include "TestSupport.h"
+#include "support/AccessibleNames.h"
+#include "support/SlideshowFixtures.h"
+#include "support/WhileOpen.h"
+
+#include <AppExtention/Function/ControllerFunction.h>
+#include <View/SlideshowView/BusyWindowController.h>
+#include <View/SlideshowView/CropWndCtrl.h>
+#include <View/SlideshowView/QuartzPreviewView.h>
+#include <View/SlideshowView/RenderDisplayView.h>
+#include <View/SlideshowView/RenderEditWndCtrl.h>
+#include <View/SlideshowView/RenderThumbnailView.h>
+#include <View/SlideshowView/ResortableThumbnailView.h>
+#include <View/SlideshowView/SlideshowWndCtrl.h>
+#include <View/SlideshowView/SortWndCtrl.h>
+#include <slideshow/CropItem.h>
+#include <slideshow/PhotoItem.h>
+#include <slideshow/RenderItem.h>
+#include <slideshow/SlideshowItem.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::Between;
+using TestSupport::eventually;
+
+// Photos drawn with Qt: a colour field with a diagonal, of the given sizes.
+QStringList photoFiles(const QString &name, const std::vector<QSize> &sizes)
+{
+    const QString folder = TestSupport::freshFolder(name);
+    QStringList paths;
+    int index = 0;
+    for (const QSize &size : sizes) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((index * 70) % 360, 200, 220));
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 8));
+        painter.drawLine(0, 0, size.width(), size.height());
+        painter.end();
+        const QString path = QDir(folder).filePath(QString("photo%1.jpg").arg(index++));
+        image.save(path, "JPEG", 90);
+        paths << path;
+    }
+    return paths;
+}
+
+std::shared_ptr<RenderItem> slideshowOf(const QString &name, int count, double perPhoto = 5)
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < count; ++i)
+        sizes.push_back(i % 2 ? QSize(300, 400) : QSize(640, 480));
+    QStringList refused;
+    const auto item = RenderItem::renderItemWithPhotoPaths(photoFiles(name, sizes), &refused);
+    EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+    item->oSlideshowItem()->setDDuration(perPhoto);
+    return item;
+}
+
+// Runs body while the editor is open on item, then presses Done.
+void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &item,
+    const std::function<void()> &body)
+{
+    whileOpenRun(
+        &editor, [&] { editor.startEditting(item); }, body,
+        [&] {
+            if (editor.isVisible())
+                editor.doneButton()->click();
+        });
+}
+
+// Counts the busy sheet's showings, wherever it is made.
+class BusyShowings : public QObject
+{
+public:
+    BusyShowings() { qApp->installEventFilter(this); }
+    ~BusyShowings() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show
+            && watched->objectName() == QLatin1String("BusyWindowController"))
+            ++shows;
+        return false;
+    }
+    int shows = 0;
+};
+
+class RenderEditWndCtrlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        (void)SlideshowFixtures::resourcesDir();
+        window.resize(1100, 850);
+        window.show();
+        editor = RenderEditWndCtrl::makeImageEditController(&window, [this] { ++endings; });
+    }
+    void waitIdle()
+    {
+        EXPECT_TRUE(eventually([&] { return !editor->isBusy(); }, Between::ProcessEvents));
+    }
+    QMainWindow window;
+    std::shared_ptr<RenderEditWndCtrl> editor;
+    int endings = 0;
+};
+
+TEST(RenderEditWndCtrlTimes, aThumbnailsTimeIsTheMiddleOfItsSpan)
+{
+    // d 5, first ratio 1.5, last ratio 2, four photos: spans 0-7.5, 7.5-12.5, 12.5-17.5,
+    // 17.5-27.5.
+    const struct
+    {
+        int index;
+        double time;
+    } middles[] = { { 0, 0 }, { 1, 10 }, { 2, 15 }, { 3, 22.5 }, { 4, 0 }, { -1, 0 } };
+    for (const auto &c : middles)
+        EXPECT_DOUBLE_EQ(RenderEditWndCtrl::timeOfIndex(c.index, 4, 5, 1.5, 2), c.time) << c.index;
+    const struct
+    {
+        double time;
+        int index;
+    } spans[] = { { 0, 0 }, { 7.5, 0 }, { 7.5001, 1 }, { 12.5, 1 }, { 17.5, 2 }, { 27.5, 3 },
+        { 27.6, -1 }, { -1, -1 } };
+    for (const auto &c : spans)
+        EXPECT_EQ(RenderEditWndCtrl::indexOfTime(c.time, 4, 5, 1.5, 2), c.index) << c.time;
+    // One photo: every time maps to it; no photos: none.
+    EXPECT_EQ(RenderEditWndCtrl::indexOfTime(99, 1, 5, 1, 1), 0);
+    EXPECT_EQ(RenderEditWndCtrl::timeOfIndex(0, 1, 5, 1, 1), 0);
+    EXPECT_EQ(RenderEditWndCtrl::indexOfTime(0, 0, 5, 1, 1), -1);
+}
+
+TEST(RenderEditWndCtrlTimes, theStripIsNinetyAThumbnailPlusTenOrTheViewsWidth)
+{
+    const struct
+    {
+        int n, view, width;
+    } cases[]
+        = { { 1, 0, 100 }, { 12, 0, 1090 }, { 1, 500, 500 }, { 12, 1200, 1200 }, { 0, 0, 10 } };
+    for (const auto &c : cases)
+        EXPECT_EQ(RenderEditWndCtrl::stripWidth(c.n, c.view), c.width) << c.n;
+}
+
+TEST(RenderThumbnailView, thePictureIsLetterboxedInTheInsetFrame)
+{
+    EXPECT_EQ(RenderThumbnailView::displayFrameInFrame(QRectF(10, 10, 80, 80), 4.0 / 3.0),
+        QRectF(10, 20, 80, 60));
+    EXPECT_EQ(RenderThumbnailView::displayFrameInFrame(QRectF(10, 10, 80, 80), 0.75),
+        QRectF(20, 10, 60, 80));
+    RenderThumbnailView view;
+    view.setOItem(std::make_shared<PhotoItem>()); // no thumbnail: nothing to click
+    EXPECT_TRUE(view.rctDisplayFrame().isEmpty());
+}
+
+TEST(RenderDisplayView, theDisplayFrameKeepsTheRatioCentred)
+{
+    RenderDisplayView view;
+    view.resize(800, 600);
+    view.setDDisplayRatio(16.0 / 9.0);
+    EXPECT_EQ(view.rctDisplayFrame(), QRectF(0, 75, 800, 450));
+    view.setDDisplayRatio(4.0 / 3.0);
+    EXPECT_EQ(view.rctDisplayFrame(), QRectF(0, 0, 800, 600));
+    view.resize(1000, 600);
+    EXPECT_EQ(view.rctDisplayFrame(), QRectF(100, 0, 800, 600));
+    // Without a frame the display frame is black.
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(500, 300)), QColor(Qt::black));
+}
+
+TEST_F(RenderEditWndCtrlTest, addsPhotosOnItsQueueBehindTheBusySheetAndPreviewsThem)
+{
+    EXPECT_EQ(ControllerFunction::imageEditController(), editor);
+    EXPECT_EQ(editor->szDisplaySize(), QSizeF(960, 540));
+    const auto item = std::make_shared<RenderItem>();
+    QStringList files
+        = photoFiles("editor-add", { QSize(640, 480), QSize(300, 400), QSize(400, 225) });
+    const QString notPhoto
+        = QDir(TestSupport::freshFolder("editor-add-text")).filePath("notes.txt");
+    TestSupport::writeFile(notPhoto, "not a picture");
+    files.insert(1, notPhoto);
+    BusyShowings busy;
+    whileOpen(*editor, item, [&] {
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(editor->parentWidget(), &window);
+        EXPECT_DOUBLE_EQ(editor->renderDisplayView()->dDisplayRatio(), 16.0 / 9.0);
+        EXPECT_TRUE(editor->thumbnailViews().empty());
+        EXPECT_FALSE(editor->sortButton()->isEnabled());
+        EXPECT_FALSE(editor->playButton()->isEnabled());
+        EXPECT_FALSE(editor->cropButton()->isEnabled());
+        for (QAbstractButton *b : { static_cast<QAbstractButton *>(editor->addButton()),
+                 static_cast<QAbstractButton *>(editor->themesButton()),
+                 static_cast<QAbstractButton *>(editor->musicButton()),
+                 static_cast<QAbstractButton *>(editor->keepButton()),
+                 static_cast<QAbstractButton *>(editor->doneButton()) })
+            EXPECT_TRUE(b->isEnabled()) << qPrintable(b->text());
+        EXPECT_EQ(unnamedControls(*editor), QStringList());
+
+        editor->addPhotoPaths(files);
+        ASSERT_TRUE(
+            eventually([&] { return editor->thumbnailViews().size() == 3 && !editor->isBusy(); },
+                Between::ProcessEvents));
+        EXPECT_GE(busy.shows, 1);
+        ASSERT_NE(BusyWindowController::sharedBusyWindowController().window(), nullptr);
+        EXPECT_FALSE(BusyWindowController::sharedBusyWindowController().window()->isVisible());
+        EXPECT_EQ(item->mtAryPhotoItems().size(), 3u);
+        EXPECT_EQ(editor->vThumbnailView(), editor->thumbnailViews().front());
+        EXPECT_TRUE(editor->thumbnailViews().front()->bIsChoosen());
+        EXPECT_TRUE(editor->sortButton()->isEnabled());
+        EXPECT_TRUE(editor->playButton()->isEnabled());
+        EXPECT_TRUE(editor->cropButton()->isEnabled());
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(editor->thumbnailViews()[i]->pos(), QPoint(90 * int(i), 0));
+        EXPECT_TRUE(
+            eventually([&] { return !editor->renderDisplayView()->displayPicture().isNull(); },
+                Between::ProcessEvents));
+        EXPECT_EQ(editor->renderDisplayView()->displayPicture().size(), QSize(960, 540));
+
+        // A selection without a readable photo changes nothing.
+        const int shows = busy.shows;
+        editor->addPhotoPaths({ notPhoto });
+        EXPECT_TRUE(eventually([&] { return !editor->isBusy(); }, Between::ProcessEvents));
+        EXPECT_EQ(busy.shows, shows + 1);
+        EXPECT_EQ(editor->thumbnailViews().size(), 3u);
+    });
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(endings, 1);
+    EXPECT_EQ(item->mtAryPhotoItems().size(), 3u);
+    EXPECT_EQ(editor->oRenderItem(), nullptr);
+    EXPECT_TRUE(editor->thumbnailViews().empty());
+}
+
+TEST_F(RenderEditWndCtrlTest, addOpensTheSelectPanelAsASheet)
+{
+    whileOpen(*editor, std::make_shared<RenderItem>(), [&] {
+        editor->addButton()->click();
+        auto *panel = editor->findChild<QFileDialog *>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Select");
+        EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+        panel->reject();
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, clicksInsideAPictureChooseItAndDeletingMovesToTheNeighbour)
+{
+    const auto item = slideshowOf("editor-click", 3);
+    ASSERT_EQ(item->mtAryPhotoItems().size(), 3u);
+    whileOpen(*editor, item, [&] {
+        ASSERT_EQ(editor->thumbnailViews().size(), 3u);
+        RenderThumbnailView *second = editor->thumbnailViews()[1];
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(editor->vThumbnailView(), editor->thumbnailViews()[0]);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(50, 50));
+        EXPECT_EQ(editor->vThumbnailView(), second);
+        EXPECT_FALSE(editor->thumbnailViews()[0]->bIsChoosen());
+        EXPECT_DOUBLE_EQ(editor->dCurrentTime(),
+            RenderEditWndCtrl::timeOfIndex(1, 3, item->slideshowMetaDuration(),
+                item->slideshowFirstRatio(), item->slideshowLastRatio()));
+
+        // Delete on the last photo makes the previous one current.
+        RenderThumbnailView *last = editor->thumbnailViews()[2];
+        const auto lastPhoto = last->oItem();
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(50, 50));
+        QTest::keyClick(last, Qt::Key_Return); // other keys do nothing
+        EXPECT_EQ(editor->thumbnailViews().size(), 3u);
+        QTest::keyClick(last, Qt::Key_Delete);
+        ASSERT_EQ(editor->thumbnailViews().size(), 2u);
+        EXPECT_EQ(editor->vThumbnailView(), editor->thumbnailViews()[1]);
+        const auto photos = item->mtAryPhotoItems();
+        EXPECT_EQ(photos.size(), 2u);
+        EXPECT_EQ(std::find(photos.begin(), photos.end(), lastPhoto), photos.end());
+
+        QTest::keyClick(editor->thumbnailViews()[1], Qt::Key_Backspace);
+        QTest::keyClick(editor->thumbnailViews()[0], Qt::Key_Delete);
+        EXPECT_TRUE(editor->thumbnailViews().empty());
+        EXPECT_EQ(editor->vThumbnailView(), nullptr);
+        EXPECT_EQ(editor->dCurrentTime(), 0);
+        EXPECT_FALSE(editor->sortButton()->isEnabled());
+        EXPECT_FALSE(editor->playButton()->isEnabled());
+        EXPECT_FALSE(editor->cropButton()->isEnabled());
+        waitIdle();
+        EXPECT_TRUE(item->mtAryPhotoItems().empty());
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, playingFollowsTheStripAndStopsAtTheStart)
+{
+    const auto item = slideshowOf("editor-play", 2, 1.0);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        const int64_t before = editor->displayedFrames();
+        editor->playButton()->click();
+        EXPECT_TRUE(editor->bIsPlaying());
+        EXPECT_EQ(editor->playButton()->accessibleName(), "Pause");
+        EXPECT_TRUE(
+            eventually([&] { return editor->vThumbnailView() == editor->thumbnailViews()[1]; },
+                Between::ProcessEvents));
+        EXPECT_GT(editor->dCurrentTime(), 0);
+        EXPECT_TRUE(eventually([&] { return !editor->bIsPlaying(); }, Between::ProcessEvents));
+        EXPECT_EQ(editor->dCurrentTime(), 0);
+        EXPECT_EQ(editor->vThumbnailView(), editor->thumbnailViews()[0]);
+        EXPECT_EQ(editor->playButton()->accessibleName(), "Play");
+        EXPECT_GT(editor->displayedFrames(), before + 2);
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview)
+{
+    const auto item = slideshowOf("editor-theme", 3);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        const int64_t before = editor->displayedFrames();
+        SlideshowWndCtrl *sheet = editor->slideshowWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->themesButton()->click(); },
+            [&] {
+                EXPECT_TRUE(sheet->isVisible());
+                QuartzPreviewView *tile = sheet->previewViewOfName("Push.qtz");
+                ASSERT_NE(tile, nullptr);
+                QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(80, 60));
+            },
+            [&] { sheet->doneButton()->click(); });
+        EXPECT_FALSE(editor->slideshowWindow()->isVisible());
+        EXPECT_EQ(item->oSlideshowItem()->strSlideshowName(), "Push.qtz");
+        EXPECT_TRUE(eventually(
+            [&] {
+                return !editor->isBusy() && editor->displayedFrames() > before
+                    && editor->renderController().templateName() == "Push.qtz";
+            },
+            Between::ProcessEvents));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, aCropMadeInItsSheetReachesTheCurrentPhotoAndThePreview)
+{
+    const auto item = slideshowOf("editor-crop", 2);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        const auto photo = editor->oPhotoItem();
+        ASSERT_NE(photo, nullptr);
+        CropWndCtrl *sheet = editor->cropWindow();
+        const int64_t before = editor->displayedFrames();
+        whileOpenRun(
+            editor.get(), [&] { editor->cropButton()->click(); },
+            [&] {
+                EXPECT_TRUE(sheet->isVisible());
+                // The fields count pixels of the photo as added, 640 x 480.
+                EXPECT_EQ(sheet->widthField()->text(), "640");
+                sheet->widthField()->setFocus();
+                sheet->controlTextDidBeginEditing(sheet->widthField());
+                sheet->widthField()->setText("320");
+                sheet->controlTextDidEndEditing(sheet->widthField());
+            },
+            [&] { sheet->doneButton()->click(); });
+        EXPECT_FALSE(editor->cropWindow()->isVisible());
+        EXPECT_TRUE(photo->oCropItem()->isCropped());
+        EXPECT_NEAR(photo->oCropItem()->dWidthRatio(), 0.5, 1e-9);
+        EXPECT_TRUE(
+            eventually([&] { return !editor->isBusy() && editor->displayedFrames() > before; },
+                Between::ProcessEvents));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, aPhotoMovedInTheSortSheetMovesInTheStripAndTheSlideshow)
+{
+    const auto item = slideshowOf("editor-sort", 4);
+    const auto original = item->mtAryPhotoItems();
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        // The second photo is current; it moves to the end.
+        QTest::mouseClick(editor->thumbnailViews()[1], Qt::LeftButton, {}, QPoint(50, 50));
+        SortWndCtrl *sheet = editor->sortWindow();
+        const int64_t before = editor->displayedFrames();
+        whileOpenRun(
+            editor.get(), [&] { editor->sortButton()->click(); },
+            [&] {
+                EXPECT_TRUE(eventually(
+                    [&] { return !sheet->isBuilding() && sheet->thumbnailViews().size() == 4; },
+                    Between::ProcessEvents));
+                sheet->cancelAllThumbnailViews();
+                sheet->thumbnailViews()[1]->setBIsChoosen(true);
+                sheet->resortAtIndex(4);
+            },
+            [&] { sheet->doneButton()->click(); });
+        const auto photos = item->mtAryPhotoItems();
+        ASSERT_EQ(photos.size(), 4u);
+        EXPECT_EQ(photos[3], original[1]);
+        EXPECT_EQ(photos[1], original[2]);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(editor->thumbnailViews()[i]->oItem(), photos[i]);
+            EXPECT_EQ(editor->thumbnailViews()[i]->pos(), QPoint(90 * int(i), 0));
+        }
+        // The thumbnail at the old index is current, and the time is its time.
+        EXPECT_EQ(editor->vThumbnailView(), editor->thumbnailViews()[1]);
+        EXPECT_DOUBLE_EQ(
+            editor->dCurrentTime(), editor->timeOfThumbnailView(editor->thumbnailViews()[1]));
+        EXPECT_TRUE(
+            eventually([&] { return !editor->isBusy() && editor->displayedFrames() > before; },
+                Between::ProcessEvents));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, theKeepRatioBoxIsTheInverseOfTheModelsFlag)
+{
+    const auto item = slideshowOf("editor-keep", 2);
+    whileOpen(*editor, item, [&] {
+        EXPECT_FALSE(editor->keepButton()->isChecked());
+        editor->keepButton()->click();
+        EXPECT_FALSE(item->bKeepStandardRatio());
+        for (const auto &photo : item->mtAryPhotoItems())
+            EXPECT_FALSE(photo->bKeepStandardRatio());
+        waitIdle();
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, aFourByThreeDiscRendersAtNineSixtyBySevenTwenty)
+{
+    editor->setEnumDisplayRatio(RenderEditWndCtrl::Ratio4_3);
+    const auto item = slideshowOf("editor-43", 2);
+    whileOpen(*editor, item, [&] {
+        EXPECT_DOUBLE_EQ(editor->renderDisplayView()->dDisplayRatio(), 4.0 / 3.0);
+        EXPECT_TRUE(
+            eventually([&] { return !editor->renderDisplayView()->displayPicture().isNull(); },
+                Between::ProcessEvents));
+        EXPECT_EQ(editor->renderDisplayView()->displayPicture().size(), QSize(960, 720));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, screenshot)
+{
+    const auto item = slideshowOf("editor-shot", 6);
+    whileOpen(*editor, item, [&] {
+        EXPECT_TRUE(eventually(
+            [&] {
+                return !editor->isBusy() && !editor->renderDisplayView()->displayPicture().isNull();
+            },
+            Between::ProcessEvents));
+        const QString folder = QStringLiteral(VELMORA_TEST_BUILD_DIR "/screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(editor->grab().save(folder + "/slideshow-editor.png"));
+    });
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "TestSupport.h"
+#include "support/AccessibleNames.h"
+#include "support/WhileOpen.h"
+
+#include <View/SlideshowView/BusyWindowController.h>
+#include <View/SlideshowView/ResortableBackView.h>
+#include <View/SlideshowView/ResortableThumbnailView.h>
+#include <View/SlideshowView/SortWndCtrl.h>
+#include <slideshow/PhotoItem.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::Between;
+using TestSupport::eventually;
+using Items = SortWndCtrl::Items;
+
+Items photos(const QString &names)
+{
+    Items items;
+    for (const QChar name : names) {
+        auto photo = std::make_shared<PhotoItem>();
+        photo->setStrImageName(QString(name));
+        QImage thumbnail(80, 60, QImage::Format_RGB32);
+        thumbnail.fill(QColor::fromHsv((name.unicode() * 40) % 360, 200, 200));
+        photo->setImgThumbnail(thumbnail);
+        items.push_back(photo);
+    }
+    return items;
+}
+
+QString namesOf(const Items &items)
+{
+    QString names;
+    for (const auto &item : items)
+        names += item->strImageName();
+    return names;
+}
+
+// Runs body once the sheet's grid is built, then presses Done.
+void whileOpen(
+    SortWndCtrl &sheet, Items &items, const std::function<void()> &body, int *changes = nullptr)
+{
+    whileOpenRun(
+        &sheet,
+        [&] {
+            sheet.startResortingItems(items, [changes] {
+                if (changes)
+                    ++*changes;
+            });
+        },
+        [&] {
+            EXPECT_TRUE(eventually(
+                [&] {
+                    return !sheet.isBuilding() && sheet.thumbnailViews().size() == items.size();
+                },
+                Between::ProcessEvents));
+            body();
+        },
+        [&] { sheet.doneButton()->click(); });
+}
+
+void choose(SortWndCtrl &sheet, std::initializer_list<int> indices)
+{
+    sheet.cancelAllThumbnailViews();
+    for (const int i : indices)
+        sheet.thumbnailViews()[size_t(i)]->setBIsChoosen(true);
+}
+
+TEST(SortWndCtrl, theGridPlacesThumbnailsFromTheTopLeft)
+{
+    ResortableThumbnailView::updateResizeRatio(1);
+    EXPECT_EQ(ResortableThumbnailView::frameSize(), QSizeF(130, 100));
+    EXPECT_EQ(ResortableBackView::columnsFor(700), 4);
+    EXPECT_EQ(SortWndCtrl::gridHeight(700, 400, 10), 400);
+    EXPECT_EQ(SortWndCtrl::gridHeight(700, 200, 10), 340);
+    EXPECT_EQ(SortWndCtrl::thumbnailFrame(0, 700, 400), QRectF(10, 290, 130, 100));
+    EXPECT_EQ(SortWndCtrl::thumbnailFrame(5, 700, 400), QRectF(150, 180, 130, 100));
+    EXPECT_EQ(
+        ResortableThumbnailView::displayFrame(QSizeF(130, 100), 4.0 / 3.0), QRectF(5, 5, 120, 90));
+    EXPECT_EQ(
+        ResortableThumbnailView::displayFrame(QSizeF(130, 100), 0.75), QRectF(31.25, 5, 67.5, 90));
+}
+
+TEST(ResortableBackView, theInsertionIndexIsTheGapNearestThePointer)
+{
+    ResortableThumbnailView::updateResizeRatio(1);
+    const QSizeF grid(700, 400);
+    const struct
+    {
+        QPointF p;
+        int row, column, index;
+    } cases[] = {
+        { { 215, 300 }, 0, 2, 2 },
+        { { 600, 100 }, 2, 2, 10 },
+        { { -50, 500 }, 0, 0, 0 },
+        { { 10, 200 }, 1, 0, 4 },
+        { { 700, 200 }, 1, 4, 8 },
+    };
+    for (const auto &c : cases) {
+        const auto insertion = ResortableBackView::insertionAt(c.p, grid, 10);
+        EXPECT_EQ(insertion.row, c.row) << c.p.x() << "," << c.p.y();
+        EXPECT_EQ(insertion.column, c.column) << c.p.x() << "," << c.p.y();
+        EXPECT_EQ(insertion.index, c.index) << c.p.x() << "," << c.p.y();
+    }
+    EXPECT_EQ(
+        ResortableBackView::insertionAt({ 215, 300 }, grid, 10).line, QLineF(285, 395, 285, 285));
+}
+
+TEST(SortWndCtrl, aDropMovesTheChosenPhotosInTheirOrder)
+{
+    const struct
+    {
+        int index;
+        const char *order;
+    } cases[] = { { 5, "ACEBDF" }, { 0, "BDACEF" }, { 2, "ABDCEF" }, { 6, "ACEFBD" } };
+    QWidget window;
+    window.show();
+    SortWndCtrl sheet(&window);
+    for (const auto &c : cases) {
+        Items items = photos("ABCDEF");
+        int changes = 0;
+        Items removed { nullptr };
+        sheet.setBlkSortCompleted([&](const Items &gone) { removed = gone; });
+        whileOpen(
+            sheet, items,
+            [&] {
+                choose(sheet, { 1, 3 });
+                sheet.resortAtIndex(c.index);
+                EXPECT_EQ(namesOf(items), c.order);
+                // The views follow the items.
+                EXPECT_TRUE(
+                    sheet.thumbnailViews()[size_t(QString(c.order).indexOf('B'))]->bIsChoosen());
+            },
+            &changes);
+        EXPECT_EQ(namesOf(items), c.order) << c.index;
+        EXPECT_TRUE(sheet.bDidChange());
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(removed.empty());
+    }
+}
+
+TEST(SortWndCtrl, deletingRemovesTheChosenPhotosAtOnceAndHandsThemOver)
+{
+    SortWndCtrl sheet;
+    Items items = photos("ABCDEF");
+    Items removed;
+    sheet.setBlkSortCompleted([&](const Items &gone) { removed = gone; });
+    whileOpen(sheet, items, [&] {
+        choose(sheet, { 1, 3 });
+        QTest::keyClick(sheet.thumbnailViews()[1], Qt::Key_Delete);
+        EXPECT_EQ(namesOf(items), "ACEF");
+        EXPECT_EQ(sheet.thumbnailViews().size(), 4u);
+        // Nothing chosen: nothing removed.
+        QTest::keyClick(sheet.backView(), Qt::Key_Backspace);
+        EXPECT_EQ(namesOf(items), "ACEF");
+    });
+    EXPECT_EQ(namesOf(removed), "BD");
+    EXPECT_TRUE(sheet.thumbnailViews().empty());
+}
+
+TEST(SortWndCtrl, closingWithoutAChangeReportsNone)
+{
+    SortWndCtrl sheet;
+    Items items = photos("ABC");
+    Items removed { nullptr };
+    sheet.setBlkSortCompleted([&](const Items &gone) { removed = gone; });
+    BusyWindowController &busy = BusyWindowController::sharedBusyWindowController();
+    whileOpen(sheet, items, [&] {
+        ASSERT_NE(busy.window(), nullptr);
+        EXPECT_FALSE(busy.window()->isVisible());
+        EXPECT_EQ(unnamedControls(sheet), QStringList());
+    });
+    EXPECT_FALSE(sheet.bDidChange());
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(namesOf(items), "ABC");
+}
+
+void send(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST(SortWndCtrl, clicksAndTheBandChooseAndADropOnTheGridReorders)
+{
+    ResortableThumbnailView::updateResizeRatio(1);
+    SortWndCtrl sheet;
+    Items items = photos("ABCDEF");
+    whileOpen(sheet, items, [&] {
+        const auto &views = sheet.thumbnailViews();
+        const QPointF centre(65, 50);
+        QTest::mouseClick(views[1], Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(views[3], Qt::LeftButton, Qt::ControlModifier, centre.toPoint());
+        EXPECT_TRUE(views[1]->bIsChoosen());
+        EXPECT_TRUE(views[3]->bIsChoosen());
+        // A click in a chosen thumbnail's margin unchooses it only.
+        QTest::mouseClick(views[3], Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_TRUE(views[1]->bIsChoosen());
+        EXPECT_FALSE(views[3]->bIsChoosen());
+        // A click on an unchosen one chooses it alone.
+        QTest::mouseClick(views[2], Qt::LeftButton, {}, centre.toPoint());
+        EXPECT_FALSE(views[1]->bIsChoosen());
+        EXPECT_TRUE(views[2]->bIsChoosen());
+
+        // A band over the first two of the top row, from the empty area above them.
+        ResortableBackView *grid = sheet.backView();
+        const QPoint start = views[0]->geometry().topLeft() + QPoint(-4, -4);
+        send(grid, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(grid, QEvent::MouseMove, views[1]->geometry().center(), Qt::LeftButton);
+        EXPECT_TRUE(views[0]->bIsChoosen());
+        EXPECT_TRUE(views[1]->bIsChoosen());
+        EXPECT_FALSE(views[2]->bIsChoosen());
+        // Shrunk again without Ctrl: exactly what it touches.
+        send(grid, QEvent::MouseMove, views[0]->geometry().center(), Qt::LeftButton);
+        EXPECT_FALSE(views[1]->bIsChoosen());
+        send(grid, QEvent::MouseButtonRelease, views[0]->geometry().center(), Qt::NoButton);
+        EXPECT_TRUE(grid->rctChoosenFrame().isNull());
+        // Ctrl: the band adds, and shrinking it keeps what it touched.
+        send(grid, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::ControlModifier);
+        send(grid, QEvent::MouseMove, views[2]->geometry().center(), Qt::LeftButton,
+            Qt::ControlModifier);
+        send(grid, QEvent::MouseMove, views[1]->geometry().center(), Qt::LeftButton,
+            Qt::ControlModifier);
+        send(grid, QEvent::MouseButtonRelease, views[1]->geometry().center(), Qt::NoButton);
+        EXPECT_TRUE(views[0]->bIsChoosen());
+        EXPECT_TRUE(views[1]->bIsChoosen());
+        EXPECT_TRUE(views[2]->bIsChoosen());
+
+        // Choose B and D, then a drag of the private type over the gap before F and a drop.
+        choose(sheet, { 1, 3 });
+        QMimeData mime;
+        mime.setData(ResortableThumbnailView::dragType(), QByteArray());
+        const QPointF beforeF = views[5]->geometry().center() - QPointF(65, 0);
+        QDragEnterEvent enter(beforeF.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(beforeF.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &move);
+        EXPECT_EQ(grid->iInsertIndex(), 5);
+        EXPECT_FALSE(grid->insertLine().isNull());
+        QDropEvent drop(beforeF, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &drop);
+        EXPECT_EQ(namesOf(items), "ACEBDF");
+        EXPECT_TRUE(grid->insertLine().isNull());
+        // Other data is refused.
+        QMimeData text;
+        text.setText("B");
+        QDragEnterEvent other(beforeF.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &other);
+        EXPECT_FALSE(other.isAccepted());
+    });
+}
+
+} // namespace
