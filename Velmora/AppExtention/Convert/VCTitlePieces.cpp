@@ -7,6 +7,7 @@
 
 #include <files/FileManagerExtention.h>
 #include <image/LMCImagePool.h>
+#include <threads/RunBudget.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMMovieExportScope.h>
 #include <timeline/PlayableMovie.h>
@@ -18,6 +19,18 @@
 #include <map>
 
 using namespace VCConverterSteps;
+
+namespace {
+
+// Pictures in flight in one piece: two for each picture thread (one being made, one waiting)
+// and two at the writer, as far as the one pipeline's pool; a run holds one such set for
+// every place.
+int piecePictures(int pictureThreads)
+{
+    return std::min(VCVideoConverter::kPoolSize, 2 * pictureThreads + 2);
+}
+
+} // namespace
 
 VCTitlePieces::VCTitlePieces(
     VCVideoConverter &converter, QString path, LMFFMovieFileOutputFormat format)
@@ -85,10 +98,18 @@ bool VCTitlePieces::convert(int pieces)
     PlayableClip::ClipList clips;
     for (const Range &range : m_ranges)
         clips.push_back(range.clip);
-    m_pictureThreads = std::max(1,
-        VCConverterStages::defaultPictureThreads(
-            largestSourcePixels(clips), int64_t(m_format.width) * m_format.height)
-            / pieces);
+    // A piece of a run's budget gets the cores of one place; a title of its own the cores
+    // over its pieces.
+    const std::shared_ptr<Platform::RunBudget> budget = c.budget();
+    const int64_t sourcePixels = largestSourcePixels(clips);
+    const int64_t outputPixels = int64_t(m_format.width) * m_format.height;
+    m_pictureThreads = budget
+        ? VCConverterStages::defaultPictureThreads(
+            budget->coresPerPlace(), sourcePixels, outputPixels)
+        : std::max(1,
+            VCConverterStages::defaultPictureThreads(
+                Platform::RunBudget::usableCores(), sourcePixels, outputPixels)
+                / pieces);
     m_copyImage = c.m_copyImage;
 
     LMTitleEncoder::Title title;
@@ -98,6 +119,7 @@ bool VCTitlePieces::convert(int pieces)
     title.sound = [this](float *samples, int count) { readSound(samples, count); };
     auto encoder = std::make_shared<LMTitleEncoder>(std::move(title), m_path, m_format);
     encoder->setPieces(pieces);
+    encoder->setBudget(budget);
     c.m_progressRate = m_rate;
     const double all = std::max(1.0, std::trunc(double(m_rate) * double(c.m_duration) / 1e6));
     encoder->setProgressHandler([&c, all](double done) {
@@ -200,7 +222,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
 {
     VCVideoConverter &c = m_converter;
     const std::shared_ptr<LMCImagePool> pool = c.m_imagePool;
-    VCConverterStages stages(m_pictureThreads, VCVideoConverter::kPoolSize, format);
+    VCConverterStages stages(m_pictureThreads, piecePictures(m_pictureThreads), format);
     const FramePtr black = blackPicture(format);
     // The copies stay in export mode until every picture of the piece is made.
     std::vector<std::unique_ptr<LMMovieExportScope>> exports;
