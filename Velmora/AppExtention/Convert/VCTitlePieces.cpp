@@ -110,6 +110,8 @@ bool VCTitlePieces::convert(int pieces)
             VCConverterStages::defaultPictureThreads(
                 Platform::RunBudget::usableCores(), sourcePixels, outputPixels)
                 / pieces);
+    // ...and its decoders the cores of its place too; a title of its own the default.
+    m_decoderThreads = budget ? budget->coresPerPlace() : 0;
     m_copyImage = c.m_copyImage;
 
     LMTitleEncoder::Title title;
@@ -194,7 +196,7 @@ LMTitleEncoder::Pictures VCTitlePieces::picturesOf(int64_t first, int64_t end)
             if (!clips.count(range.entry)) {
                 std::shared_ptr<PlayableMovie> &copied = movies[movie.get()];
                 if (!copied)
-                    copied = movie->copyWithOwnSources();
+                    copied = movie->copyWithOwnSources(m_decoderThreads);
                 const std::shared_ptr<PlayableClip> entry
                     = copied ? m_entries[range.entry]->copyOverMovie(copied) : nullptr;
                 clips[range.entry] = entry ? entry->validClips() : PlayableClip::ClipList();

@@ -77,6 +77,7 @@ private:
     const LMFFMovieFileOutputFormat m_format;
     int m_rate = 0; // of the sound grid
     int m_pictureThreads = 1;
+    int m_decoderThreads = 0; // of each piece's video decoders; 0: the default
     bool m_copyImage = true;
     PlayableClip::ClipList m_entries; // the title's clips
     RangeList m_ranges;
