@@ -1,14 +1,21 @@
-// The whole encoding phase of a disc against ffmpeg's own DVD target doing the same streams
-// one after another: a disc of four titles (or --titles N, 1 to 4) of generated 1280x720
-// clips and two menu pages with music and two title buttons each (those there are). Prints the wall
-// time of both, the ratio (ours over ffmpeg's) and our peak resident memory (the ffmpeg runs start
-// after it is read).
+// The whole encoding phase of a disc against ffmpeg's own DVD target doing the same streams:
+// a disc of four titles (or --titles N, 1 to 99) of generated 1280x720 clips and two menu
+// pages with music and two title buttons each (for the first four titles, those there are).
+// ffmpeg's six runs are timed one after another and all started at once (as a shell's & and wait
+// would). Each round times the three, the order reversed every other round so that neither side
+// always runs on a machine the other has just warmed or heated. Prints each round's wall and CPU
+// seconds, the ratios (ours over ffmpeg's sequential and over its parallel runs), their
+// means, and our peak resident memory.
 //
-//   makedvd-bench [--seconds S] [--menu-seconds S] [--jobs N] [--titles N] [--work FOLDER]
+//   makedvd-bench [--seconds S] [--menu-seconds S] [--jobs N] [--titles N] [--rounds N]
+//                 [--work FOLDER] [--ours-only 1]
+//
+// --ours-only 1 times our side alone (no ffmpeg runs, no ratios), for peak memory and wall
+// time against an older build.
 //
 // Inputs are made with the ffmpeg program into the work folder (a temporary one unless
 // given) and kept there for later runs. ffmpeg's side has no button subpictures, ours runs
-// spumux for them. Other work on the machine moves the figures.
+// spumux for them (its CPU counts on our side). Other work on the machine moves the figures.
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
@@ -22,6 +29,7 @@
 #include <production/MakeDVDVideo.h>
 
 #include <disc/DVDLibrary.h>
+#include <threads/RunBudget.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,11 +44,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kBitrateKbits = 6000;
-constexpr int kMaxTitles = 4;
+constexpr int kMaxTitles = 99;
+constexpr int kButtonTitles = 4; // two buttons on each of the two pages
 
 bool runFfmpeg(const QStringList &arguments)
 {
@@ -67,6 +77,56 @@ double peakMiB()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes
 }
 
+double secondsOf(const timeval &time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// CPU seconds, user and system, of this process and of its children that were waited for.
+double cpuSeconds()
+{
+    rusage self {}, children {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return secondsOf(self.ru_utime) + secondsOf(self.ru_stime) + secondsOf(children.ru_utime)
+        + secondsOf(children.ru_stime);
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Times the work: wall and CPU seconds; wall negative when it failed.
+template <class Work> Timing timed(Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuSeconds();
+    const bool ok = work();
+    Timing timing { double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpu };
+    if (!ok)
+        timing.wall = -1;
+    return timing;
+}
+
+// Every run started at once, then all waited for.
+bool runFfmpegAtOnce(const std::vector<QStringList> &runs)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList &arguments : runs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral("ffmpeg"),
+            QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
+    }
+    bool ok = true;
+    for (const auto &process : processes)
+        ok = process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit
+            && process->exitCode() == 0 && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,7 +135,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    int seconds = 60, menuSeconds = 15, jobs = 0, titleCount = kMaxTitles;
+    int seconds = 60, menuSeconds = 15, jobs = 0, titleCount = kButtonTitles, rounds = 2;
+    bool oursOnly = false;
     QString work;
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--seconds")
@@ -86,6 +147,10 @@ int main(int argc, char **argv)
             jobs = arguments[i + 1].toInt();
         else if (arguments[i] == u"--titles")
             titleCount = std::clamp(arguments[i + 1].toInt(), 1, kMaxTitles);
+        else if (arguments[i] == u"--rounds")
+            rounds = std::max(1, arguments[i + 1].toInt());
+        else if (arguments[i] == u"--ours-only")
+            oursOnly = arguments[i + 1].toInt() != 0;
         else if (arguments[i] == u"--work")
             work = arguments[i + 1];
     }
@@ -125,12 +190,14 @@ int main(int argc, char **argv)
     QList<Platform::ObjectPtr> titles, menus;
     DVDPage::ItemList items[2];
     for (int n = 0; n < titleCount; ++n) {
-        auto item = std::make_shared<DVDPageItem>();
-        item->setFrame(QRectF(80 + 260 * (n % 2), 300 - 120 * (n / 2), 200, 80));
-        items[n / 2].push_back(item);
         auto chapter = std::make_shared<DVDChapterVideo>();
         chapter->setMovies({ VCMovie::movieWithPath(clips[n]) });
-        chapter->setTitles({ item });
+        if (n < kButtonTitles) {
+            auto item = std::make_shared<DVDPageItem>();
+            item->setFrame(QRectF(80 + 260 * (n % 2), 300 - 120 * (n / 2), 200, 80));
+            items[n / 2].push_back(item);
+            chapter->setTitles({ item });
+        }
         auto title = std::make_shared<DVDTitleVideo>();
         title->setChapters({ chapter });
         titles << title;
@@ -147,48 +214,102 @@ int main(int argc, char **argv)
     disc->setMenus(menus);
 
     const QString ours = work + QStringLiteral("/ours");
-    QDir(ours).removeRecursively();
-    QDir().mkpath(ours);
-    MakeDVDVideo encoder;
-    encoder.setParallelJobs(jobs);
-    QElapsedTimer timer;
-    timer.start();
-    encoder.makeDVDVideo(disc, ours);
-    const double ourWall = double(timer.nsecsElapsed()) / 1e9;
-    const double ourPeak = peakMiB();
-    if (encoder.isFailed()) {
-        std::fprintf(stderr, "makedvd-bench: %s\n", qPrintable(encoder.failureReason()));
-        return 1;
-    }
-
     const QString theirs = work + QStringLiteral("/ffmpeg");
-    QDir(theirs).removeRecursively();
-    QDir().mkpath(theirs);
     const QString rate = QStringLiteral("%1k").arg(kBitrateKbits);
-    timer.restart();
-    bool made = true;
+    std::vector<QStringList> ffmpegRuns;
     for (int n = 0; n < titleCount; ++n)
-        made = made
-            && runFfmpeg({ "-i", clips[n], "-target", "ntsc-dvd", "-aspect", "4:3", "-b:v", rate,
-                theirs + QStringLiteral("/title%1.dvd").arg(n) });
+        ffmpegRuns.push_back({ "-i", clips[n], "-target", "ntsc-dvd", "-aspect", "4:3", "-b:v",
+            rate, theirs + QStringLiteral("/title%1.dvd").arg(n) });
     for (int n = 0; n < 2; ++n)
-        made = made
-            && runFfmpeg({ "-f", "lavfi", "-i",
-                QStringLiteral("color=c=darkblue:size=720x480:rate=30000/1001:duration=%1")
-                    .arg(menuSeconds),
-                "-stream_loop", "-1", "-i", music, "-t", QString::number(menuSeconds), "-target",
-                "ntsc-dvd", "-aspect", "4:3", "-b:v", rate,
-                theirs + QStringLiteral("/menu%1.dvd").arg(n) });
-    const double theirWall = double(timer.nsecsElapsed()) / 1e9;
-    if (!made) {
-        std::fprintf(stderr, "makedvd-bench: ffmpeg failed\n");
-        return 1;
-    }
+        ffmpegRuns.push_back({ "-f", "lavfi", "-i",
+            QStringLiteral("color=c=darkblue:size=720x480:rate=30000/1001:duration=%1")
+                .arg(menuSeconds),
+            "-stream_loop", "-1", "-i", music, "-t", QString::number(menuSeconds), "-target",
+            "ntsc-dvd", "-aspect", "4:3", "-b:v", rate,
+            theirs + QStringLiteral("/menu%1.dvd").arg(n) });
+    const auto freshFolder = [](const QString &path) {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+    };
 
-    std::printf("disc: %d titles of %d s 1280x720, 2 menu pages of %d s; %d jobs at once\n",
-        titleCount, seconds, menuSeconds, jobs > 0 ? jobs : MakeDVDVideo::defaultParallelJobs());
-    std::printf("ours    wall %7.2f s  peak %7.1f MiB\n", ourWall, ourPeak);
-    std::printf("ffmpeg  wall %7.2f s\n", theirWall);
-    std::printf("ratio   wall %7.3f\n", ourWall / std::max(theirWall, 1e-9));
+    QString failure;
+    const auto runOurs = [&] {
+        freshFolder(ours);
+        MakeDVDVideo encoder;
+        encoder.setParallelJobs(jobs);
+        encoder.makeDVDVideo(disc, ours);
+        if (encoder.isFailed())
+            failure = encoder.failureReason();
+        return !encoder.isFailed();
+    };
+    const auto runSequential = [&] {
+        freshFolder(theirs);
+        bool made = true;
+        for (const QStringList &run : ffmpegRuns)
+            made = made && runFfmpeg(run);
+        return made;
+    };
+    const auto runParallel = [&] {
+        freshFolder(theirs);
+        return runFfmpegAtOnce(ffmpegRuns);
+    };
+
+    std::printf("disc: %d titles of %d s 1280x720, 2 menu pages of %d s; jobs %s; %d cores\n",
+        titleCount, seconds, menuSeconds,
+        jobs > 0 ? qPrintable(QString::number(jobs)) : "one a job, up to the places",
+        Platform::RunBudget::usableCores());
+    double sumSequential = 0, sumParallel = 0, sumCpu = 0;
+    double ourPeak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        Timing our, sequential, parallel;
+        if (oursOnly) {
+            our = timed(runOurs);
+            ourPeak = std::max(ourPeak, peakMiB());
+            if (our.wall < 0) {
+                std::fprintf(stderr, "makedvd-bench: %s\n", qPrintable(failure));
+                return 1;
+            }
+            std::printf(
+                "round %d: ours  wall %7.2f s  cpu %7.2f s\n", round + 1, our.wall, our.cpu);
+            continue;
+        }
+        if (round % 2 == 0) {
+            our = timed(runOurs);
+            ourPeak = std::max(ourPeak, peakMiB());
+            sequential = timed(runSequential);
+            parallel = timed(runParallel);
+        } else {
+            parallel = timed(runParallel);
+            sequential = timed(runSequential);
+            our = timed(runOurs);
+            ourPeak = std::max(ourPeak, peakMiB());
+        }
+        if (our.wall < 0) {
+            std::fprintf(stderr, "makedvd-bench: %s\n", qPrintable(failure));
+            return 1;
+        }
+        if (sequential.wall < 0 || parallel.wall < 0) {
+            std::fprintf(stderr, "makedvd-bench: ffmpeg failed\n");
+            return 1;
+        }
+        std::printf("round %d (%s first)\n", round + 1, round % 2 == 0 ? "ours" : "ffmpeg");
+        std::printf("  ours             wall %7.2f s  cpu %7.2f s\n", our.wall, our.cpu);
+        std::printf(
+            "  ffmpeg sequence  wall %7.2f s  cpu %7.2f s\n", sequential.wall, sequential.cpu);
+        std::printf("  ffmpeg at once   wall %7.2f s  cpu %7.2f s\n", parallel.wall, parallel.cpu);
+        const double overSequential = our.wall / std::max(sequential.wall, 1e-9);
+        const double overParallel = our.wall / std::max(parallel.wall, 1e-9);
+        const double cpuOverParallel = our.cpu / std::max(parallel.cpu, 1e-9);
+        std::printf("  ratio  wall/sequence %6.3f  wall/at once %6.3f  cpu/at once %6.3f\n",
+            overSequential, overParallel, cpuOverParallel);
+        sumSequential += overSequential;
+        sumParallel += overParallel;
+        sumCpu += cpuOverParallel;
+    }
+    std::printf("ours    peak %7.1f MiB\n", ourPeak);
+    if (oursOnly)
+        return 0;
+    std::printf("mean    wall/sequence %6.3f  wall/at once %6.3f  cpu/at once %6.3f\n",
+        sumSequential / rounds, sumParallel / rounds, sumCpu / rounds);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "core/CorvexaLog.h"
 
+#include <threads/ThreadName.h>
+
 #include <chrono>
 #include <system_error>
 
@@ -45,6 +47,7 @@ void LMAudioSinkNull::close()
 
 void LMAudioSinkNull::run(int sampleRate, int channels, int framesPerBlock)
 {
+    Platform::nameThisThread(QStringLiteral("audio-null"));
     using Clock = std::chrono::steady_clock;
     std::vector<float> block(size_t(framesPerBlock) * size_t(channels));
     const auto blockDuration = std::chrono::duration_cast<Clock::duration>(

@@ -11,7 +11,8 @@
 #include "timeline/LMFFMovie.h"
 #include "timeline/PlayableMovie.h"
 
-#include <threads/WorkerPool.h>
+#include <threads/RunBudget.h>
+#include <threads/ThreadName.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,7 +20,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -30,35 +30,11 @@ extern "C" {
 
 namespace {
 
-constexpr int kCoresPerSegment = 2; // one encoder and its decoding and scaling
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 // Of the progress fraction: encoding the pictures; the rest is writing the title.
 constexpr double kEncodeShare = 0.9;
 // Frames muxed between progress reports and cancel checks while a piece's packets are at hand.
 constexpr int64_t kReportFrames = 32;
-
-// Bytes the process may still take: MemAvailable, and the cgroup's limit when lower.
-int64_t availableMemory()
-{
-    int64_t available = 0;
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (meminfo.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : meminfo.readAll().split('\n')) {
-            if (line.startsWith("MemAvailable:"))
-                available = line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    QFile limitFile(QStringLiteral("/sys/fs/cgroup/memory.max"));
-    QFile usedFile(QStringLiteral("/sys/fs/cgroup/memory.current"));
-    if (limitFile.open(QIODevice::ReadOnly) && usedFile.open(QIODevice::ReadOnly)) {
-        bool limited = false;
-        const int64_t limit = limitFile.readAll().trimmed().toLongLong(&limited);
-        const int64_t used = usedFile.readAll().trimmed().toLongLong();
-        if (limited && limit > used && (available == 0 || limit - used < available))
-            available = limit - used;
-    }
-    return available;
-}
 
 // A movie's pictures through the engine's frame pipeline.
 LMTitleEncoder::Pictures picturesOfMovie(
@@ -87,8 +63,12 @@ struct LMTitleEncoder::Piece
 {
     int64_t first = 0;
     int64_t end = 0;
-    LMTitleEncoder::Pictures pictures;
-    std::unique_ptr<LMMPEG2SegmentEncoder> encoder;
+    LMTitleEncoder::Pictures pictures; // while it is encoded: its sources are open
+    std::unique_ptr<LMMPEG2SegmentEncoder> encoder; // while it is encoded
+    // The encoder's, kept for the join: the time base from its start, the end level (bits)
+    // from before the spool ends.
+    AVRational timeBase { 0, 1 };
+    double endLevel = 0;
     std::unique_ptr<LMPacketSpool> spool;
     std::thread thread;
     std::atomic<bool> stop { false }; // this piece alone: it is encoded again
@@ -150,17 +130,24 @@ LMFFMovieFileOutputFormat LMTitleEncoder::dvdFormat(bool pal, float aspect, int 
     return format;
 }
 
-int LMTitleEncoder::automaticSegments(int64_t frames, int gop, int share)
+int LMTitleEncoder::automaticPieces(int64_t frames, int gop, const Platform::RunBudget &budget)
 {
-    share = std::max(share, 1);
-    const int cores = Platform::WorkerPool::usableCores() / share;
-    if (cores <= 2)
-        return 1;
-    int segments = cores / kCoresPerSegment;
-    if (const int64_t memory = availableMemory() / share; memory > 0)
-        segments = int(std::min<int64_t>(segments, std::max<int64_t>(1, memory / kSegmentBytes)));
     const int64_t gops = gop > 0 ? (frames + gop - 1) / gop : 1;
-    return int(std::clamp<int64_t>(gops, 1, std::max(segments, 1)));
+    return int(std::clamp<int64_t>(gops, 1, budget.places()));
+}
+
+int LMTitleEncoder::automaticCount(int gop) const
+{
+    if (m_budget)
+        return automaticPieces(m_frames, gop, *m_budget);
+    return automaticPieces(m_frames, gop, Platform::RunBudget());
+}
+
+void LMTitleEncoder::cancel()
+{
+    m_cancel = true;
+    if (m_budget)
+        m_budget->wake(); // a piece waiting for a place gives up
 }
 
 void LMTitleEncoder::reportProgress(double done)
@@ -186,8 +173,7 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
             return Result::NoMovie;
         m_frames = std::max<int64_t>(m_title.frames, 1);
         m_samples = std::max<int64_t>(m_title.samples, 0);
-        const int pieces
-            = m_piecesWanted == 0 ? automaticSegments(m_frames, gop) : std::max(m_piecesWanted, 1);
+        const int pieces = m_piecesWanted == 0 ? automaticCount(gop) : std::max(m_piecesWanted, 1);
         return encodePieces(int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, pieces)), true);
     }
     m_movie = m_factory();
@@ -200,7 +186,7 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
     const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
     m_frames = std::llround(double(m_movie->duration()) / 1e6 / frameSeconds);
     m_samples = std::llround(double(m_frames) * frameSeconds * soundFormat().sample_rate);
-    int pieces = m_piecesWanted == 0 ? automaticSegments(m_frames, gop) : m_piecesWanted;
+    int pieces = m_piecesWanted == 0 ? automaticCount(gop) : m_piecesWanted;
     pieces = int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, std::max(pieces, 1)));
     if (!dvd || !video)
         pieces = 1;
@@ -287,6 +273,7 @@ struct LMTitleEncoder::PieceRun
 {
     LMFFMovieFileOutput writer;
     std::vector<std::unique_ptr<Piece>> pieces;
+    std::shared_ptr<Platform::RunBudget> budget; // null: a run of its own
     std::atomic<bool> stop { false }; // cancelled, or a piece failed
     int threads = 1; // each piece encoder's
     LMFFVideoFormat pictures;
@@ -309,40 +296,76 @@ struct LMTitleEncoder::PieceRun
     }
 };
 
-void LMTitleEncoder::startPiece(PieceRun &run, int index, int64_t startLevel)
+Platform::RunBudget::Place LMTitleEncoder::takePlace(PieceRun &run)
 {
-    // The piece's encoder and spool, made on this thread, then its pictures into them on a
-    // thread of its own, which ends the spool complete or not.
+    if (!run.budget)
+        return {};
+    Platform::RunBudget::Place place
+        = run.budget->take([this, &run] { return m_cancel.load() || run.stop.load(); });
+    if (!place.isHeld())
+        run.stop = true;
+    return place;
+}
+
+bool LMTitleEncoder::startPiece(
+    PieceRun &run, int index, int64_t startLevel, Platform::RunBudget::Place place)
+{
+    // The piece's spool, then (with a budget, once it holds a place, so that what is open at
+    // once follows the places and not the pieces of every title) its pictures and encoder,
+    // all made on this thread; then its pictures into them on a thread of its own, which
+    // ends the spool complete or not and lets the pictures (their sources) and the place go.
     const int count = int(run.pieces.size());
     Piece &piece = *run.pieces[size_t(index)];
     piece.encoded = 0;
     piece.stop = false;
     piece.spool = std::make_unique<LMPacketSpool>(
         QStringLiteral("%1.part%2of%3").arg(m_path).arg(index + 1).arg(count));
+    if (!piece.spool->isValid() || (run.budget && !place.isHeld())) {
+        piece.spool->finishAppending(false);
+        return true;
+    }
+    piece.pictures = m_factory ? picturesOfMovie(m_factory(), m_format)
+                               : m_title.pictures(piece.first, piece.end);
+    if (!piece.pictures) {
+        piece.spool->finishAppending(false);
+        return false;
+    }
     piece.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
         m_format, piece.first, index == 0 ? 0 : startLevel, run.threads, m_path);
-    if (!piece.spool->isValid() || !piece.encoder->open()) {
+    if (!piece.encoder->open()) {
+        piece.pictures = nullptr;
+        piece.encoder = nullptr;
         piece.spool->finishAppending(false);
-        return;
+        return true;
     }
-    piece.thread = std::thread([&piece, &stop = run.stop, pictures = run.pictures] {
-        bool kept = true;
-        auto keep = [&piece, &kept](const AVPacket *packet) {
-            kept = kept && piece.spool->append(packet);
-            return kept;
-        };
-        const bool ran = piece.pictures(
-            piece.first, piece.end, pictures,
-            [&](int64_t, const AVFrame *picture) {
-                kept = kept && picture && piece.encoder->encode(picture, keep);
-                ++piece.encoded;
-            },
-            [&] { return stop.load() || piece.stop.load(); });
-        const bool complete = ran && kept && piece.encoder->drain(keep) && kept;
-        if (!complete && !piece.stop.load())
-            stop = true;
-        piece.spool->finishAppending(complete);
-    });
+    piece.timeBase = piece.encoder->timeBase();
+    piece.thread = std::thread(
+        [&piece, &stop = run.stop, pictures = run.pictures, held = std::move(place)]() mutable {
+            Platform::nameThisThread(QStringLiteral("lm-piece"));
+            const Platform::RunBudget::Place own = std::move(held); // back at the end
+            bool kept = true;
+            auto keep = [&piece, &kept](const AVPacket *packet) {
+                kept = kept && piece.spool->append(packet);
+                return kept;
+            };
+            const bool ran = piece.pictures(
+                piece.first, piece.end, pictures,
+                [&](int64_t, const AVFrame *picture) {
+                    kept = kept && picture && piece.encoder->encode(picture, keep);
+                    ++piece.encoded;
+                },
+                [&] { return stop.load() || piece.stop.load(); });
+            const bool complete = ran && kept && piece.encoder->drain(keep) && kept;
+            if (!complete && !piece.stop.load())
+                stop = true;
+            // The sources, the encoder and its threads go as the place does; made again by a start
+            // that encodes the piece again.
+            piece.endLevel = piece.encoder->endLevel();
+            piece.encoder = nullptr;
+            piece.pictures = nullptr;
+            piece.spool->finishAppending(complete);
+        });
+    return true;
 }
 
 void LMTitleEncoder::reportPieces(PieceRun &run)
@@ -382,10 +405,10 @@ void LMTitleEncoder::writeSoundTo(PieceRun &run, int64_t frame)
             m_samples, std::llround(double(frame) * frameSeconds * soundFormat().sample_rate)));
 }
 
-void LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
+bool LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
 {
     if (index == 0 || run.level >= 0)
-        return;
+        return true;
     // The piece before spent more than its frames brought in: this one is encoded again
     // from the level that one really left.
     Piece &piece = *run.pieces[size_t(index)];
@@ -397,8 +420,8 @@ void LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
     qCInfo(lcCorvexa, "%s: piece %d encoded again from a buffer level of %lld bits",
         qPrintable(m_path), index + 1, static_cast<long long>(from));
     ++m_reencoded;
-    startPiece(run, index, from);
     run.level = actual - double(from);
+    return startPiece(run, index, from, takePlace(run));
 }
 
 bool LMTitleEncoder::writeJoinedPacket(
@@ -410,7 +433,7 @@ bool LMTitleEncoder::writeJoinedPacket(
     Piece &piece = *run.pieces[size_t(index)];
     int64_t fill = 0;
     if (last && index + 1 < int(run.pieces.size())) {
-        const double over = piece.encoder->endLevel() + run.level - double(run.joinLevel);
+        const double over = piece.endLevel + run.level - double(run.joinLevel);
         fill = over >= 0 ? int64_t(over / 8) : 0;
         run.level = over - 8.0 * double(fill);
     }
@@ -420,7 +443,7 @@ bool LMTitleEncoder::writeJoinedPacket(
             return false;
         std::memset(packet->data + size, 0, size_t(fill));
     }
-    av_packet_rescale_ts(packet, piece.encoder->timeBase(), stream->time_base);
+    av_packet_rescale_ts(packet, piece.timeBase, stream->time_base);
     return run.writer.writePacket(packet, stream);
 }
 
@@ -469,6 +492,12 @@ bool LMTitleEncoder::joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, 
 LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
 {
     PieceRun run;
+    run.budget = m_budget;
+    // With a run's budget the title opens its writer once its first piece holds a place: a
+    // title that waits for the run's places holds nothing open.
+    Platform::RunBudget::Place first = takePlace(run);
+    if (run.stop.load())
+        return Result::Cancelled;
     LMFFMovieFileOutput &writer = run.writer;
     writer.setPath(m_path);
     writer.setMovieFormat(m_format);
@@ -488,26 +517,32 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
         auto piece = std::make_unique<Piece>();
         piece->first = std::min<int64_t>(m_frames, gop * (gops * j / pieces));
         piece->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / pieces));
-        piece->pictures = m_factory ? picturesOfMovie(m_factory(), m_format)
-                                    : m_title.pictures(piece->first, piece->end);
-        if (!piece->pictures) {
-            writer.abandonOutput();
-            return Result::NoMovie;
-        }
         m_pieceStarts.push_back(piece->first);
         run.pieces.push_back(std::move(piece));
     }
-    run.threads = std::max(1, Platform::WorkerPool::usableCores() / pieces);
+    // A piece of a run's budget gets the cores of one place; a title of its own the cores
+    // over its pieces.
+    run.threads = run.budget ? run.budget->coresPerPlace()
+                             : std::max(1, Platform::RunBudget::usableCores() / pieces);
     run.pictures = writer.outputVideoFormat();
-    for (int j = 0; j < pieces; ++j)
-        startPiece(run, j, run.joinLevel);
+    for (int j = 0; j < pieces; ++j) {
+        if (!startPiece(run, j, run.joinLevel, j == 0 ? std::move(first) : takePlace(run))) {
+            run.stop = true;
+            writer.abandonOutput();
+            return Result::NoMovie;
+        }
+    }
 
     // The calling thread writes the pieces in order, each as it comes, with the sound.
     LMFFPacketPtr packet(av_packet_alloc());
     LMFFPacketPtr next(av_packet_alloc());
     bool failed = !packet || !next;
     for (int j = 0; j < pieces && !failed; ++j) {
-        reencodeIfShort(run, j);
+        if (!reencodeIfShort(run, j)) {
+            run.stop = true;
+            writer.abandonOutput();
+            return Result::NoMovie;
+        }
         failed = !joinPiece(run, j, packet, next);
         Piece &piece = *run.pieces[size_t(j)];
         if (piece.thread.joinable())

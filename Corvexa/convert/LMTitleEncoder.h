@@ -20,9 +20,14 @@
 // stays true. A piece that ends below that level (it spent more than its frames brought
 // in) has its successor stopped and encoded again from the level it really left.
 //
-// Threads: one per piece (each with its movie's decode queue and the frame pipeline's
-// convert and sink queues); the counters read across them are atomics, and a piece's
-// packets reach the writer only through its spool.
+// Threads: one per piece, named "lm-piece" (each with its movie's decode queue and the
+// frame pipeline's convert and sink queues), started and joined by encode. With a run's
+// budget, encode takes one of its places for each piece in turn (the first before the
+// writer is opened), before that piece's pictures (its sources) and encoder are made, and
+// the piece's thread gives both back when it ends: what is open at once follows the places,
+// not the pieces of all titles. The writing starts once every piece has begun. The counters
+// read across the threads are atomics, and a piece's packets reach the writer only through
+// its spool.
 //
 // Progress and cancel span all pieces; a cancelled or failed run leaves neither the
 // output nor any spool behind (an existing file at the path stays as it was).
@@ -40,6 +45,8 @@
 #include "convert/LMTitleFramePipeline.h"
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
+
+#include <threads/RunBudget.h>
 
 #include <QString>
 
@@ -74,9 +81,9 @@ public:
     {
         int64_t frames = 0; // of the output grid
         int64_t samples = 0; // sample frames of sound, at soundFormat()'s rate
-        // The pictures of the piece of frames [first, end); on the caller's thread, every
-        // piece's before any is encoded. An empty function stops the run (NoMovie) with
-        // nothing written.
+        // The pictures of the piece of frames [first, end); on the caller's thread, when the
+        // piece starts (again when it is encoded again), and let go when it ends. An empty
+        // function stops the run (NoMovie) with nothing written.
         std::function<Pictures(int64_t first, int64_t end)> pictures;
         Sound sound; // empty: silence
     };
@@ -93,9 +100,6 @@ public:
     // The piece encoders' start level after the first: a third of the buffer, well below
     // where the encoders' models settle, so that a piece's end seldom falls short of it.
     static constexpr double kJoinLevel = 1.0 / 3.0;
-    // What one piece's decoder, edits, converter and encoder may take, for the automatic
-    // piece count.
-    static constexpr int64_t kSegmentBytes = int64_t(192) * 1024 * 1024;
 
     LMTitleEncoder(
         MovieFactory factory, const QString &path, const LMFFMovieFileOutputFormat &format);
@@ -113,14 +117,17 @@ public:
     // What the sound is read in: the movies' export format.
     static LMFFAudioFormat soundFormat();
 
-    // 1 (the default): one pipeline. 0: automaticSegments(). More: that many pieces at most (a
+    // 1 (the default): one pipeline. 0: automaticPieces(). More: that many pieces at most (a
     // piece holds one GOP at least). Only a DVD title (".dvd" path, MPEG-2) is cut in pieces.
     void setPieces(int pieces) { m_piecesWanted = pieces; }
-    // The automatic piece count, from the cores the process may use and the memory it may
-    // take: 1 with two cores or fewer, else one piece per two cores, as far as the memory and
-    // the GOPs go. share:
-    // how many such encodings run side by side, each with its part of the cores and memory.
-    static int automaticSegments(int64_t frames, int gop, int share = 1);
+    // The run this title is part of: each piece holds one of the budget's places from before
+    // its sources are opened to the end of its encoding, and its encoder the cores of one
+    // place. Without one (the default), the title is a run of its own: a budget measured when
+    // encode starts, no waiting for places, and each piece's encoder the cores over the
+    // pieces.
+    void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
+    // The automatic piece count: one piece per place of the budget, as far as the GOPs go.
+    static int automaticPieces(int64_t frames, int gop, const Platform::RunBudget &budget);
     // The pieces' start level after the first, as a fraction of the buffer (kJoinLevel).
     void setJoinLevel(double fraction) { m_joinLevel = fraction; }
     // Called on the caller's thread with the done fraction (0..1) now and then.
@@ -130,7 +137,7 @@ public:
     }
 
     Result encode();
-    void cancel() { m_cancel = true; }
+    void cancel();
     double progress() const { return m_progress.load(); }
 
     // After encode: the frames written and where each piece started (frame indexes).
@@ -144,10 +151,18 @@ private:
     struct PieceRun;
     Result encodeOne(bool video, bool audio);
     Result encodePieces(int pieces, bool audio);
-    // Piece index's encoder, spool and thread, its buffer model starting at startLevel bits.
-    void startPiece(PieceRun &run, int index, int64_t startLevel);
-    // Piece index encoded again when the one before ended short of its start level.
-    void reencodeIfShort(PieceRun &run, int index);
+    // automaticPieces for the title's frames on its budget.
+    int automaticCount(int gop) const;
+    // One of the run's places (empty without a budget); empty, and the run stopped, when the
+    // budget stopped or the run was cancelled or failed first.
+    Platform::RunBudget::Place takePlace(PieceRun &run);
+    // Piece index's spool, pictures, encoder and thread, its buffer model starting at
+    // startLevel bits, holding place while it encodes; false when its pictures could not be
+    // made.
+    bool startPiece(PieceRun &run, int index, int64_t startLevel, Platform::RunBudget::Place place);
+    // Piece index encoded again when the one before ended short of its start level; false
+    // when its pictures could not be made.
+    bool reencodeIfShort(PieceRun &run, int index);
     // Piece index's packets into the file as they come, the last one with its zero fill, and
     // the sound along; false when it failed or the run was cancelled.
     bool joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, LMFFPacketPtr &next);
@@ -163,6 +178,7 @@ private:
     QString m_path;
     LMFFMovieFileOutputFormat m_format;
     int m_piecesWanted = 1;
+    std::shared_ptr<Platform::RunBudget> m_budget; // null: a run of its own
     double m_joinLevel = kJoinLevel;
     std::function<void(double)> m_progressHandler;
     std::atomic<bool> m_cancel { false };

@@ -5,6 +5,7 @@
 #include "helpers/MovieHelperTask.h"
 
 #include <process/ChildProcess.h>
+#include <threads/ThreadName.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -382,6 +383,7 @@ std::optional<QByteArray> LMDVDStructure::readerOutput(
     std::condition_variable finished;
     bool done = false;
     std::thread watchdog([&] {
+        Platform::nameThisThread(QStringLiteral("dvd-watchdog"));
         std::unique_lock lock(mutex);
         if (!finished.wait_for(
                 lock, std::chrono::milliseconds(readTimeoutMs), [&] { return done; }))

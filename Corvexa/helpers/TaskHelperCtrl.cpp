@@ -5,6 +5,7 @@
 
 #include <archive/ClassRegistry.h>
 #include <files/FileManagerExtention.h>
+#include <threads/ThreadName.h>
 
 #include <QDir>
 #include <QFile>
@@ -335,7 +336,10 @@ bool TaskHelperCtrl::installServerPort()
         stopServing();
         return false;
     }
-    m_thread = std::thread([this] { serve(); });
+    m_thread = std::thread([this] {
+        Platform::nameThisThread(QStringLiteral("task-helper"));
+        serve();
+    });
     return true;
 }
 

@@ -110,6 +110,7 @@ void LMFFMedia::open()
     const uint32_t *palette = m_source->palette();
     for (unsigned i = unsigned(m_streams.size()); i < context->nb_streams; ++i) {
         auto stream = LMFFMediaStream::create(weak_from_this(), context->streams[i]);
+        stream->setVideoDecoderThreads(m_videoDecoderThreads);
         if (palette && stream->isSubtitle())
             stream->fillPalette(palette);
         if (contains(m_selectStreams, int(i)))

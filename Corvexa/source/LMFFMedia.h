@@ -66,6 +66,9 @@ public:
     bool isCurrentSynced() const { return m_isCurrentSynced; }
     void setIsCurrentSynced(bool synced) { m_isCurrentSynced = synced; }
 
+    // The video decoders' threads, set on each stream before open() opens it (0: the
+    // default; LMFFMediaStream::setVideoDecoderThreads).
+    void setVideoDecoderThreads(int threads) { m_videoDecoderThreads = threads; }
     // Container stream indexes whose decoders are opened; nullopt selects every stream.
     const IndexSet &selectStreams() const { return m_selectStreams; }
     void setSelectStreams(IndexSet indexes) { m_selectStreams = std::move(indexes); }
@@ -211,6 +214,7 @@ private:
     StreamList m_streams;
     std::atomic<bool> m_isCurrentSynced { false };
     IndexSet m_selectStreams;
+    int m_videoDecoderThreads = 0;
     IndexSet m_selectAudios;
     IndexSet m_selectSubtitles;
     std::atomic<bool> m_copy_audio_stream { false };

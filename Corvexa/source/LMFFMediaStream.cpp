@@ -180,7 +180,9 @@ void LMFFMediaStream::open()
         return;
     if (const AVCodec *decoder = avcodec_find_decoder(m_codecContext->codec_id)) {
         if (m_codecContext->codec_type == AVMEDIA_TYPE_VIDEO)
-            m_codecContext->thread_count = LMFFCodecThreads::videoDecoder;
+            m_codecContext->thread_count = m_videoDecoderThreads > 0
+                ? std::min(m_videoDecoderThreads, LMFFCodecThreads::videoDecoder)
+                : LMFFCodecThreads::videoDecoder;
         LMGlobalLock::Guard guard;
         const int error = avcodec_open2(m_codecContext.get(), decoder, nullptr);
         m_decoderOpen = error >= 0;

@@ -95,6 +95,9 @@ public:
     bool isOpen() const;
     bool isValidAudio() const { return false; }
 
+    // A video decoder's threads when it opens: 0 (the default) is LMFFCodecThreads::
+    // videoDecoder, fewer is that many (a piece of a title decodes on its place's cores).
+    void setVideoDecoderThreads(int threads) { m_videoDecoderThreads = threads; }
     // Opens the decoder under the global lock (nothing when already open). A missing or
     // failing decoder leaves the stream closed. An attached cover picture (disposition
     // exactly 1024) is closed again at once.
@@ -202,6 +205,7 @@ private:
     AVStream *m_stream = nullptr;
     LMFFCodecContextPtr m_codecContext;
     bool m_decoderOpen = false;
+    int m_videoDecoderThreads = 0;
     bool m_drained = false;
     QByteArray m_paletteText; // extradata for the DVD subtitle decoder; empty when none
     int64_t m_nextAudioPts; // end of the last decoded audio frame, stream time base

@@ -171,7 +171,7 @@ void LMFFMovie::openMedias(const MediaList &medias)
     configVideoEffectStream();
 }
 
-std::shared_ptr<PlayableMovie> LMFFMovie::copyWithOwnSources() const
+std::shared_ptr<PlayableMovie> LMFFMovie::copyWithOwnSources(int videoDecoderThreads) const
 {
     if (typeid(*this) != typeid(LMFFMovie))
         return nullptr;
@@ -180,6 +180,7 @@ std::shared_ptr<PlayableMovie> LMFFMovie::copyWithOwnSources() const
         std::shared_ptr<LMFFMedia> copy = media ? media->copy() : nullptr;
         if (!copy)
             return nullptr;
+        copy->setVideoDecoderThreads(videoDecoderThreads);
         copies.push_back(std::move(copy));
     }
     const std::shared_ptr<LMFFMovie> copy = create();

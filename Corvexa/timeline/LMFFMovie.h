@@ -108,7 +108,7 @@ public:
     // (its text was read from a copy that is gone): its owner opens it again. Null for a
     // class derived from this one, which has state of its own, and for a movie that opens
     // with other streams than this one.
-    std::shared_ptr<PlayableMovie> copyWithOwnSources() const override;
+    std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
 
     // Timeline information.
     int64_t duration() const override; // microseconds

@@ -116,8 +116,13 @@ public:
     // A movie of the same medias over sources of its own (each a second, unopened reading of
     // the same file) with the same edits, which another thread may decode while this one is
     // in use: what the pieces of a title encoded in parallel read. Made and set up on the
-    // caller's thread. Null when the movie cannot be copied (the default).
-    virtual std::shared_ptr<PlayableMovie> copyWithOwnSources() const { return nullptr; }
+    // caller's thread. videoDecoderThreads: its video decoders' threads (0: the default).
+    // Null when the movie cannot be copied (the default).
+    virtual std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const
+    {
+        (void)videoDecoderThreads;
+        return nullptr;
+    }
 
     // The floats readSample needs for nb_stream and frame: max(1, nb_stream) x frame x 2.
     static size_t requiredSampleLength(int nb_stream, int frame)

@@ -1,14 +1,13 @@
 #include "threads/SerialQueue.h"
 
 #include "base/PlatformLog.h"
+#include "threads/ThreadName.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
-
-#include <pthread.h>
 
 namespace Platform {
 
@@ -27,19 +26,6 @@ struct SerialQueue::State
 };
 
 namespace {
-
-// The kernel keeps at most 15 bytes of a thread's name; cut on a character boundary.
-QByteArray threadName(const QString &name)
-{
-    QByteArray bytes = name.toUtf8();
-    if (bytes.size() <= 15)
-        return bytes;
-    qsizetype cut = 15;
-    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
-        --cut;
-    bytes.truncate(cut);
-    return bytes;
-}
 
 void runTask(const std::function<void()> &task, const QByteArray &queueName)
 {
@@ -131,7 +117,7 @@ bool SerialQueue::isCurrent() const
 
 void SerialQueue::work(std::shared_ptr<State> state, QByteArray name)
 {
-    pthread_setname_np(pthread_self(), name.constData());
+    nameThisThread(QString::fromUtf8(name));
     std::unique_lock lock(state->mutex);
     for (;;) {
         state->wake.wait(lock, [&] { return !state->tasks.empty() || state->stopping; });

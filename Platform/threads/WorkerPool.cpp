@@ -1,6 +1,7 @@
 #include "threads/WorkerPool.h"
 
 #include "base/PlatformLog.h"
+#include "threads/ThreadName.h"
 
 #include <QtGlobal>
 
@@ -12,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
 #include <sched.h>
 
 namespace Platform {
@@ -56,7 +56,7 @@ WorkerPool::WorkerPool(int threads)
 {
     for (int i = 0; i < threads; ++i) {
         m_state->threads.emplace_back([state = m_state] {
-            pthread_setname_np(pthread_self(), "image-worker");
+            nameThisThread(QStringLiteral("image-worker"));
             for (;;) {
                 std::function<void()> job;
                 {

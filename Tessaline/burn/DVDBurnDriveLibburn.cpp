@@ -18,6 +18,8 @@
 
 #include <libburn/libburn.h>
 
+#include <threads/ThreadName.h>
+
 using namespace burn; // libburn.h puts its C API into this namespace under C++
 
 #include "disc/TessalineLog.h"
@@ -425,6 +427,7 @@ private:
         m_verifyFraction = 0;
         m_verifying = true;
         m_verifyThread = std::thread([this] {
+            Platform::nameThisThread(QStringLiteral("burn-verify"));
             if (writtenHook())
                 writtenHook()();
             m_verifyFailure = verifyTrack();

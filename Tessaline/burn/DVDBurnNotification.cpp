@@ -8,6 +8,7 @@
 
 #include "burn/DVDBurnDrive.h"
 #include <threads/MainThread.h>
+#include <threads/ThreadName.h>
 
 struct DVDBurnNotification::Shared
 {
@@ -37,6 +38,7 @@ void DVDBurnNotification::startScan()
     if (!m_shared->scanning.compare_exchange_strong(expected, true))
         return;
     std::thread([shared = m_shared, probe = m_probe, this] {
+        Platform::nameThisThread(QStringLiteral("burn-probe"));
         const Snapshot snapshot = probe();
         // The watcher is only touched on the main thread, after checking that it still lives.
         Platform::MainThread::perform(

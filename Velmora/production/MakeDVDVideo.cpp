@@ -13,23 +13,18 @@
 #include <authoring/DVDMenuMake.h>
 #include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
-#include <threads/WorkerPool.h>
+#include <threads/RunBudget.h>
+#include <threads/ThreadName.h>
 #include <timeline/LMFFMovie.h>
 
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <thread>
 
 namespace {
-
-// How often a running conversion is looked at: often enough that a short menu does not
-// wait a second for nothing.
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
 QString workFile(const QString &work, const QString &name)
 {
@@ -45,11 +40,6 @@ MakeDVDVideo::~MakeDVDVideo() = default;
 DVDVideoEncoding::Factory MakeDVDVideo::factory()
 {
     return [] { return std::make_unique<MakeDVDVideo>(); };
-}
-
-int MakeDVDVideo::defaultParallelJobs()
-{
-    return std::max(1, Platform::WorkerPool::usableCores() / 2);
 }
 
 QString MakeDVDVideo::failureReason() const
@@ -77,6 +67,8 @@ void MakeDVDVideo::cancel()
         r.converter->cancel();
     if (m_menuMake)
         m_menuMake->cancel();
+    if (m_budget)
+        m_budget->stop();
 }
 
 void MakeDVDVideo::fail(const QString &reason)
@@ -91,6 +83,8 @@ void MakeDVDVideo::fail(const QString &reason)
             r.converter->cancel();
         if (m_menuMake)
             m_menuMake->cancel();
+        if (m_budget)
+            m_budget->stop();
     }
 }
 
@@ -202,10 +196,10 @@ bool MakeDVDVideo::waitForConverter(
         if (isStopped())
             return false;
         m_running.push_back({ converter, weight });
+        converter->setBudget(m_budget);
         converter->startConvert();
     }
-    while (!converter->isDone())
-        std::this_thread::sleep_for(kPollInterval);
+    converter->waitUntilDone();
     {
         std::lock_guard guard(m_mutex);
         m_running.erase(std::find_if(m_running.begin(), m_running.end(),
@@ -226,11 +220,6 @@ void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, i
     const QString path = workFile(m_work, QStringLiteral("title%1.dvd").arg(n));
     PlayableClip::ClipList clips = getMoviesFromTitle(title);
     const double weight = lengthFromMovies(clips);
-    std::unique_lock<std::mutex> slideshows(m_slideshowMutex, std::defer_lock);
-    if (std::any_of(clips.begin(), clips.end(), [](const auto &entry) {
-            return entry && std::dynamic_pointer_cast<ImageRenderVideo>(entry->movie());
-        }))
-        slideshows.lock();
     int k = 0;
     for (const auto &entry : clips) {
         const auto clip = std::dynamic_pointer_cast<VCMovie>(entry);
@@ -253,11 +242,10 @@ void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, i
             paired->setAudioMovie(opened->movie());
         clip->setMovie(paired);
     }
-    // A long title encodes in segments at once on its share of the cores: all of them for a
-    // lone title, fewer while other titles run beside it.
+    // A long title encodes in pieces, one for each of the run's places: they wait for
+    // places with the other titles' pieces, so the places other titles free go to it.
     const std::shared_ptr<VCVideoConverter> converter = convertMovies(clips, path, m_format);
-    converter->setSegments(0);
-    converter->setSideBySide(m_titlesSideBySide);
+    converter->setPieces(0);
     waitForConverter(converter, weight);
 }
 
@@ -289,9 +277,21 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
         && waitForConverter(
             convertMovies(pictures, picturePath, m_format), 2 * double(page->duration()));
 
-    if (made && !isStopped()) {
+    if (!made || isStopped()) {
+        QFile::remove(picturePath);
+        QFile::remove(musicPath);
+        return;
+    }
+    m_jobs.post({ [this, object, n] { multiplexMenu(object, n); }, false, true });
+}
+
+void MakeDVDVideo::multiplexMenu(const std::shared_ptr<Platform::Object> &object, int n)
+{
+    const QString musicPath = workFile(m_work, QStringLiteral("menu-music-temp-%1.dvd").arg(n));
+    const QString picturePath = workFile(m_work, QStringLiteral("menu-temp-%1.dvd").arg(n));
+    const QString path = workFile(m_work, QStringLiteral("menu%1.dvd").arg(n));
+    if (!isStopped()) {
         DVDMenuMake multiplexer;
-        std::lock_guard serial(m_menuMakeMutex);
         {
             std::lock_guard guard(m_mutex);
             m_menuMake = &multiplexer;
@@ -350,45 +350,51 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     for (const auto &page : menus)
         clipsOfJobs.push_back(excerptClipsOfPage(page));
 
+    {
+        std::lock_guard guard(m_mutex);
+        Platform::RunBudget::mapLargeBuffers();
+        m_budget = std::make_shared<Platform::RunBudget>();
+        if (isStopped())
+            m_budget->stop(); // a cancel that came before the budget did
+    }
+
     // Titles first, then the pages, each in list order: the order they would have one after
-    // another, so that with one job the run is exactly that.
-    std::deque<std::function<void()>> jobs;
+    // another, so that with one job thread the run is exactly that.
     const int titleCount = int(titles.size());
-    int titleJobs = 0;
+    const auto hasSlideshow = [](const PlayableClip::ClipList &clips) {
+        return std::any_of(clips.begin(), clips.end(), [](const auto &entry) {
+            return entry && std::dynamic_pointer_cast<ImageRenderVideo>(entry->movie());
+        });
+    };
+    int jobs = 0;
     for (const std::vector<int> &group : sharedMovieGroups(clipsOfJobs)) {
-        titleJobs += group.front() < titleCount ? 1 : 0; // a group lists its titles first
-        jobs.push_back([this, &titles, &menus, titleCount, group] {
+        MakeDVDJobQueue::Job job;
+        job.run = [this, &titles, &menus, titleCount, group] {
             for (const int i : group) {
                 if (i < titleCount)
                     encodeTitle(titles[i], i);
                 else
                     encodeMenu(menus[i - titleCount], i - titleCount);
             }
-        });
+        };
+        for (const int i : group)
+            job.slideshow
+                = job.slideshow || (i < titleCount && hasSlideshow(clipsOfJobs[size_t(i)]));
+        m_jobs.post(std::move(job));
+        ++jobs;
     }
 
-    const int wanted = m_parallelJobs > 0 ? m_parallelJobs.load() : defaultParallelJobs();
-    const int threads = std::max(1, std::min<int>(wanted, int(jobs.size())));
-    // Menu pages are short: the titles are what share the cores for long.
-    m_titlesSideBySide = std::clamp(titleJobs, 1, threads);
-    std::mutex queueMutex;
-    const auto work = [&] {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard guard(queueMutex);
-                if (jobs.empty())
-                    return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            job();
-        }
-    };
+    // Every page may queue its multiplexer run besides. No more job threads than places: a
+    // title holds its writer and sources from its start, whether it has a place or not.
+    const int wanted = m_parallelJobs > 0 ? m_parallelJobs.load() : m_budget->places();
+    const int threads = std::max(1, std::min(wanted, jobs + int(menus.size())));
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
-    work();
+        helpers.emplace_back([this] {
+            Platform::nameThisThread(QStringLiteral("dvd-job"));
+            m_jobs.work();
+        });
+    m_jobs.work();
     for (auto &helper : helpers)
         helper.join();
 }

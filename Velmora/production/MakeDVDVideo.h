@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/PlayableClip.h"
 #include "production/DVDVideoEncoding.h"
+#include "production/MakeDVDJobQueue.h"
 
 #include <core/LMFFTypes.h>
 
@@ -19,6 +20,7 @@ class VCVideoConverter;
 
 namespace Platform {
 class Object;
+class RunBudget;
 }
 
 // The first phase of a production run: turns a disc description into the stream files the
@@ -29,11 +31,8 @@ class Object;
 // then the button subpictures added by the menu multiplexer; the two menu work files are
 // removed afterwards.
 //
-// The titles and pages are independent of one another, so they are encoded side by side,
-// as many at once as the process has cores for (a conversion keeps about two busy; titles
-// with slideshows take turns, as they share one renderer, and titles and pages whose clips
-// share a movie run one after another); the
-// files, their names and the progress weights are those of encoding them one after
+// The titles and pages are independent of one another, so they are encoded side by side;
+// the files, their names and the progress weights are those of encoding them one after
 // another: a title weighs its clips' length, a page twice its duration, music nothing.
 //
 // The description must pass validateForAuthoring before anything is encoded: a disc the
@@ -42,9 +41,31 @@ class Object;
 // or a multiplexer run that fails stops the run with that reason. cancel stops every running
 // conversion (the converter removes what it had written) and skips everything not begun.
 //
-// Threads: makeDVDVideo blocks the production thread; conversions run on threads of their
-// own and on this encoder's job threads. progress, cancel and the state may be read or
-// called from any thread.
+// Threads of a run, as a whole:
+// - the production thread: makeDVDVideo works the run's budget out once (Platform::RunBudget:
+//   the usable cores from the affinity mask and the available memory, and from them the
+//   run's places), queues the jobs, takes part in them as a job thread and returns when every
+//   job thread is joined;
+// - job threads ("dvd-job", started and joined by makeDVDVideo): one for every job, as far as
+//   the budget's places go (setParallelJobs: that many at most). A job is the titles and
+//   pages of one shared-movie group, one after another; a page's multiplexer run is a job of
+//   its own, queued when its pictures are made. The queue (MakeDVDJobQueue) hands out the
+//   first queued job that may start: no slideshow job while another runs (they share one
+//   renderer) and no multiplexer run while another runs (their pictures share names in the
+//   work folder). A
+//   job thread waits for each of its conversions on its done condition
+//   (VCVideoConverter::waitUntilDone); no lock is held while a job runs;
+// - each conversion's own thread ("vc-convert", started by startConvert, joined by the
+//   converter) with its picture and writer threads ("vc-picture", "vc-writer"); a title in
+//   pieces has one thread per piece ("lm-piece", started and joined on the conversion's
+//   thread by LMTitleEncoder), each with its own decoding and picture threads.
+// What bounds them all is the budget's places: the one pipeline of a page or a music file,
+// and each piece of every title, hold a place while they encode (a piece from before its
+// sources are opened, a title's first piece from before its writer is opened), in the order
+// asked for. So the pieces of all titles share one pool, a title that runs on gets the places
+// the others free when they end, and what is open at once follows the places, not the
+// number of titles: a title waiting for its first place holds nothing but its clips.
+// progress, cancel and the state may be read or called from any thread.
 //
 // It is the production workflow's encoding. Its size estimate is the interface's: the
 // converters encode at the interface's videoKbits and the AC-3 rate it reckons with.
@@ -75,11 +96,10 @@ public:
 
     double totalLength() const { return m_totalLength; }
     double convertedLength() const { return m_convertedLength; }
-    // Titles and pages encoded at once; 0 (the default) for as many as the cores allow.
+    // Job threads at most; 0 (the default) for one for every job up to the run's budget's
+    // places, the places bounding what they encode at once.
     int parallelJobs() const { return m_parallelJobs; }
     void setParallelJobs(int jobs) { m_parallelJobs = jobs; }
-    // What 0 stands for: one job for every two cores the process may use, at least one.
-    static int defaultParallelJobs();
 
     // The one output format of every file of the disc.
     static LMFFMovieFileOutputFormat movieOutputFormat(const DVDLibrary &disc);
@@ -104,9 +124,12 @@ public:
 private:
     void encodeTitle(const std::shared_ptr<Platform::Object> &title, int n);
     void encodeMenu(const std::shared_ptr<Platform::Object> &page, int n);
-    // Runs the converter to its end with that weight; false, not starting it, once the run
-    // is stopped, and false when it did not finish.
+    // Runs the converter to its end with that weight, on the run's budget; false, not
+    // starting it, once the run is stopped, and false when it did not finish.
     bool waitForConverter(const std::shared_ptr<VCVideoConverter> &converter, double weight);
+    // The page's buttons added to its pictures by the multiplexer, then its work files gone.
+    void multiplexMenu(const std::shared_ptr<Platform::Object> &page, int n);
+
     void fail(const QString &reason);
     bool isStopped() const { return m_isCancelled || m_isFailed; }
 
@@ -115,7 +138,6 @@ private:
     std::atomic<double> m_totalLength { 0 };
     std::atomic<double> m_convertedLength { 0 };
     std::atomic<int> m_parallelJobs { 0 };
-    std::atomic<int> m_titlesSideBySide { 1 }; // title conversions that run at once
 
     std::shared_ptr<DVDLibrary> m_disc;
     QString m_work;
@@ -130,10 +152,7 @@ private:
     std::vector<Running> m_running;
     QString m_failureReason;
     DVDMenuMake *m_menuMake = nullptr; // non-owning: the multiplexer run going on
+    std::shared_ptr<Platform::RunBudget> m_budget; // the run's, made when it starts
 
-    // The multiplexer's pictures share names in the work folder: one run at a time.
-    std::mutex m_menuMakeMutex;
-    // Every slideshow draws through the one shared renderer, which sets itself up again for
-    // each other slideshow: two titles with slideshows at once would do so on every frame.
-    std::mutex m_slideshowMutex;
+    MakeDVDJobQueue m_jobs;
 };

@@ -4,20 +4,10 @@
 
 #include <graphics/ImageKernels.h>
 #include <image/LMFFImageColorspaceConverter.h>
-
-#include <pthread.h>
+#include <threads/ThreadName.h>
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-void nameThread(const char *name)
-{
-    pthread_setname_np(pthread_self(), name);
-}
-
-} // namespace
 
 VCConverterStages::VCConverterStages(int pictureThreads, int capacity, LMFFVideoFormat format)
     : m_capacity(std::max(capacity, 1))
@@ -41,10 +31,9 @@ VCConverterStages::~VCConverterStages()
         thread.join();
 }
 
-int VCConverterStages::defaultPictureThreads(int64_t sourcePixels, int64_t outputPixels)
+int VCConverterStages::defaultPictureThreads(int cores, int64_t sourcePixels, int64_t outputPixels)
 {
     // The rest of the cores, less the decoder's and the encoder's.
-    const int cores = int(std::thread::hardware_concurrency());
     int threads = std::clamp(cores - 2, 1, kMaxPictureThreads);
     // Measured: about ten bytes a source pixel (the decoded picture, its RGBA copy and the
     // allocator's slack) and sixteen a canvas pixel (the edits' pictures in turn).
@@ -122,7 +111,7 @@ void VCConverterStages::run(const WriteJob &job)
 
 void VCConverterStages::preparing(LMFFVideoFormat format)
 {
-    nameThread("vc-picture");
+    Platform::nameThisThread(QStringLiteral("vc-picture"));
     // The picture threads work on pictures side by side: each picture on its own thread.
     const Platform::ImageKernels::SerialScope serial;
     LMFFImageColorspaceConverter converter;
@@ -158,7 +147,7 @@ void VCConverterStages::preparing(LMFFVideoFormat format)
 
 void VCConverterStages::writing()
 {
-    nameThread("vc-writer");
+    Platform::nameThisThread(QStringLiteral("vc-writer"));
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_ready.wait(lock, [this] { return m_stopping || m_prepared.count(m_nextWrite) != 0; });

@@ -58,12 +58,13 @@ public:
     // Jobs that threw (logged with what they threw); their pictures were not written.
     int failures() const;
 
-    // A sensible number of picture threads for this machine and these pictures: its cores
-    // less two, 1 to kMaxPictureThreads, and no more than kPictureMemory holds pictures of
-    // sourcePixels decoded pixels edited onto a canvas of outputPixels. Each thread works
-    // on one picture at a time, alone (no splitting of a picture over the shared image
-    // pool); an edited picture holds its source converted to RGBA and a few canvases.
-    static int defaultPictureThreads(int64_t sourcePixels = 0, int64_t outputPixels = 0);
+    // A sensible number of picture threads for that many cores (the conversion's share of the
+    // run's budget) and these pictures: the cores less two, 1 to kMaxPictureThreads, and no more
+    // than kPictureMemory holds pictures of sourcePixels decoded pixels edited onto a canvas of
+    // outputPixels. Each thread works on one picture at a time, alone (no splitting of a picture
+    // over the shared image pool); an edited picture holds its source converted to RGBA and a few
+    // canvases.
+    static int defaultPictureThreads(int cores, int64_t sourcePixels = 0, int64_t outputPixels = 0);
     // The writer's encoder sets the pace: two picture threads keep up with it under the full
     // edit stack (measured on 720p and 1080p60 input), and more only take cores from the
     // encoder's and the decoder's threads, so that conversions got slower and larger.

@@ -7,6 +7,7 @@
 
 #include <files/FileManagerExtention.h>
 #include <image/LMCImagePool.h>
+#include <threads/RunBudget.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMMovieExportScope.h>
 #include <timeline/PlayableMovie.h>
@@ -18,6 +19,18 @@
 #include <map>
 
 using namespace VCConverterSteps;
+
+namespace {
+
+// Pictures in flight in one piece: two for each picture thread (one being made, one waiting)
+// and two at the writer, as far as the one pipeline's pool; a run holds one such set for
+// every place.
+int piecePictures(int pictureThreads)
+{
+    return std::min(VCVideoConverter::kPoolSize, 2 * pictureThreads + 2);
+}
+
+} // namespace
 
 VCTitlePieces::VCTitlePieces(
     VCVideoConverter &converter, QString path, LMFFMovieFileOutputFormat format)
@@ -82,13 +95,24 @@ bool VCTitlePieces::convert(int pieces)
     makeRanges();
     if (m_ranges.empty())
         return false;
+    makeSoundClips();
     PlayableClip::ClipList clips;
     for (const Range &range : m_ranges)
         clips.push_back(range.clip);
-    m_pictureThreads = std::max(1,
-        VCConverterStages::defaultPictureThreads(
-            largestSourcePixels(clips), int64_t(m_format.width) * m_format.height)
-            / pieces);
+    // A piece of a run's budget gets the cores of one place; a title of its own the cores
+    // over its pieces.
+    const std::shared_ptr<Platform::RunBudget> budget = c.budget();
+    const int64_t sourcePixels = largestSourcePixels(clips);
+    const int64_t outputPixels = int64_t(m_format.width) * m_format.height;
+    m_pictureThreads = budget
+        ? VCConverterStages::defaultPictureThreads(
+            budget->coresPerPlace(), sourcePixels, outputPixels)
+        : std::max(1,
+            VCConverterStages::defaultPictureThreads(
+                Platform::RunBudget::usableCores(), sourcePixels, outputPixels)
+                / pieces);
+    // ...and its decoders the cores of its place too; a title of its own the default.
+    m_decoderThreads = budget ? budget->coresPerPlace() : 0;
     m_copyImage = c.m_copyImage;
 
     LMTitleEncoder::Title title;
@@ -98,6 +122,7 @@ bool VCTitlePieces::convert(int pieces)
     title.sound = [this](float *samples, int count) { readSound(samples, count); };
     auto encoder = std::make_shared<LMTitleEncoder>(std::move(title), m_path, m_format);
     encoder->setPieces(pieces);
+    encoder->setBudget(budget);
     c.m_progressRate = m_rate;
     const double all = std::max(1.0, std::trunc(double(m_rate) * double(c.m_duration) / 1e6));
     encoder->setProgressHandler([&c, all](double done) {
@@ -154,13 +179,44 @@ void VCTitlePieces::finish(LMTitleEncoder::Result result, const LMTitleEncoder &
 
 // ---- pictures
 
+std::shared_ptr<PlayableClip> VCTitlePieces::copyOf(
+    const Range &range, Copies &copies, int decoderThreads) const
+{
+    if (!copies.ranges.count(range.entry)) {
+        const std::shared_ptr<PlayableMovie> movie = range.clip->movie();
+        std::shared_ptr<PlayableMovie> &copied = copies.movies[movie.get()];
+        if (!copied && movie)
+            copied = movie->copyWithOwnSources(decoderThreads);
+        const std::shared_ptr<PlayableClip> entry
+            = copied ? m_entries[range.entry]->copyOverMovie(copied) : nullptr;
+        copies.ranges[range.entry] = entry ? entry->validClips() : PlayableClip::ClipList();
+    }
+    const PlayableClip::ClipList &ranges = copies.ranges[range.entry];
+    const std::shared_ptr<PlayableClip> copy
+        = range.range < ranges.size() ? ranges[range.range] : nullptr;
+    if (!copy || copy->trimStart() != range.clip->trimStart()
+        || copy->trimDuration() != range.length)
+        return nullptr;
+    return copy;
+}
+
+void VCTitlePieces::makeSoundClips()
+{
+    // Over movies of their own, so that the document's movies stay as they are for the pieces'
+    // copies made while the sound is read; a clip that cannot be copied is read itself.
+    Copies copies;
+    for (Range &range : m_ranges) {
+        range.sound = copyOf(range, copies, 1);
+        if (!range.sound)
+            range.sound = range.clip;
+    }
+}
+
 LMTitleEncoder::Pictures VCTitlePieces::picturesOf(int64_t first, int64_t end)
 {
-    // Copies of the clips the piece covers (one movie copy for the clips of one movie), and
-    // of those its ranges; a range without pictures is black and needs none. Made here, on
-    // the converter's thread.
-    std::map<const PlayableMovie *, std::shared_ptr<PlayableMovie>> movies;
-    std::map<size_t, PlayableClip::ClipList> clips; // the copies' ranges, by entry
+    // Copies of the clips the piece covers, and of those its ranges; a range without
+    // pictures is black and needs none. Made here, on the converter's thread.
+    Copies copies;
     auto own = std::make_shared<RangeList>();
     for (const Range &range : m_ranges) {
         if (range.endFrame <= first || range.firstFrame >= end)
@@ -169,18 +225,8 @@ LMTitleEncoder::Pictures VCTitlePieces::picturesOf(int64_t first, int64_t end)
         copy.clip.reset();
         const std::shared_ptr<PlayableMovie> movie = range.clip->movie();
         if (movie && movie->hasVideo()) {
-            if (!clips.count(range.entry)) {
-                std::shared_ptr<PlayableMovie> &copied = movies[movie.get()];
-                if (!copied)
-                    copied = movie->copyWithOwnSources();
-                const std::shared_ptr<PlayableClip> entry
-                    = copied ? m_entries[range.entry]->copyOverMovie(copied) : nullptr;
-                clips[range.entry] = entry ? entry->validClips() : PlayableClip::ClipList();
-            }
-            const PlayableClip::ClipList &ranges = clips[range.entry];
-            copy.clip = range.range < ranges.size() ? ranges[range.range] : nullptr;
-            if (!copy.clip || copy.clip->trimStart() != range.clip->trimStart()
-                || copy.clip->trimDuration() != range.length) {
+            copy.clip = copyOf(range, copies, m_decoderThreads);
+            if (!copy.clip) {
                 qCInfo(lcVelmora, "%s: a clip cannot be opened again; one pipeline",
                     qPrintable(m_path));
                 return {};
@@ -200,7 +246,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
 {
     VCVideoConverter &c = m_converter;
     const std::shared_ptr<LMCImagePool> pool = c.m_imagePool;
-    VCConverterStages stages(m_pictureThreads, VCVideoConverter::kPoolSize, format);
+    VCConverterStages stages(m_pictureThreads, piecePictures(m_pictureThreads), format);
     const FramePtr black = blackPicture(format);
     // The copies stay in export mode until every picture of the piece is made.
     std::vector<std::unique_ptr<LMMovieExportScope>> exports;
@@ -259,7 +305,7 @@ void VCTitlePieces::startSoundRange()
         c.m_currentMovie = range.clip;
     }
     c.m_currentMovieIndex = int(m_soundRange) + 1;
-    const std::shared_ptr<PlayableMovie> movie = range.clip->movie();
+    const std::shared_ptr<PlayableMovie> movie = range.sound->movie();
     m_soundExport.reset(); // the range before first: it may be the same movie
     m_soundExport = std::make_unique<LMMovieExportScope>(movie, range.clip->trimStart(),
         LMMovieExportScope::Setup { .disableVideo = true,
@@ -268,7 +314,7 @@ void VCTitlePieces::startSoundRange()
             .soundFormat = LMTitleEncoder::soundFormat() });
     // Kept ranges of one movie in a row seek it once each.
     const bool rewind
-        = m_soundRange + 1 >= m_ranges.size() || m_ranges[m_soundRange + 1].clip->movie() != movie;
+        = m_soundRange + 1 >= m_ranges.size() || m_ranges[m_soundRange + 1].sound->movie() != movie;
     if (rewind)
         m_soundExport->setRewind(range.clip->trimStart());
 }
@@ -285,7 +331,7 @@ bool VCTitlePieces::nextSoundBlock()
     const Range &range = m_ranges[m_soundRange];
     if (!m_soundExport)
         startSoundRange();
-    const std::shared_ptr<PlayableMovie> movie = range.clip->movie();
+    const std::shared_ptr<PlayableMovie> movie = range.sound->movie();
     const auto [fadeIn, fadeOut] = fadeFrames(range.clip, m_rate);
     const int frames
         = int(std::min<int64_t>(VCVideoConverter::kAudioBlock, range.samples - m_soundRead));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,8 +21,10 @@ class VCVideoConverter;
 // Title): the kept ranges of the title's clips laid on its output frame grid and sound grid
 // (the range table); for each piece, copies of the clips it covers over sources of their
 // own and the pictures of its frames from them (decoded, edited and converted on stages of
-// its own); and the title's sound, read once over the whole title from the clips' own
-// movies in the one pipeline's blocks with its fades. Progress, pause, cancel and failures
+// its own); and the title's sound, read once over the whole title from copies of the clips
+// over movies of their own (the clips themselves where they cannot be copied) in the one
+// pipeline's blocks with its fades, so that the document's movies stay as they are while
+// pieces are copied from them. Progress, pause, cancel and failures
 // go to the converter.
 //
 // Threads: convert() on the converter's thread; each piece's pictures on that piece's
@@ -44,6 +47,7 @@ private:
     struct Range
     {
         std::shared_ptr<PlayableClip> clip;
+        std::shared_ptr<PlayableClip> sound; // what its sound is read from (makeSoundClips)
         size_t entry = 0; // the title's clip it is a kept range of
         size_t range = 0; // of that clip's validClips
         int64_t offset = 0; // microseconds of the title before it
@@ -55,6 +59,18 @@ private:
     using RangeList = std::vector<Range>;
 
     void makeRanges();
+    // Copies of clips over movies of their own: one movie copy for the clips of one movie.
+    struct Copies
+    {
+        std::map<const PlayableMovie *, std::shared_ptr<PlayableMovie>> movies;
+        std::map<size_t, PlayableClip::ClipList> ranges; // the copies' ranges, by entry
+    };
+    // The range's clip over a copy of its movie with its video decoded on decoderThreads
+    // (0: the default); null when it cannot be copied.
+    std::shared_ptr<PlayableClip> copyOf(
+        const Range &range, Copies &copies, int decoderThreads) const;
+    // Every range's sound clip: a copy, or the clip itself when it cannot be copied.
+    void makeSoundClips();
     int64_t frameTime(int64_t n) const;
     int64_t firstFrameFrom(int64_t time) const;
     int64_t sampleAt(int64_t time) const;
@@ -77,6 +93,7 @@ private:
     const LMFFMovieFileOutputFormat m_format;
     int m_rate = 0; // of the sound grid
     int m_pictureThreads = 1;
+    int m_decoderThreads = 0; // of each piece's video decoders; 0: the default
     bool m_copyImage = true;
     PlayableClip::ClipList m_entries; // the title's clips
     RangeList m_ranges;

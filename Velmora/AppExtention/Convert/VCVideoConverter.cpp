@@ -14,6 +14,8 @@
 #include <source/LMFFMedia.h>
 #include <source/LMFFMediaStream.h>
 #include <source/LMMediaSource.h>
+#include <threads/RunBudget.h>
+#include <threads/ThreadName.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 #include <timeline/PlayableSegment.h>
@@ -218,17 +220,29 @@ void VCVideoConverter::updateConverterContent()
     m_duration = total;
 }
 
-int VCVideoConverter::automaticSegments(
-    int64_t frames, const LMFFMovieFileOutputFormat &format, int sideBySide)
+std::shared_ptr<Platform::RunBudget> VCVideoConverter::budget() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_budget;
+}
+
+void VCVideoConverter::setBudget(std::shared_ptr<Platform::RunBudget> budget)
+{
+    std::lock_guard guard(m_mutex);
+    m_budget = std::move(budget);
+}
+
+int VCVideoConverter::automaticPieces(
+    int64_t frames, const LMFFMovieFileOutputFormat &format, const Platform::RunBudget &budget)
 {
     const int gop = LMFFMovieFileOutput::dvdGopSize(format);
-    int segments = LMTitleEncoder::automaticSegments(frames, gop, sideBySide);
+    int pieces = LMTitleEncoder::automaticPieces(frames, gop, budget);
     if (format.framerate > 0 && format.frameTime > 0) {
-        const double shortest = double(kMinSegmentSeconds) * format.framerate / format.frameTime;
-        segments
-            = std::min<int64_t>(segments, std::max<int64_t>(1, int64_t(double(frames) / shortest)));
+        const double shortest = double(kMinPieceSeconds) * format.framerate / format.frameTime;
+        pieces = int(
+            std::min<int64_t>(pieces, std::max<int64_t>(1, int64_t(double(frames) / shortest))));
     }
-    return std::max(segments, 1);
+    return std::max(pieces, 1);
 }
 
 // ---- stream copy and edits
@@ -424,13 +438,28 @@ bool VCVideoConverter::isDone() const
     return status == Finished || status == Cancelled || status == Failed;
 }
 
+void VCVideoConverter::waitUntilDone()
+{
+    std::unique_lock lock(m_pauseMutex);
+    m_pauseChanged.wait(lock, [this] { return isDone() || (m_statusType & Running) == 0; });
+}
+
+void VCVideoConverter::notifyStatusChanged()
+{
+    {
+        // Taken and let go: a waiter between its check and its wait hears the change.
+        std::lock_guard guard(m_pauseMutex);
+    }
+    m_pauseChanged.notify_all();
+}
+
 void VCVideoConverter::startConvert()
 {
     int status = m_statusType;
     if (status & Running) {
         // Continues a paused run.
         if (setStatusFrom(status, Running))
-            m_pauseChanged.notify_all();
+            notifyStatusChanged();
         return;
     }
     if (status != Ready && status != (Ready | Paused))
@@ -439,7 +468,10 @@ void VCVideoConverter::startConvert()
     if (!setStatusFrom(status, Running))
         return;
     m_lastCalculateTime = nowSeconds();
-    m_thread = std::thread([this] { startConvertHelper(); });
+    m_thread = std::thread([this] {
+        Platform::nameThisThread(QStringLiteral("vc-convert"));
+        startConvertHelper();
+    });
 }
 
 void VCVideoConverter::cancel()
@@ -449,14 +481,18 @@ void VCVideoConverter::cancel()
         if (m_statusType.compare_exchange_weak(status, Cancelled))
             break;
     }
-    m_pauseChanged.notify_all();
+    notifyStatusChanged();
     std::shared_ptr<VCConverterStages> stages;
     std::shared_ptr<LMTitleEncoder> segments;
+    std::shared_ptr<Platform::RunBudget> budget;
     {
         std::lock_guard guard(m_mutex);
         stages = m_stages;
         segments = m_titleEncoder;
+        budget = m_budget;
     }
+    if (budget)
+        budget->wake(); // a run waiting for a place gives up
     if (stages)
         stages->cancel();
     if (segments)
@@ -480,7 +516,7 @@ void VCVideoConverter::resume()
     int status = m_statusType;
     while ((status & Paused) && status != Cancelled) {
         if (m_statusType.compare_exchange_weak(status, status & ~Paused)) {
-            m_pauseChanged.notify_all();
+            notifyStatusChanged();
             if (VCVideoConverterDelegate *delegate = m_delegate)
                 delegate->converterDidResume(this);
             return;

@@ -22,6 +22,9 @@ class MediaData;
 class PlayableMovie;
 class VCConverterStages;
 class VCVideoConverterDelegate;
+namespace Platform {
+class RunBudget;
+}
 
 // Turns a list of clips into one output file: walks the clips' kept ranges in order,
 // decodes picture and sound from each one's movie, applies the clip's edits and fades, and
@@ -30,9 +33,9 @@ class VCVideoConverterDelegate;
 // stream. The extension picks the container.
 //
 // Use: create(); setMovies, setDelegate, setPath, setMovieOutputFormat (setAudioOnly for a
-// music work file); updateConverterContent; startConvert; then poll isDone (isFinished,
-// isCanceled, isFailed with failureReason) and progress; cancel to stop. One converter runs
-// once.
+// music work file); updateConverterContent; startConvert; then waitUntilDone or poll isDone
+// (isFinished, isCanceled, isFailed with failureReason) and progress; cancel to stop. One
+// converter runs once.
 //
 // Output timeline: the kept ranges follow each other without gaps, each starting where the
 // ones before it end in total (microseconds). Pictures lie on one grid of output frames
@@ -44,12 +47,13 @@ class VCVideoConverterDelegate;
 //
 // Threads:
 // - the caller's thread: configuration, startConvert, polling, cancel, pause, resume;
-// - the converter's own thread (one per run): sets the writer up, seeks each movie, asks it
-//   for every frame (decoded on the movie's decode queue while this thread waits) and
-//   reads its sound, so a movie's media is only ever used by one thread at a time;
-// - VCConverterStages: picture threads edit, draw and scale each frame into the encoder's
-//   format (at most kPoolSize frames in flight), and one writer thread encodes and writes,
-//   in the order decoded;
+// - the converter's own thread (one per run, "vc-convert"): sets the writer up, seeks each
+//   movie, asks it for every frame (decoded on the movie's decode queue while this thread
+//   waits) and reads its sound, so a movie's media is only ever used by one thread at a time;
+//   in a run's budget (setBudget) the one pipeline holds one of its places while it converts;
+// - VCConverterStages: picture threads ("vc-picture") edit, draw and scale each frame into the
+//   encoder's format (at most kPoolSize frames in flight), and one writer thread
+//   ("vc-writer") encodes and writes, in the order decoded;
 // - the main thread: converterDidFinished.
 // The state and counters are atomics; the configuration is under a mutex.
 //
@@ -92,22 +96,24 @@ public:
     void setSkipDecodeAudio(bool skip) { m_skipDecodeAudio = skip; }
     void updateConverterSpeedFast(bool video, bool audio);
     // A DVD title in GOP-aligned pieces at once: 1 (the default) is the one pipeline; 0 picks
-    // the count for this conversion's share of the cores and memory (automaticSegments); more
-    // is that many at most. Menus, music files and titles of clips that cannot be copied take
-    // the one pipeline whatever is set.
+    // the count for the run's budget (automaticPieces); more is that many at most. Menus,
+    // music files and titles of clips that cannot be copied take the one pipeline whatever is
+    // set.
     int pieces() const { return m_pieces; }
     void setPieces(int pieces) { m_pieces = std::max(pieces, 0); }
     // The former name of setPieces, for callers not moved yet.
     void setSegments(int pieces) { setPieces(pieces); }
-    // How many conversions run side by side, this one included, sharing the machine.
-    int sideBySide() const { return m_sideBySide; }
-    void setSideBySide(int conversions) { m_sideBySide = std::max(conversions, 1); }
+    // The run this conversion is part of (null, the default: a run of its own, measured when
+    // it starts). The one pipeline takes one of its places while it converts, each piece one
+    // while it encodes; the picture threads and encoders get the cores of a place.
+    std::shared_ptr<Platform::RunBudget> budget() const;
+    void setBudget(std::shared_ptr<Platform::RunBudget> budget);
     // The automatic piece count for a title of that many frames in that format:
-    // LMTitleEncoder::automaticSegments for the share, with no piece shorter than
-    // kMinSegmentSeconds, so that a short title stays whole.
-    static int automaticSegments(
-        int64_t frames, const LMFFMovieFileOutputFormat &format, int sideBySide);
-    static constexpr int kMinSegmentSeconds = 10;
+    // LMTitleEncoder::automaticPieces for the budget, with no piece shorter than
+    // kMinPieceSeconds, so that a short title stays whole.
+    static int automaticPieces(
+        int64_t frames, const LMFFMovieFileOutputFormat &format, const Platform::RunBudget &budget);
+    static constexpr int kMinPieceSeconds = 10;
     // The pieces the run was encoded in; 1 for the one pipeline.
     int piecesUsed() const { return m_piecesUsed; }
     // A music work file: sound alone. Every other ".dvd" stream gets a picture stream,
@@ -156,6 +162,8 @@ public:
     bool isFailed() const { return m_statusType == Failed; }
     // Finished, cancelled or failed: what a caller polls for.
     bool isDone() const;
+    // Blocks until isDone (at once when it is, or when the converter never started).
+    void waitUntilDone();
     // Names the step and the reason, for a message to the user; empty unless failed.
     QString failureReason() const;
 
@@ -218,6 +226,8 @@ private:
     void fail(const QString &reason);
     bool setStatusFrom(int from, int to);
     void waitWhilePaused();
+    // Wakes waitWhilePaused and waitUntilDone after a change of the status.
+    void notifyStatusChanged();
 
     std::atomic<bool> m_copyImage { true };
     std::atomic<bool> m_skipDecodeImage { false };
@@ -228,7 +238,6 @@ private:
     std::atomic<int> m_statusType { Ready };
     std::atomic<int> m_currentMovieIndex { 0 };
     std::atomic<int> m_pieces { 1 };
-    std::atomic<int> m_sideBySide { 1 };
     std::atomic<int> m_piecesUsed { 1 };
     std::atomic<int64_t> m_convert_frames { 0 };
     std::atomic<int64_t> m_duration { 1 };
@@ -247,6 +256,7 @@ private:
     std::shared_ptr<LMFFMovieFileOutput> m_movieOutput;
     std::shared_ptr<VCConverterStages> m_stages; // while a run converts
     std::shared_ptr<LMTitleEncoder> m_titleEncoder; // while a run converts in pieces
+    std::shared_ptr<Platform::RunBudget> m_budget;
     QString m_failureReason;
     const std::shared_ptr<LMCImagePool> m_imagePool;
 

@@ -12,6 +12,7 @@
 #include <image/LMFFImage.h>
 #include <output/LMFFMovieFileOutput.h>
 #include <threads/MainThread.h>
+#include <threads/RunBudget.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMMovieExportScope.h>
 #include <timeline/PlayableMovie.h>
@@ -93,7 +94,14 @@ void VCVideoConverter::startConvertHelper()
     const int pieces = titlePieces(run);
     m_piecesUsed = 1;
     if (pieces <= 1 || !VCTitlePieces(*this, run.path, run.format).convert(pieces)) {
-        if (startMovieOutput(run))
+        // One of the run's places while the one pipeline converts.
+        const std::shared_ptr<Platform::RunBudget> shared = budget();
+        Platform::RunBudget::Place place;
+        if (shared)
+            place = shared->take([this] { return isCanceled(); });
+        if (shared && !place.isHeld() && !isCanceled())
+            fail(QStringLiteral("Converting to %1: the run was stopped.").arg(run.path));
+        if ((!shared || place.isHeld()) && startMovieOutput(run))
             startConverting(run);
         stopMovieOutput(run);
     }
@@ -105,7 +113,7 @@ void VCVideoConverter::startConvertHelper()
         if (m_statusType.compare_exchange_weak(status, failed ? Failed : Finished))
             break;
     }
-    m_pauseChanged.notify_all();
+    notifyStatusChanged();
     updateConverterStatus();
     Platform::MainThread::perform(
         [weak = weak_from_this()] {
@@ -196,10 +204,12 @@ void VCVideoConverter::startConverting(Run &run)
     // The picture threads are as many as the largest source picture leaves room for.
     const int64_t sourcePixels = largestSourcePixels(validMovies());
     const LMFFVideoFormat output = run.writer->outputVideoFormat();
-    auto stages
-        = std::make_shared<VCConverterStages>(VCConverterStages::defaultPictureThreads(sourcePixels,
-                                                  int64_t(output.width) * output.height),
-            kPoolSize, output);
+    const std::shared_ptr<Platform::RunBudget> shared = budget();
+    const int cores = shared ? shared->coresPerPlace() : Platform::RunBudget::usableCores();
+    auto stages = std::make_shared<VCConverterStages>(
+        VCConverterStages::defaultPictureThreads(
+            cores, sourcePixels, int64_t(output.width) * output.height),
+        kPoolSize, output);
     {
         std::lock_guard guard(m_mutex);
         m_stages = stages;
@@ -395,5 +405,9 @@ int VCVideoConverter::titlePieces(const Run &run) const
         || run.format.frameTime <= 0)
         return 1;
     const int64_t frames = run.firstFrameFrom(m_duration);
-    return wanted == 0 ? automaticSegments(frames, run.format, m_sideBySide) : wanted;
+    if (wanted != 0)
+        return wanted;
+    if (const std::shared_ptr<Platform::RunBudget> shared = budget())
+        return automaticPieces(frames, run.format, *shared);
+    return automaticPieces(frames, run.format, Platform::RunBudget());
 }

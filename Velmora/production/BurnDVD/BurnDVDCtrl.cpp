@@ -15,6 +15,7 @@
 #include <dvd/LMDVD.h>
 #include <files/FileManagerExtention.h>
 #include <threads/MainThread.h>
+#include <threads/ThreadName.h>
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -109,6 +110,7 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
     m_window->updateBurnWindowWithProgress(0);
 
     std::thread worker([this, flow, block = std::move(block)] {
+        Platform::nameThisThread(QStringLiteral("dvd-burn"));
         {
             // Held for the whole run, released on every way out of it.
             const BurnDVDSleepInhibitor awake(QStringLiteral("Making a DVD"));

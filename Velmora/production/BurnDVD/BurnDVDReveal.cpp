@@ -3,6 +3,7 @@
 #include "AppExtention/VelmoraLog.h"
 
 #include <process/ChildProcess.h>
+#include <threads/ThreadName.h>
 
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -64,6 +65,7 @@ bool BurnDVDReveal::openWithDesktop(const QUrl &folder, const QProcessEnvironmen
     }
     // The GUI thread does not wait for the desktop's handler; a thread reaps it.
     std::thread([opener] {
+        Platform::nameThisThread(QStringLiteral("dvd-reveal"));
         const ChildProcess::Exit exit = opener->waitForExit();
         if (!exit.succeeded())
             qCInfo(lcVelmora).noquote() << opener->program() << exit.description()

@@ -5,6 +5,8 @@
 #include "support/NumberedFrames.h"
 #include "support/VideoBufferCheck.h"
 
+#include <threads/RunBudget.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -220,10 +222,31 @@ TEST(LMTitleEncoder, cancelLeavesNoSegmentBehind)
     EXPECT_EQ(readFile(output), QByteArray("an older title"));
 }
 
-// With one or two usable cores the title takes the single pipeline; with more, one segment
-// for every two cores, never more than the title has GOPs.
-TEST(LMTitleEncoder, automaticSegmentsFollowTheUsableCores)
+// With three cores or fewer the title takes the single pipeline; with more, one segment for
+// every place of the budget (two cores each, as far as the memory goes), never more than the
+// title has GOPs; a title alone measures the cores its thread may use.
+TEST(LMTitleEncoder, automaticPiecesFollowTheBudgetsPlaces)
 {
+    const int64_t gib = int64_t(1) << 30;
+    const struct
+    {
+        int cores;
+        int64_t memory;
+        int64_t frames;
+        int segments;
+    } cases[] = {
+        { 1, 0, 18 * 100, 1 }, { 2, gib, 18 * 100, 1 }, { 3, gib, 18 * 100, 1 },
+        { 4, gib, 18 * 100, 2 }, { 15, 0, 18 * 100, 7 },
+        { 15, gib, 18 * 100, 5 }, // five places of memory
+        { 16, 64 * gib, 18 * 3, 3 }, // three GOPs
+        { 16, 64 * gib, 18, 1 }, // one GOP stays whole
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cores);
+        const Platform::RunBudget budget(c.cores, c.memory);
+        EXPECT_EQ(LMTitleEncoder::automaticPieces(c.frames, 18, budget), c.segments);
+    }
+
     cpu_set_t saved;
     ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
     std::vector<int> cores;
@@ -237,16 +260,8 @@ TEST(LMTitleEncoder, automaticSegmentsFollowTheUsableCores)
             CPU_SET(cores[i], &set);
         return sched_setaffinity(0, sizeof set, &set) == 0;
     };
-    ASSERT_TRUE(pinTo(1));
-    EXPECT_EQ(LMTitleEncoder::automaticSegments(18 * 100, 18), 1);
     ASSERT_TRUE(pinTo(2));
-    EXPECT_EQ(LMTitleEncoder::automaticSegments(18 * 100, 18), 1);
-    if (cores.size() >= 4) {
-        ASSERT_TRUE(pinTo(4));
-        EXPECT_EQ(LMTitleEncoder::automaticSegments(18 * 100, 18), 2);
-        // A title of one GOP stays whole.
-        EXPECT_EQ(LMTitleEncoder::automaticSegments(18, 18), 1);
-    }
+    EXPECT_EQ(LMTitleEncoder::automaticPieces(18 * 100, 18, Platform::RunBudget()), 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 

@@ -5,15 +5,22 @@
 #include "support/NumberedFrames.h"
 
 #include <audio/LMOutputAudioGraph.h>
+#include <core/LMFFHolders.h>
 #include <image/LMFFImage.h>
 #include <image/LMMovieImage.h>
 #include <source/LMFFMedia.h>
+#include <source/LMFFMediaStream.h>
 #include <source/LMMediaSource.h>
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -762,6 +769,19 @@ TEST(LMFFMovie, aCopyHasTheEditsAndSourcesOfItsOwn)
     EXPECT_EQ(numberAt(*plain, clip.frameTime(10)), 10);
     EXPECT_EQ(numberAt(*plainCopy, clip.frameTime(60)), 60);
     EXPECT_EQ(numberAt(*plain, clip.frameTime(11)), 11);
+
+    // A copy for a piece on a place of two cores decodes on as many threads, never more than
+    // the default; the default copy keeps the default.
+    const auto videoThreads = [](const LMFFMovie &m) {
+        const auto stream = m.medias().front()->videoStream();
+        return stream && stream->codecContext() ? stream->codecContext()->thread_count : -1;
+    };
+    const auto twoThreads = std::dynamic_pointer_cast<LMFFMovie>(plain->copyWithOwnSources(2));
+    ASSERT_TRUE(twoThreads);
+    EXPECT_EQ(videoThreads(*twoThreads), std::min(2, LMFFCodecThreads::videoDecoder));
+    EXPECT_EQ(videoThreads(*plainCopy), LMFFCodecThreads::videoDecoder);
+    twoThreads->setExportMovie(true);
+    EXPECT_EQ(numberAt(*twoThreads, clip.frameTime(30)), 30);
 
     struct Derived : LMFFMovie
     {

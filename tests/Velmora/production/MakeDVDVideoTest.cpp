@@ -509,7 +509,6 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
     ASSERT_EQ(placeholder.size(), 1u);
     EXPECT_EQ(placeholder.front()->trimDuration(), 1 * s);
     EXPECT_DOUBLE_EQ(MakeDVDVideo::lengthFromMovies(placeholder), 1);
-    EXPECT_GE(MakeDVDVideo::defaultParallelJobs(), 1);
 }
 
 // A photo set goes from its import through a saved and reopened project onto the disc as

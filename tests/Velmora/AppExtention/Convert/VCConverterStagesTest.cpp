@@ -86,17 +86,20 @@ TEST(VCConverterStages, ACancelDropsWhatHasNotRunAndAThrowIsCounted)
 // that the pictures being edited stay within the memory set aside for them.
 TEST(VCConverterStages, PictureThreadsShrinkAsPicturesGrow)
 {
-    const int cores = int(std::thread::hardware_concurrency());
+    const int cores = 15;
     const int most = std::clamp(cores - 2, 1, VCConverterStages::kMaxPictureThreads);
-    EXPECT_EQ(VCConverterStages::defaultPictureThreads(), most);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(cores), most);
+    // The cores of one place of a run's budget: the decoder's and encoder's leave one.
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(2), 1);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(1), 1);
     const int64_t dvd = 720 * 480;
-    const int hd = VCConverterStages::defaultPictureThreads(1280 * 720, dvd);
-    const int fullHd = VCConverterStages::defaultPictureThreads(1920 * 1080, dvd);
-    const int uhd = VCConverterStages::defaultPictureThreads(3840 * 2160, dvd);
+    const int hd = VCConverterStages::defaultPictureThreads(cores, 1280 * 720, dvd);
+    const int fullHd = VCConverterStages::defaultPictureThreads(cores, 1920 * 1080, dvd);
+    const int uhd = VCConverterStages::defaultPictureThreads(cores, 3840 * 2160, dvd);
     EXPECT_LE(hd, most);
     EXPECT_LE(fullHd, hd);
     EXPECT_LE(uhd, fullHd);
     EXPECT_GE(uhd, 1);
     EXPECT_LE(int64_t(fullHd) * (1920 * 1080 * 10 + dvd * 16), VCConverterStages::kPictureMemory);
-    EXPECT_EQ(VCConverterStages::defaultPictureThreads(int64_t(1) << 40, dvd), 1);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(cores, int64_t(1) << 40, dvd), 1);
 }

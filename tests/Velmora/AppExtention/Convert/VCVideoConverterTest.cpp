@@ -17,6 +17,7 @@
 #include <image/LMBitmapImage.h>
 #include <image/PlayableFrame.h>
 #include <output/LMFFMovieFileOutput.h>
+#include <threads/RunBudget.h>
 #include <threads/WorkerPool.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
@@ -1122,21 +1123,20 @@ TEST(VCVideoConverter, SegmentedRunsFailWithTheReasonOrFallBack)
     EXPECT_EQ(whole->piecesUsed(), 1);
 }
 
-// The automatic count: the encoder's for the share of the machine, and a short title whole.
-TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndShareTheCores)
+// The automatic count: the encoder's for the run's budget, and a short title whole.
+TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
 {
     const LMFFMovieFileOutputFormat ntsc = dvdFormat(false, false);
     const int64_t tenMinutes = 18000;
-    EXPECT_EQ(VCVideoConverter::automaticSegments(tenMinutes, ntsc, 1),
-        LMTitleEncoder::automaticSegments(tenMinutes, 18, 1));
-    const int cores = Platform::WorkerPool::usableCores();
-    EXPECT_EQ(VCVideoConverter::automaticSegments(tenMinutes, ntsc, cores), 1);
+    const Platform::RunBudget wide(16, 0);
+    const Platform::RunBudget narrow(2, 0);
+    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide),
+        LMTitleEncoder::automaticPieces(tenMinutes, 18, wide));
+    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide), 8);
+    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, narrow), 1);
     // Under two of the shortest segments: whole.
-    EXPECT_EQ(VCVideoConverter::automaticSegments(
-                  2 * VCVideoConverter::kMinSegmentSeconds * 30 - 60, ntsc, 1),
+    EXPECT_EQ(VCVideoConverter::automaticPieces(
+                  2 * VCVideoConverter::kMinPieceSeconds * 30 - 60, ntsc, wide),
         1);
-    EXPECT_EQ(VCVideoConverter::automaticSegments(150, dvdFormat(true, false), 1), 1);
-    if (cores >= 4) {
-        EXPECT_GT(VCVideoConverter::automaticSegments(tenMinutes, ntsc, 1), 1);
-    }
+    EXPECT_EQ(VCVideoConverter::automaticPieces(150, dvdFormat(true, false), wide), 1);
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace Platform {
+
+// One run's cores and memory (a disc's production, or one conversion on its own), worked
+// out once when the budget is made: the cores the process may run on (its affinity mask,
+// which taskset and cgroup cpusets narrow) and the memory it may still take (MemAvailable,
+// or the cgroup's limit less its use when that is lower). The parts of the run are handed
+// their share of it instead of counting for themselves.
+//
+// The budget also holds the run's places: one for every kCoresPerPlace cores, as far as
+// kPlaceBytes each fit in the memory, at least one. A heavy job of the run (one encoder with
+// its decoding and picture work, a multiplexer run) takes a place before it starts and gives
+// it back when it ends, so that the jobs of all titles and pages of a run share one pool and
+// keep every core busy without more than places() of them at once. Places are handed out in
+// the order they were asked for.
+//
+// Threads: every member may be called from any thread. A Place must not outlive its budget.
+class RunBudget
+{
+public:
+    // What one place keeps busy: an encoder, and its decoding and scaling.
+    static constexpr int kCoresPerPlace = 2;
+    // What one place's decoder, edits, converter and encoder may take.
+    static constexpr int64_t kPlaceBytes = int64_t(192) * 1024 * 1024;
+
+    // A taken place, given back when destroyed; empty when the budget was stopped, or the
+    // wait given up, before one was free.
+    class Place
+    {
+    public:
+        Place() = default;
+        ~Place();
+        Place(Place &&other) noexcept;
+        Place &operator=(Place &&other) noexcept;
+        Place(const Place &) = delete;
+        Place &operator=(const Place &) = delete;
+        bool isHeld() const { return m_budget != nullptr; }
+
+    private:
+        friend class RunBudget;
+        explicit Place(RunBudget *budget)
+            : m_budget(budget)
+        {
+        }
+        RunBudget *m_budget = nullptr; // non-owning
+    };
+
+    // The budget of a run starting now: usableCores() and availableMemory().
+    RunBudget();
+    // A budget of those cores (at least 1) and bytes (0: not known, not a limit).
+    RunBudget(int cores, int64_t memory);
+    RunBudget(const RunBudget &) = delete;
+    RunBudget &operator=(const RunBudget &) = delete;
+
+    // The cores the calling thread may run on, at least 1.
+    static int usableCores();
+    // From the first call on, the process's allocator maps every buffer of kMappedBytes or more
+    // on its own and gives it back to the system when it is freed. A run starts and ends many
+    // decoders, picture stages and encoders on many threads; with the allocator's moving
+    // threshold their pictures would come from its per-thread heaps, which keep what they
+    // once held, and the run's memory would grow with every piece started instead of following
+    // the places.
+    static void mapLargeBuffers();
+    static constexpr int kMappedBytes = 256 * 1024;
+    // Bytes the process may still take; 0 when that cannot be read.
+    static int64_t availableMemory();
+
+    int cores() const { return m_cores; }
+    int64_t memory() const { return m_memory; }
+    int places() const { return m_places; }
+    // The cores of one of parts equal shares, at least 1.
+    int coresOf(int parts) const;
+    // The cores one place keeps busy: cores over places, at least 1.
+    int coresPerPlace() const { return coresOf(m_places); }
+
+    // Blocks until a place is free and it is this caller's turn; an empty place once the
+    // budget is stopped or when stopWaiting returns true (checked whenever wake is called).
+    Place take(const std::function<bool()> &stopWaiting = {});
+    // Waiting callers look at their stopWaiting again.
+    void wake();
+    // Every waiting and later take returns an empty place; held places still come back.
+    void stop();
+    bool isStopped() const;
+    // Places taken now, and callers waiting for one.
+    int taken() const;
+    int waiting() const;
+
+private:
+    void giveBack();
+
+    const int m_cores;
+    const int64_t m_memory;
+    const int m_places;
+
+    mutable std::mutex m_mutex; // the fields below
+    std::condition_variable m_changed;
+    std::deque<uint64_t> m_waiting; // the tickets of the callers waiting, in order
+    uint64_t m_nextTicket = 0;
+    int m_taken = 0;
+    bool m_stopped = false;
+};
+
+} // namespace Platform

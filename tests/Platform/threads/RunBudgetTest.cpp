@@ -1,0 +1,169 @@
+#include <threads/RunBudget.h>
+#include <threads/ThreadName.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+using Platform::RunBudget;
+using TestSupport::eventually;
+
+namespace {
+
+constexpr int64_t kMiB = int64_t(1) << 20;
+
+// A place for every two cores, as far as the memory goes, at least one; each place's cores
+// and a share's never below one.
+TEST(RunBudget, placesFollowTheCoresAndTheMemory)
+{
+    const struct
+    {
+        int cores;
+        int64_t memory;
+        int places;
+        int coresPerPlace;
+    } cases[] = {
+        { 1, 0, 1, 1 },
+        { 0, 0, 1, 1 }, // at least one core
+        { 3, 0, 1, 3 },
+        { 4, 0, 2, 2 },
+        { 15, 0, 7, 2 }, // memory not known: no limit
+        { 15, 3 * RunBudget::kPlaceBytes, 3, 5 },
+        { 15, 100 * kMiB, 1, 15 }, // less than one place's memory: still one
+        { 64, int64_t(1) << 40, 32, 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cores << " cores, " << c.memory << " bytes");
+        const RunBudget budget(c.cores, c.memory);
+        EXPECT_EQ(budget.places(), c.places);
+        EXPECT_EQ(budget.coresPerPlace(), c.coresPerPlace);
+        EXPECT_GE(budget.coresOf(1000), 1);
+    }
+    // A measured budget: the thread's usable cores, and memory that can be read here.
+    const RunBudget measured;
+    EXPECT_EQ(measured.cores(), RunBudget::usableCores());
+    EXPECT_GT(measured.memory(), 0);
+}
+
+// No more places are held than there are; the waiting callers go in the order they asked,
+// as places come back.
+TEST(RunBudget, placesAreHandedOutInTurnAsTheyComeBack)
+{
+    RunBudget budget(4, 0); // two places
+    RunBudget::Place first = budget.take();
+    RunBudget::Place second = budget.take();
+    ASSERT_TRUE(first.isHeld());
+    ASSERT_TRUE(second.isHeld());
+    EXPECT_EQ(budget.taken(), 2);
+
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::thread> waiters;
+    std::vector<RunBudget::Place> held(3);
+    for (int i = 0; i < 3; ++i) {
+        waiters.emplace_back([&, i] {
+            RunBudget::Place place = budget.take();
+            std::lock_guard guard(mutex);
+            order.push_back(i);
+            held[size_t(i)] = std::move(place);
+        });
+        // Each asks once the one before it waits, so the order of asking is known.
+        ASSERT_TRUE(eventually([&] { return budget.waiting() == i + 1; }));
+    }
+    EXPECT_EQ(budget.taken(), 2);
+    {
+        std::lock_guard guard(mutex);
+        EXPECT_TRUE(order.empty());
+    }
+    first = RunBudget::Place(); // given back: the first waiter's now
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard guard(mutex);
+        return order.size() == 1;
+    }));
+    second = RunBudget::Place();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard guard(mutex);
+        return order.size() == 2;
+    }));
+    EXPECT_EQ(budget.taken(), 2);
+    {
+        std::lock_guard guard(mutex);
+        held[size_t(order[0])] = RunBudget::Place();
+    }
+    for (std::thread &waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
+    held.clear();
+    EXPECT_EQ(budget.taken(), 0);
+}
+
+// A stopped budget lets every waiter go empty-handed and gives no more places; a waiter
+// whose own condition holds gives up when woken.
+TEST(RunBudget, aStopOrAGivenUpWaitEndsTheWaitWithoutAPlace)
+{
+    RunBudget budget(2, 0); // one place
+    RunBudget::Place held = budget.take();
+    ASSERT_TRUE(held.isHeld());
+
+    std::atomic<bool> cancelled { false };
+    std::atomic<int> done { 0 };
+    std::atomic<bool> gotPlace { false };
+    std::thread givingUp([&] {
+        RunBudget::Place place = budget.take([&] { return cancelled.load(); });
+        gotPlace = gotPlace || place.isHeld();
+        ++done;
+    });
+    cancelled = true;
+    budget.wake();
+    givingUp.join();
+    EXPECT_EQ(done.load(), 1);
+
+    std::thread stopped([&] {
+        RunBudget::Place place = budget.take();
+        gotPlace = gotPlace || place.isHeld();
+        ++done;
+    });
+    budget.stop();
+    stopped.join();
+    EXPECT_FALSE(gotPlace.load());
+    EXPECT_TRUE(budget.isStopped());
+    EXPECT_FALSE(budget.take().isHeld());
+    EXPECT_EQ(budget.taken(), 1); // the held one still comes back
+    held = RunBudget::Place();
+    EXPECT_EQ(budget.taken(), 0);
+}
+
+// The name a thread gives itself is the one the system shows, cut to the kernel's 15 bytes
+// without splitting a character.
+TEST(ThreadName, aThreadIsNamedAsTheSystemKeepsIt)
+{
+    const struct
+    {
+        QString name;
+        QByteArray kept;
+    } cases[] = {
+        { QStringLiteral("vc-convert"), "vc-convert" },
+        { QStringLiteral("a-name-longer-than-fifteen"), "a-name-longer-t" },
+        { QStringLiteral("fourteen-bytes\u00e9"), "fourteen-bytes" }, // the two-byte é is cut
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kept.constData());
+        EXPECT_EQ(Platform::threadName(c.name), c.kept);
+        char seen[16] = {};
+        std::thread named([&] {
+            Platform::nameThisThread(c.name);
+            pthread_getname_np(pthread_self(), seen, sizeof seen);
+        });
+        named.join();
+        EXPECT_EQ(QByteArray(seen), c.kept);
+    }
+}
+
+} // namespace
