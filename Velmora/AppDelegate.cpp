@@ -2,6 +2,7 @@
 
 #include "AppExtention/AppTryBlock.h"
 #include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/ProjectPackage.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
@@ -10,7 +11,10 @@
 #include "Controller/MainWindowController.h"
 #include "FileLogger.h"
 #include "UserConfig.h"
+#include "View/ClipEditView/ClipEditWindowControllerImp.h"
 #include "View/ListEditView/ListEditViewControllerImp.h"
+#include "View/ListEditView/MediaRowView.h"
+#include "View/VideoEditView/VideoEditWindowController.h"
 #include "slideshow/PhotoItem.h"
 
 #include <files/BundleResources.h>
@@ -100,12 +104,30 @@ void AppDelegate::applicationWillFinishLaunching()
     connect(m_mainController.get(), &MainWindowController::saveAndCloseRequested, this,
         &AppDelegate::saveProjectAndCloseWindow);
     ListEditViewControllerImp::attachTo(*m_mainController);
+    attachClipEditors();
     m_mainController->setup();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_mainController->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_mainController->move(frame.topLeft());
     }
+}
+
+void AppDelegate::attachClipEditors()
+{
+    // Made here, where the main window and the list's rows are both in reach.
+    MainWindowController *window = m_mainController.get();
+    VideoEditWindowController::MainWindowHooks hooks;
+    hooks.changeCapacityValue = [window] { window->changeCapacityValue(); };
+    hooks.setDocumentEdited = [window](bool edited) { window->setDocumentEdited(edited); };
+    hooks.updateMediaTimeAfterVideoEdit = [](const std::shared_ptr<MediaData> &media) {
+        if (const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView()))
+            row->updateMediaTimeAfterVideoEdit();
+    };
+    m_videoEdit = VideoEditWindowController::create(window, std::move(hooks));
+    ClipEditWindowControllerImp::Hooks clipHooks;
+    clipHooks.setDocumentEdited = [window](bool edited) { window->setDocumentEdited(edited); };
+    m_clipEdit = ClipEditWindowControllerImp::create(window, std::move(clipHooks));
 }
 
 void AppDelegate::applicationDidFinishLaunching()

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class ClipEditWindowControllerImp;
 class MainWindowController;
+class VideoEditWindowController;
 class QAction;
 class QLockFile;
 class QMenu;
@@ -115,6 +117,8 @@ signals:
     void openFinished(bool ok);
 
 private:
+    // The video edit sheet and the chapter-marker editor, with their calls back.
+    void attachClipEditors();
     void openHandedOverPackage(const QString &path);
     // New and Open: replace() at once when the project is unedited, else the question, whose
     // "Save" runs save() and "Don't Save" replace().
@@ -138,6 +142,9 @@ private:
     void commitData(QSessionManager &manager);
 
     std::shared_ptr<MainWindowController> m_mainController;
+    // The clip editors' sheets sit on the main window: declared after it, they go first.
+    std::shared_ptr<VideoEditWindowController> m_videoEdit;
+    std::shared_ptr<ClipEditWindowControllerImp> m_clipEdit;
     std::unique_ptr<QLockFile> m_instanceLock;
     QString m_photoFolder;
     QString m_existedProjectPath;

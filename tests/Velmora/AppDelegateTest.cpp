@@ -10,12 +10,18 @@
 #include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/ProjectPackage.h>
+#include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ListEditViewController.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <Controller/MainWindowController.h>
 #include <UserConfig.h>
 #include <View/BurnSetting/BurnSettingWindow.h>
+#include <View/ClipEditView/ClipEditWindowControllerImp.h>
+#include <View/ListEditView/ClipMarkEditView.h>
+#include <View/ListEditView/MediaRowView.h>
+#include <View/ListEditView/VideoEditBtnView.h>
+#include <View/VideoEditView/VideoEditWindowController.h>
 #include <disc/DVDLibrary.h>
 #include <files/FileManagerExtention.h>
 #include <production/DVDPlayer.h>
@@ -36,6 +42,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -70,10 +77,45 @@ TEST(AppDelegateLaunch, LocatorsAnswerOnlyWhatLaunchHasMade)
         ASSERT_TRUE(ControllerFunction::imageEditController());
         EXPECT_EQ(ControllerFunction::imageEditController(),
             delegate.mainController()->imageEditController());
+        // And the two clip editors the list's row buttons open.
+        EXPECT_TRUE(ControllerFunction::videoEditController());
+        EXPECT_TRUE(ControllerFunction::clipEditController());
         EXPECT_EQ(ControllerFunction::appDelegate().dateResource()->dvdPageArray().size(), 1u);
     }
     EXPECT_FALSE(ControllerFunction::mainController());
     EXPECT_FALSE(ControllerFunction::imageEditController());
+    EXPECT_FALSE(ControllerFunction::videoEditController());
+    EXPECT_FALSE(ControllerFunction::clipEditController());
+}
+
+TEST_F(Launched, AClipRowsButtonsOpenTheVideoEditSheetAndTheChapterEditor)
+{
+    const ProjectRoots::Snapshot roots = ControllerFunction::appDelegate().snapshot();
+    const auto clip = SectionDataResource::createMediaDataWithResource(
+        SectionDataResource::resourceWithPath(ProjectFixtures::video()), roots);
+    ASSERT_TRUE(clip);
+    const auto title = std::make_shared<DVDTitleData>();
+    title->addMediaData(clip);
+    clip->flushSuperTitleData(title);
+    roots.dateResource->dvdPageArray().front()->addTitleData(title);
+    ControllerFunction::listEditController()->reloadView();
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(clip->mediaDataView());
+    ASSERT_TRUE(row);
+
+    const auto videoEdit = ControllerFunction::videoEditController();
+    ASSERT_TRUE(videoEdit);
+    QTest::mouseClick(row->videoEditBtnView(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(LaunchedApplication::settled([&] { return videoEdit->isOpen(); }));
+    videoEdit->doneVideoEdit();
+    EXPECT_FALSE(videoEdit->isOpen());
+
+    const auto clipEdit = std::dynamic_pointer_cast<ClipEditWindowControllerImp>(
+        ControllerFunction::clipEditController());
+    ASSERT_TRUE(clipEdit);
+    QTest::mouseClick(row->clipMarkEditView(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(LaunchedApplication::settled([&] { return clipEdit->isOpen(); }));
+    clipEdit->cancelButtonAction();
+    EXPECT_TRUE(LaunchedApplication::settled([&] { return !clipEdit->isOpen(); }));
 }
 
 TEST_F(Launched, TheWindowStartsOnTheSourceTabUneditedAt720High)

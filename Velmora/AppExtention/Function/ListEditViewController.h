@@ -30,4 +30,6 @@ public:
     virtual void addMenuPageToArray() { }
     // Rebuilds the rows from the project.
     virtual void reloadView() { }
+    // Takes over the selected slideshow clip's length after its editor is done.
+    virtual void flushImageMediaDataWhenImageEditFinished() { }
 };

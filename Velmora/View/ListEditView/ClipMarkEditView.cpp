@@ -1,5 +1,6 @@
 #include "View/ListEditView/ClipMarkEditView.h"
 
+#include "AppExtention/Function/ClipEditWindowController.h"
 #include "AppExtention/Function/ControllerFunction.h"
 
 #include <QPainter>
@@ -26,7 +27,9 @@ void ClipMarkEditView::drawIcon(QPainter &painter, const QRectF &rect) const
 
 void ClipMarkEditView::act()
 {
-    // The chapter-marker editor opens its sheet for media() once it is registered.
-    if (!ControllerFunction::clipEditController())
-        return;
+    // The chapter-marker editor opens as a sheet and the call returns at once.
+    const auto clip = media();
+    const auto editor = ControllerFunction::clipEditController();
+    if (clip && editor)
+        editor->showWindowWithMediaData(clip);
 }

@@ -97,7 +97,7 @@ public:
     void setChapterQuestion(ChapterQuestion question) { m_chapterQuestion = std::move(question); }
 
     // After the slideshow editor: the selected slideshow clip takes its new length.
-    void flushImageMediaDataWhenImageEditFinished();
+    void flushImageMediaDataWhenImageEditFinished() override;
 
 signals:
     // An import batch has ended: its clips are in the list and the sheet is closed.

@@ -1,7 +1,12 @@
 #include "View/ListEditView/VideoEditBtnView.h"
 
 #include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/MediaSectionItem.h"
+#include "AppExtention/Convert/SectionDataResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/Function/ListEditViewController.h"
+#include "View/SlideshowView/RenderEditWndCtrl.h"
+#include "View/VideoEditView/VideoEditWindowController.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,9 +34,20 @@ void VideoEditBtnView::act()
     const auto clip = media();
     if (!clip)
         return;
-    // The slideshow editor for a slideshow clip, the video edit sheet for any other; each
-    // opens once it is registered.
-    if (clip->isImageData() ? !ControllerFunction::imageEditController()
-                            : !ControllerFunction::videoEditController())
+    if (!clip->isImageData()) {
+        // The sheet opens and the call returns at once.
+        if (const auto editor = ControllerFunction::videoEditController())
+            editor->updateWindowWithMedia(clip);
         return;
+    }
+    const auto editor = ControllerFunction::imageEditController();
+    const auto section = clip->sectionItem();
+    const auto source = section ? section->superResource() : nullptr;
+    const auto slideshow = source ? source->imageSource() : nullptr;
+    if (!editor || !slideshow)
+        return;
+    // Returns after Done; then the list takes over the slideshow's new length.
+    editor->startEditting(slideshow);
+    if (const auto list = ControllerFunction::listEditController())
+        list->flushImageMediaDataWhenImageEditFinished();
 }
