@@ -13,6 +13,8 @@
 #include "View/MainView/SaveProgressSheet.h"
 #include "production/PreviewDVD/DVDPlayCtrl.h"
 
+#include <threads/ThreadName.h>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
@@ -205,6 +207,7 @@ void AppDelegate::startSave(const QString &path)
             sheet, &SaveProgressSheet::cancelRequested, this, [cancel] { cancel->store(true); });
     }
     QThread *worker = QThread::create([this, path, total, sheet, cancel, &roots] {
+        Platform::nameThisThread(QStringLiteral("project-save"));
         int done = 0;
         const auto progress = [&](const QString &) {
             QMetaObject::invokeMethod(
@@ -298,6 +301,7 @@ void AppDelegate::startOpen(const QString &path)
     // Read into roots of its own: the open project stays whole until this one is.
     auto loaded = std::make_shared<ProjectRoots>();
     QThread *worker = QThread::create([this, path, loaded, number] {
+        Platform::nameThisThread(QStringLiteral("project-open"));
         const ProjectPackage::LoadResult result = ProjectPackage::loadDocumentAtPath(path, *loaded);
         QMetaObject::invokeMethod(
             this,

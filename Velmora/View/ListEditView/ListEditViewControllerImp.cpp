@@ -15,6 +15,7 @@
 #include "slideshow/RenderItem.h"
 
 #include <threads/MainThread.h>
+#include <threads/ThreadName.h>
 
 #include <QDialog>
 #include <QDir>
@@ -346,6 +347,7 @@ void ListEditViewControllerImp::startImport(ImportKind kind, const QStringList &
         return answer;
     };
     std::thread([weak, kind, paths, placement, roots, ask] {
+        Platform::nameThisThread(QStringLiteral("list-import"));
         const ImportResult result = runImport(kind, paths, placement, roots, ask);
         Platform::MainThread::perform(
             [weak, kind, result, placement] {
