@@ -34,8 +34,8 @@ class GraphicsContext;
 class DVDShadowCache
 {
 public:
-    // About a hundred shadows of a full page's elements at 854 x 480.
-    static constexpr qsizetype defaultMaxBytes = 32 * 1024 * 1024;
+    // About a hundred shadows of thumbnails (a 180 x 120 one, blurred by 8, takes 144 KiB).
+    static constexpr qsizetype defaultMaxBytes = 16 * 1024 * 1024;
     static constexpr int defaultMaxEntries = 256;
 
     // maxBytes 0 keeps nothing: every drawing renders its shadow.
