@@ -1,7 +1,9 @@
 // One repaint of the menu canvas: an 854 x 480 page of twelve title thumbnails with shadows
 // over a background slideshow, drawn by the page's own drawing at the still time, with one
 // item selected (outline, handles, the item bar). Prints the median and the slowest of the
-// runs, in milliseconds, against the goal of 16 ms a repaint (a drag at 60 frames a second).
+// runs, in milliseconds, against the goal of 16 ms a repaint (a drag at 60 frames a second):
+// with shadows, with the selected item resized before each repaint (its shadow rendered
+// again), and without shadows.
 //
 //   menu-canvas-bench [--runs N]
 
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -90,9 +93,11 @@ int main(int argc, char **argv)
     controller.shapeView()->setSelectedItemArray({ items[5] });
     controller.shapeViewSelectionUpdate();
 
-    const auto measure = [&](const char *what) {
+    const auto measure = [&](const char *what, const std::function<void(int)> &beforeRepaint) {
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
+            if (beforeRepaint)
+                beforeRepaint(i);
             QElapsedTimer timer;
             timer.start();
             const QPixmap shot = controller.canvasView()->grab();
@@ -106,10 +111,16 @@ int main(int argc, char **argv)
             what, runs, times[times.size() / 2], times.back());
         return true;
     };
-    if (!measure("shadows"))
+    if (!measure("shadows", {}))
         return 1;
+    // A resize drag: the selected item's size, and so its shadow, changes before every repaint.
+    const QRectF selected = items[5]->frame();
+    if (!measure("shadows, one item resized each repaint",
+            [&](int i) { items[5]->setFrame(selected.adjusted(0, 0, 1 + i % 200, 1 + i % 100)); }))
+        return 1;
+    items[5]->setFrame(selected);
     // The same page without shadows, to tell the blur's share.
     for (const auto &item : items)
         item->setHasShadow(false);
-    return measure("no shadows") ? 0 : 1;
+    return measure("no shadows", {}) ? 0 : 1;
 }

@@ -125,10 +125,17 @@ void GraphicsContext::drawImage(const CIImage &picture, const QRectF &target, co
     if (from.isEmpty() || !std::isfinite(from.width()) || !std::isfinite(from.height()))
         return;
     // Render at the size the target covers on the device, so nothing is scaled twice.
+    drawImage(picture.render(from, devicePixelSize(target)), target, {}, opacity, mode);
+}
+
+QSize GraphicsContext::devicePixelSize(const QRectF &target)
+{
+    QPainter *p = painter();
+    if (!p)
+        return {};
     const QRectF device = p->transform().mapRect(target);
-    const QSize pixels(std::max(1, int(std::lround(device.width()))),
+    return QSize(std::max(1, int(std::lround(device.width()))),
         std::max(1, int(std::lround(device.height()))));
-    drawImage(picture.render(from, pixels), target, {}, opacity, mode);
 }
 
 GraphicsContext *GraphicsContext::current()

@@ -47,6 +47,9 @@ public:
     // must then be finite). The picture is rendered at the target's size in device pixels.
     void drawImage(const CIImage &picture, const QRectF &target, const QRectF &source = {},
         qreal opacity = 1.0, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    // The size, in device pixels under the painter's present transform, at which drawImage
+    // renders an image-processing image for target: at least 1 x 1. Empty without a painter.
+    QSize devicePixelSize(const QRectF &target);
 
     // Maps a y-up rectangle of a picture of that height to the QImage rectangle (y down).
     static QRectF flippedRect(const QRectF &rect, qreal height);

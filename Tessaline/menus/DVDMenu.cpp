@@ -7,11 +7,11 @@
 #include "menus/DVDLibraryButtonResource.h"
 #include "menus/DVDMenuBackgroundResource.h"
 #include "menus/DVDMenuItem.h"
+#include "menus/DVDShadowCache.h"
 
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 #include <base/RectGeometry.h>
-#include <graphics/CIFilter.h>
 #include <graphics/GraphicsContext.h>
 
 #include <algorithm>
@@ -201,35 +201,7 @@ QRectF DVDMenu::scaleRectFull(const QRectF &a, const QRectF &b)
 void DVDMenu::drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
     const Platform::CIImage &picture, const QRectF &target)
 {
-    if (!shadow.enabled || !shadow.color.isValid())
-        return;
-    const QColor c = shadow.color.toRgb();
-    auto tint = Platform::CIFilter::filterWithName(QStringLiteral("CISourceInCompositing"));
-    if (!tint)
-        return;
-    tint->setValue(QStringLiteral("inputImage"),
-        QVariant::fromValue(
-            Platform::CIImage::constantColor({ c.redF(), c.greenF(), c.blueF(), c.alphaF() })));
-    tint->setValue(QStringLiteral("inputBackgroundImage"), QVariant::fromValue(picture));
-    Platform::CIImage silhouette = tint->outputImage().cropped(picture.extent());
-    if (shadow.blurRadius > 0) {
-        if (auto blur = Platform::CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))) {
-            blur->setValue(QStringLiteral("inputImage"), QVariant::fromValue(silhouette));
-            blur->setValue(QStringLiteral("inputRadius"), shadow.blurRadius);
-            silhouette = blur->outputImage();
-        }
-    }
-    // The blur spreads past the picture: all of it is drawn, placed as the picture is.
-    const QRectF extent = picture.extent();
-    if (extent.isEmpty())
-        return;
-    const QRectF spread = silhouette.isInfinite() ? extent : silhouette.extent();
-    const double sx = target.width() / extent.width();
-    const double sy = target.height() / extent.height();
-    const QRectF to(target.x() + (spread.x() - extent.x()) * sx + shadow.offset.x(),
-        target.y() + (spread.y() - extent.y()) * sy + shadow.offset.y(), spread.width() * sx,
-        spread.height() * sy);
-    context.drawImage(silhouette, to, spread);
+    DVDShadowCache::shared().drawShadow(context, shadow, picture, target);
 }
 
 void DVDMenu::drawItem(const Platform::ObjectPtr &element, const Platform::CIImage &picture) const

@@ -110,7 +110,8 @@ public:
     void drawItem(const Platform::ObjectPtr &element, const Platform::CIImage &picture) const;
     // The picture's silhouette in the shadow's colour, blurred and moved by its offset, drawn
     // where the picture will be drawn at target: the drop shadow of a menu element. Nothing
-    // for a shadow that is off.
+    // for a shadow that is off. Renderings are kept in DVDShadowCache::shared(); what is
+    // drawn is the same with or without them.
     static void drawShadow(Platform::GraphicsContext &context, const DVDShadow &shadow,
         const Platform::CIImage &picture, const QRectF &target);
     static QRectF scaleRectIn(const QRectF &a, const QRectF &b);

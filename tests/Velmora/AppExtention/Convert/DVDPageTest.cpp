@@ -26,10 +26,13 @@
 #include <menus/DVDMenu.h>
 #include <menus/DVDMenuBackgroundResource.h>
 #include <menus/DVDMenuItem.h>
+#include <menus/DVDShadowCache.h>
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+
+#include <functional>
 
 #include <set>
 #include <thread>
@@ -132,6 +135,78 @@ TEST(DVDPage, AnItemsShadowIsItsShapeMovedAndBlurred)
     EXPECT_LT(at(picture, 150, 177).alpha(), 120);
     EXPECT_GT(at(picture, 203, 220).alpha(), 5);
     EXPECT_TRUE(PictureProbe::isClear(at(picture, 150, 120)));
+}
+
+// The shadows a page draws come from renderings kept across drawings; after any change of an
+// item, the page is the one drawn with nothing kept.
+TEST(DVDPage, KeptShadowsFollowEveryChangeOfAnItem)
+{
+    const ProjectAspect wide(1);
+    auto page = barePage();
+    DVDPage::ItemList items;
+    for (int i = 0; i < 3; ++i) {
+        auto item
+            = pictureItem(QRectF(40 + 260 * i, 200, 180, 120), QColor::fromHsv(i * 90, 200, 220));
+        item->setTitleRoundValue(0.2);
+        item->setHasShadow(true);
+        item->setShadowOffsetValue(6);
+        item->setShadowBlursizeValue(8);
+        item->setShadowAngleValue(315);
+        item->setShadowColor(QColor(0, 0, 0, 180));
+        items.push_back(item);
+    }
+    auto text = textItem(QPointF(427, 420), kGreen);
+    text->setHasShadow(true);
+    items.push_back(text);
+    auto button = page->playButtonItem();
+    button->setButtonResource(std::make_shared<MenuFixtures::PictureButton>(filled(kRed, 160, 70)));
+    button->setHasShadow(true);
+    items.push_back(button);
+    page->setItemArray(items);
+    const auto item = items[1];
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+    } changes[] = {
+        { "moved", [&] { item->setFrame(item->frame().translated(13, -7)); } },
+        { "resized", [&] { item->setFrame(item->frame().adjusted(0, 0, 24, 10)); } },
+        { "rounder", [&] { item->setTitleRoundValue(0.5); } },
+        { "other picture", [&] { item->setTitleLocalImage(filled(kBlue, 40, 30)); } },
+        { "colour", [&] { item->setShadowColor(QColor(200, 0, 0, 120)); } },
+        { "blur", [&] { item->setShadowBlursizeValue(3); } },
+        { "distance", [&] { item->setShadowOffsetValue(14); } },
+        { "angle", [&] { item->setShadowAngleValue(200); } },
+        { "shadow off", [&] { item->setHasShadow(false); } },
+        { "shadow on", [&] { item->setHasShadow(true); } },
+        { "other text",
+            [&] {
+                text->textSource()->setTextString(QStringLiteral("Menu two"));
+                text->textSource()->updaeDVDPageItemFrameWhenSizeChanged(*text->textSource());
+            } },
+        { "button",
+            [&] {
+                button->setButtonResource(
+                    std::make_shared<MenuFixtures::PictureButton>(filled(kRed, 100, 70)));
+            } },
+    };
+    DVDShadowCache &cache = DVDShadowCache::shared();
+    QImage before = page->pictureAtTime(0);
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const QImage kept = page->pictureAtTime(0);
+        cache.clear();
+        const QImage fresh = page->pictureAtTime(0);
+        EXPECT_EQ(kept, fresh);
+        EXPECT_NE(kept, before);
+        before = kept;
+    }
+    // Drawn again unchanged: every shadow is a kept one.
+    const auto hits = cache.figures().hits;
+    EXPECT_EQ(page->pictureAtTime(0), before);
+    EXPECT_EQ(cache.figures().hits, hits + 5);
 }
 
 TEST(DVDPage, AStaticTextOverAThumbnailIsOnTop)
