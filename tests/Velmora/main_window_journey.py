@@ -61,14 +61,16 @@ def display_answers(display):
 
 def start_xvfb():
     # Journeys run side by side under ctest. Xvfb's own choice of a free display races
-    # when two start at once (one can end up without its socket), so each journey takes a
-    # number from its own pid and keeps it only once a client gets through.
+    # when two start at once, so each journey takes a number from its own pid and keeps it
+    # only once a client gets through. -noreset: by default the server resets when its
+    # last client leaves (the probe here, a short xdotool), and a client that connects
+    # during the reset is refused.
     for attempt in range(20):
         number = 100 + (os.getpid() * 7 + attempt * 131) % 800
         if os.path.exists('/tmp/.X%d-lock' % number):
             continue
         display = ':%d' % number
-        xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', '1280x1024x24',
+        xvfb = subprocess.Popen(['Xvfb', display, '-noreset', '-screen', '0', '1280x1024x24',
                                  '-nolisten', 'tcp'])
         deadline = time.monotonic() + 10
         while xvfb.poll() is None and time.monotonic() < deadline:
