@@ -258,9 +258,14 @@ void BackgroundMusicWindowController::createMusicDataWithPath(const QString &pat
             m_chooseButton->setEnabled(true);
             const auto file = decodedFile(music);
             if (!music || !file || file->duration() < shortestMusic) {
-                QMessageBox::warning(this, QStringLiteral("Background Music"),
-                    QStringLiteral("The file gives no sound at least half a second long:\n%1")
-                        .arg(path));
+                // Window-modal on the dialog, without a nested event loop.
+                auto *box
+                    = new QMessageBox(QMessageBox::Warning, QStringLiteral("Background Music"),
+                        QStringLiteral("The file gives no sound at least half a second long:\n%1")
+                            .arg(path),
+                        QMessageBox::Ok, this);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
                 return;
             }
             const auto clip = music->vcmovie();
