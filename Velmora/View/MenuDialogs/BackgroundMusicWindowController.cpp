@@ -9,21 +9,19 @@
 #include "AppExtention/Convert/MusicData.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/MenuDialogWorker.h"
 
 #include <timeline/LMFFMovie.h>
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -43,24 +41,6 @@ QString pathOf(const MusicData &music)
 {
     const auto source = music.fileSource();
     return source ? source->path() : QString();
-}
-
-// Runs work on a worker thread and done with its result on the main thread, unless the
-// dialog is gone by then.
-template <class Result>
-void offMainThread(QObject *owner, std::function<Result()> work, std::function<void(Result)> done)
-{
-    QPointer<QObject> guard(owner);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
-        Result result = work();
-        QMetaObject::invokeMethod(
-            guard.data() ? guard.data() : QCoreApplication::instance(),
-            [guard, done, result = std::move(result)]() mutable {
-                if (guard)
-                    done(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 } // namespace
@@ -198,7 +178,7 @@ void BackgroundMusicWindowController::showForPage(
         m_musicPath = path;
         m_pathLabel->setText(QStringLiteral("Opening %1…").arg(path));
         const uint64_t generation = ++m_loadGeneration;
-        offMainThread<std::shared_ptr<MusicData>>(
+        MenuDialogWorker::run<std::shared_ptr<MusicData>>(
             this, [pageMusic] { return createMusicDataWithPageMusic(*pageMusic); },
             [this, generation, pageMusic, path](std::shared_ptr<MusicData> music) {
                 if (generation != m_loadGeneration)
@@ -249,7 +229,7 @@ void BackgroundMusicWindowController::createMusicDataWithPath(const QString &pat
         return;
     const uint64_t generation = ++m_loadGeneration;
     m_chooseButton->setEnabled(false);
-    offMainThread<std::shared_ptr<MusicData>>(
+    MenuDialogWorker::run<std::shared_ptr<MusicData>>(
         this, [path] { return MusicData::musicDataWithPath(path); },
         [this, generation, path](std::shared_ptr<MusicData> music) {
             if (generation != m_loadGeneration)

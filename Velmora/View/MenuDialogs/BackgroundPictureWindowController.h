@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class BackPictureItem;
+class BgPictureCanvasView;
+class DVDLibraryResource;
+class DVDMenuBackgroundResource;
+class DVDPage;
+class DVDResource;
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTabWidget;
+class SingleBackgroundView;
+
+// The background picture sheet of one menu page: a template background or a picture of the
+// user's own, cut by the crop canvas, or the page's picture slideshow. It edits copies of
+// its own; Apply writes them to the page, Apply to all to every page, Cancel drops them.
+// An own picture is read on a worker thread and refused when it cannot be read.
+class BackgroundPictureWindowController : public QDialog
+{
+public:
+    struct GridLayout
+    {
+        QList<QRect> cells;
+        float height = 0;
+    };
+    // The template grid for n cells of 100 x 90 in a scroll area of content size W x H.
+    static GridLayout layoutFrameView(int n, float width, float height);
+
+    explicit BackgroundPictureWindowController(QWidget *parent = nullptr);
+    ~BackgroundPictureWindowController() override;
+
+    // Loads the page and opens the dialog as a sheet on parent; the template grid is made
+    // from library on first use. Returns at once.
+    void showForPage(std::shared_ptr<DVDResource> dvd, std::shared_ptr<DVDPage> page,
+        std::shared_ptr<DVDLibraryResource> library, QWidget *parent);
+
+    // Reads the picture on a worker thread and shows it with its whole 16:9 region.
+    void choosePicturePath(const QString &path);
+    bool isLoading() const { return m_loading; }
+    void chooseTemplate(const std::shared_ptr<DVDMenuBackgroundResource> &source);
+    void setUseLocal(bool useLocal);
+    void setUseSliderShow(bool useSliderShow);
+    void applyAction();
+    void applyToAllAction();
+
+    bool useLocal() const { return m_useLocal; }
+    bool useSliderShow() const { return m_useSliderShow; }
+    QString localPath() const { return m_localPath; }
+    std::shared_ptr<DVDMenuBackgroundResource> templateSource() const { return m_templateSource; }
+    std::shared_ptr<DVDMenuBackgroundResource> localPicResource() const
+    {
+        return m_localPicResource;
+    }
+    QRectF imageCanvasRect() const;
+    QRectF imageCropRect() const;
+    BgPictureCanvasView *canvasView() const { return m_canvasView; }
+    QList<SingleBackgroundView *> templateCells() const { return m_cells; }
+    QScrollArea *templateScrollArea() const { return m_scroll; }
+    QRadioButton *templateChoice() const { return m_templateChoice; }
+    QRadioButton *localChoice() const { return m_localChoice; }
+    QCheckBox *slideshowBox() const { return m_slideshowBox; }
+    QPushButton *choosePictureButton() const { return m_choosePicture; }
+    QPushButton *applyButton() const { return m_applyButton; }
+    QPushButton *applyToAllButton() const { return m_applyToAllButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QFileDialog *openPanel() const { return m_openPanel; }
+    QTabWidget *imageModeTabView() const { return m_tabs; }
+
+private:
+    void loadTemplatePictureResource(const std::shared_ptr<DVDLibraryResource> &library);
+    void updateSettingWhenPageChanged();
+    void flushCanvasImageWhenChanged(const QImage &image);
+    void refreshGrid();
+    std::shared_ptr<DVDMenuBackgroundResource> chosenResource() const;
+    bool refuseEmptySlideshow();
+    void writeToPage(DVDPage &page);
+    void windowDidClose();
+
+    std::shared_ptr<DVDResource> m_dvd;
+    std::shared_ptr<DVDPage> m_page;
+    std::shared_ptr<DVDLibraryResource> m_library;
+    std::shared_ptr<DVDMenuBackgroundResource> m_templateSource;
+    std::shared_ptr<DVDMenuBackgroundResource> m_localPicResource;
+    QString m_localPath;
+    bool m_useLocal = false;
+    bool m_useSliderShow = false;
+    bool m_loading = false;
+    std::vector<std::shared_ptr<BackPictureItem>> m_multiSourceArray;
+    QStringList m_backSourcePathArray;
+
+    QTabWidget *m_tabs = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_grid = nullptr;
+    QList<SingleBackgroundView *> m_cells;
+    QRadioButton *m_templateChoice = nullptr;
+    QRadioButton *m_localChoice = nullptr;
+    QPushButton *m_choosePicture = nullptr;
+    QLabel *m_localLabel = nullptr;
+    BgPictureCanvasView *m_canvasView = nullptr;
+    QCheckBox *m_slideshowBox = nullptr;
+    QLabel *m_slideshowLabel = nullptr;
+    QPushButton *m_applyButton = nullptr;
+    QPushButton *m_applyToAllButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QFileDialog *m_openPanel = nullptr;
+};

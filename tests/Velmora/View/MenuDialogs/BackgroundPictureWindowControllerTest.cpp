@@ -1,0 +1,293 @@
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
+#include <View/MenuDialogs/BackgroundPictureWindowController.h>
+#include <View/MenuDialogs/BgPictureCanvasView.h>
+#include <View/MenuDialogs/SingleBackgroundView.h>
+
+#include "MenuDialogsFixture.h"
+#include "support/MessageBoxes.h"
+
+#include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenuBackgroundResource.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+QString pictureOf(int width, int height)
+{
+    return TestSupport::mediaFixture(
+        QStringLiteral("menu-background-%1x%2.png").arg(width).arg(height),
+        { "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1x%2").arg(width).arg(height),
+            "-frames:v", "1" });
+}
+
+QMessageBox *shownMessageBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void expectRect(const QRectF &actual, const QRectF &expected, double tolerance = 0.05)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
+    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
+}
+
+TEST(BackgroundTemplateGrid, ColumnsSpacingAndHeight)
+{
+    struct Case
+    {
+        int cells;
+        float width, height;
+        int columns;
+        int spacing;
+        float minHeight;
+    };
+    const Case cases[] = {
+        { 6, 440, 100, 4, 8, 195 },
+        { 1, 110, 90, 1, 5, 100 },
+        { 3, 50, 90, 1, 0, 290 }, // narrower than a column: still one
+        { 0, 440, 120, 4, 8, 120 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto grid
+            = BackgroundPictureWindowController::layoutFrameView(c.cells, c.width, c.height);
+        ASSERT_EQ(grid.cells.size(), c.cells);
+        EXPECT_GE(grid.height, c.minHeight);
+        if (c.cells == 0)
+            continue;
+        EXPECT_EQ(grid.cells[0].topLeft(), QPoint(c.spacing, 5));
+        EXPECT_EQ(grid.cells[0].size(), QSize(100, 90));
+        if (c.cells > c.columns) {
+            EXPECT_EQ(grid.cells[c.columns].topLeft(), QPoint(c.spacing, 100)); // next row
+        }
+    }
+}
+
+class BackgroundPictureWindow : public MenuDialogsFixture
+{
+protected:
+    void SetUp() override
+    {
+        MenuDialogsFixture::SetUp();
+        library = DVDLibraryResource::share();
+        ASSERT_GE(library->backgrounds().size(), 3);
+        for (const auto &page : dvd->pageArray()) {
+            page->setMenu_drawer(BackgroundRenderData::defaultDrawer());
+            page->setBackgourndPictureResource(library->backgrounds()[0]);
+            const QImage picture = library->backgrounds()[0]->backgroundImage();
+            const QRectF region = ControllerFunction::imageCanvasWithMax16_9RectWithImage(picture);
+            page->setImageCanvasRect(region);
+            page->setImageCropRect(region);
+        }
+        dialog = new BackgroundPictureWindowController(window.get()); // the window owns it
+    }
+    void open(const std::shared_ptr<DVDPage> &page)
+    {
+        dialog->showForPage(dvd, page, library, window.get());
+    }
+    void chooseFile(const QString &path)
+    {
+        dialog->choosePicturePath(path);
+        ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    }
+    SingleBackgroundView *cellOf(const std::shared_ptr<DVDMenuBackgroundResource> &background)
+    {
+        for (SingleBackgroundView *cell : dialog->templateCells())
+            if (cell->backSource() == background)
+                return cell;
+        return nullptr;
+    }
+    QList<SingleBackgroundView *> highlighted() const
+    {
+        QList<SingleBackgroundView *> cells;
+        for (SingleBackgroundView *cell : dialog->templateCells())
+            if (cell->isHighlighted())
+                cells << cell;
+        return cells;
+    }
+
+    std::shared_ptr<DVDLibraryResource> library;
+    BackgroundPictureWindowController *dialog = nullptr;
+};
+
+TEST_F(BackgroundPictureWindow, TheGridHoldsEveryTemplateAndHighlightsThePages)
+{
+    const auto chosen = library->backgrounds()[2];
+    first->setBackgourndPictureResource(chosen);
+    open(first);
+    EXPECT_EQ(dialog->templateCells().size(), library->backgrounds().size());
+    EXPECT_FALSE(dialog->useLocal());
+    ASSERT_EQ(highlighted().size(), 1);
+    EXPECT_EQ(highlighted()[0]->backSource(), chosen);
+    for (SingleBackgroundView *cell : dialog->templateCells())
+        EXPECT_FALSE(cell->accessibleName().isEmpty());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+}
+
+TEST_F(BackgroundPictureWindow, APageWithItsOwnPictureHighlightsNoCell)
+{
+    auto own = DVDMenuBackgroundResource::resourceWithPath(pictureOf(1600, 1200));
+    first->setBackgourndPictureResource(own);
+    first->setImageCanvasRect(QRectF(0, 150, 1600, 900));
+    first->setImageCropRect(QRectF(400, 300, 800, 450));
+    open(first);
+    EXPECT_TRUE(dialog->useLocal());
+    EXPECT_EQ(dialog->localPicResource(), own);
+    EXPECT_TRUE(highlighted().isEmpty());
+    expectRect(dialog->imageCropRect(), QRectF(400, 300, 800, 450), 0.1);
+    EXPECT_TRUE(dialog->localChoice()->isChecked());
+}
+
+TEST_F(BackgroundPictureWindow, AnOwnPictureIsReadOffTheWindowWithItsWhole16By9Region)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    ASSERT_TRUE(dialog->localPicResource());
+    EXPECT_EQ(dialog->localPath(), pictureOf(1600, 1200));
+    EXPECT_FALSE(dialog->useLocal()); // choosing a file leaves the switch
+    dialog->localChoice()->click();
+    EXPECT_TRUE(dialog->useLocal());
+    expectRect(dialog->imageCanvasRect(), QRectF(0, 150, 1600, 900));
+    expectRect(dialog->imageCropRect(), QRectF(0, 150, 1600, 900));
+}
+
+TEST_F(BackgroundPictureWindow, AnUnreadablePictureIsRefusedWithAMessage)
+{
+    open(first);
+    const QString text = TestSupport::inputFixture("not-a-picture.png", "plain text");
+    chooseFile(text);
+    QMessageBox *box = shownMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(text));
+    pressButton(box, "OK");
+    EXPECT_FALSE(dialog->localPicResource());
+    EXPECT_TRUE(dialog->localPath().isEmpty());
+}
+
+TEST_F(BackgroundPictureWindow, ATemplateAfterAnOwnPictureResetsTheCropToItsWholeRegion)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    const auto other = library->backgrounds()[1];
+    QTest::mouseClick(cellOf(other), Qt::LeftButton);
+    EXPECT_FALSE(dialog->useLocal());
+    EXPECT_EQ(dialog->templateSource(), other);
+    const QRectF region
+        = ControllerFunction::imageCanvasWithMax16_9RectWithImage(other->backgroundImage());
+    expectRect(dialog->imageCropRect(), region, 0.5);
+}
+
+TEST_F(BackgroundPictureWindow, ApplyStoresTheTemplateWhenTheSwitchIsOnIt)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    const auto other = library->backgrounds()[1];
+    dialog->chooseTemplate(other);
+    dialog->templateChoice()->click();
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(first->backgourndPictureResource(), other);
+    EXPECT_EQ(second->backgourndPictureResource(), library->backgrounds()[0]);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(edited());
+}
+
+TEST_F(BackgroundPictureWindow, ApplyToAllSharesOneResourceWithArraysOfEachPagesOwn)
+{
+    auto pictures
+        = std::vector<std::shared_ptr<BackPictureItem>> { std::make_shared<BackPictureItem>(),
+              std::make_shared<BackPictureItem>() };
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray(pictures);
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    QTest::mouseClick(dialog->applyToAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(first->backgourndPictureResource());
+    EXPECT_EQ(first->backgourndPictureResource(), second->backgourndPictureResource());
+    EXPECT_EQ(first->backgourndPictureResource(), dialog->localPicResource());
+    expectRect(second->imageCropRect(), QRectF(0, 150, 1600, 900));
+    const auto a = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+    const auto b = std::dynamic_pointer_cast<BackgroundRenderData>(second->menu_drawer());
+    EXPECT_EQ(a->imageItemArray(), pictures);
+    EXPECT_EQ(b->imageItemArray(), pictures); // the same pictures, each page's own list
+}
+
+TEST_F(BackgroundPictureWindow, AnEmptySlideshowIsRefusedAndNothingWritten)
+{
+    const auto before = first->backgourndPictureResource();
+    open(first);
+    dialog->chooseTemplate(library->backgrounds()[2]);
+    dialog->slideshowBox()->click();
+    for (QPushButton *button : { dialog->applyButton(), dialog->applyToAllButton() }) {
+        SCOPED_TRACE(button->text().toStdString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMessageBox *box = shownMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "Please import photos .");
+        pressButton(box, "OK");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(first->backgourndPictureResource(), before);
+        EXPECT_FALSE(first->use_menu_drawer());
+    }
+}
+
+TEST_F(BackgroundPictureWindow, ASlideshowWithPicturesIsApplied)
+{
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray({ std::make_shared<BackPictureItem>() });
+    open(first);
+    dialog->slideshowBox()->click();
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    EXPECT_TRUE(first->use_menu_drawer());
+    EXPECT_FALSE(second->use_menu_drawer());
+}
+
+TEST_F(BackgroundPictureWindow, CancelLeavesEveryPageButMarksTheDocumentEdited)
+{
+    const QRectF crop = first->imageCropRect();
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    dialog->slideshowBox()->click();
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(first->backgourndPictureResource(), library->backgrounds()[0]);
+    EXPECT_EQ(first->imageCropRect(), crop);
+    EXPECT_FALSE(first->use_menu_drawer());
+    EXPECT_TRUE(edited());
+}
+
+TEST_F(BackgroundPictureWindow, ClosingWhileTheOpenPanelIsUpStillEndsTheDialog)
+{
+    open(first);
+    QTest::mouseClick(dialog->choosePictureButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->openPanel()->isVisible());
+    EXPECT_TRUE(dialog->openPanel()->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->close();
+    EXPECT_FALSE(dialog->openPanel()->isVisible());
+    EXPECT_TRUE(edited());
+}
+
+TEST_F(BackgroundPictureWindow, ScreenshotForReview)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    dialog->canvasView()->shapeView();
+    screenshot(dialog, QStringLiteral("background-picture-dialog"));
+}
+
+} // namespace
