@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -51,7 +52,11 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
 {
     setWindowTitle(QStringLiteral("Background Music"));
     setAccessibleName(windowTitle());
-    setStyleSheet(QStringLiteral("BackgroundMusicWindowController { background: #3a3836; }"));
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(58, 56, 54));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    setPalette(dark);
+    setAutoFillBackground(true);
     m_player->setDelegate(this);
     m_player->setIsPreview(true);
 

@@ -34,6 +34,7 @@ namespace {
 
 constexpr int cellWidth = 100;
 constexpr int cellHeight = 90;
+constexpr int gridWidth = 440; // the grid's content width: four columns
 
 // An alert over the dialog, window-modal and without a nested event loop.
 void alert(QWidget *parent, const QString &text)
@@ -80,7 +81,9 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     auto *pictureTab = new QWidget;
     m_scroll = new QScrollArea(pictureTab);
     m_scroll->setAccessibleName(QStringLiteral("Template backgrounds"));
-    m_scroll->setFixedSize(440 + m_scroll->frameWidth() * 2 + 16, 220);
+    m_scroll->setFixedSize(
+        gridWidth + m_scroll->frameWidth() * 2 + m_scroll->verticalScrollBar()->sizeHint().width(),
+        220);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid = new QWidget;
@@ -95,7 +98,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_localLabel = new QLabel(pictureTab);
     m_localLabel->setAccessibleName(QStringLiteral("Picture file"));
     m_canvasView = new BgPictureCanvasView(pictureTab);
-    m_canvasView->setFixedSize(440, 268);
+    m_canvasView->setFixedSize(440, 256); // a 16:9 canvas rectangle fits its inset bounds
     m_canvasView->updateViewBoundsWithRect(m_canvasView->defaultCanvasRect());
 
     auto *localRow = new QHBoxLayout;
@@ -170,9 +173,9 @@ void BackgroundPictureWindowController::loadTemplatePictureResource(
             m_cells << cell;
             m_backSourcePathArray << background->fullPath();
         }
-    const float width = float(m_scroll->viewport()->width());
-    const GridLayout grid
-        = layoutFrameView(int(m_cells.size()), width, float(m_scroll->viewport()->height()));
+    const float width = gridWidth;
+    const GridLayout grid = layoutFrameView(
+        int(m_cells.size()), width, float(m_scroll->height() - 2 * m_scroll->frameWidth()));
     for (int i = 0; i < m_cells.size(); ++i) {
         m_cells[i]->setGeometry(grid.cells[i]);
         m_cells[i]->show();

@@ -2,6 +2,7 @@
 #include <AppExtention/Convert/BackgroundRenderData.h>
 #include <View/MenuDialogs/BackgroundPictureWindowController.h>
 #include <View/MenuDialogs/BgPictureCanvasView.h>
+#include <View/MenuDialogs/BgPictureShapeView.h>
 #include <View/MenuDialogs/SingleBackgroundView.h>
 
 #include "MenuDialogsFixture.h"
@@ -286,7 +287,13 @@ TEST_F(BackgroundPictureWindow, ScreenshotForReview)
     open(first);
     chooseFile(pictureOf(1600, 1200));
     dialog->localChoice()->click();
-    dialog->canvasView()->shapeView();
+    // A smaller crop, so that the dimmed surround shows.
+    BgPictureShapeView *shape = dialog->canvasView()->shapeView();
+    const QRectF crop = shape->cropRect();
+    const QPointF corner
+        = BgPictureShapeView::dragPointFromDragType(BgPictureShapeView::TopLeft, crop);
+    shape->doDragActionForOrigin(
+        BgPictureShapeView::TopLeft, corner, corner + QPointF(120, 0), crop);
     screenshot(dialog, QStringLiteral("background-picture-dialog"));
 }
 
