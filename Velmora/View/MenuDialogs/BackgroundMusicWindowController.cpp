@@ -9,6 +9,7 @@
 #include "AppExtention/Convert/MusicData.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
 
 #include <timeline/LMFFMovie.h>
@@ -19,7 +20,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QSlider>
@@ -93,10 +93,7 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
     m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
     m_applyToAllButton = new QPushButton(QStringLiteral("Apply to All"), this);
     m_applyButton->setDefault(true);
-    m_openPanel = new QFileDialog(this, QStringLiteral("Choose Music"));
-    m_openPanel->setOption(QFileDialog::DontUseNativeDialog);
-    m_openPanel->setFileMode(QFileDialog::ExistingFile);
-    m_openPanel->setAcceptMode(QFileDialog::AcceptOpen);
+    m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Music"), false);
 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_pathLabel, 1);
@@ -243,14 +240,9 @@ void BackgroundMusicWindowController::createMusicDataWithPath(const QString &pat
             m_chooseButton->setEnabled(true);
             const auto file = decodedFile(music);
             if (!music || !file || file->duration() < shortestMusic) {
-                // Window-modal on the dialog, without a nested event loop.
-                auto *box
-                    = new QMessageBox(QMessageBox::Warning, QStringLiteral("Background Music"),
-                        QStringLiteral("The file gives no sound at least half a second long:\n%1")
-                            .arg(path),
-                        QMessageBox::Ok, this);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
+                MenuDialogPanels::showAlert(this,
+                    QStringLiteral("The file gives no sound at least half a second long:\n%1")
+                        .arg(path));
                 return;
             }
             const auto clip = music->vcmovie();

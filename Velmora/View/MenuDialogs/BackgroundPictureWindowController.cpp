@@ -7,6 +7,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
 #include "View/MenuDialogs/SingleBackgroundView.h"
 
@@ -17,9 +18,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -35,22 +34,6 @@ namespace {
 constexpr int cellWidth = 100;
 constexpr int cellHeight = 90;
 constexpr int gridWidth = 440; // the grid's content width: four columns
-
-// An alert over the dialog, window-modal and without a nested event loop.
-void alert(QWidget *parent, const QString &text)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
-QString imageFilter()
-{
-    QStringList patterns;
-    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(suffix);
-    return QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
 
 } // namespace
 
@@ -135,10 +118,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
 
-    m_openPanel = new QFileDialog(this, QStringLiteral("Choose Picture"));
-    m_openPanel->setOption(QFileDialog::DontUseNativeDialog);
-    m_openPanel->setFileMode(QFileDialog::ExistingFile);
-    m_openPanel->setNameFilter(imageFilter());
+    m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Picture"), true);
 
     connect(m_templateChoice, &QRadioButton::clicked, this, [this] { setUseLocal(false); });
     connect(m_localChoice, &QRadioButton::clicked, this, [this] { setUseLocal(true); });
@@ -290,7 +270,8 @@ void BackgroundPictureWindowController::choosePicturePath(const QString &path)
             m_loading = false;
             m_choosePicture->setEnabled(true);
             if (!resource || resource->backgroundImage().isNull()) {
-                alert(this, QStringLiteral("The picture cannot be read:\n%1").arg(path));
+                MenuDialogPanels::showAlert(
+                    this, QStringLiteral("The picture cannot be read:\n%1").arg(path));
                 return;
             }
             m_localPath = path;
@@ -314,7 +295,7 @@ bool BackgroundPictureWindowController::refuseEmptySlideshow()
 {
     if (!m_useSliderShow || !m_multiSourceArray.empty())
         return false;
-    alert(this, QStringLiteral("Please import photos ."));
+    MenuDialogPanels::showAlert(this, QStringLiteral("Please import photos ."));
     return true;
 }
 

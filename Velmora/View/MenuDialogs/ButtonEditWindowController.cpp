@@ -7,6 +7,7 @@
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
 #include "View/MenuDialogs/SingleButtonView.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
@@ -18,9 +19,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -132,13 +131,7 @@ ButtonEditWindowController::ButtonEditWindowController(QWidget *parent)
     m_chooseImage->setAccessibleName(QStringLiteral("Choose button picture"));
     m_done = new QPushButton(QStringLiteral("Done"), this);
     m_done->setDefault(true);
-    m_openPanel = new QFileDialog(this, QStringLiteral("Choose Button Picture"));
-    m_openPanel->setOption(QFileDialog::DontUseNativeDialog);
-    m_openPanel->setFileMode(QFileDialog::ExistingFile);
-    QStringList patterns;
-    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(suffix);
-    m_openPanel->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(' ')));
+    m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Button Picture"), true);
 
     auto *choiceRow = new QHBoxLayout;
     choiceRow->addWidget(m_pictureChoice);
@@ -341,11 +334,8 @@ void ButtonEditWindowController::chooseButtonLocalImagePath(const QString &path)
             m_loading = false;
             m_chooseImage->setEnabled(true);
             if (!readable) {
-                auto *box = new QMessageBox(QMessageBox::Warning, QString(),
-                    QStringLiteral("The picture cannot be read:\n%1").arg(path), QMessageBox::Ok,
-                    this);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
+                MenuDialogPanels::showAlert(
+                    this, QStringLiteral("The picture cannot be read:\n%1").arg(path));
                 return;
             }
             const auto current = m_item->buttonResource();

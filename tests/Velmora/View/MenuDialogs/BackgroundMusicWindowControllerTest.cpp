@@ -22,15 +22,10 @@
 
 namespace {
 
-constexpr int64_t sec = 1'000'000;
+using MenuDialogsFixtures::musicOf;
+using MenuDialogsFixtures::shownMessageBox;
 
-QString musicOf(double seconds)
-{
-    return TestSupport::mediaFixture(QStringLiteral("menu-music-%1.wav").arg(seconds),
-        { "-f", "lavfi", "-i",
-            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:a",
-            "pcm_s16le" });
-}
+constexpr int64_t sec = 1'000'000;
 
 std::shared_ptr<MusicData> music(
     double seconds, int64_t start, int64_t stop, int64_t fadeIn = 0, int64_t fadeOut = 0)
@@ -48,14 +43,6 @@ std::shared_ptr<MusicData> music(
 double gainOf(const std::shared_ptr<MusicData> &m)
 {
     return std::dynamic_pointer_cast<LMFFMovie>(m->vcmovie()->ffmovie())->volume();
-}
-
-QMessageBox *shownMessageBox()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
 }
 
 class BackgroundMusicWindow : public MenuDialogsFixture

@@ -21,29 +21,9 @@
 
 namespace {
 
-QString pictureOf(int width, int height)
-{
-    return TestSupport::mediaFixture(
-        QStringLiteral("menu-background-%1x%2.png").arg(width).arg(height),
-        { "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1x%2").arg(width).arg(height),
-            "-frames:v", "1" });
-}
-
-QMessageBox *shownMessageBox()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
-void expectRect(const QRectF &actual, const QRectF &expected, double tolerance = 0.05)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
+using MenuDialogsFixtures::expectRect;
+using MenuDialogsFixtures::pictureOf;
+using MenuDialogsFixtures::shownMessageBox;
 
 TEST(BackgroundTemplateGrid, ColumnsSpacingAndHeight)
 {
@@ -161,8 +141,8 @@ TEST_F(BackgroundPictureWindow, AnOwnPictureIsReadOffTheWindowWithItsWhole16By9R
     EXPECT_FALSE(dialog->useLocal()); // choosing a file leaves the switch
     dialog->localChoice()->click();
     EXPECT_TRUE(dialog->useLocal());
-    expectRect(dialog->imageCanvasRect(), QRectF(0, 150, 1600, 900));
-    expectRect(dialog->imageCropRect(), QRectF(0, 150, 1600, 900));
+    expectRect(dialog->imageCanvasRect(), QRectF(0, 150, 1600, 900), 0.05);
+    expectRect(dialog->imageCropRect(), QRectF(0, 150, 1600, 900), 0.05);
 }
 
 TEST_F(BackgroundPictureWindow, AnUnreadablePictureIsRefusedWithAMessage)
@@ -220,7 +200,7 @@ TEST_F(BackgroundPictureWindow, ApplyToAllSharesOneResourceWithArraysOfEachPages
     ASSERT_TRUE(first->backgourndPictureResource());
     EXPECT_EQ(first->backgourndPictureResource(), second->backgourndPictureResource());
     EXPECT_EQ(first->backgourndPictureResource(), dialog->localPicResource());
-    expectRect(second->imageCropRect(), QRectF(0, 150, 1600, 900));
+    expectRect(second->imageCropRect(), QRectF(0, 150, 1600, 900), 0.05);
     const auto a = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
     const auto b = std::dynamic_pointer_cast<BackgroundRenderData>(second->menu_drawer());
     EXPECT_EQ(a->imageItemArray(), pictures);

@@ -2,6 +2,7 @@
 #include <View/MenuDialogs/BgPictureCanvasView.h>
 #include <View/MenuDialogs/BgPictureShapeView.h>
 
+#include "MenuDialogsFixture.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using MenuDialogsFixtures::expectRect;
 
 using Shape = BgPictureShapeView;
 
@@ -34,14 +37,6 @@ protected:
     BgPictureCanvasView canvas;
     QImage picture;
 };
-
-void expectRect(const QRectF &actual, const QRectF &expected, double tolerance = 0.01)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
 
 TEST(BgPictureCanvasRegion, TheLargestCentred16By9Rectangle)
 {

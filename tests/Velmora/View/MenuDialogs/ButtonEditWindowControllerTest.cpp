@@ -20,22 +20,10 @@
 
 namespace {
 
+using MenuDialogsFixtures::pictureOf;
+using MenuDialogsFixtures::shownMessageBox;
+
 using Dialog = ButtonEditWindowController;
-
-QString pictureOf(int width, int height)
-{
-    return TestSupport::mediaFixture(QStringLiteral("menu-button-%1x%2.png").arg(width).arg(height),
-        { "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1x%2").arg(width).arg(height),
-            "-frames:v", "1" });
-}
-
-QMessageBox *shownMessageBox()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
 
 TEST(ButtonKind, FromTheNamesSuffix)
 {

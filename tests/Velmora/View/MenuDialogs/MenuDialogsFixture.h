@@ -12,14 +12,55 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+namespace MenuDialogsFixtures {
+
+// A 440 Hz sine of that many seconds, 48 kHz, as 16-bit PCM WAV.
+inline QString musicOf(double seconds)
+{
+    return TestSupport::mediaFixture(QStringLiteral("menu-music-%1.wav").arg(seconds),
+        { "-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:a",
+            "pcm_s16le" });
+}
+
+// A test pattern picture of that size as PNG.
+inline QString pictureOf(int width, int height)
+{
+    return TestSupport::mediaFixture(
+        QStringLiteral("menu-picture-%1x%2.png").arg(width).arg(height),
+        { "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1x%2").arg(width).arg(height),
+            "-frames:v", "1" });
+}
+
+// The message box shown now, or null.
+inline QMessageBox *shownMessageBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+inline void expectRect(const QRectF &actual, const QRectF &expected, double tolerance = 0.01)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
+    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
+}
+
+} // namespace MenuDialogsFixtures
 
 class MenuDialogsFixture : public ::testing::Test
 {

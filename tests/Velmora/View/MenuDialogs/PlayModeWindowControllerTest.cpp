@@ -13,6 +13,8 @@
 
 namespace {
 
+using MenuDialogsFixtures::musicOf;
+
 class PlayModeWindow : public MenuDialogsFixture
 {
 protected:
@@ -24,14 +26,6 @@ protected:
     void open() { dialog->showForDVD(dvd, window.get()); }
     PlayModeWindowController *dialog = nullptr;
 };
-
-QString musicOf(double seconds)
-{
-    return TestSupport::mediaFixture(QStringLiteral("menu-music-%1.wav").arg(seconds),
-        { "-f", "lavfi", "-i",
-            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:a",
-            "pcm_s16le" });
-}
 
 TEST_F(PlayModeWindow, EachSwitchWritesItsDiscFieldAtOnce)
 {
