@@ -3,22 +3,33 @@
 #include "AppExtention/Convert/DVDCapacity.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
-#include "Controller/MainWindowController.h"
 
 namespace MenuDialogFollowUps {
 
+namespace {
+
+std::function<void()> &capacityRefresh()
+{
+    static std::function<void()> refresh;
+    return refresh;
+}
+
+} // namespace
+
+void setChangeCapacityValue(std::function<void()> refresh)
+{
+    capacityRefresh() = std::move(refresh);
+}
+
 void setDocumentEdited()
 {
-    if (const auto main = ControllerFunction::mainController())
-        main->setDocumentEdited(true);
-    else
-        ControllerFunction::appDelegate().setDocumentEdited(true);
+    ControllerFunction::appDelegate().setDocumentEdited(true);
 }
 
 void changeCapacityValue()
 {
-    if (const auto main = ControllerFunction::mainController())
-        main->changeCapacityValue();
+    if (const auto &refresh = capacityRefresh())
+        refresh();
 }
 
 void updateDvdMenuDuration(const DVDResource &dvd)

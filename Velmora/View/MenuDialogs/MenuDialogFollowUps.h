@@ -1,19 +1,24 @@
 #pragma once
 
+#include <functional>
+
 class DVDResource;
 
-// What the menu dialogs ask of the main window after they change the project: the main
-// window controller's calls when one is registered with ControllerFunction, otherwise the
-// model's own forms of them (the dialogs then also work without a main window, as in tests).
+// What the menu dialogs ask of the main window after they change the project. The dialogs
+// sit below the controllers, so the main window's capacity refresh reaches them as a
+// function that whoever wires the dialogs registers; without one only the model is updated.
 // Main thread only.
 namespace MenuDialogFollowUps {
 
-// Marks the open project edited.
+// Registers the main window's capacity refresh (MainWindowController::changeCapacityValue);
+// an empty function removes it.
+void setChangeCapacityValue(std::function<void()> refresh);
+// Marks the open project edited (the main window follows the project's edited mark).
 void setDocumentEdited();
 // Recomputes the estimated disc size and refreshes the capacity display.
 void changeCapacityValue();
 // Gives every page of the disc its menu length (DVDCapacity's rules), then
-// changeCapacityValue.
+// changeCapacityValue: what MainWindowController::b_updateDvdMenuDuration does.
 void updateDvdMenuDuration(const DVDResource &dvd);
 
 } // namespace MenuDialogFollowUps

@@ -4,6 +4,7 @@
 #include <AppExtention/Convert/MusicData.h>
 #include <View/MenuDialogs/BackgroundMusicWindowController.h>
 #include <View/MenuDialogs/BgMusicProgressView.h>
+#include <View/MenuDialogs/MenuDialogFollowUps.h>
 
 #include "MenuDialogsFixture.h"
 #include "support/MessageBoxes.h"
@@ -198,6 +199,26 @@ TEST_F(BackgroundMusicWindow, ApplyGivesThePageTheDialogsMusicAndItsLength)
         EXPECT_EQ(second->music(), nullptr);
         EXPECT_TRUE(edited());
     }
+}
+
+TEST_F(BackgroundMusicWindow, ApplyAndApplyToAllRefreshTheMainWindowsCapacity)
+{
+    int refreshes = 0;
+    MenuDialogFollowUps::setChangeCapacityValue([&] { ++refreshes; });
+    for (QPushButton *(BackgroundMusicWindowController::*button)() const :
+        { &BackgroundMusicWindowController::applyButton,
+            &BackgroundMusicWindowController::applyToAllButton }) {
+        refreshes = 0;
+        open(first);
+        choose(musicOf(4));
+        QTest::mouseClick((dialog->*button)(), Qt::LeftButton);
+        EXPECT_EQ(refreshes, 1);
+    }
+    refreshes = 0;
+    open(first);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(refreshes, 0);
+    MenuDialogFollowUps::setChangeCapacityValue({});
 }
 
 TEST_F(BackgroundMusicWindow, ApplyWithoutMusicRemovesItAndKeepsTheLength)
