@@ -1,10 +1,12 @@
 #include "View/MenuDialogs/BackgroundPictureWindowController.h"
 
+#include "AppExtention/CommonFunction.h"
 #include "AppExtention/Convert/BackPictureItem.h"
 #include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
@@ -16,9 +18,15 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -34,6 +42,28 @@ namespace {
 constexpr int cellWidth = 100;
 constexpr int cellHeight = 90;
 constexpr int gridWidth = 440; // the grid's content width: four columns
+const QString customTitle = QStringLiteral("Custom");
+
+QComboBox *durationPopup(const QString &name, const QList<double> &presets, QWidget *parent)
+{
+    auto *popup = new QComboBox(parent);
+    popup->setAccessibleName(name);
+    for (const double seconds : presets)
+        popup->addItem(QString::asprintf("%.1f", seconds), seconds);
+    popup->addItem(customTitle);
+    return popup;
+}
+
+QDoubleSpinBox *durationField(const QString &name, double lowest, double highest, QWidget *parent)
+{
+    auto *field = new QDoubleSpinBox(parent);
+    field->setAccessibleName(name);
+    field->setRange(lowest, highest); // the field keeps a typed value within the range
+    field->setDecimals(1);
+    field->setSingleStep(0.1);
+    field->setSuffix(QStringLiteral(" s"));
+    return field;
+}
 
 } // namespace
 
@@ -99,10 +129,52 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
     m_slideshowLabel = new QLabel(slideTab);
     m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow pictures"));
+    m_renderPopUpBtn = new QComboBox(slideTab);
+    m_renderPopUpBtn->setAccessibleName(QStringLiteral("Transition"));
+    m_renderPopUpBtn->addItems(TransitionManager::manager().allCompositionNamesResort());
+    m_renderName = m_renderPopUpBtn->itemText(0);
+    m_imageDurationPopBtn
+        = durationPopup(QStringLiteral("Picture time"), { 1.0, 2.0, 3.0, 4.0, 5.0 }, slideTab);
+    m_customImageDuration = durationField(
+        QStringLiteral("Custom picture time"), shortestPictureTime, longestPictureTime, slideTab);
+    m_transDurationPopBtn
+        = durationPopup(QStringLiteral("Transition time"), { 0.5, 0.8, 1.0, 1.5, 2.0 }, slideTab);
+    m_customTransDuration = durationField(
+        QStringLiteral("Custom transition time"), 0, longestTransitionTime, slideTab);
+    m_listView = new QListWidget(slideTab);
+    m_listView->setAccessibleName(QStringLiteral("Slideshow pictures"));
+    m_listView->setViewMode(QListView::IconMode);
+    m_listView->setIconSize(QSize(100, 56));
+    m_listView->setGridSize(QSize(110, 90));
+    m_listView->setMovement(QListView::Snap);
+    m_listView->setDragDropMode(QAbstractItemView::InternalMove);
+    m_listView->setDefaultDropAction(Qt::MoveAction);
+    m_listView->setMinimumHeight(200);
+    m_addPictures = new QPushButton(QStringLiteral("Add Pictures…"), slideTab);
+    m_deletePicture = new QPushButton(QStringLiteral("Delete Picture"), slideTab);
+    m_importPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Add Pictures"), true);
+    m_importPanel->setFileMode(QFileDialog::ExistingFiles);
+    m_importPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    auto *durations = new QFormLayout;
+    auto *pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(m_imageDurationPopBtn);
+    pictureRow->addWidget(m_customImageDuration);
+    auto *transitionRow = new QHBoxLayout;
+    transitionRow->addWidget(m_transDurationPopBtn);
+    transitionRow->addWidget(m_customTransDuration);
+    durations->addRow(QStringLiteral("Transition:"), m_renderPopUpBtn);
+    durations->addRow(QStringLiteral("Picture time:"), pictureRow);
+    durations->addRow(QStringLiteral("Transition time:"), transitionRow);
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addWidget(m_addPictures);
+    listButtons->addWidget(m_deletePicture);
+    listButtons->addStretch();
+    listButtons->addWidget(m_slideshowLabel);
     auto *slideLayout = new QVBoxLayout(slideTab);
     slideLayout->addWidget(m_slideshowBox);
-    slideLayout->addWidget(m_slideshowLabel);
-    slideLayout->addStretch();
+    slideLayout->addLayout(durations);
+    slideLayout->addWidget(m_listView, 1);
+    slideLayout->addLayout(listButtons);
     m_tabs->addTab(slideTab, QStringLiteral("Slideshow"));
 
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
@@ -127,6 +199,33 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
         &BackgroundPictureWindowController::choosePicturePath);
     connect(m_slideshowBox, &QCheckBox::toggled, this,
         &BackgroundPictureWindowController::setUseSliderShow);
+    connect(m_renderPopUpBtn, &QComboBox::activated, this,
+        [this](int index) { setRenderName(m_renderPopUpBtn->itemText(index)); });
+    connect(m_imageDurationPopBtn, &QComboBox::activated, this, [this](int index) {
+        const bool custom = m_imageDurationPopBtn->itemText(index) == customTitle;
+        m_customImageDuration->setVisible(custom);
+        if (!custom)
+            setImageDuration(m_imageDurationPopBtn->itemData(index).toDouble());
+    });
+    connect(m_customImageDuration, &QDoubleSpinBox::valueChanged, this,
+        &BackgroundPictureWindowController::setImageDuration);
+    connect(m_transDurationPopBtn, &QComboBox::activated, this, [this](int index) {
+        const bool custom = m_transDurationPopBtn->itemText(index) == customTitle;
+        m_customTransDuration->setVisible(custom);
+        if (!custom)
+            setRenderDuration(m_transDurationPopBtn->itemData(index).toDouble());
+    });
+    connect(m_customTransDuration, &QDoubleSpinBox::valueChanged, this,
+        &BackgroundPictureWindowController::setRenderDuration);
+    connect(m_addPictures, &QPushButton::clicked, this, [this] { m_importPanel->open(); });
+    connect(m_importPanel, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
+        importImageDataFromFile(paths, int(m_multiSourceArray.size()));
+    });
+    connect(m_deletePicture, &QPushButton::clicked, this,
+        &BackgroundPictureWindowController::deleteSelectedPicture);
+    // A drag within the list reorders the pictures.
+    connect(m_listView->model(), &QAbstractItemModel::rowsMoved, this,
+        &BackgroundPictureWindowController::listOrderChanged);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_applyButton, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::applyAction);
@@ -197,18 +296,166 @@ void BackgroundPictureWindowController::updateSettingWhenPageChanged()
     m_canvasView->flushCanvasRectDrawWithImage(resource ? resource->backgroundImage() : QImage(),
         m_page->imageCanvasRect(), m_page->imageCropRect());
 
-    // The slideshow half: the page's pictures and its switch.
+    loadSlideshow();
+    refreshGrid();
+}
+
+void BackgroundPictureWindowController::loadSlideshow()
+{
     m_multiSourceArray.clear();
-    if (const auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(m_page->menu_drawer()))
+    if (const auto drawer
+        = std::dynamic_pointer_cast<BackgroundRenderData>(m_page->menu_drawer())) {
         m_multiSourceArray = drawer->imageItemArray();
+        const int named = m_renderPopUpBtn->findText(drawer->renderName());
+        if (named >= 0) {
+            m_renderPopUpBtn->setCurrentIndex(named);
+            m_renderName = drawer->renderName();
+        }
+        m_imageDuration = drawer->everyImageDuration();
+        m_renderDuration = drawer->everyRenderDuration();
+        m_useRenderDurAsMenuDur = drawer->useRenderDurAsMenuDur();
+    }
+    selectDuration(m_imageDurationPopBtn, m_customImageDuration, m_imageDuration);
+    selectDuration(m_transDurationPopBtn, m_customTransDuration, m_renderDuration);
     m_useSliderShow = m_page->use_menu_drawer();
     {
         const QSignalBlocker block(m_slideshowBox);
         m_slideshowBox->setChecked(m_useSliderShow);
     }
-    m_slideshowLabel->setText(QStringLiteral("%1 pictures").arg(m_multiSourceArray.size()));
     m_tabs->setCurrentIndex(m_useSliderShow ? 1 : 0);
-    refreshGrid();
+    reloadTableView();
+}
+
+void BackgroundPictureWindowController::selectDuration(
+    QComboBox *popup, QDoubleSpinBox *custom, double seconds)
+{
+    const QSignalBlocker blockPopup(popup);
+    const QSignalBlocker blockField(custom);
+    const int index = popup->findText(QString::asprintf("%.1f", seconds));
+    popup->setCurrentIndex(index >= 0 ? index : popup->findText(customTitle));
+    custom->setVisible(index < 0);
+    custom->setValue(seconds);
+}
+
+void BackgroundPictureWindowController::setImageDuration(double seconds)
+{
+    m_imageDuration = std::clamp(seconds, shortestPictureTime, longestPictureTime);
+    reloadTableView();
+}
+
+void BackgroundPictureWindowController::setRenderDuration(double seconds)
+{
+    m_renderDuration = std::clamp(seconds, 0.0, longestTransitionTime);
+    reloadTableView();
+}
+
+void BackgroundPictureWindowController::setRenderName(const QString &name)
+{
+    m_renderName = name;
+}
+
+double BackgroundPictureWindowController::totalPreviewTime() const
+{
+    return BackgroundRenderData::totalTime(
+        m_multiSourceArray.size(), m_imageDuration, m_renderDuration);
+}
+
+void BackgroundPictureWindowController::reloadTableView()
+{
+    const QSignalBlocker block(m_listView->model());
+    const int selected = m_listView->currentRow();
+    m_listView->clear();
+    for (const auto &picture : m_multiSourceArray) {
+        auto *row = new QListWidgetItem(
+            QIcon(QPixmap::fromImage(picture->previewImage16_9())), QString(), m_listView);
+        row->setData(Qt::UserRole, QVariant::fromValue(quintptr(picture.get())));
+        row->setData(Qt::AccessibleTextRole, QFileInfo(picture->path()).fileName());
+    }
+    if (!m_multiSourceArray.empty())
+        m_listView->setCurrentRow(std::clamp(selected, 0, int(m_multiSourceArray.size()) - 1));
+    m_slideshowLabel->setText(
+        QStringLiteral("%1 pictures, %2")
+            .arg(m_multiSourceArray.size())
+            .arg(CommonFunction::timeStrFromSecond(float(totalPreviewTime()))));
+}
+
+void BackgroundPictureWindowController::listOrderChanged()
+{
+    std::vector<std::shared_ptr<BackPictureItem>> ordered;
+    for (int row = 0; row < m_listView->count(); ++row) {
+        const auto key = m_listView->item(row)->data(Qt::UserRole).value<quintptr>();
+        for (const auto &picture : m_multiSourceArray)
+            if (quintptr(picture.get()) == key)
+                ordered.push_back(picture);
+    }
+    // A row the list does not know any more (none should be) leaves the order as it was.
+    if (ordered.size() == m_multiSourceArray.size())
+        m_multiSourceArray = std::move(ordered);
+}
+
+void BackgroundPictureWindowController::deleteSelectedPicture()
+{
+    const int row = m_listView->currentRow();
+    if (row < 0 || row >= int(m_multiSourceArray.size()))
+        return;
+    m_multiSourceArray.erase(m_multiSourceArray.begin() + row);
+    reloadTableView();
+    if (!m_multiSourceArray.empty())
+        m_listView->setCurrentRow(std::min(row, int(m_multiSourceArray.size()) - 1));
+}
+
+QImage BackgroundPictureWindowController::imageWithPath(const QImage &picture, const QSize &size)
+{
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    const QRectF region = CommonFunction::scaleRect(
+        QRectF(QPointF(0, 0), QSizeF(size)), QRectF(QPointF(0, 0), QSizeF(picture.size())));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture, region);
+    return image;
+}
+
+std::shared_ptr<BackPictureItem> BackgroundPictureWindowController::createImageDataWithPath(
+    const QString &path)
+{
+    const QImage picture = ControllerFunction::getNSImageFromPath(path);
+    if (picture.isNull())
+        return {};
+    auto item = std::make_shared<BackPictureItem>();
+    item->setPath(path);
+    item->setPreviewImage4_3(imageWithPath(picture, QSize(640, 480)));
+    item->setPreviewImage16_9(imageWithPath(picture, QSize(854, 480)));
+    return item;
+}
+
+void BackgroundPictureWindowController::importImageDataFromFile(const QStringList &paths, int index)
+{
+    if (paths.isEmpty())
+        return;
+    m_importing = true;
+    m_addPictures->setEnabled(false);
+    m_listView->setEnabled(false);
+    using Items = std::vector<std::shared_ptr<BackPictureItem>>;
+    MenuDialogWorker::run<Items>(
+        this,
+        [paths] {
+            Items items;
+            for (const QString &path : paths)
+                if (auto item = createImageDataWithPath(path))
+                    items.push_back(std::move(item));
+            return items;
+        },
+        [this, index](Items items) {
+            const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
+            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
+            m_importing = false;
+            m_addPictures->setEnabled(true);
+            m_listView->setEnabled(true);
+            reloadTableView();
+        });
 }
 
 void BackgroundPictureWindowController::refreshGrid()
@@ -305,9 +552,12 @@ void BackgroundPictureWindowController::writeToPage(DVDPage &page)
     page.setBackgourndPictureResource(chosenResource());
     page.setImageCanvasRect(imageCanvasRect());
     page.setImageCropRect(imageCropRect());
-    // The slideshow settings are the page's own, kept as they are; each page gets its own
-    // array of the same pictures.
+    // Each page gets its own array of the same pictures.
     if (const auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(page.menu_drawer())) {
+        drawer->setRenderName(m_renderName);
+        drawer->setEveryImageDuration(m_imageDuration);
+        drawer->setEveryRenderDuration(m_renderDuration);
+        drawer->setUseRenderDurAsMenuDur(m_useRenderDurAsMenuDur);
         drawer->setImageItemArray(m_multiSourceArray);
         drawer->b_updateCurrentRenderWithNameOrSizeChanged();
     }
@@ -315,7 +565,7 @@ void BackgroundPictureWindowController::writeToPage(DVDPage &page)
 
 void BackgroundPictureWindowController::applyAction()
 {
-    if (m_loading || refuseEmptySlideshow())
+    if (isLoading() || refuseEmptySlideshow())
         return;
     if (m_page)
         writeToPage(*m_page);
@@ -326,7 +576,7 @@ void BackgroundPictureWindowController::applyAction()
 
 void BackgroundPictureWindowController::applyToAllAction()
 {
-    if (m_loading || refuseEmptySlideshow())
+    if (isLoading() || refuseEmptySlideshow())
         return;
     if (m_dvd) {
         for (const auto &page : m_dvd->pageArray())
@@ -339,7 +589,9 @@ void BackgroundPictureWindowController::applyToAllAction()
 void BackgroundPictureWindowController::windowDidClose()
 {
     m_openPanel->hide();
+    m_importPanel->hide();
     m_multiSourceArray.clear();
+    m_listView->clear();
     ControllerFunction::displayMenuCanvas();
     MenuDialogFollowUps::setDocumentEdited();
     MenuDialogFollowUps::changeCapacityValue();

@@ -16,7 +16,10 @@ class DVDMenuBackgroundResource;
 class DVDPage;
 class DVDResource;
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QFileDialog;
+class QListWidget;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -49,12 +52,46 @@ public:
 
     // Reads the picture on a worker thread and shows it with its whole 16:9 region.
     void choosePicturePath(const QString &path);
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_loading || m_importing; }
     void chooseTemplate(const std::shared_ptr<DVDMenuBackgroundResource> &source);
     void setUseLocal(bool useLocal);
     void setUseSliderShow(bool useSliderShow);
     void applyAction();
     void applyToAllAction();
+
+    // The slideshow tab. Durations are seconds; a custom picture time is kept to 0.5 ... 10,
+    // a custom transition time to 0 ... 4.
+    static constexpr double shortestPictureTime = 0.5;
+    static constexpr double longestPictureTime = 10;
+    static constexpr double longestTransitionTime = 4;
+    // A picture file as a slideshow picture with its 4:3 and 16:9 centre crops; null when the
+    // file cannot be read as a picture. Safe on any thread.
+    static std::shared_ptr<BackPictureItem> createImageDataWithPath(const QString &path);
+    // The largest region of size's aspect centred in the picture, scaled to size.
+    static QImage imageWithPath(const QImage &picture, const QSize &size);
+    // Reads the pictures on a worker thread and inserts those that can be read, in order, at
+    // index (the end when it is out of the list).
+    void importImageDataFromFile(const QStringList &paths, int index);
+    void setImageDuration(double seconds);
+    void setRenderDuration(double seconds);
+    void setRenderName(const QString &name);
+    void deleteSelectedPicture();
+    double totalPreviewTime() const;
+    const std::vector<std::shared_ptr<BackPictureItem>> &multiSourceArray() const
+    {
+        return m_multiSourceArray;
+    }
+    double everyImageDuration() const { return m_imageDuration; }
+    double everyRenderDuration() const { return m_renderDuration; }
+    QString renderName() const { return m_renderName; }
+    QComboBox *renderPopUpBtn() const { return m_renderPopUpBtn; }
+    QComboBox *imageDurationPopBtn() const { return m_imageDurationPopBtn; }
+    QDoubleSpinBox *customImageDurationField() const { return m_customImageDuration; }
+    QComboBox *transDurationPopBtn() const { return m_transDurationPopBtn; }
+    QDoubleSpinBox *customTransDurationField() const { return m_customTransDuration; }
+    QListWidget *listTableView() const { return m_listView; }
+    QPushButton *addPicturesButton() const { return m_addPictures; }
+    QPushButton *deletePictureButton() const { return m_deletePicture; }
 
     bool useLocal() const { return m_useLocal; }
     bool useSliderShow() const { return m_useSliderShow; }
@@ -88,6 +125,10 @@ private:
     bool refuseEmptySlideshow();
     void writeToPage(DVDPage &page);
     void windowDidClose();
+    void loadSlideshow();
+    void selectDuration(QComboBox *popup, QDoubleSpinBox *custom, double seconds);
+    void reloadTableView();
+    void listOrderChanged();
 
     std::shared_ptr<DVDResource> m_dvd;
     std::shared_ptr<DVDPage> m_page;
@@ -99,6 +140,11 @@ private:
     bool m_useSliderShow = false;
     bool m_loading = false;
     std::vector<std::shared_ptr<BackPictureItem>> m_multiSourceArray;
+    QString m_renderName;
+    double m_imageDuration = 3.0;
+    double m_renderDuration = 0.8;
+    bool m_useRenderDurAsMenuDur = true;
+    bool m_importing = false;
     QStringList m_backSourcePathArray;
 
     QTabWidget *m_tabs = nullptr;
@@ -112,6 +158,15 @@ private:
     BgPictureCanvasView *m_canvasView = nullptr;
     QCheckBox *m_slideshowBox = nullptr;
     QLabel *m_slideshowLabel = nullptr;
+    QComboBox *m_renderPopUpBtn = nullptr;
+    QComboBox *m_imageDurationPopBtn = nullptr;
+    QDoubleSpinBox *m_customImageDuration = nullptr;
+    QComboBox *m_transDurationPopBtn = nullptr;
+    QDoubleSpinBox *m_customTransDuration = nullptr;
+    QListWidget *m_listView = nullptr;
+    QPushButton *m_addPictures = nullptr;
+    QPushButton *m_deletePicture = nullptr;
+    QFileDialog *m_importPanel = nullptr;
     QPushButton *m_applyButton = nullptr;
     QPushButton *m_applyToAllButton = nullptr;
     QPushButton *m_cancelButton = nullptr;

@@ -13,7 +13,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -260,6 +263,153 @@ TEST_F(BackgroundPictureWindow, ClosingWhileTheOpenPanelIsUpStillEndsTheDialog)
     dialog->close();
     EXPECT_FALSE(dialog->openPanel()->isVisible());
     EXPECT_TRUE(edited());
+}
+
+// ----- the slideshow tab
+
+TEST_F(BackgroundPictureWindow, TheTransitionPopupListsTheShippedTransitions)
+{
+    QStringList names;
+    for (int i = 0; i < dialog->renderPopUpBtn()->count(); ++i)
+        names << dialog->renderPopUpBtn()->itemText(i);
+    const QStringList shipped = { "Dissolve", "Slide", "Swipe", "Swipe2", "Zoom Dissolve",
+        "Circle Close", "Circle Open" };
+    ASSERT_GE(names.size(), shipped.size());
+    EXPECT_EQ(names.mid(0, shipped.size()), shipped);
+}
+
+TEST_F(BackgroundPictureWindow, TheCustomFieldsKeepTheirRanges)
+{
+    open(first);
+    choose(dialog->imageDurationPopBtn(), "Custom");
+    EXPECT_TRUE(dialog->customImageDurationField()->isHidden() == false);
+    const double pictureCases[][2] = { { 12, 10 }, { 0.2, 0.5 }, { 2.5, 2.5 } };
+    for (const auto &c : pictureCases) {
+        dialog->customImageDurationField()->setValue(c[0]);
+        EXPECT_DOUBLE_EQ(dialog->everyImageDuration(), c[1]) << c[0];
+    }
+    choose(dialog->transDurationPopBtn(), "Custom");
+    dialog->customTransDurationField()->setValue(5);
+    EXPECT_DOUBLE_EQ(dialog->everyRenderDuration(), 4);
+    choose(dialog->imageDurationPopBtn(), "4.0");
+    EXPECT_DOUBLE_EQ(dialog->everyImageDuration(), 4);
+    EXPECT_FALSE(dialog->customImageDurationField()->isHidden() == false);
+}
+
+TEST_F(BackgroundPictureWindow, APageDurationThatIsNoPresetOpensAsCustom)
+{
+    struct Case
+    {
+        double seconds;
+        QString selected;
+        bool customShown;
+    };
+    for (const Case &c : { Case { 2.5, "Custom", true }, Case { 3.0, "3.0", false } }) {
+        auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+        drawer->setEveryImageDuration(c.seconds);
+        open(first);
+        EXPECT_EQ(dialog->imageDurationPopBtn()->currentText(), c.selected);
+        EXPECT_EQ(dialog->customImageDurationField()->isHidden() == false, c.customShown);
+        EXPECT_DOUBLE_EQ(dialog->everyImageDuration(), c.seconds);
+        dialog->reject();
+    }
+}
+
+TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInsertionPoint)
+{
+    open(first);
+    const QString bad = TestSupport::inputFixture("not-a-photo.png", "plain text");
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(1600, 1200) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    dialog->importImageDataFromFile({ pictureOf(640, 360), bad, pictureOf(400, 400) }, 1);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    QStringList order;
+    for (const auto &picture : dialog->multiSourceArray())
+        order << picture->path();
+    EXPECT_EQ(order,
+        QStringList({ pictureOf(320, 240), pictureOf(640, 360), pictureOf(400, 400),
+            pictureOf(1600, 1200) }));
+    EXPECT_EQ(dialog->listTableView()->count(), 4);
+    const auto &item = dialog->multiSourceArray()[0];
+    EXPECT_EQ(item->previewImage4_3().size(), QSize(640, 480));
+    EXPECT_EQ(item->previewImage16_9().size(), QSize(854, 480));
+    // 4 pictures, 3.0 s each and 0.8 s transitions.
+    EXPECT_NEAR(dialog->totalPreviewTime(), 14.4, 1e-9);
+}
+
+TEST_F(BackgroundPictureWindow, ACentreCropCutsTheSurplusEquallyFromBothSides)
+{
+    // A 4000 x 1000 picture: left quarter red, middle green, right quarter blue.
+    QImage picture(4000, 1000, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 4000; ++x)
+            if (x < 1000)
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+            else if (x >= 3000)
+                picture.setPixel(x, y, qRgb(0, 0, 255));
+    // The 4:3 crop is the middle 1333 x 1000, the 16:9 one the middle 1778 x 1000: green.
+    for (const QSize size : { QSize(640, 480), QSize(854, 480) }) {
+        const QImage crop = BackgroundPictureWindowController::imageWithPath(picture, size);
+        ASSERT_EQ(crop.size(), size);
+        EXPECT_EQ(crop.pixel(1, size.height() / 2) & 0xffffff, 0x00ff00u);
+        EXPECT_EQ(crop.pixel(size.width() - 2, size.height() / 2) & 0xffffff, 0x00ff00u);
+    }
+}
+
+TEST_F(BackgroundPictureWindow, TheListReordersAndDeletesPictures)
+{
+    std::vector<std::shared_ptr<BackPictureItem>> pictures;
+    QStringList names;
+    for (const char *name : { "A", "B", "C", "D", "E", "F", "G" }) {
+        auto picture = std::make_shared<BackPictureItem>();
+        picture->setPath(name);
+        pictures.push_back(picture);
+    }
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray(pictures);
+    open(first);
+    const auto order = [&] {
+        QString text;
+        for (const auto &picture : dialog->multiSourceArray())
+            text += picture->path();
+        return text;
+    };
+    ASSERT_EQ(order(), "ABCDEFG");
+    // Dragging A behind D, then G to the front.
+    ASSERT_TRUE(dialog->listTableView()->model()->moveRow({}, 0, {}, 4));
+    EXPECT_EQ(order(), "BCDAEFG");
+    ASSERT_TRUE(dialog->listTableView()->model()->moveRow({}, 6, {}, 0));
+    EXPECT_EQ(order(), "GBCDAEF");
+    dialog->listTableView()->setCurrentRow(1);
+    QTest::mouseClick(dialog->deletePictureButton(), Qt::LeftButton);
+    EXPECT_EQ(order(), "GCDAEF");
+    EXPECT_EQ(dialog->listTableView()->currentRow(), 1);
+    // The page keeps its own list until Apply.
+    EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+                  ->imageItemArray()
+                  .size(),
+        7u);
+}
+
+TEST_F(BackgroundPictureWindow, ApplyWritesTheSlideshowSettings)
+{
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray({ std::make_shared<BackPictureItem>() });
+    open(first);
+    dialog->slideshowBox()->click();
+    choose(dialog->renderPopUpBtn(), "Slide");
+    choose(dialog->imageDurationPopBtn(), "5.0");
+    choose(dialog->transDurationPopBtn(), "1.5");
+    QTest::mouseClick(dialog->applyToAllButton(), Qt::LeftButton);
+    for (const auto &page : { first, second }) {
+        const auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(page->menu_drawer());
+        EXPECT_TRUE(page->use_menu_drawer());
+        EXPECT_EQ(drawer->renderName(), "Slide");
+        EXPECT_DOUBLE_EQ(drawer->everyImageDuration(), 5.0);
+        EXPECT_DOUBLE_EQ(drawer->everyRenderDuration(), 1.5);
+        EXPECT_EQ(drawer->imageItemArray().size(), 1u);
+    }
 }
 
 TEST_F(BackgroundPictureWindow, ScreenshotForReview)
