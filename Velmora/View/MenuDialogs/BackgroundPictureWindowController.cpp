@@ -11,6 +11,7 @@
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
+#include "View/MenuDialogs/MultiBackPicturePreviewView.h"
 #include "View/MenuDialogs/SingleBackgroundView.h"
 
 #include <menus/DVDLibraryResource.h>
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -170,9 +172,26 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     listButtons->addWidget(m_deletePicture);
     listButtons->addStretch();
     listButtons->addWidget(m_slideshowLabel);
+    m_currentRenderData = std::make_shared<BackgroundRenderData>();
+    m_previewView = new MultiBackPicturePreviewView(slideTab);
+    m_previewView->setFixedSize(256, 144);
+    m_previewView->setData(m_currentRenderData);
+    m_previewPlay = new QPushButton(QStringLiteral("Play"), slideTab);
+    m_previewTime = new QLabel(slideTab);
+    m_previewTime->setAccessibleName(QStringLiteral("Preview time"));
+    m_playerTimer = new QTimer(this);
+    m_playerTimer->setInterval(50);
+    auto *previewRow = new QHBoxLayout;
+    auto *previewButtons = new QVBoxLayout;
+    previewButtons->addWidget(m_previewPlay);
+    previewButtons->addWidget(m_previewTime);
+    previewButtons->addStretch();
+    previewRow->addWidget(m_previewView);
+    previewRow->addLayout(previewButtons);
     auto *slideLayout = new QVBoxLayout(slideTab);
     slideLayout->addWidget(m_slideshowBox);
     slideLayout->addLayout(durations);
+    slideLayout->addLayout(previewRow);
     slideLayout->addWidget(m_listView, 1);
     slideLayout->addLayout(listButtons);
     m_tabs->addTab(slideTab, QStringLiteral("Slideshow"));
@@ -226,6 +245,15 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     // A drag within the list reorders the pictures.
     connect(m_listView->model(), &QAbstractItemModel::rowsMoved, this,
         &BackgroundPictureWindowController::listOrderChanged);
+    connect(m_previewPlay, &QPushButton::clicked, this, [this] { m_isPlay ? stop() : play(); });
+    connect(m_playerTimer, &QTimer::timeout, this,
+        &BackgroundPictureWindowController::updateBackPreviewImage);
+    connect(m_listView, &QListWidget::currentRowChanged, this, [this](int row) {
+        stop();
+        if (row >= 0 && row < int(m_multiSourceArray.size()))
+            m_previewView->b_showCurrentSelectedPicture(
+                m_multiSourceArray[size_t(row)]->previewImage16_9());
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_applyButton, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::applyAction);
@@ -340,18 +368,21 @@ void BackgroundPictureWindowController::selectDuration(
 void BackgroundPictureWindowController::setImageDuration(double seconds)
 {
     m_imageDuration = std::clamp(seconds, shortestPictureTime, longestPictureTime);
+    stop();
     reloadTableView();
 }
 
 void BackgroundPictureWindowController::setRenderDuration(double seconds)
 {
     m_renderDuration = std::clamp(seconds, 0.0, longestTransitionTime);
+    stop();
     reloadTableView();
 }
 
 void BackgroundPictureWindowController::setRenderName(const QString &name)
 {
     m_renderName = name;
+    stop();
 }
 
 double BackgroundPictureWindowController::totalPreviewTime() const
@@ -391,6 +422,7 @@ void BackgroundPictureWindowController::listOrderChanged()
     // A row the list does not know any more (none should be) leaves the order as it was.
     if (ordered.size() == m_multiSourceArray.size())
         m_multiSourceArray = std::move(ordered);
+    stop();
 }
 
 void BackgroundPictureWindowController::deleteSelectedPicture()
@@ -402,6 +434,61 @@ void BackgroundPictureWindowController::deleteSelectedPicture()
     reloadTableView();
     if (!m_multiSourceArray.empty())
         m_listView->setCurrentRow(std::min(row, int(m_multiSourceArray.size()) - 1));
+}
+
+void BackgroundPictureWindowController::play()
+{
+    m_previewView->showSlideshow();
+    if (!m_isPlay) {
+        // The preview draws the dialog's settings as they are now.
+        m_currentRenderData->setRenderName(m_renderName);
+        m_currentRenderData->setEveryImageDuration(m_imageDuration);
+        m_currentRenderData->setEveryRenderDuration(m_renderDuration);
+        m_currentRenderData->setImageItemArray(m_multiSourceArray);
+        m_currentRenderData->b_updateCurrentRenderWithNameOrSizeChanged();
+        m_isPlay = true;
+        m_previewView->setPlayTime(0);
+        m_playerTimer->start();
+    }
+    flushPlayButton();
+}
+
+void BackgroundPictureWindowController::stop()
+{
+    if (!m_previewView)
+        return;
+    m_previewView->showSlideshow();
+    if (m_isPlay) {
+        m_playerTimer->stop();
+        m_isPlay = false;
+        m_previewView->setPlayTime(0);
+    }
+    flushPlayButton();
+}
+
+void BackgroundPictureWindowController::updateBackPreviewImage()
+{
+    const double time = m_previewView->playTime() + 0.05;
+    if (time > totalPreviewTime()) {
+        stop();
+        return;
+    }
+    m_previewView->setPlayTime(time);
+    flushPlayButton();
+}
+
+QString BackgroundPictureWindowController::playerTimeString() const
+{
+    return QStringLiteral("%1/%2").arg(
+        CommonFunction::timeStrFromSecond(float(m_isPlay ? m_previewView->playTime() : 0)),
+        CommonFunction::timeStrFromSecond(float(totalPreviewTime())));
+}
+
+void BackgroundPictureWindowController::flushPlayButton()
+{
+    m_previewPlay->setText(m_isPlay ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    m_previewPlay->setAccessibleName(QStringLiteral("%1 preview").arg(m_previewPlay->text()));
+    m_previewTime->setText(playerTimeString());
 }
 
 QImage BackgroundPictureWindowController::imageWithPath(const QImage &picture, const QSize &size)
@@ -588,6 +675,7 @@ void BackgroundPictureWindowController::applyToAllAction()
 
 void BackgroundPictureWindowController::windowDidClose()
 {
+    stop();
     m_openPanel->hide();
     m_importPanel->hide();
     m_multiSourceArray.clear();

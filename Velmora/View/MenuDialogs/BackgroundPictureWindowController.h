@@ -25,6 +25,9 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
+class BackgroundRenderData;
+class MultiBackPicturePreviewView;
 class SingleBackgroundView;
 
 // The background picture sheet of one menu page: a template background or a picture of the
@@ -77,6 +80,15 @@ public:
     void setRenderName(const QString &name);
     void deleteSelectedPicture();
     double totalPreviewTime() const;
+    // The preview: plays the slideshow on a 0.05 s timer until its end; every change of a
+    // setting or of the list stops it.
+    void play();
+    void stop();
+    bool isPlay() const { return m_isPlay; }
+    // "00:00:03/00:00:17": the preview time and the whole slideshow.
+    QString playerTimeString() const;
+    MultiBackPicturePreviewView *previewView() const { return m_previewView; }
+    QPushButton *previewPlayButton() const { return m_previewPlay; }
     const std::vector<std::shared_ptr<BackPictureItem>> &multiSourceArray() const
     {
         return m_multiSourceArray;
@@ -129,6 +141,8 @@ private:
     void selectDuration(QComboBox *popup, QDoubleSpinBox *custom, double seconds);
     void reloadTableView();
     void listOrderChanged();
+    void updateBackPreviewImage();
+    void flushPlayButton();
 
     std::shared_ptr<DVDResource> m_dvd;
     std::shared_ptr<DVDPage> m_page;
@@ -145,6 +159,8 @@ private:
     double m_renderDuration = 0.8;
     bool m_useRenderDurAsMenuDur = true;
     bool m_importing = false;
+    bool m_isPlay = false;
+    std::shared_ptr<BackgroundRenderData> m_currentRenderData;
     QStringList m_backSourcePathArray;
 
     QTabWidget *m_tabs = nullptr;
@@ -167,6 +183,10 @@ private:
     QPushButton *m_addPictures = nullptr;
     QPushButton *m_deletePicture = nullptr;
     QFileDialog *m_importPanel = nullptr;
+    MultiBackPicturePreviewView *m_previewView = nullptr;
+    QPushButton *m_previewPlay = nullptr;
+    QLabel *m_previewTime = nullptr;
+    QTimer *m_playerTimer = nullptr;
     QPushButton *m_applyButton = nullptr;
     QPushButton *m_applyToAllButton = nullptr;
     QPushButton *m_cancelButton = nullptr;

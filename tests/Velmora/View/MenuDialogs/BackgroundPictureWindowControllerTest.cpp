@@ -3,6 +3,7 @@
 #include <View/MenuDialogs/BackgroundPictureWindowController.h>
 #include <View/MenuDialogs/BgPictureCanvasView.h>
 #include <View/MenuDialogs/BgPictureShapeView.h>
+#include <View/MenuDialogs/MultiBackPicturePreviewView.h>
 #include <View/MenuDialogs/SingleBackgroundView.h>
 
 #include "MenuDialogsFixture.h"
@@ -392,6 +393,38 @@ TEST_F(BackgroundPictureWindow, TheListReordersAndDeletesPictures)
         7u);
 }
 
+TEST_F(BackgroundPictureWindow, ThePreviewPlaysToItsEndAndStopsOnAnyChange)
+{
+    open(first);
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    choose(dialog->imageDurationPopBtn(), "1.0");
+    choose(dialog->transDurationPopBtn(), "0.5");
+    EXPECT_NEAR(dialog->totalPreviewTime(), 2.5, 1e-9);
+    EXPECT_EQ(dialog->playerTimeString(), "00:00:00/00:00:02");
+
+    QTest::mouseClick(dialog->previewPlayButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isPlay());
+    EXPECT_EQ(dialog->previewPlayButton()->text(), "Pause");
+    ASSERT_TRUE(settled([&] { return dialog->previewView()->playTime() > 0.3; }));
+    EXPECT_FALSE(dialog->previewView()->grab().isNull());
+    // A change of a setting stops it, back at 0.
+    choose(dialog->transDurationPopBtn(), "0.8");
+    EXPECT_FALSE(dialog->isPlay());
+    EXPECT_DOUBLE_EQ(dialog->previewView()->playTime(), 0);
+
+    // Played to its end it stops by itself.
+    dialog->play();
+    EXPECT_TRUE(settled([&] { return !dialog->isPlay(); }));
+    EXPECT_DOUBLE_EQ(dialog->previewView()->playTime(), 0);
+
+    // Selecting a picture while playing stops and shows that picture.
+    dialog->play();
+    dialog->listTableView()->setCurrentRow(1);
+    EXPECT_FALSE(dialog->isPlay());
+    EXPECT_TRUE(dialog->previewView()->isPreviewSelection());
+}
+
 TEST_F(BackgroundPictureWindow, ApplyWritesTheSlideshowSettings)
 {
     std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
@@ -417,6 +450,13 @@ TEST_F(BackgroundPictureWindow, ScreenshotForReview)
     open(first);
     chooseFile(pictureOf(1600, 1200));
     dialog->localChoice()->click();
+    screenshot(dialog, QStringLiteral("background-picture-dialog"));
+    // The slideshow tab with two pictures.
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    dialog->imageModeTabView()->setCurrentIndex(1);
+    screenshot(dialog, QStringLiteral("background-slideshow-tab"));
+    dialog->imageModeTabView()->setCurrentIndex(0);
     // A smaller crop, so that the dimmed surround shows.
     BgPictureShapeView *shape = dialog->canvasView()->shapeView();
     const QRectF crop = shape->cropRect();
