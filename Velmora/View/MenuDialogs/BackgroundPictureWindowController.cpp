@@ -1,0 +1,686 @@
+#include "View/MenuDialogs/BackgroundPictureWindowController.h"
+
+#include "AppExtention/CommonFunction.h"
+#include "AppExtention/Convert/BackPictureItem.h"
+#include "AppExtention/Convert/BackgroundRenderData.h"
+#include "AppExtention/Convert/DVDPage.h"
+#include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/Function/ControllerFunction.h"
+#include "Transition/TransitionManager.h"
+#include "View/MenuDialogs/BgPictureCanvasView.h"
+#include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/MenuDialogPanels.h"
+#include "View/MenuDialogs/MenuDialogWorker.h"
+#include "View/MenuDialogs/MultiBackPicturePreviewView.h"
+#include "View/MenuDialogs/SingleBackgroundView.h"
+
+#include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenuBackgroundResource.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int cellWidth = 100;
+constexpr int cellHeight = 90;
+constexpr int gridWidth = 440; // the grid's content width: four columns
+const QString customTitle = QStringLiteral("Custom");
+
+QComboBox *durationPopup(const QString &name, const QList<double> &presets, QWidget *parent)
+{
+    auto *popup = new QComboBox(parent);
+    popup->setAccessibleName(name);
+    for (const double seconds : presets)
+        popup->addItem(QString::asprintf("%.1f", seconds), seconds);
+    popup->addItem(customTitle);
+    return popup;
+}
+
+QDoubleSpinBox *durationField(const QString &name, double lowest, double highest, QWidget *parent)
+{
+    auto *field = new QDoubleSpinBox(parent);
+    field->setAccessibleName(name);
+    field->setRange(lowest, highest); // the field keeps a typed value within the range
+    field->setDecimals(1);
+    field->setSingleStep(0.1);
+    field->setSuffix(QStringLiteral(" s"));
+    return field;
+}
+
+} // namespace
+
+BackgroundPictureWindowController::GridLayout BackgroundPictureWindowController::layoutFrameView(
+    int n, float width, float height)
+{
+    GridLayout grid;
+    // A scroll area narrower than one column still shows one.
+    const int columns = std::max(1, int((width - 5) / 105));
+    const int rows = (n + columns - 1) / columns;
+    // Narrower than a column: the cell starts at the left edge.
+    const float spacing = std::max(0.0f, (width - float(cellWidth * columns)) / float(columns + 1));
+    for (int i = 0; i < n; ++i)
+        grid.cells << QRect(int(std::lround((i % columns) * (spacing + cellWidth) + spacing)),
+            (i / columns) * 95 + 5, cellWidth, cellHeight);
+    grid.height = std::max(float(cellHeight * rows + 5 * (rows + 1)), height);
+    return grid;
+}
+
+BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Background Picture"));
+    setAccessibleName(windowTitle());
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setAccessibleName(QStringLiteral("Background kind"));
+    auto *pictureTab = new QWidget;
+    m_scroll = new QScrollArea(pictureTab);
+    m_scroll->setAccessibleName(QStringLiteral("Template backgrounds"));
+    m_scroll->setFixedSize(
+        gridWidth + m_scroll->frameWidth() * 2 + m_scroll->verticalScrollBar()->sizeHint().width(),
+        220);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid = new QWidget;
+    m_grid->setStyleSheet(QStringLiteral("background: rgb(35, 35, 35);"));
+    m_scroll->setWidget(m_grid);
+    m_templateChoice = new QRadioButton(QStringLiteral("Template"), pictureTab);
+    m_localChoice = new QRadioButton(QStringLiteral("My picture"), pictureTab);
+    auto *choice = new QButtonGroup(this);
+    choice->addButton(m_templateChoice);
+    choice->addButton(m_localChoice);
+    m_choosePicture = new QPushButton(QStringLiteral("Choose Picture…"), pictureTab);
+    m_localLabel = new QLabel(pictureTab);
+    m_localLabel->setAccessibleName(QStringLiteral("Picture file"));
+    m_canvasView = new BgPictureCanvasView(pictureTab);
+    m_canvasView->setFixedSize(440, 256); // a 16:9 canvas rectangle fits its inset bounds
+    m_canvasView->updateViewBoundsWithRect(m_canvasView->defaultCanvasRect());
+
+    auto *localRow = new QHBoxLayout;
+    localRow->addWidget(m_templateChoice);
+    localRow->addWidget(m_localChoice);
+    localRow->addWidget(m_choosePicture);
+    localRow->addWidget(m_localLabel, 1);
+    auto *pictureLayout = new QVBoxLayout(pictureTab);
+    pictureLayout->addWidget(m_scroll);
+    pictureLayout->addLayout(localRow);
+    pictureLayout->addWidget(m_canvasView, 0, Qt::AlignHCenter);
+    m_tabs->addTab(pictureTab, QStringLiteral("Picture"));
+
+    auto *slideTab = new QWidget;
+    m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
+    m_slideshowLabel = new QLabel(slideTab);
+    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow pictures"));
+    m_renderPopUpBtn = new QComboBox(slideTab);
+    m_renderPopUpBtn->setAccessibleName(QStringLiteral("Transition"));
+    m_renderPopUpBtn->addItems(TransitionManager::manager().allCompositionNamesResort());
+    m_renderName = m_renderPopUpBtn->itemText(0);
+    m_imageDurationPopBtn
+        = durationPopup(QStringLiteral("Picture time"), { 1.0, 2.0, 3.0, 4.0, 5.0 }, slideTab);
+    m_customImageDuration = durationField(
+        QStringLiteral("Custom picture time"), shortestPictureTime, longestPictureTime, slideTab);
+    m_transDurationPopBtn
+        = durationPopup(QStringLiteral("Transition time"), { 0.5, 0.8, 1.0, 1.5, 2.0 }, slideTab);
+    m_customTransDuration = durationField(
+        QStringLiteral("Custom transition time"), 0, longestTransitionTime, slideTab);
+    m_listView = new QListWidget(slideTab);
+    m_listView->setAccessibleName(QStringLiteral("Slideshow pictures"));
+    m_listView->setViewMode(QListView::IconMode);
+    m_listView->setIconSize(QSize(100, 56));
+    m_listView->setGridSize(QSize(110, 90));
+    m_listView->setMovement(QListView::Snap);
+    m_listView->setDragDropMode(QAbstractItemView::InternalMove);
+    m_listView->setDefaultDropAction(Qt::MoveAction);
+    m_listView->setMinimumHeight(200);
+    m_addPictures = new QPushButton(QStringLiteral("Add Pictures…"), slideTab);
+    m_deletePicture = new QPushButton(QStringLiteral("Delete Picture"), slideTab);
+    m_importPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Add Pictures"), true);
+    m_importPanel->setFileMode(QFileDialog::ExistingFiles);
+    m_importPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    auto *durations = new QFormLayout;
+    auto *pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(m_imageDurationPopBtn);
+    pictureRow->addWidget(m_customImageDuration);
+    auto *transitionRow = new QHBoxLayout;
+    transitionRow->addWidget(m_transDurationPopBtn);
+    transitionRow->addWidget(m_customTransDuration);
+    durations->addRow(QStringLiteral("Transition:"), m_renderPopUpBtn);
+    durations->addRow(QStringLiteral("Picture time:"), pictureRow);
+    durations->addRow(QStringLiteral("Transition time:"), transitionRow);
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addWidget(m_addPictures);
+    listButtons->addWidget(m_deletePicture);
+    listButtons->addStretch();
+    listButtons->addWidget(m_slideshowLabel);
+    m_currentRenderData = std::make_shared<BackgroundRenderData>();
+    m_previewView = new MultiBackPicturePreviewView(slideTab);
+    m_previewView->setFixedSize(256, 144);
+    m_previewView->setData(m_currentRenderData);
+    m_previewPlay = new QPushButton(QStringLiteral("Play"), slideTab);
+    m_previewTime = new QLabel(slideTab);
+    m_previewTime->setAccessibleName(QStringLiteral("Preview time"));
+    m_playerTimer = new QTimer(this);
+    m_playerTimer->setInterval(50);
+    auto *previewRow = new QHBoxLayout;
+    auto *previewButtons = new QVBoxLayout;
+    previewButtons->addWidget(m_previewPlay);
+    previewButtons->addWidget(m_previewTime);
+    previewButtons->addStretch();
+    previewRow->addWidget(m_previewView);
+    previewRow->addLayout(previewButtons);
+    auto *slideLayout = new QVBoxLayout(slideTab);
+    slideLayout->addWidget(m_slideshowBox);
+    slideLayout->addLayout(durations);
+    slideLayout->addLayout(previewRow);
+    slideLayout->addWidget(m_listView, 1);
+    slideLayout->addLayout(listButtons);
+    m_tabs->addTab(slideTab, QStringLiteral("Slideshow"));
+
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_applyToAllButton = new QPushButton(QStringLiteral("Apply to All"), this);
+    m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
+    m_applyButton->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_applyToAllButton);
+    buttons->addWidget(m_applyButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(buttons);
+
+    m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Picture"), true);
+
+    connect(m_templateChoice, &QRadioButton::clicked, this, [this] { setUseLocal(false); });
+    connect(m_localChoice, &QRadioButton::clicked, this, [this] { setUseLocal(true); });
+    connect(m_choosePicture, &QPushButton::clicked, this, [this] { m_openPanel->open(); });
+    connect(m_openPanel, &QFileDialog::fileSelected, this,
+        &BackgroundPictureWindowController::choosePicturePath);
+    connect(m_slideshowBox, &QCheckBox::toggled, this,
+        &BackgroundPictureWindowController::setUseSliderShow);
+    connect(m_renderPopUpBtn, &QComboBox::activated, this,
+        [this](int index) { setRenderName(m_renderPopUpBtn->itemText(index)); });
+    connect(m_imageDurationPopBtn, &QComboBox::activated, this, [this](int index) {
+        const bool custom = m_imageDurationPopBtn->itemText(index) == customTitle;
+        m_customImageDuration->setVisible(custom);
+        if (!custom)
+            setImageDuration(m_imageDurationPopBtn->itemData(index).toDouble());
+    });
+    connect(m_customImageDuration, &QDoubleSpinBox::valueChanged, this,
+        &BackgroundPictureWindowController::setImageDuration);
+    connect(m_transDurationPopBtn, &QComboBox::activated, this, [this](int index) {
+        const bool custom = m_transDurationPopBtn->itemText(index) == customTitle;
+        m_customTransDuration->setVisible(custom);
+        if (!custom)
+            setRenderDuration(m_transDurationPopBtn->itemData(index).toDouble());
+    });
+    connect(m_customTransDuration, &QDoubleSpinBox::valueChanged, this,
+        &BackgroundPictureWindowController::setRenderDuration);
+    connect(m_addPictures, &QPushButton::clicked, this, [this] { m_importPanel->open(); });
+    connect(m_importPanel, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
+        importImageDataFromFile(paths, int(m_multiSourceArray.size()));
+    });
+    connect(m_deletePicture, &QPushButton::clicked, this,
+        &BackgroundPictureWindowController::deleteSelectedPicture);
+    // A drag within the list reorders the pictures.
+    connect(m_listView->model(), &QAbstractItemModel::rowsMoved, this,
+        &BackgroundPictureWindowController::listOrderChanged);
+    connect(m_previewPlay, &QPushButton::clicked, this, [this] { m_isPlay ? stop() : play(); });
+    connect(m_playerTimer, &QTimer::timeout, this,
+        &BackgroundPictureWindowController::updateBackPreviewImage);
+    connect(m_listView, &QListWidget::currentRowChanged, this, [this](int row) {
+        stop();
+        if (row >= 0 && row < int(m_multiSourceArray.size()))
+            m_previewView->b_showCurrentSelectedPicture(
+                m_multiSourceArray[size_t(row)]->previewImage16_9());
+    });
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_applyButton, &QPushButton::clicked, this,
+        &BackgroundPictureWindowController::applyAction);
+    connect(m_applyToAllButton, &QPushButton::clicked, this,
+        &BackgroundPictureWindowController::applyToAllAction);
+    // Every way out ends here, also while the open panel has the focus.
+    connect(this, &QDialog::finished, this, &BackgroundPictureWindowController::windowDidClose);
+}
+
+BackgroundPictureWindowController::~BackgroundPictureWindowController() = default;
+
+void BackgroundPictureWindowController::loadTemplatePictureResource(
+    const std::shared_ptr<DVDLibraryResource> &library)
+{
+    qDeleteAll(m_cells);
+    m_cells.clear();
+    m_backSourcePathArray.clear();
+    m_library = library;
+    if (library)
+        for (const auto &background : library->backgrounds()) {
+            auto *cell = new SingleBackgroundView(background, m_grid);
+            cell->setClickHandler(
+                [this](SingleBackgroundView *view) { chooseTemplate(view->backSource()); });
+            m_cells << cell;
+            m_backSourcePathArray << background->fullPath();
+        }
+    const float width = gridWidth;
+    const GridLayout grid = layoutFrameView(
+        int(m_cells.size()), width, float(m_scroll->height() - 2 * m_scroll->frameWidth()));
+    for (int i = 0; i < m_cells.size(); ++i) {
+        m_cells[i]->setGeometry(grid.cells[i]);
+        m_cells[i]->show();
+    }
+    m_grid->resize(int(width), int(std::ceil(grid.height)));
+}
+
+void BackgroundPictureWindowController::showForPage(std::shared_ptr<DVDResource> dvd,
+    std::shared_ptr<DVDPage> page, std::shared_ptr<DVDLibraryResource> library, QWidget *parent)
+{
+    m_dvd = std::move(dvd);
+    m_page = std::move(page);
+    if (parent && parent != parentWidget())
+        setParent(parent, windowFlags() | Qt::Sheet);
+    setWindowModality(Qt::WindowModal);
+    if (library != m_library || m_cells.isEmpty())
+        loadTemplatePictureResource(library);
+    updateSettingWhenPageChanged();
+    open();
+}
+
+void BackgroundPictureWindowController::updateSettingWhenPageChanged()
+{
+    m_loading = false;
+    if (!m_page)
+        return;
+    const auto resource = m_page->backgourndPictureResource();
+    if (resource && !m_backSourcePathArray.contains(resource->fullPath())) {
+        m_useLocal = true;
+        m_localPath = resource->fullPath();
+        m_localPicResource = resource;
+    } else {
+        m_useLocal = false;
+        m_localPath.clear();
+        m_localPicResource.reset();
+        if (resource)
+            m_templateSource = resource;
+    }
+    m_canvasView->flushCanvasRectDrawWithImage(resource ? resource->backgroundImage() : QImage(),
+        m_page->imageCanvasRect(), m_page->imageCropRect());
+
+    loadSlideshow();
+    refreshGrid();
+}
+
+void BackgroundPictureWindowController::loadSlideshow()
+{
+    m_multiSourceArray.clear();
+    if (const auto drawer
+        = std::dynamic_pointer_cast<BackgroundRenderData>(m_page->menu_drawer())) {
+        m_multiSourceArray = drawer->imageItemArray();
+        const int named = m_renderPopUpBtn->findText(drawer->renderName());
+        if (named >= 0) {
+            m_renderPopUpBtn->setCurrentIndex(named);
+            m_renderName = drawer->renderName();
+        }
+        m_imageDuration = drawer->everyImageDuration();
+        m_renderDuration = drawer->everyRenderDuration();
+        m_useRenderDurAsMenuDur = drawer->useRenderDurAsMenuDur();
+    }
+    selectDuration(m_imageDurationPopBtn, m_customImageDuration, m_imageDuration);
+    selectDuration(m_transDurationPopBtn, m_customTransDuration, m_renderDuration);
+    m_useSliderShow = m_page->use_menu_drawer();
+    {
+        const QSignalBlocker block(m_slideshowBox);
+        m_slideshowBox->setChecked(m_useSliderShow);
+    }
+    m_tabs->setCurrentIndex(m_useSliderShow ? 1 : 0);
+    reloadTableView();
+}
+
+void BackgroundPictureWindowController::selectDuration(
+    QComboBox *popup, QDoubleSpinBox *custom, double seconds)
+{
+    const QSignalBlocker blockPopup(popup);
+    const QSignalBlocker blockField(custom);
+    const int index = popup->findText(QString::asprintf("%.1f", seconds));
+    popup->setCurrentIndex(index >= 0 ? index : popup->findText(customTitle));
+    custom->setVisible(index < 0);
+    custom->setValue(seconds);
+}
+
+void BackgroundPictureWindowController::setImageDuration(double seconds)
+{
+    m_imageDuration = std::clamp(seconds, shortestPictureTime, longestPictureTime);
+    stop();
+    reloadTableView();
+}
+
+void BackgroundPictureWindowController::setRenderDuration(double seconds)
+{
+    m_renderDuration = std::clamp(seconds, 0.0, longestTransitionTime);
+    stop();
+    reloadTableView();
+}
+
+void BackgroundPictureWindowController::setRenderName(const QString &name)
+{
+    m_renderName = name;
+    stop();
+}
+
+double BackgroundPictureWindowController::totalPreviewTime() const
+{
+    return BackgroundRenderData::totalTime(
+        m_multiSourceArray.size(), m_imageDuration, m_renderDuration);
+}
+
+void BackgroundPictureWindowController::reloadTableView()
+{
+    const QSignalBlocker block(m_listView->model());
+    const int selected = m_listView->currentRow();
+    m_listView->clear();
+    for (const auto &picture : m_multiSourceArray) {
+        auto *row = new QListWidgetItem(
+            QIcon(QPixmap::fromImage(picture->previewImage16_9())), QString(), m_listView);
+        row->setData(Qt::UserRole, QVariant::fromValue(quintptr(picture.get())));
+        row->setData(Qt::AccessibleTextRole, QFileInfo(picture->path()).fileName());
+    }
+    if (!m_multiSourceArray.empty())
+        m_listView->setCurrentRow(std::clamp(selected, 0, int(m_multiSourceArray.size()) - 1));
+    m_slideshowLabel->setText(
+        QStringLiteral("%1 pictures, %2")
+            .arg(m_multiSourceArray.size())
+            .arg(CommonFunction::timeStrFromSecond(float(totalPreviewTime()))));
+}
+
+void BackgroundPictureWindowController::listOrderChanged()
+{
+    std::vector<std::shared_ptr<BackPictureItem>> ordered;
+    for (int row = 0; row < m_listView->count(); ++row) {
+        const auto key = m_listView->item(row)->data(Qt::UserRole).value<quintptr>();
+        for (const auto &picture : m_multiSourceArray)
+            if (quintptr(picture.get()) == key)
+                ordered.push_back(picture);
+    }
+    // A row the list does not know any more (none should be) leaves the order as it was.
+    if (ordered.size() == m_multiSourceArray.size())
+        m_multiSourceArray = std::move(ordered);
+    stop();
+}
+
+void BackgroundPictureWindowController::deleteSelectedPicture()
+{
+    const int row = m_listView->currentRow();
+    if (row < 0 || row >= int(m_multiSourceArray.size()))
+        return;
+    m_multiSourceArray.erase(m_multiSourceArray.begin() + row);
+    reloadTableView();
+    if (!m_multiSourceArray.empty())
+        m_listView->setCurrentRow(std::min(row, int(m_multiSourceArray.size()) - 1));
+}
+
+void BackgroundPictureWindowController::play()
+{
+    m_previewView->showSlideshow();
+    if (!m_isPlay) {
+        // The preview draws the dialog's settings as they are now.
+        m_currentRenderData->setRenderName(m_renderName);
+        m_currentRenderData->setEveryImageDuration(m_imageDuration);
+        m_currentRenderData->setEveryRenderDuration(m_renderDuration);
+        m_currentRenderData->setImageItemArray(m_multiSourceArray);
+        m_currentRenderData->b_updateCurrentRenderWithNameOrSizeChanged();
+        m_isPlay = true;
+        m_previewView->setPlayTime(0);
+        m_playerTimer->start();
+    }
+    flushPlayButton();
+}
+
+void BackgroundPictureWindowController::stop()
+{
+    if (!m_previewView)
+        return;
+    m_previewView->showSlideshow();
+    if (m_isPlay) {
+        m_playerTimer->stop();
+        m_isPlay = false;
+        m_previewView->setPlayTime(0);
+    }
+    flushPlayButton();
+}
+
+void BackgroundPictureWindowController::updateBackPreviewImage()
+{
+    const double time = m_previewView->playTime() + 0.05;
+    if (time > totalPreviewTime()) {
+        stop();
+        return;
+    }
+    m_previewView->setPlayTime(time);
+    flushPlayButton();
+}
+
+QString BackgroundPictureWindowController::playerTimeString() const
+{
+    return QStringLiteral("%1/%2").arg(
+        CommonFunction::timeStrFromSecond(float(m_isPlay ? m_previewView->playTime() : 0)),
+        CommonFunction::timeStrFromSecond(float(totalPreviewTime())));
+}
+
+void BackgroundPictureWindowController::flushPlayButton()
+{
+    m_previewPlay->setText(m_isPlay ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    m_previewPlay->setAccessibleName(QStringLiteral("%1 preview").arg(m_previewPlay->text()));
+    m_previewTime->setText(playerTimeString());
+}
+
+QImage BackgroundPictureWindowController::imageWithPath(const QImage &picture, const QSize &size)
+{
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    const QRectF region = CommonFunction::scaleRect(
+        QRectF(QPointF(0, 0), QSizeF(size)), QRectF(QPointF(0, 0), QSizeF(picture.size())));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture, region);
+    return image;
+}
+
+std::shared_ptr<BackPictureItem> BackgroundPictureWindowController::createImageDataWithPath(
+    const QString &path)
+{
+    const QImage picture = ControllerFunction::getNSImageFromPath(path);
+    if (picture.isNull())
+        return {};
+    auto item = std::make_shared<BackPictureItem>();
+    item->setPath(path);
+    item->setPreviewImage4_3(imageWithPath(picture, QSize(640, 480)));
+    item->setPreviewImage16_9(imageWithPath(picture, QSize(854, 480)));
+    return item;
+}
+
+void BackgroundPictureWindowController::importImageDataFromFile(const QStringList &paths, int index)
+{
+    if (paths.isEmpty())
+        return;
+    m_importing = true;
+    m_addPictures->setEnabled(false);
+    m_listView->setEnabled(false);
+    using Items = std::vector<std::shared_ptr<BackPictureItem>>;
+    MenuDialogWorker::run<Items>(
+        this,
+        [paths] {
+            Items items;
+            for (const QString &path : paths)
+                if (auto item = createImageDataWithPath(path))
+                    items.push_back(std::move(item));
+            return items;
+        },
+        [this, index](Items items) {
+            const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
+            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
+            m_importing = false;
+            m_addPictures->setEnabled(true);
+            m_listView->setEnabled(true);
+            reloadTableView();
+        });
+}
+
+void BackgroundPictureWindowController::refreshGrid()
+{
+    const QString chosen = m_templateSource ? m_templateSource->fullPath() : QString();
+    const bool templateShown = m_localPath.isEmpty() || !m_useLocal;
+    for (SingleBackgroundView *cell : m_cells)
+        cell->setHighlighted(
+            templateShown && !chosen.isEmpty() && cell->backSource()->fullPath() == chosen);
+    m_templateChoice->setChecked(!m_useLocal);
+    m_localChoice->setChecked(m_useLocal);
+    m_localLabel->setText(m_localPath);
+}
+
+QRectF BackgroundPictureWindowController::imageCanvasRect() const
+{
+    return m_canvasView->imageCanvasRect();
+}
+
+QRectF BackgroundPictureWindowController::imageCropRect() const
+{
+    return m_canvasView->imageCropRect();
+}
+
+void BackgroundPictureWindowController::flushCanvasImageWhenChanged(const QImage &image)
+{
+    const QRectF region = ControllerFunction::imageCanvasWithMax16_9RectWithImage(image);
+    m_canvasView->flushCanvasRectDrawWithImage(image, region, region);
+}
+
+void BackgroundPictureWindowController::chooseTemplate(
+    const std::shared_ptr<DVDMenuBackgroundResource> &source)
+{
+    if (!source)
+        return;
+    m_useLocal = false;
+    m_templateSource = source;
+    refreshGrid();
+    flushCanvasImageWhenChanged(source->backgroundImage());
+}
+
+void BackgroundPictureWindowController::setUseLocal(bool useLocal)
+{
+    m_useLocal = useLocal;
+    const auto shown = useLocal && m_localPicResource ? m_localPicResource : m_templateSource;
+    flushCanvasImageWhenChanged(shown ? shown->backgroundImage() : QImage());
+    refreshGrid();
+}
+
+void BackgroundPictureWindowController::choosePicturePath(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    m_loading = true;
+    m_choosePicture->setEnabled(false);
+    MenuDialogWorker::run<std::shared_ptr<DVDMenuBackgroundResource>>(
+        this, [path] { return DVDMenuBackgroundResource::resourceWithPath(path); },
+        [this, path](std::shared_ptr<DVDMenuBackgroundResource> resource) {
+            m_loading = false;
+            m_choosePicture->setEnabled(true);
+            if (!resource || resource->backgroundImage().isNull()) {
+                MenuDialogPanels::showAlert(
+                    this, QStringLiteral("The picture cannot be read:\n%1").arg(path));
+                return;
+            }
+            m_localPath = path;
+            m_localPicResource = resource;
+            refreshGrid();
+            flushCanvasImageWhenChanged(resource->backgroundImage());
+        });
+}
+
+void BackgroundPictureWindowController::setUseSliderShow(bool useSliderShow)
+{
+    m_useSliderShow = useSliderShow;
+}
+
+std::shared_ptr<DVDMenuBackgroundResource> BackgroundPictureWindowController::chosenResource() const
+{
+    return m_useLocal && m_localPicResource ? m_localPicResource : m_templateSource;
+}
+
+bool BackgroundPictureWindowController::refuseEmptySlideshow()
+{
+    if (!m_useSliderShow || !m_multiSourceArray.empty())
+        return false;
+    MenuDialogPanels::showAlert(this, QStringLiteral("Please import photos ."));
+    return true;
+}
+
+void BackgroundPictureWindowController::writeToPage(DVDPage &page)
+{
+    page.setUse_menu_drawer(m_useSliderShow);
+    page.setBackgourndPictureResource(chosenResource());
+    page.setImageCanvasRect(imageCanvasRect());
+    page.setImageCropRect(imageCropRect());
+    // Each page gets its own array of the same pictures.
+    if (const auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(page.menu_drawer())) {
+        drawer->setRenderName(m_renderName);
+        drawer->setEveryImageDuration(m_imageDuration);
+        drawer->setEveryRenderDuration(m_renderDuration);
+        drawer->setUseRenderDurAsMenuDur(m_useRenderDurAsMenuDur);
+        drawer->setImageItemArray(m_multiSourceArray);
+        drawer->b_updateCurrentRenderWithNameOrSizeChanged();
+    }
+}
+
+void BackgroundPictureWindowController::applyAction()
+{
+    if (isLoading() || refuseEmptySlideshow())
+        return;
+    if (m_page)
+        writeToPage(*m_page);
+    if (m_dvd)
+        MenuDialogFollowUps::updateDvdMenuDuration(*m_dvd);
+    accept();
+}
+
+void BackgroundPictureWindowController::applyToAllAction()
+{
+    if (isLoading() || refuseEmptySlideshow())
+        return;
+    if (m_dvd) {
+        for (const auto &page : m_dvd->pageArray())
+            writeToPage(*page);
+        MenuDialogFollowUps::updateDvdMenuDuration(*m_dvd);
+    }
+    accept();
+}
+
+void BackgroundPictureWindowController::windowDidClose()
+{
+    stop();
+    m_openPanel->hide();
+    m_importPanel->hide();
+    m_multiSourceArray.clear();
+    m_listView->clear();
+    ControllerFunction::displayMenuCanvas();
+    MenuDialogFollowUps::setDocumentEdited();
+    MenuDialogFollowUps::changeCapacityValue();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+// The alerts and file panels the menu dialogs share. Main thread only.
+namespace MenuDialogPanels {
+
+// A warning with an OK button, window-modal on parent, without a nested event loop; it
+// deletes itself when closed.
+void showAlert(QWidget *parent, const QString &text);
+// A non-native open panel for one existing file, owned by parent; with onlyPictures it lists
+// the picture types Qt can read.
+QFileDialog *openPanel(QWidget *parent, const QString &title, bool onlyPictures);
+
+} // namespace MenuDialogPanels

@@ -1,0 +1,470 @@
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
+#include <View/MenuDialogs/BackgroundPictureWindowController.h>
+#include <View/MenuDialogs/BgPictureCanvasView.h>
+#include <View/MenuDialogs/BgPictureShapeView.h>
+#include <View/MenuDialogs/MultiBackPicturePreviewView.h>
+#include <View/MenuDialogs/SingleBackgroundView.h>
+
+#include "MenuDialogsFixture.h"
+#include "support/MessageBoxes.h"
+
+#include <menus/DVDLibraryResource.h>
+#include <menus/DVDMenuBackgroundResource.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+using MenuDialogsFixtures::expectRect;
+using MenuDialogsFixtures::pictureOf;
+using MenuDialogsFixtures::shownMessageBox;
+
+TEST(BackgroundTemplateGrid, ColumnsSpacingAndHeight)
+{
+    struct Case
+    {
+        int cells;
+        float width, height;
+        int columns;
+        int spacing;
+        float minHeight;
+    };
+    const Case cases[] = {
+        { 6, 440, 100, 4, 8, 195 },
+        { 1, 110, 90, 1, 5, 100 },
+        { 3, 50, 90, 1, 0, 290 }, // narrower than a column: still one
+        { 0, 440, 120, 4, 8, 120 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto grid
+            = BackgroundPictureWindowController::layoutFrameView(c.cells, c.width, c.height);
+        ASSERT_EQ(grid.cells.size(), c.cells);
+        EXPECT_GE(grid.height, c.minHeight);
+        if (c.cells == 0)
+            continue;
+        EXPECT_EQ(grid.cells[0].topLeft(), QPoint(c.spacing, 5));
+        EXPECT_EQ(grid.cells[0].size(), QSize(100, 90));
+        if (c.cells > c.columns) {
+            EXPECT_EQ(grid.cells[c.columns].topLeft(), QPoint(c.spacing, 100)); // next row
+        }
+    }
+}
+
+class BackgroundPictureWindow : public MenuDialogsFixture
+{
+protected:
+    void SetUp() override
+    {
+        MenuDialogsFixture::SetUp();
+        library = DVDLibraryResource::share();
+        ASSERT_GE(library->backgrounds().size(), 3);
+        for (const auto &page : dvd->pageArray()) {
+            page->setMenu_drawer(BackgroundRenderData::defaultDrawer());
+            page->setBackgourndPictureResource(library->backgrounds()[0]);
+            const QImage picture = library->backgrounds()[0]->backgroundImage();
+            const QRectF region = ControllerFunction::imageCanvasWithMax16_9RectWithImage(picture);
+            page->setImageCanvasRect(region);
+            page->setImageCropRect(region);
+        }
+        dialog = new BackgroundPictureWindowController(window.get()); // the window owns it
+    }
+    void open(const std::shared_ptr<DVDPage> &page)
+    {
+        dialog->showForPage(dvd, page, library, window.get());
+    }
+    void chooseFile(const QString &path)
+    {
+        dialog->choosePicturePath(path);
+        ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    }
+    SingleBackgroundView *cellOf(const std::shared_ptr<DVDMenuBackgroundResource> &background)
+    {
+        for (SingleBackgroundView *cell : dialog->templateCells())
+            if (cell->backSource() == background)
+                return cell;
+        return nullptr;
+    }
+    QList<SingleBackgroundView *> highlighted() const
+    {
+        QList<SingleBackgroundView *> cells;
+        for (SingleBackgroundView *cell : dialog->templateCells())
+            if (cell->isHighlighted())
+                cells << cell;
+        return cells;
+    }
+
+    std::shared_ptr<DVDLibraryResource> library;
+    BackgroundPictureWindowController *dialog = nullptr;
+};
+
+TEST_F(BackgroundPictureWindow, TheGridHoldsEveryTemplateAndHighlightsThePages)
+{
+    const auto chosen = library->backgrounds()[2];
+    first->setBackgourndPictureResource(chosen);
+    open(first);
+    EXPECT_EQ(dialog->templateCells().size(), library->backgrounds().size());
+    EXPECT_FALSE(dialog->useLocal());
+    ASSERT_EQ(highlighted().size(), 1);
+    EXPECT_EQ(highlighted()[0]->backSource(), chosen);
+    for (SingleBackgroundView *cell : dialog->templateCells())
+        EXPECT_FALSE(cell->accessibleName().isEmpty());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+}
+
+TEST_F(BackgroundPictureWindow, APageWithItsOwnPictureHighlightsNoCell)
+{
+    auto own = DVDMenuBackgroundResource::resourceWithPath(pictureOf(1600, 1200));
+    first->setBackgourndPictureResource(own);
+    first->setImageCanvasRect(QRectF(0, 150, 1600, 900));
+    first->setImageCropRect(QRectF(400, 300, 800, 450));
+    open(first);
+    EXPECT_TRUE(dialog->useLocal());
+    EXPECT_EQ(dialog->localPicResource(), own);
+    EXPECT_TRUE(highlighted().isEmpty());
+    expectRect(dialog->imageCropRect(), QRectF(400, 300, 800, 450), 0.1);
+    EXPECT_TRUE(dialog->localChoice()->isChecked());
+}
+
+TEST_F(BackgroundPictureWindow, AnOwnPictureIsReadOffTheWindowWithItsWhole16By9Region)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    ASSERT_TRUE(dialog->localPicResource());
+    EXPECT_EQ(dialog->localPath(), pictureOf(1600, 1200));
+    EXPECT_FALSE(dialog->useLocal()); // choosing a file leaves the switch
+    dialog->localChoice()->click();
+    EXPECT_TRUE(dialog->useLocal());
+    expectRect(dialog->imageCanvasRect(), QRectF(0, 150, 1600, 900), 0.05);
+    expectRect(dialog->imageCropRect(), QRectF(0, 150, 1600, 900), 0.05);
+}
+
+TEST_F(BackgroundPictureWindow, AnUnreadablePictureIsRefusedWithAMessage)
+{
+    open(first);
+    const QString text = TestSupport::inputFixture("not-a-picture.png", "plain text");
+    chooseFile(text);
+    QMessageBox *box = shownMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(text));
+    pressButton(box, "OK");
+    EXPECT_FALSE(dialog->localPicResource());
+    EXPECT_TRUE(dialog->localPath().isEmpty());
+}
+
+TEST_F(BackgroundPictureWindow, ATemplateAfterAnOwnPictureResetsTheCropToItsWholeRegion)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    const auto other = library->backgrounds()[1];
+    QTest::mouseClick(cellOf(other), Qt::LeftButton);
+    EXPECT_FALSE(dialog->useLocal());
+    EXPECT_EQ(dialog->templateSource(), other);
+    const QRectF region
+        = ControllerFunction::imageCanvasWithMax16_9RectWithImage(other->backgroundImage());
+    expectRect(dialog->imageCropRect(), region, 0.5);
+}
+
+TEST_F(BackgroundPictureWindow, ApplyStoresTheTemplateWhenTheSwitchIsOnIt)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    const auto other = library->backgrounds()[1];
+    dialog->chooseTemplate(other);
+    dialog->templateChoice()->click();
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(first->backgourndPictureResource(), other);
+    EXPECT_EQ(second->backgourndPictureResource(), library->backgrounds()[0]);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(edited());
+}
+
+TEST_F(BackgroundPictureWindow, ApplyToAllSharesOneResourceWithArraysOfEachPagesOwn)
+{
+    auto pictures
+        = std::vector<std::shared_ptr<BackPictureItem>> { std::make_shared<BackPictureItem>(),
+              std::make_shared<BackPictureItem>() };
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray(pictures);
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    QTest::mouseClick(dialog->applyToAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(first->backgourndPictureResource());
+    EXPECT_EQ(first->backgourndPictureResource(), second->backgourndPictureResource());
+    EXPECT_EQ(first->backgourndPictureResource(), dialog->localPicResource());
+    expectRect(second->imageCropRect(), QRectF(0, 150, 1600, 900), 0.05);
+    const auto a = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+    const auto b = std::dynamic_pointer_cast<BackgroundRenderData>(second->menu_drawer());
+    EXPECT_EQ(a->imageItemArray(), pictures);
+    EXPECT_EQ(b->imageItemArray(), pictures); // the same pictures, each page's own list
+}
+
+TEST_F(BackgroundPictureWindow, AnEmptySlideshowIsRefusedAndNothingWritten)
+{
+    const auto before = first->backgourndPictureResource();
+    open(first);
+    dialog->chooseTemplate(library->backgrounds()[2]);
+    dialog->slideshowBox()->click();
+    for (QPushButton *button : { dialog->applyButton(), dialog->applyToAllButton() }) {
+        SCOPED_TRACE(button->text().toStdString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMessageBox *box = shownMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "Please import photos .");
+        pressButton(box, "OK");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(first->backgourndPictureResource(), before);
+        EXPECT_FALSE(first->use_menu_drawer());
+    }
+}
+
+TEST_F(BackgroundPictureWindow, ASlideshowWithPicturesIsApplied)
+{
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray({ std::make_shared<BackPictureItem>() });
+    open(first);
+    dialog->slideshowBox()->click();
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    EXPECT_TRUE(first->use_menu_drawer());
+    EXPECT_FALSE(second->use_menu_drawer());
+}
+
+TEST_F(BackgroundPictureWindow, CancelLeavesEveryPageButMarksTheDocumentEdited)
+{
+    const QRectF crop = first->imageCropRect();
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    dialog->slideshowBox()->click();
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(first->backgourndPictureResource(), library->backgrounds()[0]);
+    EXPECT_EQ(first->imageCropRect(), crop);
+    EXPECT_FALSE(first->use_menu_drawer());
+    EXPECT_TRUE(edited());
+}
+
+TEST_F(BackgroundPictureWindow, ClosingWhileTheOpenPanelIsUpStillEndsTheDialog)
+{
+    open(first);
+    QTest::mouseClick(dialog->choosePictureButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->openPanel()->isVisible());
+    EXPECT_TRUE(dialog->openPanel()->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->close();
+    EXPECT_FALSE(dialog->openPanel()->isVisible());
+    EXPECT_TRUE(edited());
+}
+
+// ----- the slideshow tab
+
+TEST_F(BackgroundPictureWindow, TheTransitionPopupListsTheShippedTransitions)
+{
+    QStringList names;
+    for (int i = 0; i < dialog->renderPopUpBtn()->count(); ++i)
+        names << dialog->renderPopUpBtn()->itemText(i);
+    const QStringList shipped = { "Dissolve", "Slide", "Swipe", "Swipe2", "Zoom Dissolve",
+        "Circle Close", "Circle Open" };
+    ASSERT_GE(names.size(), shipped.size());
+    EXPECT_EQ(names.mid(0, shipped.size()), shipped);
+}
+
+TEST_F(BackgroundPictureWindow, TheCustomFieldsKeepTheirRanges)
+{
+    open(first);
+    choose(dialog->imageDurationPopBtn(), "Custom");
+    EXPECT_TRUE(dialog->customImageDurationField()->isHidden() == false);
+    const double pictureCases[][2] = { { 12, 10 }, { 0.2, 0.5 }, { 2.5, 2.5 } };
+    for (const auto &c : pictureCases) {
+        dialog->customImageDurationField()->setValue(c[0]);
+        EXPECT_DOUBLE_EQ(dialog->everyImageDuration(), c[1]) << c[0];
+    }
+    choose(dialog->transDurationPopBtn(), "Custom");
+    dialog->customTransDurationField()->setValue(5);
+    EXPECT_DOUBLE_EQ(dialog->everyRenderDuration(), 4);
+    choose(dialog->imageDurationPopBtn(), "4.0");
+    EXPECT_DOUBLE_EQ(dialog->everyImageDuration(), 4);
+    EXPECT_FALSE(dialog->customImageDurationField()->isHidden() == false);
+}
+
+TEST_F(BackgroundPictureWindow, APageDurationThatIsNoPresetOpensAsCustom)
+{
+    struct Case
+    {
+        double seconds;
+        QString selected;
+        bool customShown;
+    };
+    for (const Case &c : { Case { 2.5, "Custom", true }, Case { 3.0, "3.0", false } }) {
+        auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+        drawer->setEveryImageDuration(c.seconds);
+        open(first);
+        EXPECT_EQ(dialog->imageDurationPopBtn()->currentText(), c.selected);
+        EXPECT_EQ(dialog->customImageDurationField()->isHidden() == false, c.customShown);
+        EXPECT_DOUBLE_EQ(dialog->everyImageDuration(), c.seconds);
+        dialog->reject();
+    }
+}
+
+TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInsertionPoint)
+{
+    open(first);
+    const QString bad = TestSupport::inputFixture("not-a-photo.png", "plain text");
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(1600, 1200) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    dialog->importImageDataFromFile({ pictureOf(640, 360), bad, pictureOf(400, 400) }, 1);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    QStringList order;
+    for (const auto &picture : dialog->multiSourceArray())
+        order << picture->path();
+    EXPECT_EQ(order,
+        QStringList({ pictureOf(320, 240), pictureOf(640, 360), pictureOf(400, 400),
+            pictureOf(1600, 1200) }));
+    EXPECT_EQ(dialog->listTableView()->count(), 4);
+    const auto &item = dialog->multiSourceArray()[0];
+    EXPECT_EQ(item->previewImage4_3().size(), QSize(640, 480));
+    EXPECT_EQ(item->previewImage16_9().size(), QSize(854, 480));
+    // 4 pictures, 3.0 s each and 0.8 s transitions.
+    EXPECT_NEAR(dialog->totalPreviewTime(), 14.4, 1e-9);
+}
+
+TEST_F(BackgroundPictureWindow, ACentreCropCutsTheSurplusEquallyFromBothSides)
+{
+    // A 4000 x 1000 picture: left quarter red, middle green, right quarter blue.
+    QImage picture(4000, 1000, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 4000; ++x)
+            if (x < 1000)
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+            else if (x >= 3000)
+                picture.setPixel(x, y, qRgb(0, 0, 255));
+    // The 4:3 crop is the middle 1333 x 1000, the 16:9 one the middle 1778 x 1000: green.
+    for (const QSize size : { QSize(640, 480), QSize(854, 480) }) {
+        const QImage crop = BackgroundPictureWindowController::imageWithPath(picture, size);
+        ASSERT_EQ(crop.size(), size);
+        EXPECT_EQ(crop.pixel(1, size.height() / 2) & 0xffffff, 0x00ff00u);
+        EXPECT_EQ(crop.pixel(size.width() - 2, size.height() / 2) & 0xffffff, 0x00ff00u);
+    }
+}
+
+TEST_F(BackgroundPictureWindow, TheListReordersAndDeletesPictures)
+{
+    std::vector<std::shared_ptr<BackPictureItem>> pictures;
+    QStringList names;
+    for (const char *name : { "A", "B", "C", "D", "E", "F", "G" }) {
+        auto picture = std::make_shared<BackPictureItem>();
+        picture->setPath(name);
+        pictures.push_back(picture);
+    }
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray(pictures);
+    open(first);
+    const auto order = [&] {
+        QString text;
+        for (const auto &picture : dialog->multiSourceArray())
+            text += picture->path();
+        return text;
+    };
+    ASSERT_EQ(order(), "ABCDEFG");
+    // Dragging A behind D, then G to the front.
+    ASSERT_TRUE(dialog->listTableView()->model()->moveRow({}, 0, {}, 4));
+    EXPECT_EQ(order(), "BCDAEFG");
+    ASSERT_TRUE(dialog->listTableView()->model()->moveRow({}, 6, {}, 0));
+    EXPECT_EQ(order(), "GBCDAEF");
+    dialog->listTableView()->setCurrentRow(1);
+    QTest::mouseClick(dialog->deletePictureButton(), Qt::LeftButton);
+    EXPECT_EQ(order(), "GCDAEF");
+    EXPECT_EQ(dialog->listTableView()->currentRow(), 1);
+    // The page keeps its own list until Apply.
+    EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+                  ->imageItemArray()
+                  .size(),
+        7u);
+}
+
+TEST_F(BackgroundPictureWindow, ThePreviewPlaysToItsEndAndStopsOnAnyChange)
+{
+    open(first);
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    choose(dialog->imageDurationPopBtn(), "1.0");
+    choose(dialog->transDurationPopBtn(), "0.5");
+    EXPECT_NEAR(dialog->totalPreviewTime(), 2.5, 1e-9);
+    EXPECT_EQ(dialog->playerTimeString(), "00:00:00/00:00:02");
+
+    QTest::mouseClick(dialog->previewPlayButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isPlay());
+    EXPECT_EQ(dialog->previewPlayButton()->text(), "Pause");
+    ASSERT_TRUE(settled([&] { return dialog->previewView()->playTime() > 0.3; }));
+    EXPECT_FALSE(dialog->previewView()->grab().isNull());
+    // A change of a setting stops it, back at 0.
+    choose(dialog->transDurationPopBtn(), "0.8");
+    EXPECT_FALSE(dialog->isPlay());
+    EXPECT_DOUBLE_EQ(dialog->previewView()->playTime(), 0);
+
+    // Played to its end it stops by itself.
+    dialog->play();
+    EXPECT_TRUE(settled([&] { return !dialog->isPlay(); }));
+    EXPECT_DOUBLE_EQ(dialog->previewView()->playTime(), 0);
+
+    // Selecting a picture while playing stops and shows that picture.
+    dialog->play();
+    dialog->listTableView()->setCurrentRow(1);
+    EXPECT_FALSE(dialog->isPlay());
+    EXPECT_TRUE(dialog->previewView()->isPreviewSelection());
+}
+
+TEST_F(BackgroundPictureWindow, ApplyWritesTheSlideshowSettings)
+{
+    std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+        ->setImageItemArray({ std::make_shared<BackPictureItem>() });
+    open(first);
+    dialog->slideshowBox()->click();
+    choose(dialog->renderPopUpBtn(), "Slide");
+    choose(dialog->imageDurationPopBtn(), "5.0");
+    choose(dialog->transDurationPopBtn(), "1.5");
+    QTest::mouseClick(dialog->applyToAllButton(), Qt::LeftButton);
+    for (const auto &page : { first, second }) {
+        const auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(page->menu_drawer());
+        EXPECT_TRUE(page->use_menu_drawer());
+        EXPECT_EQ(drawer->renderName(), "Slide");
+        EXPECT_DOUBLE_EQ(drawer->everyImageDuration(), 5.0);
+        EXPECT_DOUBLE_EQ(drawer->everyRenderDuration(), 1.5);
+        EXPECT_EQ(drawer->imageItemArray().size(), 1u);
+    }
+}
+
+TEST_F(BackgroundPictureWindow, ScreenshotForReview)
+{
+    open(first);
+    chooseFile(pictureOf(1600, 1200));
+    dialog->localChoice()->click();
+    screenshot(dialog, QStringLiteral("background-picture-dialog"));
+    // The slideshow tab with two pictures.
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    dialog->imageModeTabView()->setCurrentIndex(1);
+    screenshot(dialog, QStringLiteral("background-slideshow-tab"));
+    dialog->imageModeTabView()->setCurrentIndex(0);
+    // A smaller crop, so that the dimmed surround shows.
+    BgPictureShapeView *shape = dialog->canvasView()->shapeView();
+    const QRectF crop = shape->cropRect();
+    const QPointF corner
+        = BgPictureShapeView::dragPointFromDragType(BgPictureShapeView::TopLeft, crop);
+    shape->doDragActionForOrigin(
+        BgPictureShapeView::TopLeft, corner, corner + QPointF(120, 0), crop);
+    screenshot(dialog, QStringLiteral("background-picture-dialog"));
+}
+
+} // namespace
