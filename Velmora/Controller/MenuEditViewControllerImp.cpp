@@ -13,6 +13,10 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "Controller/MainWindowController.h"
+#include "View/MenuDialogs/BackgroundMusicWindowController.h"
+#include "View/MenuDialogs/BackgroundPictureWindowController.h"
+#include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/PlayModeWindowController.h"
 #include "View/MenuEditView/ItemControlView.h"
 #include "View/MenuEditView/MenuCanvasBgView.h"
 #include "View/MenuEditView/MenuEditCanvasView.h"
@@ -94,7 +98,6 @@ void MenuEditViewControllerImp::buildView()
     m_aspectControl->setAccessibleName(QStringLiteral("Aspect Ratio"));
     m_noMenuCheckBox = new QCheckBox(QStringLiteral("No Menu"), m_view);
     m_noMenuCheckBox->setAccessibleName(QStringLiteral("No Menu"));
-    // The menu dialogs are not built yet: their buttons open nothing.
     auto *addText = namedButton(QStringLiteral("Add Text"), QStringLiteral("Add Text"), m_view);
     auto *picture = namedButton(QStringLiteral("Background"), QStringLiteral("Background"), m_view);
     auto *music = namedButton(QStringLiteral("Music"), QStringLiteral("Music"), m_view);
@@ -133,6 +136,14 @@ void MenuEditViewControllerImp::buildView()
     });
     connect(playMode, &QPushButton::clicked, this,
         &MenuEditViewControllerImp::showPlayModeWindowAction);
+    connect(picture, &QPushButton::clicked, this,
+        &MenuEditViewControllerImp::showBackgroundPictureWindowAction);
+    connect(music, &QPushButton::clicked, this,
+        &MenuEditViewControllerImp::showBackgroundMusicWindowAction);
+    MenuDialogFollowUps::setChangeCapacityValue([] {
+        if (const auto window = ControllerFunction::mainController())
+            window->changeCapacityValue();
+    });
     connect(
         videoList, &QPushButton::clicked, this, &MenuEditViewControllerImp::editModeChangedAction);
     m_backdrop->onFilesDropped = [this] { b_showAlertMenuEditCanNotDeleteOrDragIn(); };
@@ -566,5 +577,42 @@ void MenuEditViewControllerImp::editModeChangedAction()
 
 void MenuEditViewControllerImp::showPlayModeWindowAction()
 {
-    // The play mode sheet comes with the menu dialogs.
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    if (!dvd || !m_view)
+        return;
+    if (!m_playModeWindow) {
+        m_playModeWindow = new PlayModeWindowController(m_view->window());
+        m_playModeWindow->setShowPlayButtonChangedHandler(
+            [this] { b_updateDVDButtonsWithShowPlayButtonStatusChanged(); });
+        connect(m_playModeWindow, &QDialog::finished, this,
+            &MenuEditViewControllerImp::displayCanvasView);
+    }
+    m_playModeWindow->showForDVD(dvd, m_view->window());
+}
+
+void MenuEditViewControllerImp::showBackgroundPictureWindowAction()
+{
+    const ProjectRoots &roots = ControllerFunction::appDelegate();
+    const auto dvd = roots.dvd();
+    if (!dvd || !m_currentMenu || !m_view)
+        return;
+    if (!m_pictureWindow) {
+        m_pictureWindow = new BackgroundPictureWindowController(m_view->window());
+        connect(m_pictureWindow, &QDialog::finished, this,
+            &MenuEditViewControllerImp::displayCanvasView);
+    }
+    m_pictureWindow->showForPage(dvd, m_currentMenu, roots.dvdLibSource(), m_view->window());
+}
+
+void MenuEditViewControllerImp::showBackgroundMusicWindowAction()
+{
+    const auto dvd = ControllerFunction::appDelegate().dvd();
+    if (!dvd || !m_currentMenu || !m_view)
+        return;
+    if (!m_musicWindow) {
+        m_musicWindow = new BackgroundMusicWindowController(m_view->window());
+        connect(
+            m_musicWindow, &QDialog::finished, this, &MenuEditViewControllerImp::displayCanvasView);
+    }
+    m_musicWindow->showForPage(dvd, m_currentMenu, m_view->window());
 }

@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 
+class BackgroundMusicWindowController;
+class BackgroundPictureWindowController;
+class PlayModeWindowController;
 class DVDPage;
 class DVDPageItem;
 class DVDResource;
@@ -111,6 +114,8 @@ public:
 
     void editModeChangedAction();
     void showPlayModeWindowAction();
+    void showBackgroundPictureWindowAction();
+    void showBackgroundMusicWindowAction();
 
     void setAlertPresenter(AlertPresenter presenter);
 
@@ -138,4 +143,8 @@ private:
     int m_lastTimeAspect = 1;
     bool m_useNoMenu = false;
     AlertPresenter m_alertPresenter;
+    // The page dialogs, made once on first use as children of the main window.
+    QPointer<PlayModeWindowController> m_playModeWindow;
+    QPointer<BackgroundPictureWindowController> m_pictureWindow;
+    QPointer<BackgroundMusicWindowController> m_musicWindow;
 };

@@ -2,6 +2,9 @@
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
 #include <Controller/MenuEditViewControllerImp.h>
+#include <View/MenuDialogs/BackgroundMusicWindowController.h>
+#include <View/MenuDialogs/BackgroundPictureWindowController.h>
+#include <View/MenuDialogs/PlayModeWindowController.h>
 #include <View/MenuEditView/ItemControlView.h>
 #include <View/MenuEditView/MenuEditShapeView.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
@@ -344,4 +347,44 @@ TEST(MenuEditViewControllerItemBar, AResizeOfTheCanvasTakesTheBarAwayUntilTheNex
     EXPECT_TRUE(bar->isHidden());
     editor.controller.shapeViewSelectionUpdate();
     EXPECT_FALSE(bar->isHidden());
+}
+
+TEST(MenuEditViewControllerDialogs, ThePageButtonsOpenTheirDialogsAsSheetsOnTheWindow)
+{
+    Editor editor(1);
+    QWidget *window = editor.controller.view();
+    window->show();
+    const auto openDialog = [&]() -> QDialog * {
+        for (QDialog *dialog : window->findChildren<QDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    const struct
+    {
+        const char *button;
+        std::function<bool(QDialog *)> isItsDialog;
+    } cases[] = {
+        { "Play Setting", [](QDialog *d) { return dynamic_cast<PlayModeWindowController *>(d); } },
+        { "Background",
+            [](QDialog *d) { return dynamic_cast<BackgroundPictureWindowController *>(d); } },
+        { "Music", [](QDialog *d) { return dynamic_cast<BackgroundMusicWindowController *>(d); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        QPushButton *button = nullptr;
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+            if (b->accessibleName() == QLatin1String(c.button))
+                button = b;
+        ASSERT_TRUE(button);
+        button->click();
+        QDialog *dialog = nullptr;
+        ASSERT_TRUE(TestSupport::eventually([&] { return (dialog = openDialog()) != nullptr; },
+            TestSupport::Between::ProcessEvents));
+        EXPECT_TRUE(c.isItsDialog(dialog));
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        dialog->reject();
+        EXPECT_TRUE(TestSupport::eventually(
+            [&] { return openDialog() == nullptr; }, TestSupport::Between::ProcessEvents));
+    }
 }
