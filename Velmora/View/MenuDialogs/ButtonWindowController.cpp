@@ -176,7 +176,8 @@ void ButtonWindowController::buildWindow()
     // However the window closes, its closing work runs.
     connect(m_window, &QDialog::finished, this, &ButtonWindowController::markEdited);
     connect(group, &QButtonGroup::idClicked, this, &ButtonWindowController::setButtonUseType);
-    connect(choose, &QPushButton::clicked, this, &ButtonWindowController::chooseButtonLocalImageAction);
+    connect(
+        choose, &QPushButton::clicked, this, &ButtonWindowController::chooseButtonLocalImageAction);
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int position) {
         if (m_loading)
             return;
@@ -287,15 +288,16 @@ void ButtonWindowController::selectButtonAt(int index)
 
 // --- opening ---
 
-void ButtonWindowController::initDefaultButtonMediaTextSource(const std::shared_ptr<DVDPageItem> &item)
+void ButtonWindowController::initDefaultButtonMediaTextSource(
+    const std::shared_ptr<DVDPageItem> &item)
 {
     if (!item || item->textSource())
         return;
     auto text = std::make_shared<EffectTextImage>();
     const int64_t type = item->type();
-    text->setTextString(type == DVDPageItem::PlayButton
-            ? QStringLiteral("Play")
-            : type == DVDPageItem::PreviousButton ? QStringLiteral("Previous") : QStringLiteral("Next"));
+    text->setTextString(type == DVDPageItem::PlayButton ? QStringLiteral("Play")
+            : type == DVDPageItem::PreviousButton       ? QStringLiteral("Previous")
+                                                        : QStringLiteral("Next"));
     QFont font = text->textFont();
     font.setPointSizeF(30);
     text->setTextFont(font);
@@ -381,9 +383,9 @@ void ButtonWindowController::updateSelfZoomSlider()
     if (!m_item)
         return;
     const auto *editor = host();
-    const auto range = MenuItemZoom::range(m_item->frame(),
-        editor ? editor->menuCanvasRect() : QRectF(),
-        editor ? editor->sourceArray() : MenuEditViewController::ItemList {});
+    const auto range
+        = MenuItemZoom::range(m_item->frame(), editor ? editor->menuCanvasRect() : QRectF(),
+            editor ? editor->sourceArray() : MenuEditViewController::ItemList {});
     m_minZoom = range.min;
     m_maxZoom = range.max;
     m_zoomValue = 1.0f;
@@ -396,7 +398,8 @@ void ButtonWindowController::showZoomSlider()
 {
     m_loading = true;
     const float span = m_maxZoom - m_minZoom;
-    const int position = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
+    const int position
+        = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
     m_zoomSlider->setValue(std::clamp(position, 0, zoomSteps));
     m_loading = false;
 }
@@ -432,8 +435,8 @@ bool ButtonWindowController::takeButtonLocalImageFile(const QString &path)
         if (m_alertPresenter) {
             m_alertPresenter(m_window, message);
         } else {
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Button Edit"), message,
-                QMessageBox::Ok, m_window);
+            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Button Edit"),
+                message, QMessageBox::Ok, m_window);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::WindowModal);
             box->open();

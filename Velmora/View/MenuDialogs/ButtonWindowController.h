@@ -90,7 +90,10 @@ public:
     QRectF oldFrame() const { return m_oldFrame; }
     std::shared_ptr<DVDPageItem> currentMedia() const { return m_item; }
     std::vector<ResourceCellView *> buttonCells() const { return m_cells; }
-    std::vector<std::shared_ptr<DVDLibraryButtonResource>> gridButtons() const { return m_gridButtons; }
+    std::vector<std::shared_ptr<DVDLibraryButtonResource>> gridButtons() const
+    {
+        return m_gridButtons;
+    }
     TextStylePanel *textEditView() const { return m_textPanel; }
     TextShadowPanel *shadowControlView() const { return m_shadowPanel; }
     QTabWidget *tabView() const { return m_tabs; }

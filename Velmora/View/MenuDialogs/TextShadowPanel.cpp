@@ -70,7 +70,8 @@ TextShadowPanel::TextShadowPanel(QWidget *parent)
     m_blurSlider = namedSlider(QStringLiteral("Shadow Blur"), 0, 100, this);
     m_blurField = namedField(QStringLiteral("Shadow Blur Value"), this);
     row(QStringLiteral("Blur"), m_blurSlider, m_blurField);
-    m_offsetSlider = namedSlider(QStringLiteral("Shadow Offset"), -10 * offsetScale, 10 * offsetScale, this);
+    m_offsetSlider
+        = namedSlider(QStringLiteral("Shadow Offset"), -10 * offsetScale, 10 * offsetScale, this);
     m_offsetField = namedField(QStringLiteral("Shadow Offset Value"), this);
     row(QStringLiteral("Offset"), m_offsetSlider, m_offsetField);
     m_colorWell = new ColorWellButton(QStringLiteral("Shadow Color"), this);

@@ -328,6 +328,7 @@ void TextStylePanel::updateTextMediaAttributes(const std::shared_ptr<DVDPageItem
     m_loading = true;
     const QSignalBlocker fieldBlock(m_textField);
     m_textField->setPlainText(text->textString());
+    m_textField->moveCursor(QTextCursor::End);
     const QFont font = text->textFont();
     const int fontIndex = m_fontButton->findText(font.family());
     if (fontIndex >= 0)
@@ -419,24 +420,29 @@ void TextStylePanel::textViewFont(const std::shared_ptr<EffectTextImage> &text, 
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Font"), text, [text, old = text->textFont()] { text->setTextFont(old); },
+    push(
+        QStringLiteral("Font"), text, [text, old = text->textFont()] { text->setTextFont(old); },
         [text, font] { text->setTextFont(font); }, true);
 }
 
-void TextStylePanel::textViewTextFillType(const std::shared_ptr<EffectTextImage> &text, uint64_t type)
+void TextStylePanel::textViewTextFillType(
+    const std::shared_ptr<EffectTextImage> &text, uint64_t type)
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Fill"), text,
+    push(
+        QStringLiteral("Fill"), text,
         [text, old = text->textFillType()] { text->setTextFillType(old); },
         [text, type] { text->setTextFillType(type); }, false);
 }
 
-void TextStylePanel::textViewTextColor(const std::shared_ptr<EffectTextImage> &text, const QColor &color)
+void TextStylePanel::textViewTextColor(
+    const std::shared_ptr<EffectTextImage> &text, const QColor &color)
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Color"), text, [text, old = text->textColor()] { text->setTextColor(old); },
+    push(
+        QStringLiteral("Color"), text, [text, old = text->textColor()] { text->setTextColor(old); },
         [text, color] { text->setTextColor(color); }, false);
 }
 
@@ -445,25 +451,30 @@ void TextStylePanel::textViewTextGradient(
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Gradient"), text,
+    push(
+        QStringLiteral("Gradient"), text,
         [text, old = text->textGradient()] { text->setTextGradient(old); },
         [text, gradient] { text->setTextGradient(gradient); }, false);
 }
 
-void TextStylePanel::textViewTextImage(const std::shared_ptr<EffectTextImage> &text, const QImage &image)
+void TextStylePanel::textViewTextImage(
+    const std::shared_ptr<EffectTextImage> &text, const QImage &image)
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Fill Image"), text,
+    push(
+        QStringLiteral("Fill Image"), text,
         [text, old = text->textImage()] { text->setTextImage(old); },
         [text, image] { text->setTextImage(image); }, false);
 }
 
-void TextStylePanel::textViewOutlineWidth(const std::shared_ptr<EffectTextImage> &text, double width)
+void TextStylePanel::textViewOutlineWidth(
+    const std::shared_ptr<EffectTextImage> &text, double width)
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Outline Width"), text,
+    push(
+        QStringLiteral("Outline Width"), text,
         [text, old = text->outlineWidth()] { text->setOutlineWidth(old); },
         [text, width] { text->setOutlineWidth(width); }, false);
 }
@@ -473,7 +484,8 @@ void TextStylePanel::textViewOutlineColor(
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Outline Color"), text,
+    push(
+        QStringLiteral("Outline Color"), text,
         [text, old = text->textOutlineColor()] { text->setTextOutlineColor(old); },
         [text, color] { text->setTextOutlineColor(color); }, false);
 }
@@ -482,7 +494,8 @@ void TextStylePanel::textViewHasOutline(const std::shared_ptr<EffectTextImage> &
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Outline"), text,
+    push(
+        QStringLiteral("Outline"), text,
         [text, old = text->hasOutline()] { text->setHasOutline(old); },
         [text, outline] { text->setHasOutline(outline); }, false);
 }
@@ -492,7 +505,8 @@ void TextStylePanel::textViewBackgroundType(
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Backdrop"), text,
+    push(
+        QStringLiteral("Backdrop"), text,
         [text, old = text->backgroundType()] { text->setBackgroundType(old); },
         [text, type] { text->setBackgroundType(type); }, false);
 }
@@ -502,7 +516,8 @@ void TextStylePanel::textViewBackgroundColor(
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Backdrop Color"), text,
+    push(
+        QStringLiteral("Backdrop Color"), text,
         [text, old = text->backgroundColor()] { text->setBackgroundColor(old); },
         [text, color] { text->setBackgroundColor(color); }, false);
 }
@@ -512,7 +527,8 @@ void TextStylePanel::textViewBackgroundImage(
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Backdrop Image"), text,
+    push(
+        QStringLiteral("Backdrop Image"), text,
         [text, old = text->backgroundImage()] { text->setBackgroundImage(old); },
         [text, image] { text->setBackgroundImage(image); }, false);
 }
@@ -522,16 +538,19 @@ void TextStylePanel::textViewBackFilletValue(
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Corner"), text,
+    push(
+        QStringLiteral("Corner"), text,
         [text, old = text->backgroundRadius()] { text->setBackgroundRadius(old); },
         [text, radius] { text->setBackgroundRadius(radius); }, false);
 }
 
-void TextStylePanel::textViewString(const std::shared_ptr<EffectTextImage> &text, const QString &string)
+void TextStylePanel::textViewString(
+    const std::shared_ptr<EffectTextImage> &text, const QString &string)
 {
     if (!text)
         return push({}, nullptr, {}, {}, false);
-    push(QStringLiteral("Text"), text,
+    push(
+        QStringLiteral("Text"), text,
         [text, old = text->textString()] { text->setTextString(old); },
         [text, string] { text->setTextString(string); }, true);
 }
@@ -722,14 +741,15 @@ void TextStylePanel::takeBackdropImageFile(const QString &path)
 void TextStylePanel::chooseImageFile(bool backdrop)
 {
     QPointer<TextStylePanel> self(this);
-    ImageFilePanel::open(this, QStringLiteral("Choose Image"), [self, backdrop](const QString &path) {
-        if (!self)
-            return;
-        if (backdrop)
-            self->takeBackdropImageFile(path);
-        else
-            self->takeFillImageFile(path);
-    });
+    ImageFilePanel::open(
+        this, QStringLiteral("Choose Image"), [self, backdrop](const QString &path) {
+            if (!self)
+                return;
+            if (backdrop)
+                self->takeBackdropImageFile(path);
+            else
+                self->takeFillImageFile(path);
+        });
 }
 
 // --- apply to all ---
@@ -768,7 +788,8 @@ void TextStylePanel::askApplyToAll(const QString &message, int64_t itemType)
     box->setInformativeText(QString());
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *applyButton = box->addButton(QStringLiteral("Apply to all"), QMessageBox::AcceptRole);
+    QPushButton *applyButton
+        = box->addButton(QStringLiteral("Apply to all"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(applyButton);
     connect(box, &QMessageBox::buttonClicked, this, [applyButton, apply](QAbstractButton *button) {

@@ -41,8 +41,8 @@ public:
         ButtonDialog, // the string is recorded for undo; no apply-to-all
     };
     // The alert of an apply-to-all: the message; onApply runs when "Apply to all" is chosen.
-    using AlertPresenter
-        = std::function<void(QWidget *parent, const QString &message, std::function<void()> onApply)>;
+    using AlertPresenter = std::function<void(
+        QWidget *parent, const QString &message, std::function<void()> onApply)>;
 
     TextStylePanel(Mode mode, QUndoStack *undoStack, QWidget *parent = nullptr);
     ~TextStylePanel() override;
@@ -71,10 +71,8 @@ public:
     void textViewOutlineColor(const std::shared_ptr<EffectTextImage> &text, const QColor &color);
     void textViewHasOutline(const std::shared_ptr<EffectTextImage> &text, bool outline);
     void textViewBackgroundType(const std::shared_ptr<EffectTextImage> &text, uint64_t type);
-    void textViewBackgroundColor(
-        const std::shared_ptr<EffectTextImage> &text, const QColor &color);
-    void textViewBackgroundImage(
-        const std::shared_ptr<EffectTextImage> &text, const QImage &image);
+    void textViewBackgroundColor(const std::shared_ptr<EffectTextImage> &text, const QColor &color);
+    void textViewBackgroundImage(const std::shared_ptr<EffectTextImage> &text, const QImage &image);
     void textViewBackFilletValue(const std::shared_ptr<EffectTextImage> &text, double radius);
     void textViewString(const std::shared_ptr<EffectTextImage> &text, const QString &string);
 

@@ -73,8 +73,10 @@ void placeBeside(QDialog *dialog, QWidget *parentWindow)
     QPoint at(parent.right() - dialog->width() - 20, parent.top() + 60);
     if (const QScreen *screen = parentWindow->screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
+        at.setX(
+            std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
+        at.setY(
+            std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
     }
     dialog->move(at);
 }
@@ -305,7 +307,8 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
     m_imageTabView->addWidget(local);
     column->addWidget(m_imageTabView);
 
-    connect(m_imageTypePopup, &QComboBox::activated, this, &TitleTextWindowController::setUseImageType);
+    connect(
+        m_imageTypePopup, &QComboBox::activated, this, &TitleTextWindowController::setUseImageType);
     connect(m_imageFromTimeSlider, &QSlider::valueChanged, this, [this](int ms) {
         if (!m_loading)
             setVideoImageFromTime(int64_t(ms) * 1000);
@@ -318,10 +321,11 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
     });
     connect(choose, &QPushButton::clicked, this, [this] {
         QPointer<TitleTextWindowController> self(this);
-        ImageFilePanel::open(m_window, QStringLiteral("Choose Picture"), [self](const QString &path) {
-            if (self)
-                self->takeLocalImageFile(path);
-        });
+        ImageFilePanel::open(
+            m_window, QStringLiteral("Choose Picture"), [self](const QString &path) {
+                if (self)
+                    self->takeLocalImageFile(path);
+            });
     });
     return view;
 }
@@ -331,7 +335,8 @@ void TitleTextWindowController::buildStaticTextWindow()
     m_textEditWindow = new QDialog;
     m_textEditWindow->setWindowTitle(QStringLiteral("Text"));
     m_textEditWindow->setAccessibleName(QStringLiteral("Edit Text"));
-    m_textEditWindow->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(40, 40, 40); }"));
+    m_textEditWindow->setStyleSheet(
+        QStringLiteral("QDialog { background-color: rgb(40, 40, 40); }"));
     auto *column = new QVBoxLayout(m_textEditWindow);
     m_textEditContainer = container(m_textEditWindow, QStringLiteral("Text Style"));
     m_textShadowContainer = container(m_textEditWindow, QStringLiteral("Shadow"));
@@ -498,7 +503,8 @@ void TitleTextWindowController::showZoomSlider()
 {
     const QSignalBlocker block(m_zoomSlider);
     const float span = m_maxZoom - m_minZoom;
-    const int position = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
+    const int position
+        = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
     m_zoomSlider->setValue(std::clamp(position, 0, zoomSteps));
 }
 
@@ -532,14 +538,14 @@ void TitleTextWindowController::updateTitleUseImage()
     m_videoDuration = movie ? std::max<int64_t>(0, movie->duration()) : 0;
     {
         const QSignalBlocker block(m_imageFromTimeSlider);
-        m_imageFromTimeSlider->setRange(0, int(std::min<int64_t>(m_videoDuration / 1000, INT32_MAX)));
+        m_imageFromTimeSlider->setRange(
+            0, int(std::min<int64_t>(m_videoDuration / 1000, INT32_MAX)));
     }
     m_imageFromTimeSlider->setEnabled(m_canEditVideoImage);
     m_videoTimeField->setEnabled(m_canEditVideoImage);
     m_videoImage = m_item->titleVideoImage();
     m_localImage = m_item->titleLocalImage();
-    m_localImageWell->setPixmap(QPixmap::fromImage(m_localImage.scaled(
-        m_localImageWell->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    showLocalImage();
     // Every loading takes the still again at the stored time.
     m_videoImageFromTime = m_item->titleVideoImageTime();
     saveCurrentItemVideoImage();
@@ -716,11 +722,20 @@ void TitleTextWindowController::takeLocalImageFile(const QString &path)
     localImageDragInAction(ControllerFunction::getNSImageFromPath(path));
 }
 
+void TitleTextWindowController::showLocalImage()
+{
+    if (m_localImage.isNull()) {
+        m_localImageWell->clear();
+        return;
+    }
+    m_localImageWell->setPixmap(QPixmap::fromImage(m_localImage.scaled(
+        m_localImageWell->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
 void TitleTextWindowController::localImageDragInAction(const QImage &image)
 {
     m_localImage = image;
-    m_localImageWell->setPixmap(QPixmap::fromImage(
-        image.scaled(m_localImageWell->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    showLocalImage();
     if (m_item)
         m_item->setTitleLocalImage(image);
     redraw();

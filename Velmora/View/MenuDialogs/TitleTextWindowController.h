@@ -144,6 +144,7 @@ private:
     void updateTitleUseImage();
     void showPictureMode(bool framed);
     void showZoomSlider();
+    void showLocalImage();
     void showTab(int index);
     void redraw();
     void repositionItemBar();
