@@ -7,8 +7,10 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuItemZoom.h"
 #include "View/MenuDialogs/ResourceCellView.h"
+#include "View/MenuDialogs/ResourceGridView.h"
 #include "View/MenuDialogs/TextShadowPanel.h"
 #include "View/MenuDialogs/TextStylePanel.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
@@ -18,14 +20,12 @@
 
 #include <QButtonGroup>
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
@@ -72,7 +72,7 @@ void ButtonWindowController::setLibrary(std::shared_ptr<DVDLibraryResource> libr
 
 MenuEditViewController *ButtonWindowController::host() const
 {
-    return m_host ? m_host : ControllerFunction::menuEditController().get();
+    return MenuDialogControls::editor(m_host);
 }
 
 std::shared_ptr<DVDLibraryResource> ButtonWindowController::library() const
@@ -87,18 +87,12 @@ std::shared_ptr<DVDResource> ButtonWindowController::disc() const
 
 void ButtonWindowController::redraw()
 {
-    if (auto *editor = host())
-        editor->displayCanvasView();
-    else
-        ControllerFunction::displayMenuCanvas();
+    MenuDialogControls::redrawCanvas(m_host);
 }
 
 void ButtonWindowController::markEdited()
 {
-    if (auto *editor = host())
-        editor->markDocumentEdited();
-    else
-        ControllerFunction::appDelegate().setDocumentEdited(true);
+    MenuDialogControls::markDocumentEdited(m_host);
 }
 
 void ButtonWindowController::buildWindow()
@@ -129,15 +123,8 @@ void ButtonWindowController::buildWindow()
     m_tabs->tabBar()->hide(); // the radio chooses the page
     auto *picturePage = new QWidget(m_tabs);
     auto *pictureColumn = new QVBoxLayout(picturePage);
-    auto *scroll = new QScrollArea(picturePage);
-    scroll->setAccessibleName(QStringLiteral("Buttons"));
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumSize(300, 200);
-    m_buttonGrid = new QWidget;
-    m_buttonGrid->setAccessibleName(QStringLiteral("Button Grid"));
-    scroll->setWidget(m_buttonGrid);
-    scroll->viewport()->installEventFilter(this);
-    pictureColumn->addWidget(scroll, 1);
+    m_grid = new ResourceGridView(QStringLiteral("Buttons"), picturePage);
+    pictureColumn->addWidget(m_grid, 1);
     auto *choose = new QPushButton(QStringLiteral("Choose Picture…"), picturePage);
     choose->setAccessibleName(QStringLiteral("Choose Picture"));
     pictureColumn->addWidget(choose, 0, Qt::AlignLeft);
@@ -184,13 +171,6 @@ void ButtonWindowController::buildWindow()
         m_zoomValue = m_minZoom + (m_maxZoom - m_minZoom) * float(position) / zoomSteps;
         zoomChangedAction();
     });
-}
-
-bool ButtonWindowController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && m_buttonGrid && watched == m_buttonGrid->parentWidget())
-        layoutButtonView();
-    return QObject::eventFilter(watched, event);
 }
 
 void ButtonWindowController::editButtonItem(
@@ -242,37 +222,32 @@ int ButtonWindowController::currentKind() const
 
 void ButtonWindowController::loadButtonVieWithType(int kind)
 {
-    for (auto *cell : m_cells)
-        delete cell;
-    m_cells.clear();
     const auto lib = library();
     const auto dvd = disc();
     m_gridButtons = buttonsOfKind(kind, lib.get(), dvd.get());
+    std::vector<ResourceGridView::Entry> entries;
     for (const auto &button : m_gridButtons) {
-        auto *cell = new ResourceCellView(button->image(), button->name(), m_buttonGrid);
         std::weak_ptr<DVDLibraryButtonResource> weak = button;
-        cell->marked = [this, weak] {
-            const auto resource = weak.lock();
-            const auto current = m_item ? m_item->buttonResource() : nullptr;
-            return resource && current && current->isEqualToResource(resource);
-        };
-        const int index = int(m_cells.size());
-        cell->onClick = [this, index] { selectButtonAt(index); };
-        cell->show();
-        m_cells.push_back(cell);
+        const int index = int(entries.size());
+        entries.push_back({ button->image(), button->name(),
+            [this, weak] {
+                const auto resource = weak.lock();
+                const auto current = m_item ? m_item->buttonResource() : nullptr;
+                return resource && current && current->isEqualToResource(resource);
+            },
+            [this, index] { selectButtonAt(index); } });
     }
-    layoutButtonView();
+    m_grid->setEntries(std::move(entries));
 }
 
 void ButtonWindowController::layoutButtonView()
 {
-    QWidget *viewport = m_buttonGrid->parentWidget();
-    const double width = viewport ? viewport->width() : 400;
-    const double height = viewport ? viewport->height() : 0;
-    for (size_t i = 0; i < m_cells.size(); ++i)
-        m_cells[i]->setGeometry(MenuItemZoom::gridCellRect(int(i), width).toRect());
-    m_buttonGrid->resize(
-        int(width), int(std::ceil(MenuItemZoom::gridHeight(int(m_cells.size()), width, height))));
+    m_grid->layoutCells();
+}
+
+std::vector<ResourceCellView *> ButtonWindowController::buttonCells() const
+{
+    return m_grid->cells();
 }
 
 void ButtonWindowController::selectButtonAt(int index)
@@ -281,8 +256,7 @@ void ButtonWindowController::selectButtonAt(int index)
         return;
     m_item->setButtonResource(m_gridButtons[size_t(index)]);
     m_item->updateItemImage();
-    for (auto *cell : m_cells)
-        cell->update();
+    m_grid->updateCells();
     redraw();
 }
 
@@ -327,8 +301,7 @@ void ButtonWindowController::updateButtonAttributes(const std::shared_ptr<DVDPag
     updateSelfZoomSlider();
     if (!item->isButtonItem()) {
         m_isButtonType = false;
-        for (auto *cell : m_cells)
-            cell->update();
+        m_grid->updateCells();
         return;
     }
     m_isButtonType = true;

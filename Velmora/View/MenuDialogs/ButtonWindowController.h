@@ -22,6 +22,7 @@ class QTabWidget;
 class QUndoStack;
 class QWidget;
 class ResourceCellView;
+class ResourceGridView;
 class TextShadowPanel;
 class TextStylePanel;
 
@@ -89,7 +90,7 @@ public:
     float zoomValue() const { return m_zoomValue; }
     QRectF oldFrame() const { return m_oldFrame; }
     std::shared_ptr<DVDPageItem> currentMedia() const { return m_item; }
-    std::vector<ResourceCellView *> buttonCells() const { return m_cells; }
+    std::vector<ResourceCellView *> buttonCells() const;
     std::vector<std::shared_ptr<DVDLibraryButtonResource>> gridButtons() const
     {
         return m_gridButtons;
@@ -102,9 +103,6 @@ public:
     QRadioButton *pictureRadio() const { return m_pictureRadio; }
     QRadioButton *textRadio() const { return m_textRadio; }
     QUndoStack *undoStack() const { return m_undoStack; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -136,12 +134,11 @@ private:
     TextStylePanel *m_textPanel = nullptr;
     TextShadowPanel *m_shadowPanel = nullptr;
     QTabWidget *m_tabs = nullptr;
-    QWidget *m_buttonGrid = nullptr;
+    ResourceGridView *m_grid = nullptr;
     QWidget *m_zoomControlView = nullptr;
     QWidget *m_tempZoomContainerView = nullptr;
     QSlider *m_zoomSlider = nullptr;
     QRadioButton *m_pictureRadio = nullptr;
     QRadioButton *m_textRadio = nullptr;
-    std::vector<ResourceCellView *> m_cells;
     std::vector<std::shared_ptr<DVDLibraryButtonResource>> m_gridButtons;
 };

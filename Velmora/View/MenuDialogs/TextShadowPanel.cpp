@@ -4,6 +4,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "View/MenuDialogs/ColorWellButton.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -20,14 +21,6 @@ namespace {
 // Slider steps of the float values.
 constexpr int offsetScale = 10;
 constexpr int opacityScale = 100;
-
-QSlider *namedSlider(const QString &name, int min, int max, QWidget *parent)
-{
-    auto *slider = new QSlider(Qt::Horizontal, parent);
-    slider->setRange(min, max);
-    slider->setAccessibleName(name);
-    return slider;
-}
 
 QLineEdit *namedField(const QString &name, QWidget *parent)
 {
@@ -48,6 +41,8 @@ double fieldNumber(const QLineEdit *field)
 }
 
 } // namespace
+
+using MenuDialogControls::namedSlider;
 
 TextShadowPanel::TextShadowPanel(QWidget *parent)
     : QWidget(parent)
@@ -116,10 +111,7 @@ TextShadowPanel::TextShadowPanel(QWidget *parent)
 
 void TextShadowPanel::redraw()
 {
-    if (m_host)
-        m_host->displayCanvasView();
-    else
-        ControllerFunction::displayMenuCanvas();
+    MenuDialogControls::redrawCanvas(m_host);
 }
 
 void TextShadowPanel::showValues()

@@ -8,6 +8,7 @@
 #include "AppExtention/Function/ProjectRoots.h"
 #include "View/MenuDialogs/ColorWellButton.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
 
 #include <QCheckBox>
@@ -61,14 +62,6 @@ private:
 // Slider positions of the float values: size in points, outline width, fillet in hundredths.
 constexpr int filletScale = 100;
 
-QSlider *namedSlider(const QString &name, int min, int max, QWidget *parent)
-{
-    auto *slider = new QSlider(Qt::Horizontal, parent);
-    slider->setRange(min, max);
-    slider->setAccessibleName(name);
-    return slider;
-}
-
 QLabel *imageWell(const QString &name, QWidget *parent)
 {
     auto *well = new QLabel(parent);
@@ -89,13 +82,6 @@ void showImage(QLabel *well, const QImage &image)
         image.scaled(well->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-QPushButton *namedButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
-    return button;
-}
-
 QComboBox *namedPopup(const QString &name, const QStringList &items, QWidget *parent)
 {
     auto *popup = new QComboBox(parent);
@@ -105,6 +91,9 @@ QComboBox *namedPopup(const QString &name, const QStringList &items, QWidget *pa
 }
 
 } // namespace
+
+using MenuDialogControls::namedButton;
+using MenuDialogControls::namedSlider;
 
 TextStylePanel::TextStylePanel(Mode mode, QUndoStack *undoStack, QWidget *parent)
     : QWidget(parent)
@@ -390,10 +379,7 @@ void TextStylePanel::afterChange(const std::shared_ptr<EffectTextImage> &text, b
         text->updaeDVDPageItemFrameWhenSizeChanged(*text);
         return;
     }
-    if (m_host)
-        m_host->displayCanvasView();
-    else
-        ControllerFunction::displayMenuCanvas();
+    MenuDialogControls::redrawCanvas(m_host);
 }
 
 void TextStylePanel::push(const QString &name, const std::shared_ptr<EffectTextImage> &text,

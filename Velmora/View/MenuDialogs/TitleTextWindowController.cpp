@@ -9,8 +9,10 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuItemZoom.h"
 #include "View/MenuDialogs/ResourceCellView.h"
+#include "View/MenuDialogs/ResourceGridView.h"
 #include "View/MenuDialogs/TextShadowPanel.h"
 #include "View/MenuDialogs/TextStylePanel.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
@@ -23,14 +25,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -114,9 +114,7 @@ void TitleTextWindowController::setLibrary(std::shared_ptr<DVDLibraryResource> l
 
 MenuEditViewController *TitleTextWindowController::host() const
 {
-    if (m_host)
-        return m_host;
-    return ControllerFunction::menuEditController().get();
+    return MenuDialogControls::editor(m_host);
 }
 
 QRectF TitleTextWindowController::canvasRect() const
@@ -127,10 +125,7 @@ QRectF TitleTextWindowController::canvasRect() const
 
 void TitleTextWindowController::redraw()
 {
-    if (auto *editor = host())
-        editor->displayCanvasView();
-    else
-        ControllerFunction::displayMenuCanvas();
+    MenuDialogControls::redrawCanvas(m_host);
 }
 
 void TitleTextWindowController::repositionItemBar()
@@ -141,10 +136,7 @@ void TitleTextWindowController::repositionItemBar()
 
 void TitleTextWindowController::markEdited()
 {
-    if (auto *editor = host())
-        editor->markDocumentEdited();
-    else
-        ControllerFunction::appDelegate().setDocumentEdited(true);
+    MenuDialogControls::markDocumentEdited(m_host);
 }
 
 // --- windows ---
@@ -212,16 +204,8 @@ void TitleTextWindowController::buildWindow()
 
     auto *framed = new QWidget(m_tabs);
     auto *framedColumn = new QVBoxLayout(framed);
-    auto *scroll = new QScrollArea(framed);
-    scroll->setAccessibleName(QStringLiteral("Frames"));
-    scroll->setWidgetResizable(false);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(200);
-    m_frameGrid = new QWidget;
-    m_frameGrid->setAccessibleName(QStringLiteral("Frame Grid"));
-    scroll->setWidget(m_frameGrid);
-    scroll->viewport()->installEventFilter(this);
-    framedColumn->addWidget(scroll, 1);
+    m_frameGrid = new ResourceGridView(QStringLiteral("Frames"), framed);
+    framedColumn->addWidget(m_frameGrid, 1);
     m_frameImageContainer = container(framed, QStringLiteral("Picture Source"));
     m_frameShadowContainer = container(framed, QStringLiteral("Shadow"));
     framedColumn->addWidget(m_frameImageContainer);
@@ -353,13 +337,6 @@ void TitleTextWindowController::buildStaticTextWindow()
     connect(m_textEditWindow, &QDialog::finished, this, &TitleTextWindowController::markEdited);
 }
 
-bool TitleTextWindowController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && m_frameGrid && watched == m_frameGrid->parentWidget())
-        layoutFrameView();
-    return QObject::eventFilter(watched, event);
-}
-
 void TitleTextWindowController::editTitleItem(
     const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
 {
@@ -480,8 +457,7 @@ void TitleTextWindowController::updateAllAttriWhenWindowOpen()
 void TitleTextWindowController::updateFrameAttributes()
 {
     updateSelfZoomSlider();
-    for (auto *cell : m_frameCells)
-        cell->update();
+    m_frameGrid->updateCells();
     updateTitleUseImage();
 }
 
@@ -745,39 +721,34 @@ void TitleTextWindowController::localImageDragInAction(const QImage &image)
 
 void TitleTextWindowController::loadFrameView()
 {
-    for (auto *cell : m_frameCells)
-        delete cell;
-    m_frameCells.clear();
+    std::vector<ResourceGridView::Entry> entries;
     const auto library = m_library ? m_library : ControllerFunction::appDelegate().dvdLibSource();
     if (library) {
         for (const auto &frame : library->frames()) {
             if (!frame)
                 continue;
-            auto *cell = new ResourceCellView(frame->frameImage(), frame->name(), m_frameGrid);
             std::weak_ptr<DVDLibraryFrameResource> weak = frame;
-            cell->marked = [this, weak] {
-                const auto resource = weak.lock();
-                const auto current = m_item ? m_item->frameResource() : nullptr;
-                return resource && current && resource->isEqualToResource(current);
-            };
-            const int index = int(m_frameCells.size());
-            cell->onClick = [this, index] { selectFrameAt(index); };
-            cell->show();
-            m_frameCells.push_back(cell);
+            const int index = int(entries.size());
+            entries.push_back({ frame->frameImage(), frame->name(),
+                [this, weak] {
+                    const auto resource = weak.lock();
+                    const auto current = m_item ? m_item->frameResource() : nullptr;
+                    return resource && current && resource->isEqualToResource(current);
+                },
+                [this, index] { selectFrameAt(index); } });
         }
     }
-    layoutFrameView();
+    m_frameGrid->setEntries(std::move(entries));
 }
 
 void TitleTextWindowController::layoutFrameView()
 {
-    QWidget *viewport = m_frameGrid->parentWidget();
-    const double width = viewport ? viewport->width() : 400;
-    const double height = viewport ? viewport->height() : 0;
-    for (size_t i = 0; i < m_frameCells.size(); ++i)
-        m_frameCells[i]->setGeometry(MenuItemZoom::gridCellRect(int(i), width).toRect());
-    m_frameGrid->resize(int(width),
-        int(std::ceil(MenuItemZoom::gridHeight(int(m_frameCells.size()), width, height))));
+    m_frameGrid->layoutCells();
+}
+
+std::vector<ResourceCellView *> TitleTextWindowController::frameCells() const
+{
+    return m_frameGrid->cells();
 }
 
 void TitleTextWindowController::selectFrameAt(int index)
@@ -789,8 +760,7 @@ void TitleTextWindowController::selectFrameAt(int index)
     if (index >= frames.size())
         return;
     m_item->setFrameResource(frames[index]);
-    for (auto *cell : m_frameCells)
-        cell->update();
+    m_frameGrid->updateCells();
     redraw();
 }
 

@@ -28,6 +28,7 @@ class QTabWidget;
 class QUndoStack;
 class QWidget;
 class ResourceCellView;
+class ResourceGridView;
 class TextShadowPanel;
 class TextStylePanel;
 
@@ -126,12 +127,9 @@ public:
     QComboBox *imageTypePopup() const { return m_imageTypePopup; }
     QLineEdit *videoTimeField() const { return m_videoTimeField; }
     QUndoStack *undoStack() const { return m_undoStack; }
-    std::vector<ResourceCellView *> frameCells() const { return m_frameCells; }
+    std::vector<ResourceCellView *> frameCells() const;
     // Lays the frame cells out for the grid's content width.
     void layoutFrameView();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -193,7 +191,7 @@ private:
     QSlider *m_imageFromTimeSlider = nullptr;
     QLineEdit *m_videoTimeField = nullptr;
     QLabel *m_localImageWell = nullptr;
-    QWidget *m_frameGrid = nullptr;
+    ResourceGridView *m_frameGrid = nullptr;
     QWidget *m_roundImageContainer = nullptr;
     QWidget *m_frameImageContainer = nullptr;
     QWidget *m_roundShadowContainer = nullptr;
@@ -202,5 +200,4 @@ private:
     QWidget *m_textTitleShadowContainer = nullptr;
     QWidget *m_textEditContainer = nullptr;
     QWidget *m_textShadowContainer = nullptr;
-    std::vector<ResourceCellView *> m_frameCells;
 };
