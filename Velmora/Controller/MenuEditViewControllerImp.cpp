@@ -59,9 +59,24 @@ QPushButton *namedButton(const QString &text, const QString &name, QWidget *pare
 
 } // namespace
 
+namespace {
+MenuEditViewControllerImp::DialogInstaller &dialogInstaller()
+{
+    static MenuEditViewControllerImp::DialogInstaller installer;
+    return installer;
+}
+} // namespace
+
+void MenuEditViewControllerImp::setDialogInstaller(DialogInstaller installer)
+{
+    dialogInstaller() = std::move(installer);
+}
+
 MenuEditViewControllerImp::MenuEditViewControllerImp()
 {
     buildView();
+    if (dialogInstaller())
+        dialogInstaller()(*this);
 }
 
 MenuEditViewControllerImp::~MenuEditViewControllerImp()
@@ -99,6 +114,7 @@ void MenuEditViewControllerImp::buildView()
     m_noMenuCheckBox = new QCheckBox(QStringLiteral("No Menu"), m_view);
     m_noMenuCheckBox->setAccessibleName(QStringLiteral("No Menu"));
     auto *addText = namedButton(QStringLiteral("Add Text"), QStringLiteral("Add Text"), m_view);
+    m_addTextButton = addText;
     auto *picture = namedButton(QStringLiteral("Background"), QStringLiteral("Background"), m_view);
     auto *music = namedButton(QStringLiteral("Music"), QStringLiteral("Music"), m_view);
     auto *playMode

@@ -81,7 +81,7 @@ public:
 
     std::shared_ptr<DVDResource> dvd() const;
     ItemList pageItemArray() const;
-    std::shared_ptr<DVDPageItem> currentItem() const { return m_currentItem; }
+    std::shared_ptr<DVDPageItem> currentItem() const override { return m_currentItem; }
 
     // Shows the page (null does nothing) with an empty selection.
     void updateMenuPage(const std::shared_ptr<DVDPage> &page);
@@ -93,7 +93,7 @@ public:
 
     void updateCurrentItem(const std::shared_ptr<DVDPageItem> &item);
     void clearShapeViewSelection();
-    void updateItemControlViewFrame();
+    void updateItemControlViewFrame() override;
     // Where the item bar goes for an item's frame: 5 below it when that fits inside the
     // canvas widened by 200 on each side, else 5 above, else below; then kept on the canvas.
     static QRectF itemControlFrame(const QRectF &itemFrame, bool withSubMenu, const QRectF &canvas);
@@ -119,6 +119,12 @@ public:
 
     void setAlertPresenter(AlertPresenter presenter);
 
+    // The item dialogs live in a later layer: their installer, set once at start-up, runs
+    // for each new editor and connects "Add Text" and the item bar's edit button.
+    using DialogInstaller = std::function<void(MenuEditViewControllerImp &)>;
+    static void setDialogInstaller(DialogInstaller installer);
+    QPushButton *addTextButton() const { return m_addTextButton; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -137,6 +143,7 @@ private:
     QPointer<QCheckBox> m_noMenuCheckBox;
     QPointer<QPushButton> m_previousButton;
     QPointer<QPushButton> m_nextButton;
+    QPointer<QPushButton> m_addTextButton;
     std::shared_ptr<DVDPage> m_currentMenu;
     std::shared_ptr<DVDPageItem> m_currentItem;
     int m_aspectIndex = 1;

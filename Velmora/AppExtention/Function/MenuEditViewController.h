@@ -47,4 +47,8 @@ public:
     virtual void b_showAlertMenuEditCanNotDeleteOrDragIn() { }
     // The disc changed: marks the main window's document edited.
     virtual void markDocumentEdited() { }
+    // The sole selected item of the canvas; null when none or several are selected.
+    virtual std::shared_ptr<DVDPageItem> currentItem() const { return nullptr; }
+    // Places the item bar again beside the selected item after its frame changed.
+    virtual void updateItemControlViewFrame() { }
 };

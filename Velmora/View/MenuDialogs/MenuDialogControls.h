@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class MenuEditViewController;
+class QPushButton;
+class QSlider;
+class QWidget;
+
+// The named controls the title, text and button dialogs build: each carries its accessible
+// name. GUI thread only.
+namespace MenuDialogControls {
+
+// A horizontal slider of that range.
+QSlider *namedSlider(const QString &name, int min, int max, QWidget *parent);
+// A push button showing the text, named by it.
+QPushButton *namedButton(const QString &text, QWidget *parent);
+
+// The editor a dialog works with: the host given (non-owning), else the registered one;
+// null when there is none.
+MenuEditViewController *editor(MenuEditViewController *host);
+// Redraws the editor's canvas (or asks the registered editor through ControllerFunction).
+void redrawCanvas(MenuEditViewController *host);
+// Marks the open project edited through the editor, or directly without one.
+void markDocumentEdited(MenuEditViewController *host);
+
+} // namespace MenuDialogControls

@@ -1,0 +1,22 @@
+#pragma once
+
+class ButtonWindowController;
+class MenuEditViewControllerImp;
+class TitleTextWindowController;
+
+// Joins the title and text dialog and the button dialog to a menu page editor: "Add Text"
+// adds a static text to the page shown, and the item bar's edit button opens the dialog of
+// the selected item (a title or text title: the title window; a static text: the
+// static-text window; a play, previous or next button: the button dialog), each run
+// application-modal over the editor's window. GUI thread only.
+namespace MenuItemDialogs {
+
+// Makes both dialogs once, owned by the editor, and connects its buttons.
+void attach(MenuEditViewControllerImp &editor);
+// From now on every new editor is attached when it is made (called once at start-up).
+void install();
+// The dialogs attach made for the editor; null before.
+TitleTextWindowController *titleTextEditController(const MenuEditViewControllerImp &editor);
+ButtonWindowController *buttonEditController(const MenuEditViewControllerImp &editor);
+
+} // namespace MenuItemDialogs

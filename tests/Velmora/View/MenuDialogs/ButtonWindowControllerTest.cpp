@@ -1,0 +1,242 @@
+#include <AppExtention/Convert/CustomButtonImageResource.h>
+#include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDResource.h>
+#include <View/MenuDialogs/ButtonWindowController.h>
+#include <View/MenuDialogs/MenuItemDialogs.h>
+#include <View/MenuDialogs/ResourceCellView.h>
+#include <View/MenuDialogs/TextStylePanel.h>
+#include <View/MenuEditView/ItemControlView.h>
+#include <View/MenuEditView/TextItem/EffectTextImage.h>
+
+#include <menus/DVDLibraryButtonResource.h>
+#include <menus/DVDLibraryResource.h>
+
+#include "TextDialogsFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using MenuEditorFixtures::Editor;
+using MenuEditorFixtures::item;
+
+namespace {
+
+// A template folder of five button pictures.
+std::shared_ptr<DVDLibraryResource> library()
+{
+    const QString folder = TestSupport::freshFolder(QStringLiteral("button-dialog-templates"));
+    QDir().mkpath(folder + QStringLiteral("/buttons"));
+    const char *names[] = { "a-pre", "b-play", "c-next", "d-plain", "e-Pre", "f-pre" };
+    for (const char *name : names) {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::yellow);
+        image.save(folder + QStringLiteral("/buttons/") + QLatin1String(name) + ".png");
+    }
+    auto made = std::make_shared<DVDLibraryResource>();
+    made->loadMenuResourceTemplate(folder);
+    return made;
+}
+
+std::shared_ptr<DVDLibraryButtonResource> named(const DVDLibraryResource &lib, const QString &name)
+{
+    for (const auto &button : lib.buttons())
+        if (button->name() == name)
+            return button;
+    return nullptr;
+}
+
+QStringList names(const std::vector<std::shared_ptr<DVDLibraryButtonResource>> &buttons)
+{
+    QStringList list;
+    for (const auto &button : buttons)
+        list << button->name();
+    return list;
+}
+
+struct Dialog
+{
+    explicit Dialog(int64_t type, const QString &picture)
+        : lib(library())
+        , button(item(type, { 100, 100, 80, 60 }))
+        , editor(1, { button })
+    {
+        button->setButtonResource(named(*lib, picture));
+        dialog.setHost(&editor.controller);
+        dialog.setLibrary(lib);
+        dialog.setDisc(editor.dvd());
+        dialog.setAlertPresenter([this](QWidget *, const QString &message) { alerts << message; });
+        dialog.updateButtonAttributes(button);
+    }
+    std::shared_ptr<DVDLibraryResource> lib;
+    std::shared_ptr<DVDPageItem> button;
+    Editor editor;
+    ButtonWindowController dialog;
+    QStringList alerts;
+};
+
+QString pictureFile(const QString &name, bool readable)
+{
+    const QString path = TestSupport::freshFolder(QStringLiteral("button-dialog-") + name)
+        + QLatin1Char('/') + name;
+    if (readable) {
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.save(path, "PNG");
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("no picture here");
+    }
+    return path;
+}
+
+} // namespace
+
+TEST(ButtonWindowController, KindsFromCaseSensitiveSuffixes)
+{
+    struct Case
+    {
+        const char *name;
+        int kind;
+    };
+    for (const Case &c : { Case { "x-pre", 1 }, Case { "x-play", 2 }, Case { "x-next", 3 },
+             Case { "x-Pre", 0 }, Case { "pre", 0 }, Case { "x-next-pre", 1 }, Case { "", 0 } }) {
+        DVDLibraryButtonResource button;
+        button.setName(QString::fromLatin1(c.name));
+        EXPECT_EQ(ButtonWindowController::buttonType(button), c.kind) << c.name;
+    }
+}
+
+TEST(ButtonWindowController, TheGridShowsOnlyTheButtonsOfTheItemsKindAndMarksItsOwn)
+{
+    Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
+    const auto own = CustomButtonImageResource::createCustomButtonResourceWithPath(
+        pictureFile(QStringLiteral("own.png"), true));
+    own->setType(CustomButtonImageResource::Previous);
+    const auto other = CustomButtonImageResource::createCustomButtonResourceWithPath(
+        pictureFile(QStringLiteral("other.png"), true));
+    other->setType(CustomButtonImageResource::Play);
+    d.editor.dvd()->addCustomButtonImageResource(own);
+    d.editor.dvd()->addCustomButtonImageResource(other);
+    d.dialog.updateButtonAttributes(d.button);
+    EXPECT_TRUE(d.dialog.isButtonType());
+    ASSERT_EQ(names(d.dialog.gridButtons()),
+        (QStringList { QStringLiteral("a-pre"), QStringLiteral("f-pre"), own->name() }));
+    ASSERT_EQ(d.dialog.buttonCells().size(), 3u);
+    EXPECT_TRUE(d.dialog.buttonCells()[0]->marked());
+    EXPECT_FALSE(d.dialog.buttonCells()[1]->marked());
+
+    // A click on a cell gives the page's button that picture.
+    QTest::mouseClick(d.dialog.buttonCells()[1], Qt::LeftButton);
+    EXPECT_EQ(d.button->buttonResource(), named(*d.lib, QStringLiteral("f-pre")));
+    EXPECT_TRUE(d.dialog.buttonCells()[1]->marked());
+
+    // A picture without a suffix: every template button and the own ones of type 0 only.
+    Dialog plain(DVDPageItem::NextButton, QStringLiteral("d-plain"));
+    EXPECT_EQ(plain.dialog.gridButtons().size(), 6u);
+}
+
+TEST(ButtonWindowController, AnOwnPictureBecomesAButtonOfTheItemsKindAndAnUnreadableOneIsRefused)
+{
+    Dialog d(DVDPageItem::NextButton, QStringLiteral("c-next"));
+    const size_t before = d.dialog.buttonCells().size();
+    const QString path = pictureFile(QStringLiteral("mine.png"), true);
+    EXPECT_TRUE(d.dialog.takeButtonLocalImageFile(path));
+    const auto custom
+        = std::dynamic_pointer_cast<CustomButtonImageResource>(d.button->buttonResource());
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->type(), CustomButtonImageResource::Next);
+    EXPECT_EQ(d.editor.dvd()->customButtonImageResourceArray().size(), 1u);
+    EXPECT_EQ(d.dialog.buttonCells().size(), before + 1);
+    EXPECT_TRUE(d.dialog.takeButtonLocalImageFile(path));
+    EXPECT_EQ(d.editor.dvd()->customButtonImageResourceArray().size(), 2u);
+
+    const auto chosen = d.button->buttonResource();
+    EXPECT_FALSE(d.dialog.takeButtonLocalImageFile(pictureFile(QStringLiteral("bad.png"), false)));
+    ASSERT_EQ(d.alerts.size(), 1);
+    EXPECT_TRUE(d.alerts.front().contains(QStringLiteral("bad.png")));
+    EXPECT_EQ(d.button->buttonResource(), chosen);
+    EXPECT_EQ(d.editor.dvd()->customButtonImageResourceArray().size(), 2u);
+}
+
+TEST(ButtonWindowController, DefaultTextsAndAnExistingTextIsKept)
+{
+    struct Case
+    {
+        int64_t type;
+        const char *text;
+    };
+    for (const Case &c : { Case { DVDPageItem::PlayButton, "Play" },
+             Case { DVDPageItem::PreviousButton, "Previous" },
+             Case { DVDPageItem::NextButton, "Next" } }) {
+        Dialog d(c.type, QStringLiteral("b-play"));
+        const auto text = d.button->textSource();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->textString(), QString::fromLatin1(c.text));
+        EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), 30);
+        EXPECT_EQ(text->backgroundType(), EffectTextImage::BackgroundNone);
+        d.dialog.updateButtonAttributes(d.button);
+        EXPECT_EQ(d.button->textSource(), text);
+    }
+}
+
+TEST(ButtonWindowController, TextAndBackRestoresTheZoomedPictureFrameAndTextHasNoZoom)
+{
+    Dialog d(DVDPageItem::PlayButton, QStringLiteral("b-play"));
+    d.dialog.setZoomValue(1.5f);
+    EXPECT_EQ(d.button->frame(), QRectF(80, 85, 120, 90));
+    const QRectF zoomed = d.button->frame();
+    d.dialog.textRadio()->click();
+    EXPECT_EQ(d.button->buttonUseType(), DVDPageItem::ButtonUseText);
+    EXPECT_EQ(d.button->titleOldFrame(), zoomed);
+    // The text's width; the model refits the height to the text picture's proportions.
+    EXPECT_EQ(d.button->frame().width(), d.button->textSource()->size().width());
+    EXPECT_EQ(d.dialog.tabView()->currentIndex(), 1);
+    EXPECT_TRUE(d.dialog.zoomControlView()->isHidden());
+    EXPECT_EQ(d.dialog.oldFrame(), QRectF(100, 100, 80, 60));
+
+    // Typing in the button dialog is undoable.
+    QTest::keyClicks(d.dialog.textEditView()->textStringField(), QStringLiteral("!"));
+    EXPECT_EQ(d.button->textSource()->textString(), QStringLiteral("Play!"));
+    d.dialog.undoStack()->undo();
+    EXPECT_EQ(d.button->textSource()->textString(), QStringLiteral("Play"));
+
+    d.dialog.pictureRadio()->click();
+    EXPECT_EQ(d.button->buttonUseType(), DVDPageItem::ButtonUsePicture);
+    EXPECT_EQ(d.button->frame(), zoomed);
+    EXPECT_FALSE(d.dialog.zoomControlView()->isHidden());
+}
+
+TEST(ButtonWindowController, TheEditButtonOpensItApplicationModalAndClosingMarksEdited)
+{
+    const auto lib = library();
+    const auto button = item(DVDPageItem::NextButton, { 100, 100, 80, 60 });
+    button->setButtonResource(named(*lib, QStringLiteral("c-next")));
+    Editor editor(1, { button });
+    MenuItemDialogs::attach(editor.controller);
+    auto *dialog = MenuItemDialogs::buttonEditController(editor.controller);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setLibrary(lib);
+    editor.clearEdited();
+    editor.select({ button });
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        TextDialogsFixture::settled([&] { return dialog->window()->isVisible(); });
+        wasModal = QApplication::activeModalWidget() == dialog->window();
+        TextDialogsFixture::screenshot(dialog->window(), QStringLiteral("button-dialog"));
+        dialog->window()->reject();
+    });
+    editor.controller.itemControlView()->onEdit();
+    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(editor.edited());
+    EXPECT_EQ(button->textSource()->textString(), QStringLiteral("Next"));
+}

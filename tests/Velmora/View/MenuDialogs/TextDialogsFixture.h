@@ -1,0 +1,70 @@
+#pragma once
+
+// The title, text and button dialog tests: the real menu editor on an open project (its
+// canvas, item list, design rectangle and document mark), helpers that answer the dialogs'
+// window-modal alerts as a person would, and screenshots into build/screenshots.
+
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <View/MenuEditView/TextItem/EffectTextImage.h>
+
+#include "TestSupport.h"
+#include "support/MenuEditorFixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace TextDialogsFixture {
+
+inline bool settled(const std::function<bool()> &condition)
+{
+    return TestSupport::eventually(condition, TestSupport::Between::ProcessEvents);
+}
+
+// A text item of the type with its own text, whose media is the item.
+inline std::shared_ptr<DVDPageItem> textItem(
+    int64_t type, const QString &string, const QRectF &frame)
+{
+    auto item = MenuEditorFixtures::item(type, frame);
+    auto text = std::make_shared<EffectTextImage>();
+    text->setTextString(string);
+    text->setMedia(item);
+    item->setTextSource(text);
+    return item;
+}
+
+// The visible alert, once it is shown; null when none comes.
+inline QMessageBox *shownAlert()
+{
+    QMessageBox *found = nullptr;
+    settled([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                found = box;
+        return found != nullptr;
+    });
+    return found;
+}
+
+inline QAbstractButton *alertButton(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+inline void screenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = TestSupport::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + ".png"));
+}
+
+} // namespace TextDialogsFixture

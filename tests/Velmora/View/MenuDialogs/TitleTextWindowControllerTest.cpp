@@ -1,0 +1,241 @@
+#include <AppExtention/Convert/DVDPage.h>
+#include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDResource.h>
+#include <View/MenuDialogs/MenuItemDialogs.h>
+#include <View/MenuDialogs/TextShadowPanel.h>
+#include <View/MenuDialogs/TextStylePanel.h>
+#include <View/MenuDialogs/TitleTextWindowController.h>
+#include <View/MenuEditView/ItemControlView.h>
+#include <View/MenuEditView/TextItem/EffectTextImage.h>
+
+#include "TextDialogsFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using MenuEditorFixtures::Editor;
+using MenuEditorFixtures::item;
+using TextDialogsFixture::textItem;
+
+namespace {
+
+struct Dialog
+{
+    explicit Dialog(std::shared_ptr<DVDPageItem> edited, MenuEditorFixtures::ItemList more = {})
+        : title(std::move(edited))
+        , editor(1, [&] {
+            MenuEditorFixtures::ItemList all { title };
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        }())
+    {
+        dialog.setHost(&editor.controller);
+        dialog.updateWndSettingWhenEditTitleMedia(title);
+    }
+    std::shared_ptr<DVDPageItem> title;
+    Editor editor;
+    TitleTextWindowController dialog;
+};
+
+std::shared_ptr<DVDPageItem> framedTitle(const QRectF &frame)
+{
+    auto made = item(DVDPageItem::Title, frame, true);
+    made->setTitleUseType(DVDPageItem::TitleUseFramedPicture);
+    return made;
+}
+
+} // namespace
+
+TEST(TitleTextWindowController, LoadingAFramedTitleShowsTheFramedTabAndItsZoomRange)
+{
+    Dialog d(
+        framedTitle({ 100, 100, 200, 150 }), { item(DVDPageItem::Title, { 400, 100, 200, 150 }) });
+    EXPECT_EQ(d.dialog.window()->windowTitle(), QStringLiteral("Frame Edit"));
+    EXPECT_EQ(d.dialog.titleTypeTabView()->currentIndex(), 1);
+    EXPECT_TRUE(d.dialog.useImageTitle());
+    EXPECT_TRUE(d.dialog.useFrame());
+    EXPECT_EQ(d.dialog.radioSelectIndex(), 0);
+    EXPECT_FLOAT_EQ(d.dialog.minZoom(), 0.15f);
+    // The neighbour 100 to the right: (100 + 100) / 100.
+    EXPECT_FLOAT_EQ(d.dialog.maxZoom(), 2.0f);
+    EXPECT_FLOAT_EQ(d.dialog.zoomValue(), 1.0f);
+    EXPECT_EQ(d.dialog.oldFrame(), QRectF(100, 100, 200, 150));
+    d.dialog.setZoomValue(1.5f);
+    EXPECT_EQ(d.title->frame(), QRectF(50, 62.5, 300, 225));
+    // The slider's range holds the limits.
+    d.dialog.setZoomValue(5.0f);
+    EXPECT_EQ(d.title->frame().width(), 400);
+    EXPECT_FLOAT_EQ(
+        d.dialog.getMinZoomWithMedia(*item(DVDPageItem::Title, { 0, 0, 20, 20 })), 1.5f);
+}
+
+TEST(TitleTextWindowController, FramingTable)
+{
+    struct Case
+    {
+        QRectF before;
+        QSizeF after;
+    };
+    for (const Case &c : { Case { { 100, 100, 200, 100 }, { 133.333, 100 } },
+             Case { { 100, 100, 100, 200 }, { 100, 75 } } }) {
+        auto rounded = item(DVDPageItem::Title, c.before, false);
+        rounded->setTitleUseType(DVDPageItem::TitleUseRoundedPicture);
+        Dialog d(rounded);
+        EXPECT_EQ(d.dialog.titleTypeTabView()->currentIndex(), 0);
+        QTest::mouseClick(d.dialog.useFrameCheckBox(), Qt::LeftButton);
+        EXPECT_TRUE(d.title->useFrame());
+        EXPECT_EQ(d.title->titleUseType(), DVDPageItem::TitleUseFramedPicture);
+        EXPECT_NEAR(d.title->frame().width(), c.after.width(), 1e-3);
+        EXPECT_NEAR(d.title->frame().height(), c.after.height(), 1e-3);
+        EXPECT_EQ(d.title->frame().center(), c.before.center());
+        EXPECT_EQ(d.dialog.titleTypeTabView()->currentIndex(), 1);
+        // Off again keeps the size.
+        const QRectF framed = d.title->frame();
+        QTest::mouseClick(d.dialog.useFrameCheckBox(), Qt::LeftButton);
+        EXPECT_EQ(d.title->titleUseType(), DVDPageItem::TitleUseRoundedPicture);
+        EXPECT_EQ(d.title->frame(), framed);
+    }
+}
+
+TEST(TitleTextWindowController, PictureToTextAndBackRestoresTheWidthAndStartsAgainFromNewTitle)
+{
+    Dialog d(framedTitle({ 100, 100, 200, 150 }));
+    d.dialog.textRadio()->click();
+    EXPECT_EQ(d.title->type(), DVDPageItem::TextTitle);
+    EXPECT_EQ(d.title->titleUseType(), DVDPageItem::TitleUseText);
+    EXPECT_TRUE(d.title->useStaticImage());
+    EXPECT_FALSE(d.title->useFrame());
+    ASSERT_NE(d.title->textSource(), nullptr);
+    EXPECT_EQ(d.title->textSource()->textString(), QStringLiteral("New Title"));
+    EXPECT_EQ(d.title->textSource()->backgroundType(), EffectTextImage::BackgroundColor);
+    EXPECT_EQ(d.title->titleOldFrame(), QRectF(100, 100, 200, 150));
+    EXPECT_EQ(d.title->frame().size(), d.title->textSource()->size());
+    EXPECT_EQ(d.dialog.titleTypeTabView()->currentIndex(), 2);
+    EXPECT_EQ(d.dialog.textEditView()->textView(), d.title->textSource());
+    const QPointF textCentre = d.title->frame().center();
+
+    d.title->textSource()->setTextString(QStringLiteral("Changed"));
+    d.dialog.pictureRadio()->click();
+    EXPECT_EQ(d.title->type(), DVDPageItem::Title);
+    EXPECT_EQ(d.title->textSource(), nullptr);
+    EXPECT_EQ(d.title->frame().size(), QSizeF(200, 150));
+    EXPECT_EQ(d.title->frame().center(), textCentre);
+    EXPECT_EQ(d.title->titleUseType(), DVDPageItem::TitleUseFramedPicture);
+    d.dialog.textRadio()->click();
+    EXPECT_EQ(d.title->textSource()->textString(), QStringLiteral("New Title"));
+}
+
+TEST(TitleTextWindowController, ATextTitleEditsItsStyleThroughThePanelAtOnce)
+{
+    const auto title
+        = textItem(DVDPageItem::TextTitle, QStringLiteral("Hello"), { 100, 100, 200, 60 });
+    title->setTitleUseType(DVDPageItem::TitleUseText);
+    Dialog d(title);
+    EXPECT_EQ(d.dialog.titleTypeTabView()->currentIndex(), 2);
+    EXPECT_TRUE(d.dialog.useFrameCheckBox()->isHidden());
+    EXPECT_TRUE(
+        d.dialog.textEditView()->applyToAllTextTitlesButton()->isVisibleTo(d.dialog.window()));
+    d.dialog.textEditView()->textViewTextColor(title->textSource(), Qt::red);
+    EXPECT_EQ(title->textSource()->textColor(), QColor(Qt::red));
+    d.dialog.undoStack()->undo();
+    EXPECT_EQ(title->textSource()->textColor(), QColor(Qt::white));
+    d.dialog.window()->resize(560, 900);
+    d.dialog.window()->show();
+    ASSERT_TRUE(TextDialogsFixture::settled([&] { return d.dialog.window()->isVisible(); }));
+    TextDialogsFixture::screenshot(d.dialog.window(), QStringLiteral("title-text-dialog"));
+    d.dialog.window()->reject();
+}
+
+TEST(TitleTextWindowController, ClosingEitherWindowMarksTheDocumentEditedHoweverItCloses)
+{
+    const auto text = textItem(DVDPageItem::StaticText, QStringLiteral("S"), { 10, 10, 50, 20 });
+    Dialog d(framedTitle({ 100, 100, 200, 150 }), { text });
+    for (QDialog *window : { d.dialog.window(), d.dialog.staticTextEditWindow() }) {
+        d.editor.clearEdited();
+        window->show();
+        ASSERT_TRUE(TextDialogsFixture::settled([&] { return window->isVisible(); }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(TextDialogsFixture::settled([&] { return !window->isVisible(); }));
+        EXPECT_TRUE(d.editor.edited());
+    }
+    d.dialog.loadStaticTextEditWindow(text);
+    EXPECT_EQ(d.dialog.textEditView()->window(), d.dialog.staticTextEditWindow());
+    EXPECT_EQ(d.dialog.shadowControlView()->window(), d.dialog.staticTextEditWindow());
+    EXPECT_TRUE(d.dialog.textEditView()->applyToAllStaticTextsButton()->isVisibleTo(
+        d.dialog.staticTextEditWindow()));
+}
+
+TEST(TitleTextWindowController, RoundingAndStillTimeAreClamped)
+{
+    auto rounded = item(DVDPageItem::Title, { 100, 100, 200, 150 }, false);
+    rounded->setTitleUseType(DVDPageItem::TitleUseRoundedPicture);
+    Dialog d(rounded);
+    d.dialog.roundField()->setText(QStringLiteral("1.7"));
+    d.dialog.roundChangeUseField();
+    EXPECT_DOUBLE_EQ(d.title->titleRoundValue(), 1.0);
+    d.dialog.roundField()->setText(QStringLiteral("-3"));
+    d.dialog.roundChangeUseField();
+    EXPECT_DOUBLE_EQ(d.title->titleRoundValue(), 0.0);
+    // Without a clip there is no still to take: the time is held at 0 and the item's still
+    // is left alone.
+    EXPECT_FALSE(d.dialog.canEditVideoImage());
+    d.dialog.setVideoImageFromTime(-5);
+    EXPECT_EQ(d.dialog.videoImageFromTime(), 0);
+    d.dialog.setUseImageType(DVDPageItem::ImageFromLocalImage);
+    EXPECT_EQ(d.title->titleUseImageFrom(), DVDPageItem::ImageFromLocalImage);
+}
+
+TEST(TitleTextWindowController, AddTextAppendsAShadowedStaticTextAtTheCanvasCentre)
+{
+    Editor editor(1, { item(DVDPageItem::Title, { 100, 100, 200, 150 }) });
+    const auto added
+        = TitleTextWindowController::addTextMediaAction(*editor.page, { 0, 0, 854, 480 });
+    ASSERT_EQ(editor.page->itemArray().size(), 2u);
+    EXPECT_EQ(editor.page->itemArray().back(), added);
+    EXPECT_EQ(added->type(), DVDPageItem::StaticText);
+    EXPECT_EQ(added->textSource()->textString(), QStringLiteral("Text Here"));
+    EXPECT_TRUE(added->hasShadow());
+    EXPECT_EQ(added->shadowAngleValue(), 45);
+    EXPECT_EQ(added->shadowBlursizeValue(), 4);
+    EXPECT_DOUBLE_EQ(added->shadowOffsetValue(), 3.0);
+    EXPECT_EQ(added->shadowColor(), QColor(Qt::black));
+    EXPECT_EQ(added->frame().center(), QPointF(427, 240));
+    EXPECT_EQ(added->frame().size(), added->textSource()->size());
+    EXPECT_EQ(added->titleOldFrame(), added->frame());
+}
+
+TEST(MenuItemDialogs, TheEditorsButtonsOpenTheDialogsApplicationModal)
+{
+    const auto title = framedTitle({ 100, 100, 200, 150 });
+    Editor editor(1, { title });
+    MenuItemDialogs::attach(editor.controller);
+    auto *dialog = MenuItemDialogs::titleTextEditController(editor.controller);
+    ASSERT_NE(dialog, nullptr);
+
+    QTest::mouseClick(editor.controller.addTextButton(), Qt::LeftButton);
+    EXPECT_EQ(editor.page->itemArray().size(), 2u);
+    EXPECT_TRUE(editor.edited());
+
+    editor.clearEdited();
+    editor.select({ title });
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        TextDialogsFixture::settled([&] { return dialog->window()->isVisible(); });
+        wasModal = QApplication::activeModalWidget() == dialog->window()
+            && dialog->window()->windowModality() == Qt::ApplicationModal;
+        dialog->setZoomValue(1.2f);
+        dialog->window()->reject();
+    });
+    editor.controller.itemControlView()->onEdit();
+    EXPECT_TRUE(wasModal);
+    EXPECT_NEAR(title->frame().width(), 240, 1e-3);
+    EXPECT_TRUE(editor.edited());
+}
