@@ -3,7 +3,6 @@
 #include "AppDelegate.h"
 #include "AppTheme/DarkThemeStyle.h"
 #include "FileLogger.h"
-#include "View/MenuDialogs/MenuItemDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,7 +18,6 @@ int main(int argc, char **argv)
     FileLogger::share().installMessageHandler();
     DarkThemeStyle::install(app);
 
-    MenuItemDialogs::install();
     AppDelegate delegate;
     if (!delegate.lockInstance()) {
         QMessageBox::information(

@@ -13,6 +13,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MenuItemDialogs.h"
 #include "View/MenuDialogs/BackgroundMusicWindowController.h"
 #include "View/MenuDialogs/BackgroundPictureWindowController.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
@@ -59,24 +60,10 @@ QPushButton *namedButton(const QString &text, const QString &name, QWidget *pare
 
 } // namespace
 
-namespace {
-MenuEditViewControllerImp::DialogInstaller &dialogInstaller()
-{
-    static MenuEditViewControllerImp::DialogInstaller installer;
-    return installer;
-}
-} // namespace
-
-void MenuEditViewControllerImp::setDialogInstaller(DialogInstaller installer)
-{
-    dialogInstaller() = std::move(installer);
-}
-
 MenuEditViewControllerImp::MenuEditViewControllerImp()
 {
     buildView();
-    if (dialogInstaller())
-        dialogInstaller()(*this);
+    MenuItemDialogs::attach(*this);
 }
 
 MenuEditViewControllerImp::~MenuEditViewControllerImp()

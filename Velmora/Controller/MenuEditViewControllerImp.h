@@ -119,10 +119,6 @@ public:
 
     void setAlertPresenter(AlertPresenter presenter);
 
-    // The item dialogs live in a later layer: their installer, set once at start-up, runs
-    // for each new editor and connects "Add Text" and the item bar's edit button.
-    using DialogInstaller = std::function<void(MenuEditViewControllerImp &)>;
-    static void setDialogInstaller(DialogInstaller installer);
     QPushButton *addTextButton() const { return m_addTextButton; }
 
 protected:

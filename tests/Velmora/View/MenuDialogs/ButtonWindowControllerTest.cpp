@@ -2,8 +2,8 @@
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
+#include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/ButtonWindowController.h>
-#include <View/MenuDialogs/MenuItemDialogs.h>
 #include <View/MenuDialogs/ResourceCellView.h>
 #include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuEditView/ItemControlView.h>

@@ -1,7 +1,7 @@
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
-#include <View/MenuDialogs/MenuItemDialogs.h>
+#include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuDialogs/TitleTextWindowController.h>

@@ -13,8 +13,6 @@ namespace MenuItemDialogs {
 
 // Makes both dialogs once, owned by the editor, and connects its buttons.
 void attach(MenuEditViewControllerImp &editor);
-// From now on every new editor is attached when it is made (called once at start-up).
-void install();
 // The dialogs attach made for the editor; null before.
 TitleTextWindowController *titleTextEditController(const MenuEditViewControllerImp &editor);
 ButtonWindowController *buttonEditController(const MenuEditViewControllerImp &editor);

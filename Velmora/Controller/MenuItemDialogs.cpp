@@ -1,4 +1,4 @@
-#include "View/MenuDialogs/MenuItemDialogs.h"
+#include "Controller/MenuItemDialogs.h"
 
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageItem.h"
@@ -56,11 +56,6 @@ void attach(MenuEditViewControllerImp &editor)
                 break;
             }
         };
-}
-
-void install()
-{
-    MenuEditViewControllerImp::setDialogInstaller(&attach);
 }
 
 TitleTextWindowController *titleTextEditController(const MenuEditViewControllerImp &editor)
