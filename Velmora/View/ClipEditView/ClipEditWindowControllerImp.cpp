@@ -223,6 +223,7 @@ bool ClipEditWindowControllerImp::showWindowWithMediaData(const std::shared_ptr<
     open();
     ViewExtention::makeFirstResponder(this);
     seek(0);
+    m_seekTarget.reset();
     m_player->play();
     emit markersChanged();
     flushPlayerProgress();
@@ -240,6 +241,7 @@ void ClipEditWindowControllerImp::windowWillClose()
     if (!isOpen() || m_closing)
         return;
     m_closing = true;
+    m_seekTarget.reset();
     m_player->pause();
     m_player->clearPlayer();
     m_selectedMarker.reset();
@@ -275,11 +277,24 @@ void ClipEditWindowControllerImp::keyPressEvent(QKeyEvent *event)
 void ClipEditWindowControllerImp::seek(int64_t time)
 {
     m_player->seek(time);
+    if (m_player->isPlay())
+        m_seekTarget.reset();
+    else
+        m_seekTarget = time;
 }
 
 void ClipEditWindowControllerImp::pause()
 {
+    if (m_player->isPlay())
+        m_seekTarget.reset(); // the clock holds the position it stops at
     m_player->pause();
+}
+
+int64_t ClipEditWindowControllerImp::playheadTime() const
+{
+    if (m_seekTarget && !m_player->isPlay())
+        return *m_seekTarget;
+    return m_player->currentTime();
 }
 
 void ClipEditWindowControllerImp::imageDidFlushInPlayer(LMMoviePlayer *player)
@@ -304,9 +319,11 @@ void ClipEditWindowControllerImp::flushPlayerProgress()
 void ClipEditWindowControllerImp::playOrPausePlayer()
 {
     if (m_player->isPlay())
-        m_player->pause();
-    else
+        pause();
+    else {
+        m_seekTarget.reset();
         m_player->play();
+    }
     emit playerProgressChanged();
 }
 
@@ -324,12 +341,12 @@ QString ClipEditWindowControllerImp::playPauseImage() const
 
 void ClipEditWindowControllerImp::moveLeft()
 {
-    seek(std::clamp<int64_t>(m_player->currentTime() - kArrowStep, 0, m_player->duration()));
+    seek(std::clamp<int64_t>(playheadTime() - kArrowStep, 0, m_player->duration()));
 }
 
 void ClipEditWindowControllerImp::moveRight()
 {
-    seek(std::clamp<int64_t>(m_player->currentTime() + kArrowStep, 0, m_player->duration()));
+    seek(std::clamp<int64_t>(playheadTime() + kArrowStep, 0, m_player->duration()));
 }
 
 // ---- markers

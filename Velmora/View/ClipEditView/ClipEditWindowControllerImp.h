@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ClipEditPlayerProgressView;
@@ -144,6 +145,9 @@ private:
     // Rows of this source outside the opening clip's title.
     bool removesRowsOfOtherTitles() const;
     int selectedIndex() const;
+    // Where the playhead is: the last seek's target while paused (the movie's clock reads
+    // the old position until its queue has run the seek), the movie's clock while playing.
+    int64_t playheadTime() const;
     ListStructure *listStructure() const;
 
     QPointer<QWidget> m_mainWindow;
@@ -158,6 +162,7 @@ private:
     std::shared_ptr<MoviePlayer> m_player;
     std::unique_ptr<VEPreviewRenderer> m_renderer;
     bool m_closing = false;
+    std::optional<int64_t> m_seekTarget; // the last seek while paused
 
     VEMoviePlayerDisplayView *m_movieDisplayView = nullptr;
     ClipEditPlayerProgressView *m_playerProgressView = nullptr;
