@@ -132,6 +132,12 @@ struct ChapterEditor : ::testing::Test
         media->setSubMediaArray(chapters);
         return media;
     }
+    // Waits until an apply's pieces, made on a worker, have been put in (or refused).
+    void applied()
+    {
+        EXPECT_TRUE(eventually([&] { return !editor->isApplying(); }, Between::ProcessEvents,
+            std::chrono::seconds(60)));
+    }
     // Pauses at time and waits until the timeline shows it.
     void playheadAt(int64_t time)
     {
@@ -288,6 +294,7 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
             editor->applyToVideoAction();
         else
             editor->applyToSubmenuAction();
+        applied();
         EXPECT_FALSE(editor->isOpen());
         EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
         EXPECT_EQ(editedMarks, std::vector<bool> { true });
@@ -345,17 +352,39 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
     }
 }
 
+TEST_F(ChapterEditor, ThePiecesAreMadeOffTheWindowsThread)
+{
+    const auto title = addTitle({ a, b });
+    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    playheadAt(int64_t(1.5 * s));
+    editor->addMarkButtonAction();
+    editor->applyToVideoAction();
+    // The call returns while the pieces are being made: nothing has changed yet, and the
+    // sheet does not close under the apply.
+    ASSERT_TRUE(editor->isApplying());
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 3 }, { 3, 6 } }));
+    EXPECT_EQ(title->mediaDataArray(), (std::vector<std::shared_ptr<MediaData>> { a, b }));
+    editor->cancelButtonAction();
+    EXPECT_TRUE(editor->isOpen());
+    applied();
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 1.5 }, { 1.5, 3 }, { 3, 6 } }));
+    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+}
+
 TEST_F(ChapterEditor, DecliningOrAFailedPieceChangesNothing)
 {
     const auto title = addTitle({ a, b });
     ASSERT_TRUE(editor->showWindowWithMediaData(a));
     answerApply = false;
     editor->applyToSubmenuAction();
+    applied();
     EXPECT_TRUE(editor->isOpen());
     // The source goes away before the pieces are made: an alert, and nothing changes.
     answerApply = true;
     ASSERT_TRUE(QFile::remove(file));
     editor->applyToVideoAction();
+    applied();
     EXPECT_TRUE(editor->isOpen());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith("The chapter markers cannot be applied"));
@@ -386,6 +415,7 @@ TEST_F(ChapterEditor, AppliedMarkersReachTheDisc)
             editor->applyToVideoAction();
         else
             editor->applyToSubmenuAction();
+        applied();
         ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         ASSERT_FALSE(editor->isOpen());
 
