@@ -18,6 +18,7 @@
 #include "View/VideoEditView/VEMoviePlayerDisplayView.h"
 
 #include <image/PlayableFrame.h>
+#include <threads/MainThread.h>
 #include <timeline/PlayableMovie.h>
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -223,6 +225,7 @@ bool ClipEditWindowControllerImp::showWindowWithMediaData(const std::shared_ptr<
     open();
     ViewExtention::makeFirstResponder(this);
     seek(0);
+    m_seekTarget.reset();
     m_player->play();
     emit markersChanged();
     flushPlayerProgress();
@@ -231,6 +234,9 @@ bool ClipEditWindowControllerImp::showWindowWithMediaData(const std::shared_ptr<
 
 void ClipEditWindowControllerImp::done(int result)
 {
+    // The pieces being made are put into the list when they come.
+    if (m_applying)
+        return;
     windowWillClose();
     QDialog::done(result);
 }
@@ -240,6 +246,7 @@ void ClipEditWindowControllerImp::windowWillClose()
     if (!isOpen() || m_closing)
         return;
     m_closing = true;
+    m_seekTarget.reset();
     m_player->pause();
     m_player->clearPlayer();
     m_selectedMarker.reset();
@@ -275,11 +282,24 @@ void ClipEditWindowControllerImp::keyPressEvent(QKeyEvent *event)
 void ClipEditWindowControllerImp::seek(int64_t time)
 {
     m_player->seek(time);
+    if (m_player->isPlay())
+        m_seekTarget.reset();
+    else
+        m_seekTarget = time;
 }
 
 void ClipEditWindowControllerImp::pause()
 {
+    if (m_player->isPlay())
+        m_seekTarget.reset(); // the clock holds the position it stops at
     m_player->pause();
+}
+
+int64_t ClipEditWindowControllerImp::playheadTime() const
+{
+    if (m_seekTarget && !m_player->isPlay())
+        return *m_seekTarget;
+    return m_player->currentTime();
 }
 
 void ClipEditWindowControllerImp::imageDidFlushInPlayer(LMMoviePlayer *player)
@@ -304,9 +324,11 @@ void ClipEditWindowControllerImp::flushPlayerProgress()
 void ClipEditWindowControllerImp::playOrPausePlayer()
 {
     if (m_player->isPlay())
-        m_player->pause();
-    else
+        pause();
+    else {
+        m_seekTarget.reset();
         m_player->play();
+    }
     emit playerProgressChanged();
 }
 
@@ -324,12 +346,12 @@ QString ClipEditWindowControllerImp::playPauseImage() const
 
 void ClipEditWindowControllerImp::moveLeft()
 {
-    seek(std::clamp<int64_t>(m_player->currentTime() - kArrowStep, 0, m_player->duration()));
+    seek(std::clamp<int64_t>(playheadTime() - kArrowStep, 0, m_player->duration()));
 }
 
 void ClipEditWindowControllerImp::moveRight()
 {
-    seek(std::clamp<int64_t>(m_player->currentTime() + kArrowStep, 0, m_player->duration()));
+    seek(std::clamp<int64_t>(playheadTime() + kArrowStep, 0, m_player->duration()));
 }
 
 // ---- markers
@@ -480,22 +502,89 @@ void ClipEditWindowControllerImp::apply(bool toVideo)
     m_question(this, message, informative, [self, toVideo](bool confirmed) {
         if (!self || !confirmed || !self->isOpen())
             return;
-        QString why;
-        if (!self->applyMarkers(toVideo, &why)) {
-            self->m_message(self, why);
-            return;
-        }
-        if (self->m_hooks.reloadList)
-            self->m_hooks.reloadList();
-        else if (const auto list = ControllerFunction::listEditController())
-            list->reloadView();
-        if (self->m_hooks.setDocumentEdited)
-            self->m_hooks.setDocumentEdited(true);
-        self->accept();
+        self->startApplying(toVideo);
     });
 }
 
-bool ClipEditWindowControllerImp::applyMarkers(bool toVideo, QString *why)
+void ClipEditWindowControllerImp::startApplying(bool toVideo)
+{
+    if (m_applying || !listStructure()) {
+        if (!listStructure())
+            m_message(
+                this, tr("The chapter markers cannot be applied: the content list is not open."));
+        return;
+    }
+    std::vector<int64_t> times;
+    for (const auto &marker : m_markerArray)
+        times.push_back(marker->markTime());
+    const bool reuseFirst = times.size() <= 2 || (m_importMedia->isSubMedia() == toVideo);
+    m_applying = true;
+    pause();
+    QPointer<ClipEditWindowControllerImp> self(this);
+    std::thread([self, source = m_dateResource, times, reuseFirst, toVideo,
+                    dvd = ControllerFunction::appDelegate().snapshot().dvd] {
+        Pieces made = makePieces(source, times, reuseFirst, dvd);
+        Platform::MainThread::perform(
+            [self, toVideo, made = std::move(made)] {
+                if (!self)
+                    return;
+                self->m_applying = false;
+                if (self->isOpen())
+                    self->finishApplying(toVideo, made);
+            },
+            false);
+    }).detach();
+}
+
+void ClipEditWindowControllerImp::finishApplying(bool toVideo, const Pieces &made)
+{
+    QString why = made.why;
+    if (!why.isEmpty() || !applyMarkers(toVideo, made, &why)) {
+        m_message(this, why);
+        return;
+    }
+    if (m_hooks.reloadList)
+        m_hooks.reloadList();
+    else if (const auto list = ControllerFunction::listEditController())
+        list->reloadView();
+    if (m_hooks.setDocumentEdited)
+        m_hooks.setDocumentEdited(true);
+    accept();
+}
+
+ClipEditWindowControllerImp::Pieces ClipEditWindowControllerImp::makePieces(
+    const std::shared_ptr<SectionDataResource> &source, const std::vector<int64_t> &times,
+    bool reuseFirst, const std::shared_ptr<DVDResource> &dvd)
+{
+    // Each piece opens the source: this runs on a worker, never on the window's thread.
+    Pieces made;
+    if (reuseFirst) {
+        made.reusedClip = SectionDataResource::createVcmovieWithSectionDataSource(source, dvd);
+        if (!made.reusedClip) {
+            made.why = tr("The chapter markers cannot be applied: the video can no longer be "
+                          "opened.");
+            return made;
+        }
+    }
+    for (size_t i = reuseFirst ? 1 : 0; i + 1 < times.size(); ++i) {
+        auto section = std::make_shared<MediaSectionItem>();
+        section->setSuperResource(source);
+        section->setStartTimeInMedia(times[i]);
+        section->setEndTimeInMedia(times[i + 1]);
+        auto media = section->createMediaData(dvd);
+        if (!media) {
+            made.why = tr("The chapter markers cannot be applied: the piece from %1 to %2 cannot "
+                          "be made.")
+                           .arg(msText(times[i]), msText(times[i + 1]));
+            return made;
+        }
+        made.sections.push_back(section);
+        made.media.push_back(media);
+    }
+    return made;
+}
+
+bool ClipEditWindowControllerImp::applyMarkers(bool toVideo, const Pieces &made, QString *why)
 {
     ListStructure *list = listStructure();
     if (!list) {
@@ -506,36 +595,10 @@ bool ClipEditWindowControllerImp::applyMarkers(bool toVideo, QString *why)
     const auto source = m_dateResource;
     const size_t pieces = m_markerArray.size() - 1;
     const bool chapter = opening->isSubMedia();
-    // Which pieces reuse the opening clip and which are new.
     const bool reuseFirst = pieces <= 1 || (chapter == toVideo);
-    const size_t firstNew = reuseFirst ? 1 : 0;
-
-    // Every piece is made before anything changes.
-    std::shared_ptr<VCMovie> reusedClip;
-    if (reuseFirst) {
-        reusedClip = SectionDataResource::createVcmovieWithSectionDataSource(source);
-        if (!reusedClip) {
-            *why = tr("The chapter markers cannot be applied: the video can no longer be opened.");
-            return false;
-        }
-    }
-    std::vector<std::shared_ptr<MediaSectionItem>> newSections;
-    std::vector<std::shared_ptr<MediaData>> newMedia;
-    for (size_t i = firstNew; i < pieces; ++i) {
-        auto section = std::make_shared<MediaSectionItem>();
-        section->setSuperResource(source);
-        section->setStartTimeInMedia(m_markerArray[i]->markTime());
-        section->setEndTimeInMedia(m_markerArray[i + 1]->markTime());
-        auto media = section->createMediaData();
-        if (!media) {
-            *why = tr("The chapter markers cannot be applied: the piece from %1 to %2 cannot be "
-                      "made.")
-                       .arg(msText(section->startTimeInMedia()), msText(section->endTimeInMedia()));
-            return false;
-        }
-        newSections.push_back(section);
-        newMedia.push_back(media);
-    }
+    const std::shared_ptr<VCMovie> &reusedClip = made.reusedClip;
+    const std::vector<std::shared_ptr<MediaSectionItem>> &newSections = made.sections;
+    const std::vector<std::shared_ptr<MediaData>> &newMedia = made.media;
 
     // Now the change, as the table of cases says.
     if (reuseFirst) {

@@ -13,10 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ClipEditPlayerProgressView;
+class DVDResource;
 class ListStructure;
+class MediaSectionItem;
+class VCMovie;
 class MediaData;
 class MoviePlayer;
 class QLabel;
@@ -79,6 +83,8 @@ public:
 
     bool showWindowWithMediaData(const std::shared_ptr<MediaData> &media) override;
     bool isOpen() const { return m_importMedia != nullptr; }
+    // Whether an apply's pieces are being made (the sheet then stays open).
+    bool isApplying() const { return m_applying; }
 
     std::shared_ptr<MediaData> importMedia() const { return m_importMedia; }
     std::shared_ptr<SectionDataResource> dateResource() const { return m_dateResource; }
@@ -139,11 +145,28 @@ private:
     void buildWindow();
     void windowWillClose();
     void apply(bool toVideo);
-    // The split itself, once confirmed; false (nothing changed) when a piece cannot be made.
-    bool applyMarkers(bool toVideo, QString *why);
+    // The new pieces' clips, made on a worker before anything changes; why is set when one
+    // cannot be made.
+    struct Pieces
+    {
+        std::shared_ptr<VCMovie> reusedClip; // the opening clip's fresh clip, when reused
+        std::vector<std::shared_ptr<MediaSectionItem>> sections;
+        std::vector<std::shared_ptr<MediaData>> media;
+        QString why;
+    };
+    static Pieces makePieces(const std::shared_ptr<SectionDataResource> &source,
+        const std::vector<int64_t> &times, bool reuseFirst,
+        const std::shared_ptr<DVDResource> &dvd);
+    void startApplying(bool toVideo);
+    void finishApplying(bool toVideo, const Pieces &made);
+    // The split itself with the pieces made; false (nothing changed) when it cannot be done.
+    bool applyMarkers(bool toVideo, const Pieces &made, QString *why);
     // Rows of this source outside the opening clip's title.
     bool removesRowsOfOtherTitles() const;
     int selectedIndex() const;
+    // Where the playhead is: the last seek's target while paused (the movie's clock reads
+    // the old position until its queue has run the seek), the movie's clock while playing.
+    int64_t playheadTime() const;
     ListStructure *listStructure() const;
 
     QPointer<QWidget> m_mainWindow;
@@ -158,6 +181,8 @@ private:
     std::shared_ptr<MoviePlayer> m_player;
     std::unique_ptr<VEPreviewRenderer> m_renderer;
     bool m_closing = false;
+    bool m_applying = false;
+    std::optional<int64_t> m_seekTarget; // the last seek while paused
 
     VEMoviePlayerDisplayView *m_movieDisplayView = nullptr;
     ClipEditPlayerProgressView *m_playerProgressView = nullptr;

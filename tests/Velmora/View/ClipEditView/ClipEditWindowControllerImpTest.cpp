@@ -1,7 +1,10 @@
 #include <AppExtention/Convert/Clip/ClipMarker.h>
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/DVDMenuStructure.h>
 #include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDPageItemSlots.h>
+#include <AppExtention/Convert/DVDResource.h>
 #include <AppExtention/Convert/DVDTitleData.h>
 #include <AppExtention/Convert/DataResource.h>
 #include <AppExtention/Convert/MediaData.h>
@@ -15,6 +18,11 @@
 #include <View/ClipEditView/ClipEditWindowControllerImp.h>
 #include <View/ListEditView/ListStructure.h>
 #include <View/VideoEditView/VEMoviePlayerDisplayView.h>
+#include <disc/DVDLibrary.h>
+#include <files/FileManagerExtention.h>
+#include <production/BurnDVD/BurnDVDCtrl.h>
+#include <production/BurnDVD/BurnDVDOutputName.h>
+#include <production/DVDDiscDescription.h>
 
 #include "TestSupport.h"
 #include "support/ProjectFixtures.h"
@@ -22,8 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QRegularExpression>
 
 namespace {
 
@@ -122,6 +132,12 @@ struct ChapterEditor : ::testing::Test
         media->setSubMediaArray(chapters);
         return media;
     }
+    // Waits until an apply's pieces, made on a worker, have been put in (or refused).
+    void applied()
+    {
+        EXPECT_TRUE(eventually([&] { return !editor->isApplying(); }, Between::ProcessEvents,
+            std::chrono::seconds(60)));
+    }
     // Pauses at time and waits until the timeline shows it.
     void playheadAt(int64_t time)
     {
@@ -217,6 +233,29 @@ TEST_F(ChapterEditor, MarkersKeepASecondFromEachOther)
         eventually([&] { return editor->player()->currentTime() == 0; }, Between::ProcessEvents));
 }
 
+TEST_F(ChapterEditor, FastArrowKeysStepFromEachOther)
+{
+    addTitle({ a, b });
+    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    // Played a little, the sound output holds samples when it is paused; right after a seek
+    // the movie's clock reads the seek's time less those until its queue runs the seek. Keys
+    // that come meanwhile still step from the last seek.
+    ASSERT_TRUE(eventually(
+        [&] { return editor->player()->currentTime() > 300000; }, Between::ProcessEvents));
+    editor->pause();
+    editor->seek(2 * s);
+    for (int i = 0; i < 4; ++i)
+        editor->moveRight();
+    EXPECT_TRUE(eventually(
+        [&] { return editor->player()->currentTime() == 2 * s + 200000; }, Between::ProcessEvents))
+        << editor->player()->currentTime();
+    for (int i = 0; i < 2; ++i)
+        editor->moveLeft();
+    EXPECT_TRUE(eventually(
+        [&] { return editor->player()->currentTime() == 2 * s + 100000; }, Between::ProcessEvents))
+        << editor->player()->currentTime();
+}
+
 // The six applies: each row of the Part's table, on a clip of a title and on a chapter.
 TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
 {
@@ -255,6 +294,7 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
             editor->applyToVideoAction();
         else
             editor->applyToSubmenuAction();
+        applied();
         EXPECT_FALSE(editor->isOpen());
         EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
         EXPECT_EQ(editedMarks, std::vector<bool> { true });
@@ -312,17 +352,39 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
     }
 }
 
+TEST_F(ChapterEditor, ThePiecesAreMadeOffTheWindowsThread)
+{
+    const auto title = addTitle({ a, b });
+    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    playheadAt(int64_t(1.5 * s));
+    editor->addMarkButtonAction();
+    editor->applyToVideoAction();
+    // The call returns while the pieces are being made: nothing has changed yet, and the
+    // sheet does not close under the apply.
+    ASSERT_TRUE(editor->isApplying());
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 3 }, { 3, 6 } }));
+    EXPECT_EQ(title->mediaDataArray(), (std::vector<std::shared_ptr<MediaData>> { a, b }));
+    editor->cancelButtonAction();
+    EXPECT_TRUE(editor->isOpen());
+    applied();
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 1.5 }, { 1.5, 3 }, { 3, 6 } }));
+    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+}
+
 TEST_F(ChapterEditor, DecliningOrAFailedPieceChangesNothing)
 {
     const auto title = addTitle({ a, b });
     ASSERT_TRUE(editor->showWindowWithMediaData(a));
     answerApply = false;
     editor->applyToSubmenuAction();
+    applied();
     EXPECT_TRUE(editor->isOpen());
     // The source goes away before the pieces are made: an alert, and nothing changes.
     answerApply = true;
     ASSERT_TRUE(QFile::remove(file));
     editor->applyToVideoAction();
+    applied();
     EXPECT_TRUE(editor->isOpen());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith("The chapter markers cannot be applied"));
@@ -331,6 +393,65 @@ TEST_F(ChapterEditor, DecliningOrAFailedPieceChangesNothing)
     EXPECT_FALSE(a->hasSubMedia());
     EXPECT_EQ(a->vcmovie()->trimArray().size(), 1u);
     EXPECT_TRUE(editedMarks.empty());
+}
+
+TEST_F(ChapterEditor, AppliedMarkersReachTheDisc)
+{
+    // One title of A and B; A cut at 1.5 s gives the pieces 0-1.5, 1.5-3 and 3-6 (B's range).
+    const struct
+    {
+        bool toVideo;
+        std::vector<int> chaptersPerTitle; // as lsdvd lists them
+    } cases[] = { { true, { 3 } }, { false, { 1, 1, 1 } } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.toVideo ? "video" : "sub-menu");
+        SetUp();
+        addTitle({ a, b });
+        ASSERT_TRUE(editor->showWindowWithMediaData(a));
+        playheadAt(int64_t(1.5 * s));
+        ASSERT_TRUE(editor->addMarkButtonEnable());
+        editor->addMarkButtonAction();
+        if (c.toVideo)
+            editor->applyToVideoAction();
+        else
+            editor->applyToSubmenuAction();
+        applied();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        ASSERT_FALSE(editor->isOpen());
+
+        // The main window's rebuild, then a folder run in the private temporary area the
+        // launch makes (an earlier test may have made the test home's area with the umask's
+        // mode).
+        const auto roots = ControllerFunction::appDelegate().snapshot();
+        DVDMenuStructure::flushDVDResourceBeforeEdit(*roots.dateResource, *roots.dvd);
+        DVDPageItemSlots::flushDVDPageEditWhenOpen(*roots.dvd);
+        const auto disc = DVDDiscDescription::getDVDObj(*roots.dvd);
+        ASSERT_TRUE(disc);
+        const QString area = FileManagerExtention::tempUsedFileDirectory();
+        if (QFileInfo::exists(area))
+            QFile::setPermissions(area, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(FileManagerExtention::makeTempAreaPrivate());
+        BurnDVDCtrl ctrl;
+        QStringList alerts;
+        ctrl.setAlert([&alerts](const QString &t, const QString &m) { alerts << t + ": " + m; });
+        ctrl.setReveal([](const QString &) {});
+        ctrl.setRatePrompt([] {});
+        ctrl.setSleep([](double) {});
+        const QString destination = BurnDVDOutputName::outputPathFor(
+            BurnDVDOutputName::OutputFolder,
+            TestSupport::freshFolder(QStringLiteral("chapter-disc")), QStringLiteral("CHAPTERS"));
+        ctrl.burn(disc, destination);
+        ASSERT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+
+        const auto listing = TestSupport::runProgram(QStringLiteral("lsdvd"), { destination });
+        std::vector<int> chapters;
+        const QRegularExpression line(
+            QStringLiteral("Title: \\d+, Length: [0-9:.]+ Chapters: (\\d+)"));
+        for (auto m = line.globalMatch(QString::fromUtf8(listing.output)); m.hasNext();)
+            chapters.push_back(m.next().captured(1).toInt());
+        EXPECT_EQ(chapters, c.chaptersPerTitle) << listing.output.toStdString();
+        TearDown();
+    }
 }
 
 } // namespace
