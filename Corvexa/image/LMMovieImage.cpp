@@ -40,8 +40,7 @@ int32_t LMMovieImage::default_cache_pixel_format()
 
 LMMovieImage::Settings LMMovieImage::settings() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_settings;
+    return m_settings.get();
 }
 
 LMMovieImage::Picture LMMovieImage::originPicture() const
@@ -83,7 +82,7 @@ void LMMovieImage::loadReferencedMovieImage(const LMMovieImage &other)
     {
         std::lock_guard guard(other.m_mutex);
         kept = other.m_keptFrame;
-        copied = other.m_settings;
+        copied = other.m_settings.get();
         ciFrame = other.m_ci_frame_image;
         subtitles = other.m_subtitleCache;
     }
@@ -91,7 +90,7 @@ void LMMovieImage::loadReferencedMovieImage(const LMMovieImage &other)
     m_referenced = picture;
     m_keptFrame = std::move(kept);
     m_ci_frame_image = ciFrame;
-    m_settings = copied;
+    m_settings.set(std::move(copied));
     m_subtitleCache = std::move(subtitles);
 }
 

@@ -5,6 +5,7 @@
 
 #include <graphics/CIFilter.h>
 #include <graphics/CIImage.h>
+#include <threads/Guarded.h>
 
 #include <QColor>
 #include <QFont>
@@ -39,13 +40,16 @@ struct AVFrame;
 // the source picture (0, 0, width, height), output coordinates (0, 0, outputSize).
 //
 // Threads: the cached frame is written on the decode queue and read from the main thread
-// and the conversion thread. Every property is read and written whole under the frame's
-// own mutex. The pixels of a buffer are guarded by a lock that travels with the buffer to
-// its snapshots: a decode converts into the buffer while holding it, and a snapshot copies
-// the pixels out (currentCIImage, cache_data_image_from_referenced) while holding it, so
-// no reader ever sees half a picture. A snapshot still shows the newer picture once the
-// decoder has rewritten the shared buffer, unless cache_data_image_from_referenced gave it
-// pixels of its own.
+// and the conversion thread. Every property is read and written whole. The settings are one
+// Guarded value; the frame's picture fields (own buffer, shared picture, kept frame, CIImage
+// and subtitle cache) change together under the frame's own mutex. A frame loads another's
+// picture and settings as one step: with the other's mutex held, so the pair is from one
+// moment, and stores them with its own held; the settings' lock is only ever taken after
+// the mutex, never before it. The pixels of a buffer are guarded by a lock that travels with the
+// buffer to its snapshots: a decode converts into the buffer while holding it, and a snapshot
+// copies the pixels out (currentCIImage, cache_data_image_from_referenced) while holding it, so no
+// reader ever sees half a picture. A snapshot still shows the newer picture once the decoder has
+// rewritten the shared buffer, unless cache_data_image_from_referenced gave it pixels of its own.
 class LMMovieImage : public PlayableFrame
 {
 public:
@@ -243,7 +247,7 @@ public:
     void setMediaSubtitleImage(const Platform::CIImage &image);
 
 private:
-    // The settings the pipeline reads, copied whole under the mutex for each frame.
+    // The settings the pipeline reads, copied whole for each frame.
     struct Settings
     {
         float sharpness_scale_factor = 2.0f;
@@ -281,13 +285,11 @@ private:
 
     template <class T> T get(T Settings::*member) const
     {
-        std::lock_guard guard(m_mutex);
-        return m_settings.*member;
+        return m_settings.read([member](const Settings &s) { return s.*member; });
     }
     template <class T> void set(T Settings::*member, const T &value)
     {
-        std::lock_guard guard(m_mutex);
-        m_settings.*member = value;
+        m_settings.modify([member, &value](Settings &s) { s.*member = value; });
     }
     Settings settings() const;
     Picture originPicture() const;
@@ -302,8 +304,8 @@ private:
     // Converts a kept decoded picture into the buffer it stands for.
     void convertKeptFrame();
 
-    mutable std::mutex m_mutex;
-    Settings m_settings;
+    Platform::Guarded<Settings> m_settings;
+    mutable std::mutex m_mutex; // the picture fields below
     // Used under m_bufferLock only: conversions into the own buffer.
     const std::shared_ptr<LMFFImage> m_cached_colorspace_image;
     // Guards the pixels of the own buffer; snapshots share it with the buffer.

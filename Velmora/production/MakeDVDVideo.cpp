@@ -44,8 +44,7 @@ DVDVideoEncoding::Factory MakeDVDVideo::factory()
 
 QString MakeDVDVideo::failureReason() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_failureReason;
+    return m_failureReason.get();
 }
 
 double MakeDVDVideo::progress() const
@@ -65,24 +64,31 @@ void MakeDVDVideo::cancel()
     std::lock_guard guard(m_mutex);
     for (const Running &r : m_running)
         r.converter->cancel();
-    if (m_menuMake)
-        m_menuMake->cancel();
+    cancelMenuMake();
     if (m_budget)
         m_budget->stop();
+}
+
+void MakeDVDVideo::cancelMenuMake()
+{
+    m_menuMake.read([](DVDMenuMake *multiplexer) {
+        if (multiplexer)
+            multiplexer->cancel();
+    });
 }
 
 void MakeDVDVideo::fail(const QString &reason)
 {
     {
         std::lock_guard guard(m_mutex);
-        if (m_isFailed.exchange(true))
+        if (m_isFailed)
             return; // the first reason stays
-        m_failureReason = reason;
+        m_failureReason.set(reason);
+        m_isFailed = true;
         // The disc cannot be made any more: the other conversions would be wasted.
         for (const Running &r : m_running)
             r.converter->cancel();
-        if (m_menuMake)
-            m_menuMake->cancel();
+        cancelMenuMake();
         if (m_budget)
             m_budget->stop();
     }
@@ -292,10 +298,7 @@ void MakeDVDVideo::multiplexMenu(const std::shared_ptr<Platform::Object> &object
     const QString path = workFile(m_work, QStringLiteral("menu%1.dvd").arg(n));
     if (!isStopped()) {
         DVDMenuMake multiplexer;
-        {
-            std::lock_guard guard(m_mutex);
-            m_menuMake = &multiplexer;
-        }
+        m_menuMake.set(&multiplexer);
         if (!isStopped()) {
             multiplexer.makeMenu(object, m_disc, path, picturePath, m_work);
             if (!multiplexer.start() && !isStopped())
@@ -303,8 +306,7 @@ void MakeDVDVideo::multiplexMenu(const std::shared_ptr<Platform::Object> &object
                          .arg(n + 1)
                          .arg(multiplexer.failureReason()));
         }
-        std::lock_guard guard(m_mutex);
-        m_menuMake = nullptr;
+        m_menuMake.set(nullptr);
     }
     QFile::remove(picturePath);
     QFile::remove(musicPath);

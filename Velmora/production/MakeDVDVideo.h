@@ -5,6 +5,7 @@
 #include "production/MakeDVDJobQueue.h"
 
 #include <core/LMFFTypes.h>
+#include <threads/Guarded.h>
 
 #include <QString>
 
@@ -131,6 +132,7 @@ private:
     void multiplexMenu(const std::shared_ptr<Platform::Object> &page, int n);
 
     void fail(const QString &reason);
+    void cancelMenuMake();
     bool isStopped() const { return m_isCancelled || m_isFailed; }
 
     std::atomic<bool> m_isCancelled { false };
@@ -143,16 +145,24 @@ private:
     QString m_work;
     LMFFMovieFileOutputFormat m_format;
 
-    mutable std::mutex m_mutex; // the fields below
+    // The fields below change together with the stopped flags: a conversion is added to the
+    // running ones, and the budget made, only after a look at isStopped under this lock, so a
+    // cancel or a failure that comes later finds them and stops them.
+    mutable std::mutex m_mutex;
     struct Running
     {
         std::shared_ptr<VCVideoConverter> converter;
         double weight;
     };
     std::vector<Running> m_running;
-    QString m_failureReason;
-    DVDMenuMake *m_menuMake = nullptr; // non-owning: the multiplexer run going on
     std::shared_ptr<Platform::RunBudget> m_budget; // the run's, made when it starts
+
+    // Set before m_isFailed, so that a failed run always has its reason.
+    Platform::Guarded<QString> m_failureReason;
+    // Non-owning: the multiplexer run going on. It is stored before the run looks at
+    // isStopped, and cancelled under its own lock (cancelMenuMake), so that clearing it
+    // returns only once no cancel of it is running.
+    Platform::Guarded<DVDMenuMake *> m_menuMake { nullptr };
 
     MakeDVDJobQueue m_jobs;
 };

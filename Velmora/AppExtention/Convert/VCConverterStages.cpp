@@ -92,8 +92,7 @@ bool VCConverterStages::isCancelled() const
 
 int VCConverterStages::failures() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_failures;
+    return m_failures.get();
 }
 
 void VCConverterStages::run(const WriteJob &job)
@@ -104,8 +103,7 @@ void VCConverterStages::run(const WriteJob &job)
         job();
     } catch (const std::exception &error) {
         qCWarning(lcVelmora) << "converter write job failed:" << error.what();
-        std::lock_guard guard(m_mutex);
-        ++m_failures;
+        m_failures.modify([](int &failures) { ++failures; });
     }
 }
 
@@ -136,9 +134,9 @@ void VCConverterStages::preparing(LMFFVideoFormat format)
             }
         }
         job = nullptr; // what it holds goes before the next job
-        lock.lock();
         if (failed)
-            ++m_failures;
+            m_failures.modify([](int &failures) { ++failures; });
+        lock.lock();
         m_prepared.emplace(sequence, Ready { std::move(write), true });
         if (sequence == m_nextWrite)
             m_ready.notify_one();

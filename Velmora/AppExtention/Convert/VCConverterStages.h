@@ -2,6 +2,8 @@
 
 #include <core/LMFFTypes.h>
 
+#include <threads/Guarded.h>
+
 #include <QString>
 
 #include <condition_variable>
@@ -82,6 +84,8 @@ private:
     void writing();
     void run(const WriteJob &job);
 
+    // The queues, the counts and the two flags change together: the waits on the three
+    // conditions test them, and a thread takes a job and reads m_cancelled in one step.
     mutable std::mutex m_mutex;
     std::condition_variable m_work; // a job to prepare, or stopping
     std::condition_variable m_written; // a job was written: space, or all done
@@ -91,9 +95,9 @@ private:
     uint64_t m_submitted = 0; // sequence number of the next job
     uint64_t m_nextWrite = 0;
     int m_pictures = 0; // submitted, not yet written
-    int m_failures = 0;
     const int m_capacity;
     bool m_cancelled = false;
     bool m_stopping = false;
+    Platform::Guarded<int> m_failures { 0 };
     std::vector<std::thread> m_threads;
 };

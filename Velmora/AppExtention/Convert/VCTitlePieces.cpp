@@ -129,19 +129,13 @@ bool VCTitlePieces::convert(int pieces)
         c.m_convert_frames = int64_t(done * all);
         c.updateConverterStatus();
     });
-    {
-        std::lock_guard guard(c.m_mutex);
-        c.m_titleEncoder = encoder;
-    }
+    c.m_titleEncoder.set(encoder);
     if (c.isCanceled())
         encoder->cancel(); // a cancel that came before the encoder did
     const LMTitleEncoder::Result result = encoder->encode();
     m_soundExport.reset();
-    {
-        std::lock_guard guard(c.m_mutex);
-        c.m_titleEncoder.reset();
-        c.m_currentMovie.reset();
-    }
+    c.m_titleEncoder.set(nullptr);
+    c.m_currentMovie.set(nullptr);
     c.m_imagePool->clearPool();
     if (result == LMTitleEncoder::Result::NoMovie && !c.isCanceled()) {
         c.m_convert_frames = 0;
@@ -300,10 +294,7 @@ void VCTitlePieces::startSoundRange()
 {
     VCVideoConverter &c = m_converter;
     const Range &range = m_ranges[m_soundRange];
-    {
-        std::lock_guard guard(c.m_mutex);
-        c.m_currentMovie = range.clip;
-    }
+    c.m_currentMovie.set(range.clip);
     c.m_currentMovieIndex = int(m_soundRange) + 1;
     const std::shared_ptr<PlayableMovie> movie = range.sound->movie();
     m_soundExport.reset(); // the range before first: it may be the same movie

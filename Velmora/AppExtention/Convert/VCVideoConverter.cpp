@@ -88,50 +88,42 @@ VCVideoConverter::~VCVideoConverter()
 
 PlayableClip::ClipList VCVideoConverter::movies() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_movies;
+    return m_movies.get();
 }
 
 void VCVideoConverter::setMovies(PlayableClip::ClipList movies)
 {
-    std::lock_guard guard(m_mutex);
-    m_movies = std::move(movies);
+    m_movies.set(std::move(movies));
 }
 
 QString VCVideoConverter::path() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_path;
+    return m_path.get();
 }
 
 void VCVideoConverter::setPath(const QString &path)
 {
-    std::lock_guard guard(m_mutex);
-    m_path = path;
+    m_path.set(path);
 }
 
 LMFFMovieFileOutputFormat VCVideoConverter::movieOutputFormat() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_movieOutputFormat;
+    return m_movieOutputFormat.get();
 }
 
 void VCVideoConverter::setMovieOutputFormat(const LMFFMovieFileOutputFormat &format)
 {
-    std::lock_guard guard(m_mutex);
-    m_movieOutputFormat = format;
+    m_movieOutputFormat.set(format);
 }
 
 std::shared_ptr<MediaData> VCVideoConverter::media() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_media.lock();
+    return m_media.read([](const std::weak_ptr<MediaData> &media) { return media.lock(); });
 }
 
 void VCVideoConverter::setMedia(const std::shared_ptr<MediaData> &media)
 {
-    std::lock_guard guard(m_mutex);
-    m_media = media;
+    m_media.set(media);
 }
 
 std::shared_ptr<LMCImagePool> VCVideoConverter::imagePool() const
@@ -141,20 +133,17 @@ std::shared_ptr<LMCImagePool> VCVideoConverter::imagePool() const
 
 std::shared_ptr<PlayableClip> VCVideoConverter::currentMovie() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_currentMovie;
+    return m_currentMovie.get();
 }
 
 std::shared_ptr<LMFFMovieFileOutput> VCVideoConverter::movieOutput() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_movieOutput;
+    return m_movieOutput.get();
 }
 
 QString VCVideoConverter::failureReason() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_failureReason;
+    return m_failureReason.get();
 }
 
 void VCVideoConverter::updateConverterSpeedFast(bool video, bool audio)
@@ -222,14 +211,12 @@ void VCVideoConverter::updateConverterContent()
 
 std::shared_ptr<Platform::RunBudget> VCVideoConverter::budget() const
 {
-    std::lock_guard guard(m_mutex);
-    return m_budget;
+    return m_budget.get();
 }
 
 void VCVideoConverter::setBudget(std::shared_ptr<Platform::RunBudget> budget)
 {
-    std::lock_guard guard(m_mutex);
-    m_budget = std::move(budget);
+    m_budget.set(std::move(budget));
 }
 
 int VCVideoConverter::automaticPieces(
@@ -482,15 +469,9 @@ void VCVideoConverter::cancel()
             break;
     }
     notifyStatusChanged();
-    std::shared_ptr<VCConverterStages> stages;
-    std::shared_ptr<LMTitleEncoder> segments;
-    std::shared_ptr<Platform::RunBudget> budget;
-    {
-        std::lock_guard guard(m_mutex);
-        stages = m_stages;
-        segments = m_titleEncoder;
-        budget = m_budget;
-    }
+    const std::shared_ptr<VCConverterStages> stages = m_stages.get();
+    const std::shared_ptr<LMTitleEncoder> segments = m_titleEncoder.get();
+    const std::shared_ptr<Platform::RunBudget> budget = m_budget.get();
     if (budget)
         budget->wake(); // a run waiting for a place gives up
     if (stages)
@@ -533,11 +514,10 @@ void VCVideoConverter::waitWhilePaused()
 void VCVideoConverter::fail(const QString &reason)
 {
     qCWarning(lcVelmora, "conversion failed: %s", qPrintable(reason));
-    {
-        std::lock_guard guard(m_mutex);
-        if (m_failureReason.isEmpty())
-            m_failureReason = reason;
-    }
+    m_failureReason.modify([&](QString &first) {
+        if (first.isEmpty())
+            first = reason;
+    });
 }
 
 double VCVideoConverter::progress() const

@@ -4,6 +4,8 @@
 
 #include <core/LMFFTypes.h>
 
+#include <threads/Guarded.h>
+
 #include <QString>
 
 #include <algorithm>
@@ -55,7 +57,10 @@ class RunBudget;
 //   encoder's format (at most kPoolSize frames in flight), and one writer thread
 //   ("vc-writer") encodes and writes, in the order decoded;
 // - the main thread: converterDidFinished.
-// The state and counters are atomics; the configuration is under a mutex.
+// The state and counters are atomics; every other property is a Guarded value of its own,
+// since none of them has to change together with another. A cancel that comes while a run
+// makes its stages or title encoder still reaches them: the run stores them before it looks
+// at the status, the cancel sets the status before it looks at them.
 //
 // A long DVD title may instead be encoded as pieces at once (setPieces, VCTitlePieces over
 // LMTitleEncoder): the output frame grid is cut into runs of whole GOPs, and each run gets
@@ -247,17 +252,17 @@ private:
     std::atomic<double> m_lastCalculateTime { 0 };
     std::atomic<VCVideoConverterDelegate *> m_delegate { nullptr };
 
-    mutable std::mutex m_mutex; // the fields below
-    PlayableClip::ClipList m_movies;
-    QString m_path;
-    LMFFMovieFileOutputFormat m_movieOutputFormat;
-    std::weak_ptr<MediaData> m_media;
-    std::shared_ptr<PlayableClip> m_currentMovie;
-    std::shared_ptr<LMFFMovieFileOutput> m_movieOutput;
-    std::shared_ptr<VCConverterStages> m_stages; // while a run converts
-    std::shared_ptr<LMTitleEncoder> m_titleEncoder; // while a run converts in pieces
-    std::shared_ptr<Platform::RunBudget> m_budget;
-    QString m_failureReason;
+    Platform::Guarded<PlayableClip::ClipList> m_movies;
+    Platform::Guarded<QString> m_path;
+    Platform::Guarded<LMFFMovieFileOutputFormat> m_movieOutputFormat;
+    Platform::Guarded<std::weak_ptr<MediaData>> m_media;
+    Platform::Guarded<std::shared_ptr<PlayableClip>> m_currentMovie;
+    Platform::Guarded<std::shared_ptr<LMFFMovieFileOutput>> m_movieOutput;
+    Platform::Guarded<std::shared_ptr<VCConverterStages>> m_stages; // while a run converts
+    // While a run converts in pieces.
+    Platform::Guarded<std::shared_ptr<LMTitleEncoder>> m_titleEncoder;
+    Platform::Guarded<std::shared_ptr<Platform::RunBudget>> m_budget;
+    Platform::Guarded<QString> m_failureReason; // the first reason given
     const std::shared_ptr<LMCImagePool> m_imagePool;
 
     std::mutex m_pauseMutex;

@@ -86,11 +86,8 @@ struct VCVideoConverter::Run
 void VCVideoConverter::startConvertHelper()
 {
     Run run;
-    {
-        std::lock_guard guard(m_mutex);
-        run.path = m_path;
-        run.format = m_movieOutputFormat;
-    }
+    run.path = path();
+    run.format = movieOutputFormat();
     const int pieces = titlePieces(run);
     m_piecesUsed = 1;
     if (pieces <= 1 || !VCTitlePieces(*this, run.path, run.format).convert(pieces)) {
@@ -137,10 +134,7 @@ bool VCVideoConverter::startMovieOutput(Run &run)
     auto writer = LMFFMovieFileOutput::create();
     writer->setPath(run.path);
     writer->setMovieFormat(run.format);
-    {
-        std::lock_guard guard(m_mutex);
-        m_movieOutput = writer;
-    }
+    m_movieOutput.set(writer);
     const PlayableClip::ClipList segments = validMovies();
     const auto lastMovie = std::dynamic_pointer_cast<LMFFMovie>(
         segments.empty() ? nullptr : segments.back()->movie());
@@ -210,10 +204,7 @@ void VCVideoConverter::startConverting(Run &run)
         VCConverterStages::defaultPictureThreads(
             cores, sourcePixels, int64_t(output.width) * output.height),
         kPoolSize, output);
-    {
-        std::lock_guard guard(m_mutex);
-        m_stages = stages;
-    }
+    m_stages.set(stages);
     run.stages = stages;
     if (isCanceled())
         stages->cancel(); // a cancel that came before the stages did
@@ -223,10 +214,7 @@ void VCVideoConverter::startConverting(Run &run)
         const std::shared_ptr<PlayableClip> &segment = segments[i];
         if (isCanceled() || run.writeFailed)
             break;
-        {
-            std::lock_guard guard(m_mutex);
-            m_currentMovie = segment;
-        }
+        m_currentMovie.set(segment);
         ++m_currentMovieIndex;
         const int64_t length = segment->trimDuration();
         if (length <= 0)
@@ -245,11 +233,8 @@ void VCVideoConverter::startConverting(Run &run)
         fail(failureText(Failure::Pictures, run.path));
     if (run.writeFailed)
         fail(failureText(Failure::Writing, run.path));
-    {
-        std::lock_guard guard(m_mutex);
-        m_stages.reset();
-        m_currentMovie.reset();
-    }
+    m_stages.set(nullptr);
+    m_currentMovie.set(nullptr);
     m_imagePool->clearPool();
 }
 

@@ -1024,3 +1024,40 @@ TEST(LMMovieImageExport, anEditMadeAfterTheDecodeStillApplies)
     EXPECT_TRUE(near(render(*copied).at(10, 10), kRed, 6)) << render(*copied).at(10, 10);
     EXPECT_TRUE(near(render(cached).at(10, 10), kBlue, 6)) << render(cached).at(10, 10);
 }
+
+// A frame loads another's kept picture and settings as one step, though the settings have
+// a lock of their own: a snapshot never pairs one source's picture with the other's crop.
+TEST(LMMovieImageSnapshot, aLoadNeverPairsAPictureWithAnotherFramesSettings)
+{
+    const auto exported = [](QSize size, Rgb colour) {
+        auto frame = std::make_shared<LMMovieImage>();
+        frame->setCropRect(QRectF(QPointF(0, 0), size));
+        frame->setOutputSize(size);
+        frame->cache_frame_image_for_export(
+            decodedFrame(solidFrame(size.width(), size.height(), colour), AV_PIX_FMT_YUV420P));
+        return frame;
+    };
+    const std::shared_ptr<LMMovieImage> sources[2]
+        = { exported(QSize(64, 48), kRed), exported(QSize(32, 24), kBlue) };
+    const std::shared_ptr<LMFFImage> kept[2]
+        = { sources[0]->uneditedFrame(), sources[1]->uneditedFrame() };
+    ASSERT_TRUE(kept[0] && kept[1]);
+
+    LMMovieImage between;
+    between.loadReferencedMovieImage(*sources[0]);
+    std::atomic<bool> done { false };
+    std::thread loader([&] {
+        for (int i = 1; !done; ++i)
+            between.loadReferencedMovieImage(*sources[i % 2]);
+    });
+    int torn = 0;
+    constexpr int kSnapshots = 2000;
+    for (int i = 0; i < kSnapshots; ++i) {
+        // With a crop of the other size, the kept picture would no longer be a plain stretch.
+        const std::shared_ptr<LMFFImage> plain = between.referencedMovieImage()->uneditedFrame();
+        torn += plain != kept[0] && plain != kept[1];
+    }
+    done = true;
+    loader.join();
+    EXPECT_EQ(torn, 0) << "of " << kSnapshots;
+}
