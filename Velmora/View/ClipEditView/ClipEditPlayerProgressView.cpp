@@ -1,6 +1,7 @@
 #include "View/ClipEditView/ClipEditPlayerProgressView.h"
 
 #include "AppExtention/Convert/Clip/ClipMarker.h"
+#include "AppExtention/HandleGeometry.h"
 #include "AppExtention/ViewExtention.h"
 #include "View/VideoEditView/TimelineAxis.h"
 
@@ -12,15 +13,8 @@
 
 #include <algorithm>
 
-namespace {
-
 // Both edges count as inside.
-bool holds(const QRectF &r, const QPointF &p)
-{
-    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
-}
-
-} // namespace
+using HandleGeometry::holds;
 
 ClipEditPlayerProgressView::ClipEditPlayerProgressView(QWidget *parent)
     : QWidget(parent)
