@@ -17,31 +17,11 @@
 using HandleGeometry::holds;
 
 ClipEditPlayerProgressView::ClipEditPlayerProgressView(QWidget *parent)
-    : QWidget(parent)
+    : TimelineStripView(parent)
 {
     setAccessibleName(tr("Chapter timeline"));
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-TimelineAxis ClipEditPlayerProgressView::axis() const
-{
-    return TimelineAxis(QRectF(0, 0, width(), height()), m_duration);
-}
-
-QRectF ClipEditPlayerProgressView::contentRect() const
-{
-    return axis().contentRect();
-}
-
-double ClipEditPlayerProgressView::timeToPoint(int64_t time) const
-{
-    return axis().timeToPoint(time);
-}
-
-int64_t ClipEditPlayerProgressView::pointToTime(double x) const
-{
-    return axis().pointToTime(x);
 }
 
 QRectF ClipEditPlayerProgressView::markerButtonRect(double x) const
@@ -82,12 +62,10 @@ int ClipEditPlayerProgressView::drayTypeAtPoint(const QPointF &point)
     return Nothing;
 }
 
-void ClipEditPlayerProgressView::seekToX(double x)
+void ClipEditPlayerProgressView::seekRequested(int64_t time)
 {
-    m_currentTime = axis().seekTimeAt(x);
     if (m_delegate)
-        m_delegate->seek(m_currentTime);
-    update();
+        m_delegate->seek(time);
 }
 
 void ClipEditPlayerProgressView::mousePressEvent(QMouseEvent *event)

@@ -30,7 +30,7 @@ int64_t ticksOf(double seconds)
 } // namespace
 
 VEPlayerProgressBarView::VEPlayerProgressBarView(QWidget *parent)
-    : QWidget(parent)
+    : TimelineStripView(parent)
 {
     setAccessibleName(tr("Trim timeline"));
     setMinimumHeight(48);
@@ -47,26 +47,6 @@ std::vector<std::shared_ptr<MovieTrimItem>> VEPlayerProgressBarView::trimArray()
 {
     const auto movie = clip();
     return movie ? movie->trimArray() : std::vector<std::shared_ptr<MovieTrimItem>> {};
-}
-
-QRectF VEPlayerProgressBarView::contentRect() const
-{
-    return axis().contentRect();
-}
-
-TimelineAxis VEPlayerProgressBarView::axis() const
-{
-    return TimelineAxis(QRectF(0, 0, width(), height()), m_duration);
-}
-
-double VEPlayerProgressBarView::timeToPoint(int64_t time) const
-{
-    return axis().timeToPoint(time);
-}
-
-int64_t VEPlayerProgressBarView::pointToTime(double x) const
-{
-    return axis().pointToTime(x);
 }
 
 double VEPlayerProgressBarView::minTrimWidth() const
@@ -245,12 +225,10 @@ QPointF VEPlayerProgressBarView::viewPoint(const QPointF &qtPosition) const
     return ViewExtention::yUpPoint(this, qtPosition);
 }
 
-void VEPlayerProgressBarView::seekToX(double x)
+void VEPlayerProgressBarView::seekRequested(int64_t time)
 {
-    m_currentTime = axis().seekTimeAt(x);
     if (m_delegate)
-        m_delegate->seek(m_currentTime);
-    update();
+        m_delegate->seek(time);
 }
 
 void VEPlayerProgressBarView::mousePressEvent(QMouseEvent *event)

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "View/VideoEditView/TimelineStripView.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class MovieTrimItem;
-class TimelineAxis;
 class VCMovie;
 class VEPlayerProgressBarDelegate;
 
@@ -23,7 +23,7 @@ class VEPlayerProgressBarDelegate;
 // Geometry is y-up inside the view (origin at the lower-left), as the Parts of the model use
 // it; Qt's y-down positions are turned at the event boundary. Times are microseconds.
 // GUI thread only.
-class VEPlayerProgressBarView : public QWidget
+class VEPlayerProgressBarView : public TimelineStripView
 {
 public:
     explicit VEPlayerProgressBarView(QWidget *parent = nullptr);
@@ -39,16 +39,9 @@ public:
     // Non-owning; the delegate outlives the view or clears itself.
     VEPlayerProgressBarDelegate *delegate() const { return m_delegate; }
     void setDelegate(VEPlayerProgressBarDelegate *delegate) { m_delegate = delegate; }
-    int64_t duration() const { return m_duration; }
-    void setDuration(int64_t time) { m_duration = time; }
-    int64_t currentTime() const { return m_currentTime; }
-    void setCurrentTime(int64_t time) { m_currentTime = time; }
     int selectedTrimIndex() const { return m_selectedTrimIndex; }
     void setSelectedTrimIndex(int index) { m_selectedTrimIndex = index; }
 
-    QRectF contentRect() const;
-    double timeToPoint(int64_t time) const;
-    int64_t pointToTime(double x) const;
     // The width of one second.
     double minTrimWidth() const;
     QRectF leftTrimButtonRect(double x) const;
@@ -75,24 +68,21 @@ public:
     QPointF viewPoint(const QPointF &qtPosition) const;
 
 protected:
+    void seekRequested(int64_t time) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    TimelineAxis axis() const;
     std::shared_ptr<VCMovie> clip() const;
     // x of a range's edges: its start and stop turned into whole microseconds.
     double startX(const MovieTrimItem &range) const;
     double stopX(const MovieTrimItem &range) const;
     QRectF bandRect() const;
     QRectF pressArea(double x1, double x2) const;
-    void seekToX(double x);
 
     VEPlayerProgressBarDelegate *m_delegate = nullptr;
-    int64_t m_duration = 100;
-    int64_t m_currentTime = 0;
     int m_selectedTrimIndex = kNoSelection;
 
     // The press being tracked: its kind (Nothing when none), point and the range's edges.
