@@ -36,12 +36,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr int zoomSteps = 1000;
-
-} // namespace
-
 ButtonWindowController::ButtonWindowController(QObject *parent)
     : QObject(parent)
 {
@@ -144,7 +138,7 @@ void ButtonWindowController::buildWindow()
     zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->addWidget(new QLabel(QStringLiteral("Size"), m_zoomControlView));
     m_zoomSlider = new QSlider(Qt::Horizontal, m_zoomControlView);
-    m_zoomSlider->setRange(0, zoomSteps);
+    m_zoomSlider->setRange(0, MenuItemZoom::sliderSteps);
     m_zoomSlider->setAccessibleName(QStringLiteral("Size"));
     zoomRow->addWidget(m_zoomSlider, 1);
     m_tempZoomContainerView->layout()->addWidget(m_zoomControlView);
@@ -168,7 +162,7 @@ void ButtonWindowController::buildWindow()
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int position) {
         if (m_loading)
             return;
-        m_zoomValue = m_minZoom + (m_maxZoom - m_minZoom) * float(position) / zoomSteps;
+        m_zoomValue = MenuItemZoom::zoomAtSliderPosition(position, m_minZoom, m_maxZoom);
         zoomChangedAction();
     });
 }
@@ -370,10 +364,7 @@ void ButtonWindowController::updateSelfZoomSlider()
 void ButtonWindowController::showZoomSlider()
 {
     m_loading = true;
-    const float span = m_maxZoom - m_minZoom;
-    const int position
-        = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
-    m_zoomSlider->setValue(std::clamp(position, 0, zoomSteps));
+    m_zoomSlider->setValue(MenuItemZoom::sliderPosition(m_zoomValue, m_minZoom, m_maxZoom));
     m_loading = false;
 }
 
