@@ -219,19 +219,13 @@ void ButtonWindowController::loadButtonVieWithType(int kind)
     const auto lib = library();
     const auto dvd = disc();
     m_gridButtons = buttonsOfKind(kind, lib.get(), dvd.get());
-    std::vector<ResourceGridView::Entry> entries;
-    for (const auto &button : m_gridButtons) {
-        std::weak_ptr<DVDLibraryButtonResource> weak = button;
-        const int index = int(entries.size());
-        entries.push_back({ button->image(), button->name(),
-            [this, weak] {
-                const auto resource = weak.lock();
-                const auto current = m_item ? m_item->buttonResource() : nullptr;
-                return resource && current && current->isEqualToResource(resource);
-            },
-            [this, index] { selectButtonAt(index); } });
-    }
-    m_grid->setEntries(std::move(entries));
+    m_grid->setEntries(ResourceGridView::entriesFor<DVDLibraryButtonResource>(
+        m_gridButtons, &DVDLibraryButtonResource::image,
+        [this](const std::shared_ptr<DVDLibraryButtonResource> &resource) {
+            const auto current = m_item ? m_item->buttonResource() : nullptr;
+            return current && current->isEqualToResource(resource);
+        },
+        [this](int index) { selectButtonAt(index); }));
 }
 
 void ButtonWindowController::layoutButtonView()

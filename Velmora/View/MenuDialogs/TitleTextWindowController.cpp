@@ -719,19 +719,13 @@ void TitleTextWindowController::loadFrameView()
     std::vector<ResourceGridView::Entry> entries;
     const auto library = m_library ? m_library : ControllerFunction::appDelegate().dvdLibSource();
     if (library) {
-        for (const auto &frame : library->frames()) {
-            if (!frame)
-                continue;
-            std::weak_ptr<DVDLibraryFrameResource> weak = frame;
-            const int index = int(entries.size());
-            entries.push_back({ frame->frameImage(), frame->name(),
-                [this, weak] {
-                    const auto resource = weak.lock();
-                    const auto current = m_item ? m_item->frameResource() : nullptr;
-                    return resource && current && resource->isEqualToResource(current);
-                },
-                [this, index] { selectFrameAt(index); } });
-        }
+        entries = ResourceGridView::entriesFor<DVDLibraryFrameResource>(
+            library->frames(), &DVDLibraryFrameResource::frameImage,
+            [this](const std::shared_ptr<DVDLibraryFrameResource> &resource) {
+                const auto current = m_item ? m_item->frameResource() : nullptr;
+                return current && resource->isEqualToResource(current);
+            },
+            [this](int index) { selectFrameAt(index); });
     }
     m_frameGrid->setEntries(std::move(entries));
 }
