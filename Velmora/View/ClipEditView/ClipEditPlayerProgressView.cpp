@@ -17,7 +17,7 @@
 using HandleGeometry::holds;
 
 ClipEditPlayerProgressView::ClipEditPlayerProgressView(QWidget *parent)
-    : TimelineStripView(parent)
+    : TimelineStripView(Nothing, parent)
 {
     setAccessibleName(tr("Chapter timeline"));
     setMinimumHeight(56);
@@ -68,21 +68,13 @@ void ClipEditPlayerProgressView::seekRequested(int64_t time)
         m_delegate->seek(time);
 }
 
-void ClipEditPlayerProgressView::mousePressEvent(QMouseEvent *event)
+int ClipEditPlayerProgressView::pressKindAt(const QPointF &point)
 {
-    m_pressKind = Nothing;
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPointF point = ViewExtention::yUpPoint(this, event->position());
-    const int kind = drayTypeAtPoint(point);
-    if (kind == Nothing)
-        return;
-    m_pressKind = kind;
-    m_pressPoint = point;
-    if (kind == StripBand) {
-        seekToX(point.x());
-        return;
-    }
+    return drayTypeAtPoint(point);
+}
+
+void ClipEditPlayerProgressView::itemPressed()
+{
     const auto marker = m_delegate->selectedMarker();
     m_pressMarkerTime = marker ? marker->markTime() : 0;
     m_delegate->flushSelectedMarkTimeLabel();
@@ -91,31 +83,19 @@ void ClipEditPlayerProgressView::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void ClipEditPlayerProgressView::mouseMoveEvent(QMouseEvent *event)
+void ClipEditPlayerProgressView::itemDragged(int kind, const QPointF &press, const QPointF &point)
 {
-    if (m_pressKind == Nothing || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPointF point = ViewExtention::yUpPoint(this, event->position());
-    if (m_pressKind == StripBand) {
-        seekToX(point.x());
-        return;
-    }
+    (void)kind;
     const double width = contentRect().width();
     if (width <= 0)
         return;
     m_delegate->setSelectedMarkerTime(
-        m_pressMarkerTime + int64_t((point.x() - m_pressPoint.x()) / width * double(m_duration)));
+        m_pressMarkerTime + int64_t((point.x() - press.x()) / width * double(m_duration)));
     if (const auto marker = m_delegate->selectedMarker()) {
         m_currentTime = marker->markTime();
         m_delegate->seek(m_currentTime);
     }
     update();
-}
-
-void ClipEditPlayerProgressView::mouseReleaseEvent(QMouseEvent *event)
-{
-    (void)event;
-    m_pressKind = Nothing;
 }
 
 void ClipEditPlayerProgressView::paintEvent(QPaintEvent *event)

@@ -36,22 +36,20 @@ public:
     // The delegate's markers without the first and the last.
     ClipEditPlayerProgressDelegate::MarkerList markerArrayForDraw() const;
 
-    enum HitKind { StripBand = 0, Marker = 1, Nothing = 2 };
+    enum HitKind { StripBand = kStripKind, Marker = 1, Nothing = 2 };
     // Classifies a press (y-up view point); a marker hit becomes the selection.
     int drayTypeAtPoint(const QPointF &point);
 
 protected:
     void seekRequested(int64_t time) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int pressKindAt(const QPointF &point) override;
+    void itemPressed() override;
+    void itemDragged(int kind, const QPointF &press, const QPointF &point) override;
 
 private:
     QRectF bandRect() const;
 
     ClipEditPlayerProgressDelegate *m_delegate = nullptr;
-    int m_pressKind = Nothing;
-    QPointF m_pressPoint;
     int64_t m_pressMarkerTime = 0;
 };

@@ -30,7 +30,7 @@ int64_t ticksOf(double seconds)
 } // namespace
 
 VEPlayerProgressBarView::VEPlayerProgressBarView(QWidget *parent)
-    : TimelineStripView(parent)
+    : TimelineStripView(Nothing, parent)
 {
     setAccessibleName(tr("Trim timeline"));
     setMinimumHeight(48);
@@ -231,23 +231,18 @@ void VEPlayerProgressBarView::seekRequested(int64_t time)
         m_delegate->seek(time);
 }
 
-void VEPlayerProgressBarView::mousePressEvent(QMouseEvent *event)
+int VEPlayerProgressBarView::pressKindAt(const QPointF &point)
 {
-    m_pressKind = Nothing;
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPointF point = viewPoint(event->position());
-    const int kind = drayTypeAtPoint(point);
-    if (kind == Nothing) {
-        update();
-        return;
-    }
-    m_pressKind = kind;
-    m_pressPoint = point;
-    if (kind == StripBand) {
-        seekToX(point.x());
-        return;
-    }
+    return drayTypeAtPoint(point);
+}
+
+void VEPlayerProgressBarView::pressMissed()
+{
+    update();
+}
+
+void VEPlayerProgressBarView::itemPressed()
+{
     const auto ranges = trimArray();
     if (m_selectedTrimIndex < int(ranges.size())) {
         m_pressX1 = startX(*ranges[size_t(m_selectedTrimIndex)]);
@@ -258,21 +253,9 @@ void VEPlayerProgressBarView::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void VEPlayerProgressBarView::mouseMoveEvent(QMouseEvent *event)
+void VEPlayerProgressBarView::itemDragged(int kind, const QPointF &press, const QPointF &point)
 {
-    if (m_pressKind == Nothing || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPointF point = viewPoint(event->position());
-    if (m_pressKind == StripBand)
-        seekToX(point.x());
-    else
-        actionForType(m_pressKind, m_pressPoint, point, m_pressX1, m_pressX2);
-}
-
-void VEPlayerProgressBarView::mouseReleaseEvent(QMouseEvent *event)
-{
-    (void)event;
-    m_pressKind = Nothing;
+    actionForType(kind, press, point, m_pressX1, m_pressX2);
 }
 
 void VEPlayerProgressBarView::paintEvent(QPaintEvent *event)

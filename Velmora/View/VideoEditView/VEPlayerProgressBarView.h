@@ -48,7 +48,7 @@ public:
     QRectF rightTrimButtonRect(double x) const;
     QRectF centerTrimRect(double x1, double x2) const;
 
-    enum HitKind { StripBand = 0, LeftHandle = 1, RightHandle = 2, Nothing = 3 };
+    enum HitKind { StripBand = kStripKind, LeftHandle = 1, RightHandle = 2, Nothing = 3 };
     // Classifies a press (y-up view point), selecting what it hits and telling the delegate.
     int drayTypeAtPoint(const QPointF &point);
     // One step of an edge drag from press to current (y-up), x1 and x2 noted at the press.
@@ -70,9 +70,10 @@ public:
 protected:
     void seekRequested(int64_t time) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int pressKindAt(const QPointF &point) override;
+    void itemPressed() override;
+    void itemDragged(int kind, const QPointF &press, const QPointF &point) override;
+    void pressMissed() override;
 
 private:
     std::shared_ptr<VCMovie> clip() const;
@@ -85,9 +86,7 @@ private:
     VEPlayerProgressBarDelegate *m_delegate = nullptr;
     int m_selectedTrimIndex = kNoSelection;
 
-    // The press being tracked: its kind (Nothing when none), point and the range's edges.
-    int m_pressKind = Nothing;
-    QPointF m_pressPoint;
+    // The selected range's edges at the press.
     double m_pressX1 = 0;
     double m_pressX2 = 0;
 };
