@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/DVDPageItemSlots.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/HandleGeometry.h"
+#include "AppExtention/ViewExtention.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -587,22 +588,10 @@ void MenuEditShapeView::mouseReleaseEvent(QMouseEvent *event)
 
 void MenuEditShapeView::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveUp();
-        break;
-    case Qt::Key_Down:
-        moveDown();
-        break;
-    case Qt::Key_Left:
-        moveLeft();
-        break;
-    case Qt::Key_Right:
-        moveRight();
-        break;
-    default:
+    if (const auto step = ViewExtention::arrowKeyStep(event->key()))
+        nudge(step->x(), step->y());
+    else
         QWidget::keyPressEvent(event);
-    }
 }
 
 void MenuEditShapeView::paintEvent(QPaintEvent *)

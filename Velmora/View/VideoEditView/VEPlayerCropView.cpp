@@ -255,22 +255,10 @@ void VEPlayerCropView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void VEPlayerCropView::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveUp();
-        break;
-    case Qt::Key_Down:
-        moveDown();
-        break;
-    case Qt::Key_Left:
-        moveLeft();
-        break;
-    case Qt::Key_Right:
-        moveRight();
-        break;
-    default:
+    if (const auto step = ViewExtention::arrowKeyStep(event->key()))
+        nudge(*step);
+    else
         QWidget::keyPressEvent(event);
-    }
 }
 
 void VEPlayerCropView::paintEvent(QPaintEvent *event)
