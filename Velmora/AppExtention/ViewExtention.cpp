@@ -38,4 +38,20 @@ QPointF yUpPoint(const QWidget *view, const QPointF &qtPosition)
     return view ? QPointF(qtPosition.x(), view->height() - qtPosition.y()) : qtPosition;
 }
 
+std::optional<QPointF> arrowKeyStep(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return QPointF(0, 1);
+    case Qt::Key_Down:
+        return QPointF(0, -1);
+    case Qt::Key_Left:
+        return QPointF(-1, 0);
+    case Qt::Key_Right:
+        return QPointF(1, 0);
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace ViewExtention

@@ -2,6 +2,8 @@
 
 #include <QPointF>
 
+#include <optional>
+
 class QWidget;
 
 // Focus and screen-point helpers for any widget. The array lookups of the same name live in
@@ -25,5 +27,8 @@ QPointF currentScreenPoint(const QWidget *view);
 // lower-left), as the views that draw y-up pictures use them; the point as it is for a null
 // view.
 QPointF yUpPoint(const QWidget *view, const QPointF &qtPosition);
+
+// The one-unit y-up step an arrow key nudges by (Up is +y); empty for any other key.
+std::optional<QPointF> arrowKeyStep(int key);
 
 } // namespace ViewExtention

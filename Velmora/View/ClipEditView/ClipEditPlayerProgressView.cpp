@@ -1,6 +1,7 @@
 #include "View/ClipEditView/ClipEditPlayerProgressView.h"
 
 #include "AppExtention/Convert/Clip/ClipMarker.h"
+#include "AppExtention/HandleGeometry.h"
 #include "AppExtention/ViewExtention.h"
 #include "View/VideoEditView/TimelineAxis.h"
 
@@ -12,42 +13,15 @@
 
 #include <algorithm>
 
-namespace {
-
 // Both edges count as inside.
-bool holds(const QRectF &r, const QPointF &p)
-{
-    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
-}
-
-} // namespace
+using HandleGeometry::holds;
 
 ClipEditPlayerProgressView::ClipEditPlayerProgressView(QWidget *parent)
-    : QWidget(parent)
+    : TimelineStripView(Nothing, parent)
 {
     setAccessibleName(tr("Chapter timeline"));
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-TimelineAxis ClipEditPlayerProgressView::axis() const
-{
-    return TimelineAxis(QRectF(0, 0, width(), height()), m_duration);
-}
-
-QRectF ClipEditPlayerProgressView::contentRect() const
-{
-    return axis().contentRect();
-}
-
-double ClipEditPlayerProgressView::timeToPoint(int64_t time) const
-{
-    return axis().timeToPoint(time);
-}
-
-int64_t ClipEditPlayerProgressView::pointToTime(double x) const
-{
-    return axis().pointToTime(x);
 }
 
 QRectF ClipEditPlayerProgressView::markerButtonRect(double x) const
@@ -88,29 +62,19 @@ int ClipEditPlayerProgressView::drayTypeAtPoint(const QPointF &point)
     return Nothing;
 }
 
-void ClipEditPlayerProgressView::seekToX(double x)
+void ClipEditPlayerProgressView::seekRequested(int64_t time)
 {
-    m_currentTime = axis().seekTimeAt(x);
     if (m_delegate)
-        m_delegate->seek(m_currentTime);
-    update();
+        m_delegate->seek(time);
 }
 
-void ClipEditPlayerProgressView::mousePressEvent(QMouseEvent *event)
+int ClipEditPlayerProgressView::pressKindAt(const QPointF &point)
 {
-    m_pressKind = Nothing;
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPointF point = ViewExtention::yUpPoint(this, event->position());
-    const int kind = drayTypeAtPoint(point);
-    if (kind == Nothing)
-        return;
-    m_pressKind = kind;
-    m_pressPoint = point;
-    if (kind == StripBand) {
-        seekToX(point.x());
-        return;
-    }
+    return drayTypeAtPoint(point);
+}
+
+void ClipEditPlayerProgressView::itemPressed()
+{
     const auto marker = m_delegate->selectedMarker();
     m_pressMarkerTime = marker ? marker->markTime() : 0;
     m_delegate->flushSelectedMarkTimeLabel();
@@ -119,31 +83,19 @@ void ClipEditPlayerProgressView::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void ClipEditPlayerProgressView::mouseMoveEvent(QMouseEvent *event)
+void ClipEditPlayerProgressView::itemDragged(int kind, const QPointF &press, const QPointF &point)
 {
-    if (m_pressKind == Nothing || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPointF point = ViewExtention::yUpPoint(this, event->position());
-    if (m_pressKind == StripBand) {
-        seekToX(point.x());
-        return;
-    }
+    (void)kind;
     const double width = contentRect().width();
     if (width <= 0)
         return;
     m_delegate->setSelectedMarkerTime(
-        m_pressMarkerTime + int64_t((point.x() - m_pressPoint.x()) / width * double(m_duration)));
+        m_pressMarkerTime + int64_t((point.x() - press.x()) / width * double(m_duration)));
     if (const auto marker = m_delegate->selectedMarker()) {
         m_currentTime = marker->markTime();
         m_delegate->seek(m_currentTime);
     }
     update();
-}
-
-void ClipEditPlayerProgressView::mouseReleaseEvent(QMouseEvent *event)
-{
-    (void)event;
-    m_pressKind = Nothing;
 }
 
 void ClipEditPlayerProgressView::paintEvent(QPaintEvent *event)

@@ -2,14 +2,13 @@
 
 #include "View/ClipEditView/ClipEditPlayerProgressDelegate.h"
 
+#include "View/VideoEditView/TimelineStripView.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QWidget>
 
 #include <cstdint>
-
-class TimelineAxis;
 
 // The chapter-marker editor's strip: the source's time axis, the playhead above it and the
 // inner markers hanging below it (the start and end markers are never drawn or hit). A press
@@ -19,7 +18,7 @@ class TimelineAxis;
 //
 // Geometry is y-up inside the view; Qt's y-down positions are turned at the event boundary.
 // Times are microseconds. GUI thread only.
-class ClipEditPlayerProgressView : public QWidget
+class ClipEditPlayerProgressView : public TimelineStripView
 {
 public:
     explicit ClipEditPlayerProgressView(QWidget *parent = nullptr);
@@ -32,37 +31,25 @@ public:
     // Non-owning.
     ClipEditPlayerProgressDelegate *delegate() const { return m_delegate; }
     void setDelegate(ClipEditPlayerProgressDelegate *delegate) { m_delegate = delegate; }
-    int64_t duration() const { return m_duration; }
-    void setDuration(int64_t time) { m_duration = time; }
-    int64_t currentTime() const { return m_currentTime; }
-    void setCurrentTime(int64_t time) { m_currentTime = time; }
 
-    QRectF contentRect() const;
-    double timeToPoint(int64_t time) const;
-    int64_t pointToTime(double x) const;
     QRectF markerButtonRect(double x) const;
     // The delegate's markers without the first and the last.
     ClipEditPlayerProgressDelegate::MarkerList markerArrayForDraw() const;
 
-    enum HitKind { StripBand = 0, Marker = 1, Nothing = 2 };
+    enum HitKind { StripBand = kStripKind, Marker = 1, Nothing = 2 };
     // Classifies a press (y-up view point); a marker hit becomes the selection.
     int drayTypeAtPoint(const QPointF &point);
 
 protected:
+    void seekRequested(int64_t time) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int pressKindAt(const QPointF &point) override;
+    void itemPressed() override;
+    void itemDragged(int kind, const QPointF &press, const QPointF &point) override;
 
 private:
-    TimelineAxis axis() const;
     QRectF bandRect() const;
-    void seekToX(double x);
 
     ClipEditPlayerProgressDelegate *m_delegate = nullptr;
-    int64_t m_duration = 100;
-    int64_t m_currentTime = 0;
-    int m_pressKind = Nothing;
-    QPointF m_pressPoint;
     int64_t m_pressMarkerTime = 0;
 };

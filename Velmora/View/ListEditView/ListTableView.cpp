@@ -66,6 +66,18 @@ QString originName(const MediaData &media)
     return file ? file->originName() : media.name();
 }
 
+// A clip's or chapter's row name: "PhotoSlideshow" or its source's name, alone as it is,
+// otherwise shortened and numbered after the suffix (index counts from 0).
+QString numberedRowName(const MediaData &media, bool alone, const QString &suffix, size_t index)
+{
+    const QString base = media.isImageData() ? QStringLiteral("PhotoSlideshow") : originName(media);
+    if (alone)
+        return base;
+    const QString shown
+        = media.isImageData() ? base : ListTableView::p_nameStringWithIn23Length(base);
+    return shown + suffix + QString::number(index + 1);
+}
+
 QList<qsizetype> graphemeBoundaries(const QString &text)
 {
     QList<qsizetype> bounds { 0 };
@@ -105,6 +117,21 @@ QRectF contentFrameOf(const MediaData &media)
 {
     const auto *row = dynamic_cast<const ListRowView *>(media.mediaDataView().get());
     return row ? row->contentFrame() : QRectF();
+}
+
+// A title's or page's row frame stretched over its whole subtree.
+QRectF blockFrame(const DVDTitleData &title)
+{
+    QRectF block = rowFrame(title);
+    block.setHeight(ListTableView::heightOfTitleData(title));
+    return block;
+}
+
+QRectF blockFrame(const DVDPageData &page)
+{
+    QRectF block = rowFrame(page);
+    block.setHeight(ListTableView::heightOfPage(page));
+    return block;
 }
 
 // The row with the gap below it.
@@ -248,19 +275,13 @@ void ListTableView::flushAllItemView()
                     &MediaData::setMediaDataView, kMediaHeight, visited);
                 mediaRow->setMedia(media);
                 const bool alone = clips.size() == 1;
-                const QString number = QString::number(m + 1);
-                const QString origin = originName(*media);
+                const QString submenuTitle = QStringLiteral("_Submenu_Title_");
                 if (media->hasSubMedia()) {
                     media->setName(alone ? QStringLiteral("Merge_Videos")
-                                         : QStringLiteral("Merge_Videos_Submenu_Title_") + number);
-                } else if (media->isImageData()) {
-                    media->setName(alone
-                            ? QStringLiteral("PhotoSlideshow")
-                            : QStringLiteral("PhotoSlideshow_Submenu_Title_") + number);
+                                         : QStringLiteral("Merge_Videos") + submenuTitle
+                                + QString::number(m + 1));
                 } else {
-                    media->setName(alone ? origin
-                                         : p_nameStringWithIn23Length(origin)
-                                + QStringLiteral("_Submenu_Title_") + number);
+                    media->setName(numberedRowName(*media, alone, submenuTitle, m));
                 }
                 mediaRow->initAllMediaControls();
                 stack(mediaRow);
@@ -273,17 +294,8 @@ void ListTableView::flushAllItemView()
                     auto *chapterRow = rowOf<MediaRowView>(this, chapter, &MediaData::mediaDataView,
                         &MediaData::setMediaDataView, kMediaHeight, visited);
                     chapterRow->setMedia(chapter);
-                    const bool only = chapters.size() == 1;
-                    const QString index = QString::number(c + 1);
-                    if (chapter->isImageData()) {
-                        chapter->setName(only ? QStringLiteral("PhotoSlideshow")
-                                              : QStringLiteral("PhotoSlideshow_chapter_") + index);
-                    } else {
-                        const QString own = originName(*chapter);
-                        chapter->setName(only ? own
-                                              : p_nameStringWithIn23Length(own)
-                                    + QStringLiteral("_chapter_") + index);
-                    }
+                    chapter->setName(numberedRowName(
+                        *chapter, chapters.size() == 1, QStringLiteral("_chapter_"), c));
                     chapterRow->initAllMediaControls();
                     stack(chapterRow);
                 }
@@ -521,8 +533,7 @@ void ListTableView::flushDragToTypeForTitleWithPoint(const QPointF &point)
             m_dragToPage = page;
         }
         for (const auto &title : page->titleDataArray()) {
-            QRectF block = rowFrame(*title);
-            block.setHeight(heightOfTitleData(*title));
+            const QRectF block = blockFrame(*title);
             if (inside(block, point)) {
                 m_dragToType = DragToTitleBlock;
                 m_dragToTitle = title;
@@ -554,8 +565,7 @@ void ListTableView::updateDragTitleInformationWithPoint(const QPointF &point)
         const auto at = std::find(titles.begin(), titles.end(), title);
         if (at == titles.end())
             break;
-        QRectF block = rowFrame(*title);
-        block.setHeight(heightOfTitleData(*title));
+        const QRectF block = blockFrame(*title);
         if (point.y() >= block.top() + 0.5 * block.height())
             insert(title);
         else if (at == titles.begin())
@@ -603,8 +613,7 @@ void ListTableView::flushDragToTypeForPageWithPoint(const QPointF &point)
     if (flushDragToTypeAboveOrBelow(point))
         return;
     for (const auto &page : m_structure->pageArray()) {
-        QRectF block = rowFrame(*page);
-        block.setHeight(heightOfPage(*page));
+        const QRectF block = blockFrame(*page);
         if (inside(block, point)) {
             m_dragToType = DragToPageBlock;
             m_dragToPage = page;
@@ -631,8 +640,7 @@ void ListTableView::updateDragPageInformationWithPoint(const QPointF &point)
         const auto at = std::find(pages.begin(), pages.end(), page);
         if (at == pages.end())
             break;
-        QRectF block = rowFrame(*page);
-        block.setHeight(heightOfPage(*page));
+        const QRectF block = blockFrame(*page);
         const double height = block.height() - kGap;
         if (point.y() >= block.top() + 0.5 * height)
             target(page);

@@ -36,12 +36,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr int zoomSteps = 1000;
-
-} // namespace
-
 ButtonWindowController::ButtonWindowController(QObject *parent)
     : QObject(parent)
 {
@@ -144,7 +138,7 @@ void ButtonWindowController::buildWindow()
     zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->addWidget(new QLabel(QStringLiteral("Size"), m_zoomControlView));
     m_zoomSlider = new QSlider(Qt::Horizontal, m_zoomControlView);
-    m_zoomSlider->setRange(0, zoomSteps);
+    m_zoomSlider->setRange(0, MenuItemZoom::sliderSteps);
     m_zoomSlider->setAccessibleName(QStringLiteral("Size"));
     zoomRow->addWidget(m_zoomSlider, 1);
     m_tempZoomContainerView->layout()->addWidget(m_zoomControlView);
@@ -168,7 +162,7 @@ void ButtonWindowController::buildWindow()
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int position) {
         if (m_loading)
             return;
-        m_zoomValue = m_minZoom + (m_maxZoom - m_minZoom) * float(position) / zoomSteps;
+        m_zoomValue = MenuItemZoom::zoomAtSliderPosition(position, m_minZoom, m_maxZoom);
         zoomChangedAction();
     });
 }
@@ -225,19 +219,13 @@ void ButtonWindowController::loadButtonVieWithType(int kind)
     const auto lib = library();
     const auto dvd = disc();
     m_gridButtons = buttonsOfKind(kind, lib.get(), dvd.get());
-    std::vector<ResourceGridView::Entry> entries;
-    for (const auto &button : m_gridButtons) {
-        std::weak_ptr<DVDLibraryButtonResource> weak = button;
-        const int index = int(entries.size());
-        entries.push_back({ button->image(), button->name(),
-            [this, weak] {
-                const auto resource = weak.lock();
-                const auto current = m_item ? m_item->buttonResource() : nullptr;
-                return resource && current && current->isEqualToResource(resource);
-            },
-            [this, index] { selectButtonAt(index); } });
-    }
-    m_grid->setEntries(std::move(entries));
+    m_grid->setEntries(ResourceGridView::entriesFor<DVDLibraryButtonResource>(
+        m_gridButtons, &DVDLibraryButtonResource::image,
+        [this](const std::shared_ptr<DVDLibraryButtonResource> &resource) {
+            const auto current = m_item ? m_item->buttonResource() : nullptr;
+            return current && current->isEqualToResource(resource);
+        },
+        [this](int index) { selectButtonAt(index); }));
 }
 
 void ButtonWindowController::layoutButtonView()
@@ -370,10 +358,7 @@ void ButtonWindowController::updateSelfZoomSlider()
 void ButtonWindowController::showZoomSlider()
 {
     m_loading = true;
-    const float span = m_maxZoom - m_minZoom;
-    const int position
-        = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
-    m_zoomSlider->setValue(std::clamp(position, 0, zoomSteps));
+    m_zoomSlider->setValue(MenuItemZoom::sliderPosition(m_zoomValue, m_minZoom, m_maxZoom));
     m_loading = false;
 }
 

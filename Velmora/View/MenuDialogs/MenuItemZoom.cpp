@@ -78,6 +78,18 @@ QRectF zoomedFrame(const QRectF &oldFrame, float zoom)
     return frame;
 }
 
+int sliderPosition(float zoom, float min, float max)
+{
+    const float span = max - min;
+    const int position = span > 0 ? int(std::lround((zoom - min) / span * sliderSteps)) : 0;
+    return std::clamp(position, 0, sliderSteps);
+}
+
+float zoomAtSliderPosition(int position, float min, float max)
+{
+    return min + (max - min) * float(position) / sliderSteps;
+}
+
 int gridColumns(double width)
 {
     return std::max(1, int(std::floor((width - cellGap) / cellStep)));

@@ -33,6 +33,13 @@ Range range(const QRectF &frame, const QRectF &canvas,
 // times zoom, in single precision.
 QRectF zoomedFrame(const QRectF &oldFrame, float zoom);
 
+// The dialogs' "Size" slider runs 0 .. sliderSteps over min .. max, linearly.
+constexpr int sliderSteps = 1000;
+// The slider place of zoom, rounded and kept to 0 .. sliderSteps; 0 for an empty range.
+int sliderPosition(float zoom, float min, float max);
+// The zoom at a slider place.
+float zoomAtSliderPosition(int position, float min, float max);
+
 // The place of cell index of a grid of 90 x 90 cells in a content area width units wide:
 // floor((width - 5) / 95) columns (at least one), the horizontal gap shared evenly before,
 // between and after the columns, rows 95 apart from y 5.

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ResourceCellView;
@@ -27,6 +28,31 @@ public:
 
     // Replaces every cell, in order.
     void setEntries(std::vector<Entry> entries);
+
+    // One entry for each non-null resource, in order: its picture and name, marked while
+    // isCurrent holds for it (the entry keeps only a weak reference; a resource gone is never
+    // marked), and a click calls select with the entry's index.
+    // List is any range of std::shared_ptr<Resource>.
+    template <class Resource, class List>
+    static std::vector<Entry> entriesFor(const List &resources, QImage (Resource::*picture)() const,
+        std::function<bool(const std::shared_ptr<Resource> &)> isCurrent,
+        std::function<void(int)> select)
+    {
+        std::vector<Entry> entries;
+        for (const auto &resource : resources) {
+            if (!resource)
+                continue;
+            std::weak_ptr<Resource> weak = resource;
+            const int index = int(entries.size());
+            entries.push_back({ ((*resource).*picture)(), resource->name(),
+                [weak, isCurrent] {
+                    const auto held = weak.lock();
+                    return held && isCurrent(held);
+                },
+                [index, select] { select(index); } });
+        }
+        return entries;
+    }
     const std::vector<ResourceCellView *> &cells() const { return m_cells; }
     // Repaints the cells, so the marked one follows the item.
     void updateCells();

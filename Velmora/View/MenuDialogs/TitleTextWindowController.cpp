@@ -44,8 +44,6 @@
 
 namespace {
 
-constexpr int zoomSteps = 1000;
-
 QWidget *container(QWidget *parent, const QString &name)
 {
     auto *box = new QWidget(parent);
@@ -173,7 +171,7 @@ void TitleTextWindowController::buildWindow()
     auto *zoomRow = new QHBoxLayout;
     zoomRow->addWidget(new QLabel(QStringLiteral("Size"), m_window));
     m_zoomSlider = new QSlider(Qt::Horizontal, m_window);
-    m_zoomSlider->setRange(0, zoomSteps);
+    m_zoomSlider->setRange(0, MenuItemZoom::sliderSteps);
     m_zoomSlider->setAccessibleName(QStringLiteral("Size"));
     zoomRow->addWidget(m_zoomSlider, 1);
     column->addLayout(zoomRow);
@@ -242,7 +240,7 @@ void TitleTextWindowController::buildWindow()
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int position) {
         if (m_loading)
             return;
-        m_zoomValue = m_minZoom + (m_maxZoom - m_minZoom) * float(position) / zoomSteps;
+        m_zoomValue = MenuItemZoom::zoomAtSliderPosition(position, m_minZoom, m_maxZoom);
         zoomChangedAction();
     });
     connect(m_roundSlider, &QSlider::valueChanged, this, [this](int position) {
@@ -478,10 +476,7 @@ void TitleTextWindowController::updateSelfZoomSlider()
 void TitleTextWindowController::showZoomSlider()
 {
     const QSignalBlocker block(m_zoomSlider);
-    const float span = m_maxZoom - m_minZoom;
-    const int position
-        = span > 0 ? int(std::lround((m_zoomValue - m_minZoom) / span * zoomSteps)) : 0;
-    m_zoomSlider->setValue(std::clamp(position, 0, zoomSteps));
+    m_zoomSlider->setValue(MenuItemZoom::sliderPosition(m_zoomValue, m_minZoom, m_maxZoom));
 }
 
 std::shared_ptr<MediaData> TitleTextWindowController::currentMediaMediaData() const
@@ -724,19 +719,13 @@ void TitleTextWindowController::loadFrameView()
     std::vector<ResourceGridView::Entry> entries;
     const auto library = m_library ? m_library : ControllerFunction::appDelegate().dvdLibSource();
     if (library) {
-        for (const auto &frame : library->frames()) {
-            if (!frame)
-                continue;
-            std::weak_ptr<DVDLibraryFrameResource> weak = frame;
-            const int index = int(entries.size());
-            entries.push_back({ frame->frameImage(), frame->name(),
-                [this, weak] {
-                    const auto resource = weak.lock();
-                    const auto current = m_item ? m_item->frameResource() : nullptr;
-                    return resource && current && resource->isEqualToResource(current);
-                },
-                [this, index] { selectFrameAt(index); } });
-        }
+        entries = ResourceGridView::entriesFor<DVDLibraryFrameResource>(
+            library->frames(), &DVDLibraryFrameResource::frameImage,
+            [this](const std::shared_ptr<DVDLibraryFrameResource> &resource) {
+                const auto current = m_item ? m_item->frameResource() : nullptr;
+                return current && resource->isEqualToResource(current);
+            },
+            [this](int index) { selectFrameAt(index); });
     }
     m_frameGrid->setEntries(std::move(entries));
 }

@@ -4,6 +4,8 @@
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/DVDPageItemSlots.h"
 #include "AppExtention/Function/MenuEditViewController.h"
+#include "AppExtention/HandleGeometry.h"
+#include "AppExtention/ViewExtention.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -26,10 +28,7 @@ QRectF grown(const QRectF &r, double by)
 }
 
 // QRectF::contains is false on the right and top edges; the hit areas include them.
-bool holds(const QRectF &r, const QPointF &p)
-{
-    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
-}
+using HandleGeometry::holds;
 
 // A non-empty intersection: rectangles that only touch along an edge do not overlap.
 bool overlaps(const QRectF &a, const QRectF &b)
@@ -119,35 +118,14 @@ void MenuEditShapeView::reportSelection()
 
 QPointF MenuEditShapeView::dragTypeCenterPoint(int dragType, const QRectF &frame)
 {
-    const QRectF g = grown(frame, 2);
-    switch (dragType) {
-    case ShapeDragTopLeft:
-        return { g.left(), g.bottom() };
-    case ShapeDragTopRight:
-        return { g.right(), g.bottom() };
-    case ShapeDragBottomLeft:
-        return { g.left(), g.top() };
-    case ShapeDragBottomRight:
-        return { g.right(), g.top() };
-    case ShapeDragLeft:
-        return { g.left(), g.center().y() };
-    case ShapeDragRight:
-        return { g.right(), g.center().y() };
-    case ShapeDragTop:
-        return { g.center().x(), g.bottom() };
-    case ShapeDragBottom:
-        return { g.center().x(), g.top() };
-    default:
-        return { 0, 0 };
-    }
+    return HandleGeometry::handleCenter(dragType, grown(frame, 2));
 }
 
 QRectF MenuEditShapeView::makeRectForDragType(int dragType, const QRectF &frame)
 {
     if (dragType == ShapeDragMove)
         return frame;
-    const QPointF c = dragTypeCenterPoint(dragType, frame);
-    return QRectF(c.x() - handleSize / 2, c.y() - handleSize / 2, handleSize, handleSize);
+    return HandleGeometry::squareAround(dragTypeCenterPoint(dragType, frame), handleSize);
 }
 
 std::vector<int> MenuEditShapeView::dragTypesForItem(const DVDPageItem &item)
@@ -610,22 +588,10 @@ void MenuEditShapeView::mouseReleaseEvent(QMouseEvent *event)
 
 void MenuEditShapeView::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveUp();
-        break;
-    case Qt::Key_Down:
-        moveDown();
-        break;
-    case Qt::Key_Left:
-        moveLeft();
-        break;
-    case Qt::Key_Right:
-        moveRight();
-        break;
-    default:
+    if (const auto step = ViewExtention::arrowKeyStep(event->key()))
+        nudge(step->x(), step->y());
+    else
         QWidget::keyPressEvent(event);
-    }
 }
 
 void MenuEditShapeView::paintEvent(QPaintEvent *)

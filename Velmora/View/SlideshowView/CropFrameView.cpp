@@ -1,5 +1,6 @@
 #include "View/SlideshowView/CropFrameView.h"
 
+#include "AppExtention/ViewExtention.h"
 #include "View/SlideshowView/CropFrameViewDelegate.h"
 
 #include <QKeyEvent>
@@ -201,25 +202,12 @@ void CropFrameView::mouseReleaseEvent(QMouseEvent *event)
 
 void CropFrameView::keyPressEvent(QKeyEvent *event)
 {
-    QPointF step;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        step = QPointF(-1, 0);
-        break;
-    case Qt::Key_Right:
-        step = QPointF(1, 0);
-        break;
-    case Qt::Key_Down:
-        step = QPointF(0, -1);
-        break;
-    case Qt::Key_Up:
-        step = QPointF(0, 1);
-        break;
-    default:
+    const auto step = ViewExtention::arrowKeyStep(event->key());
+    if (!step) {
         QWidget::keyPressEvent(event);
         return;
     }
-    inspectNewFrame(frameUp().translated(step));
+    inspectNewFrame(frameUp().translated(*step));
     changed();
 }
 

@@ -1,5 +1,6 @@
 #include "View/VideoEditView/VEPlayerCropView.h"
 
+#include "AppExtention/HandleGeometry.h"
 #include "AppExtention/ViewExtention.h"
 #include "View/VideoEditView/VEPlayerCropViewDelegate.h"
 
@@ -14,10 +15,10 @@
 
 namespace {
 
+// An empty rectangle (a handle out of range) holds nothing.
 bool holds(const QRectF &r, const QPointF &p)
 {
-    return !r.isEmpty() && p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top()
-        && p.y() <= r.bottom();
+    return !r.isEmpty() && HandleGeometry::holds(r, p);
 }
 
 } // namespace
@@ -39,28 +40,7 @@ bool VEPlayerCropView::allowDragType(int type) const
 QPointF VEPlayerCropView::dragTypeCenterPoint(int type) const
 {
     const double l = dragRectLength();
-    const QRectF r = m_cropRect.adjusted(l / 2, l / 2, -l / 2, -l / 2);
-    // y-up: top() is the smallest y, bottom() the largest.
-    switch (type) {
-    case TopLeft:
-        return { r.left(), r.bottom() };
-    case TopRight:
-        return { r.right(), r.bottom() };
-    case BottomLeft:
-        return { r.left(), r.top() };
-    case BottomRight:
-        return { r.right(), r.top() };
-    case Left:
-        return { r.left(), r.center().y() };
-    case Right:
-        return { r.right(), r.center().y() };
-    case Top:
-        return { r.center().x(), r.bottom() };
-    case Bottom:
-        return { r.center().x(), r.top() };
-    default:
-        return {};
-    }
+    return HandleGeometry::handleCenter(type, m_cropRect.adjusted(l / 2, l / 2, -l / 2, -l / 2));
 }
 
 QRectF VEPlayerCropView::makeRectForDragType(int type) const
@@ -69,9 +49,7 @@ QRectF VEPlayerCropView::makeRectForDragType(int type) const
         return m_cropRect;
     if (type < TopLeft || type > Bottom)
         return {};
-    const double l = dragRectLength();
-    const QPointF c = dragTypeCenterPoint(type);
-    return QRectF(c.x() - l / 2, c.y() - l / 2, l, l);
+    return HandleGeometry::squareAround(dragTypeCenterPoint(type), dragRectLength());
 }
 
 int VEPlayerCropView::pointHitDragType(const QPointF &point) const
@@ -277,22 +255,10 @@ void VEPlayerCropView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void VEPlayerCropView::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveUp();
-        break;
-    case Qt::Key_Down:
-        moveDown();
-        break;
-    case Qt::Key_Left:
-        moveLeft();
-        break;
-    case Qt::Key_Right:
-        moveRight();
-        break;
-    default:
+    if (const auto step = ViewExtention::arrowKeyStep(event->key()))
+        nudge(*step);
+    else
         QWidget::keyPressEvent(event);
-    }
 }
 
 void VEPlayerCropView::paintEvent(QPaintEvent *event)

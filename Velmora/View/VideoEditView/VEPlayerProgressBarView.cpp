@@ -30,7 +30,7 @@ int64_t ticksOf(double seconds)
 } // namespace
 
 VEPlayerProgressBarView::VEPlayerProgressBarView(QWidget *parent)
-    : QWidget(parent)
+    : TimelineStripView(Nothing, parent)
 {
     setAccessibleName(tr("Trim timeline"));
     setMinimumHeight(48);
@@ -47,26 +47,6 @@ std::vector<std::shared_ptr<MovieTrimItem>> VEPlayerProgressBarView::trimArray()
 {
     const auto movie = clip();
     return movie ? movie->trimArray() : std::vector<std::shared_ptr<MovieTrimItem>> {};
-}
-
-QRectF VEPlayerProgressBarView::contentRect() const
-{
-    return axis().contentRect();
-}
-
-TimelineAxis VEPlayerProgressBarView::axis() const
-{
-    return TimelineAxis(QRectF(0, 0, width(), height()), m_duration);
-}
-
-double VEPlayerProgressBarView::timeToPoint(int64_t time) const
-{
-    return axis().timeToPoint(time);
-}
-
-int64_t VEPlayerProgressBarView::pointToTime(double x) const
-{
-    return axis().pointToTime(x);
 }
 
 double VEPlayerProgressBarView::minTrimWidth() const
@@ -245,31 +225,24 @@ QPointF VEPlayerProgressBarView::viewPoint(const QPointF &qtPosition) const
     return ViewExtention::yUpPoint(this, qtPosition);
 }
 
-void VEPlayerProgressBarView::seekToX(double x)
+void VEPlayerProgressBarView::seekRequested(int64_t time)
 {
-    m_currentTime = axis().seekTimeAt(x);
     if (m_delegate)
-        m_delegate->seek(m_currentTime);
+        m_delegate->seek(time);
+}
+
+int VEPlayerProgressBarView::pressKindAt(const QPointF &point)
+{
+    return drayTypeAtPoint(point);
+}
+
+void VEPlayerProgressBarView::pressMissed()
+{
     update();
 }
 
-void VEPlayerProgressBarView::mousePressEvent(QMouseEvent *event)
+void VEPlayerProgressBarView::itemPressed()
 {
-    m_pressKind = Nothing;
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPointF point = viewPoint(event->position());
-    const int kind = drayTypeAtPoint(point);
-    if (kind == Nothing) {
-        update();
-        return;
-    }
-    m_pressKind = kind;
-    m_pressPoint = point;
-    if (kind == StripBand) {
-        seekToX(point.x());
-        return;
-    }
     const auto ranges = trimArray();
     if (m_selectedTrimIndex < int(ranges.size())) {
         m_pressX1 = startX(*ranges[size_t(m_selectedTrimIndex)]);
@@ -280,21 +253,9 @@ void VEPlayerProgressBarView::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void VEPlayerProgressBarView::mouseMoveEvent(QMouseEvent *event)
+void VEPlayerProgressBarView::itemDragged(int kind, const QPointF &press, const QPointF &point)
 {
-    if (m_pressKind == Nothing || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPointF point = viewPoint(event->position());
-    if (m_pressKind == StripBand)
-        seekToX(point.x());
-    else
-        actionForType(m_pressKind, m_pressPoint, point, m_pressX1, m_pressX2);
-}
-
-void VEPlayerProgressBarView::mouseReleaseEvent(QMouseEvent *event)
-{
-    (void)event;
-    m_pressKind = Nothing;
+    actionForType(kind, press, point, m_pressX1, m_pressX2);
 }
 
 void VEPlayerProgressBarView::paintEvent(QPaintEvent *event)

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "View/VideoEditView/TimelineStripView.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class MovieTrimItem;
-class TimelineAxis;
 class VCMovie;
 class VEPlayerProgressBarDelegate;
 
@@ -23,7 +23,7 @@ class VEPlayerProgressBarDelegate;
 // Geometry is y-up inside the view (origin at the lower-left), as the Parts of the model use
 // it; Qt's y-down positions are turned at the event boundary. Times are microseconds.
 // GUI thread only.
-class VEPlayerProgressBarView : public QWidget
+class VEPlayerProgressBarView : public TimelineStripView
 {
 public:
     explicit VEPlayerProgressBarView(QWidget *parent = nullptr);
@@ -39,23 +39,16 @@ public:
     // Non-owning; the delegate outlives the view or clears itself.
     VEPlayerProgressBarDelegate *delegate() const { return m_delegate; }
     void setDelegate(VEPlayerProgressBarDelegate *delegate) { m_delegate = delegate; }
-    int64_t duration() const { return m_duration; }
-    void setDuration(int64_t time) { m_duration = time; }
-    int64_t currentTime() const { return m_currentTime; }
-    void setCurrentTime(int64_t time) { m_currentTime = time; }
     int selectedTrimIndex() const { return m_selectedTrimIndex; }
     void setSelectedTrimIndex(int index) { m_selectedTrimIndex = index; }
 
-    QRectF contentRect() const;
-    double timeToPoint(int64_t time) const;
-    int64_t pointToTime(double x) const;
     // The width of one second.
     double minTrimWidth() const;
     QRectF leftTrimButtonRect(double x) const;
     QRectF rightTrimButtonRect(double x) const;
     QRectF centerTrimRect(double x1, double x2) const;
 
-    enum HitKind { StripBand = 0, LeftHandle = 1, RightHandle = 2, Nothing = 3 };
+    enum HitKind { StripBand = kStripKind, LeftHandle = 1, RightHandle = 2, Nothing = 3 };
     // Classifies a press (y-up view point), selecting what it hits and telling the delegate.
     int drayTypeAtPoint(const QPointF &point);
     // One step of an edge drag from press to current (y-up), x1 and x2 noted at the press.
@@ -75,29 +68,25 @@ public:
     QPointF viewPoint(const QPointF &qtPosition) const;
 
 protected:
+    void seekRequested(int64_t time) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int pressKindAt(const QPointF &point) override;
+    void itemPressed() override;
+    void itemDragged(int kind, const QPointF &press, const QPointF &point) override;
+    void pressMissed() override;
 
 private:
-    TimelineAxis axis() const;
     std::shared_ptr<VCMovie> clip() const;
     // x of a range's edges: its start and stop turned into whole microseconds.
     double startX(const MovieTrimItem &range) const;
     double stopX(const MovieTrimItem &range) const;
     QRectF bandRect() const;
     QRectF pressArea(double x1, double x2) const;
-    void seekToX(double x);
 
     VEPlayerProgressBarDelegate *m_delegate = nullptr;
-    int64_t m_duration = 100;
-    int64_t m_currentTime = 0;
     int m_selectedTrimIndex = kNoSelection;
 
-    // The press being tracked: its kind (Nothing when none), point and the range's edges.
-    int m_pressKind = Nothing;
-    QPointF m_pressPoint;
+    // The selected range's edges at the press.
     double m_pressX1 = 0;
     double m_pressX2 = 0;
 };

@@ -99,3 +99,12 @@ TEST(ViewExtentionWidgets, ScreenPoints)
 }
 
 } // namespace
+
+TEST(ViewExtention, ArrowKeysStepOneUnitYUp)
+{
+    EXPECT_EQ(ViewExtention::arrowKeyStep(Qt::Key_Up), QPointF(0, 1));
+    EXPECT_EQ(ViewExtention::arrowKeyStep(Qt::Key_Down), QPointF(0, -1));
+    EXPECT_EQ(ViewExtention::arrowKeyStep(Qt::Key_Left), QPointF(-1, 0));
+    EXPECT_EQ(ViewExtention::arrowKeyStep(Qt::Key_Right), QPointF(1, 0));
+    EXPECT_FALSE(ViewExtention::arrowKeyStep(Qt::Key_Space).has_value());
+}

@@ -89,3 +89,17 @@ TEST(MenuItemZoom, GridTable)
     EXPECT_DOUBLE_EQ(MenuItemZoom::gridHeight(6, 400, 0), 195);
     EXPECT_DOUBLE_EQ(MenuItemZoom::gridHeight(6, 400, 300), 300);
 }
+
+TEST(MenuItemZoom, SliderPlacesRoundTripAndStayInRange)
+{
+    EXPECT_EQ(MenuItemZoom::sliderPosition(0.5f, 0.5f, 2.5f), 0);
+    EXPECT_EQ(MenuItemZoom::sliderPosition(1.5f, 0.5f, 2.5f), 500);
+    EXPECT_EQ(MenuItemZoom::sliderPosition(2.5f, 0.5f, 2.5f), MenuItemZoom::sliderSteps);
+    EXPECT_EQ(MenuItemZoom::sliderPosition(9.0f, 0.5f, 2.5f), MenuItemZoom::sliderSteps);
+    EXPECT_EQ(MenuItemZoom::sliderPosition(0.1f, 0.5f, 2.5f), 0);
+    EXPECT_EQ(MenuItemZoom::sliderPosition(1.0f, 1.0f, 1.0f), 0); // empty range
+    EXPECT_FLOAT_EQ(MenuItemZoom::zoomAtSliderPosition(250, 0.5f, 2.5f), 1.0f);
+    EXPECT_FLOAT_EQ(MenuItemZoom::zoomAtSliderPosition(
+                        MenuItemZoom::sliderPosition(1.25f, 0.5f, 2.5f), 0.5f, 2.5f),
+        1.25f);
+}
