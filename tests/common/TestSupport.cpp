@@ -371,7 +371,9 @@ bool eventually(
 #include <QDirIterator>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 
 #include <malloc.h>
 
@@ -517,11 +519,19 @@ int64_t peakSince(int64_t start)
 Cost costOf(const std::function<void()> &work)
 {
     const int64_t start = startMeasuring();
+    const auto cpuNow = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    const double cpu0 = cpuNow();
     QElapsedTimer timer;
     timer.start();
     work();
     Cost cost;
-    cost.seconds = double(timer.nsecsElapsed()) / 1e9;
+    // The lesser of wall and CPU time: a loaded machine stretches the wall time, work spread
+    // over threads the CPU time, and a runaway reader both.
+    cost.seconds = std::min(double(timer.nsecsElapsed()) / 1e9, cpuNow() - cpu0);
     cost.peakBytes = std::max<int64_t>(0, peakSince(start));
     return cost;
 }

@@ -197,10 +197,10 @@ QString badInputSource(const QString &name);
 // name without ".gz"), a folder copied whole; empty when that fails.
 QString badInputCopy(const QString &name);
 
-// What running work once cost: wall time, and how far the memory of this process rose
-// above where it stood: its resident size (the kernel's peak is reset first, so earlier
-// work does not hide the rise), or under the address sanitizer, whose quarantine keeps
-// freed memory resident, its live heap bytes as the sanitizer's allocator counts them.
+// What running work once cost: time (the lesser of wall and process CPU time), and how far the
+// memory of this process rose above where it stood: its resident size (the kernel's peak is reset
+// first, so earlier work does not hide the rise), or under the address sanitizer, whose quarantine
+// keeps freed memory resident, its live heap bytes as the sanitizer's allocator counts them.
 struct Cost
 {
     double seconds = 0;
