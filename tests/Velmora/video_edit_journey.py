@@ -21,20 +21,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import application, eventually, find, frame_named, outside, stop  # noqa: E402
-from main_window_journey import check as plain_check  # noqa: E402
+from main_window_journey import check_with_screenshot  # noqa: E402
 from content_list_journey import centre, drag, import_media, xdotool  # noqa: E402
 
-BUILD = None
+check = None  # set once the build folder is known
 SECONDS = 8
 TABS = ('Trim', 'Crop', 'Watermark', 'Subtitle', 'Audio')
-
-
-def check(condition, what):
-    """As main_window_journey's, with a screenshot of the screen when it fails."""
-    if not condition and BUILD:
-        subprocess.run(['import', '-window', 'root',
-                        os.path.join(BUILD, 'video-edit-journey-failed.png')], timeout=60)
-    plain_check(condition, what)
 
 
 def extents(pyatspi, node):
@@ -114,8 +106,8 @@ def timeline_x(box, at):
 
 
 def inside(prefix, build, home):
-    global BUILD
-    BUILD = build
+    global check
+    check = check_with_screenshot(os.path.join(build, 'video-edit-journey-failed.png'))
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
     try:
