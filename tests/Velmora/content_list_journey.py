@@ -76,6 +76,27 @@ def make_clips(folder):
     return paths
 
 
+def import_media(pyatspi, window, paths, check=check):
+    """Imports the files through "Add Video" and the "Open Media" panel, typing their paths."""
+    add = eventually(lambda: find(window, 'push button', 'Add Video'))
+    check(add, 'the "Add Video" button')
+    add.queryAction().doAction(0)
+    panel = eventually(lambda: find(application(pyatspi), 'dialog', 'Open Media'))
+    check(panel, 'the "Open Media" panel opens')
+    field = eventually(lambda: find(panel, 'text'))
+    check(field, 'the panel has a file name field')
+    # The paths, quoted, typed into the panel's field as a person types several files.
+    xdotool('mousemove', *centre(pyatspi, field))
+    xdotool('click', 1)
+    typed = ' '.join('"%s"' % path for path in paths)
+    xdotool('type', '--delay', 5, typed)
+    check(eventually(lambda: field.queryText().getText(0, -1) == typed, 20),
+          'the %d paths are typed into the field' % len(paths))
+    button = eventually(lambda: find(panel, 'push button', 'Add'))
+    check(button, 'the panel\'s button reads "Add"')
+    button.queryAction().doAction(0)
+
+
 def inside(prefix, build, home):
     global BUILD
     BUILD = build
@@ -89,24 +110,8 @@ def inside(prefix, build, home):
         program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
         window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
         check(window, 'the main window is shown')
-        add = eventually(lambda: find(window, 'push button', 'Add Video'))
-        check(add, 'the "Add Video" button')
-        add.queryAction().doAction(0)
-        panel = eventually(lambda: find(application(pyatspi), 'dialog', 'Open Media'))
-        check(panel, 'the "Open Media" panel opens')
-        field = eventually(lambda: find(panel, 'text'))
-        check(field, 'the panel has a file name field')
-        # The three paths, quoted, typed into the panel's field as a person types several files.
-        xdotool('mousemove', *centre(pyatspi, field))
-        xdotool('click', 1)
-        typed = ' '.join('"%s"' % os.path.join(media, n)
-                         for n in ('first.mp4', 'second.mp4', 'third.mp4'))
-        xdotool('type', '--delay', 5, typed)
-        check(eventually(lambda: field.queryText().getText(0, -1) == typed, 20),
-              'the three paths are typed into the field')
-        button = eventually(lambda: find(panel, 'push button', 'Add'))
-        check(button, 'the panel\'s button reads "Add"')
-        button.queryAction().doAction(0)
+        import_media(pyatspi, window, [os.path.join(media, n)
+                                       for n in ('first.mp4', 'second.mp4', 'third.mp4')])
         rows = [eventually(lambda n=n: named(window, n), 60) for n in ('first', 'second', 'third')]
         check(all(rows), 'three clips named first, second and third')
         titles = [eventually(lambda n=n: named(window, n)) for n in ('Title_1', 'Title_2', 'Title_3')]

@@ -220,6 +220,15 @@ def check(condition, what):
     print('ok:', what, flush=True)
 
 
+def check_with_screenshot(shot):
+    """A check as above that first saves a screenshot of the screen to shot when it fails."""
+    def checked(condition, what):
+        if not condition:
+            subprocess.run(['import', '-window', 'root', shot], timeout=60)
+        check(condition, what)
+    return checked
+
+
 def make_package(home, maker):
     """A package of one clip, its copy removed; its path."""
     media = os.path.join(home, 'media')

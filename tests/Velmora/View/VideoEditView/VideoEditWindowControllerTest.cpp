@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <set>
 
@@ -714,6 +715,23 @@ double meanVolume(const QString &path, const QString &stream)
     return found.hasMatch() ? found.captured(1).toDouble() : 0;
 }
 
+// Converts the clip's kept pieces into a 16:9 NTSC title stream at out, with the real converter.
+void convertToTitle(const MediaData &clip, const QString &out)
+{
+    PlayableClip::ClipList pieces;
+    for (const auto &piece : clip.segmentMovies())
+        pieces.push_back(piece);
+    auto converter = VCVideoConverter::create();
+    converter->setMovies(pieces);
+    converter->setPath(out);
+    converter->setMovieOutputFormat(LMTitleEncoder::dvdFormat(false, 16.0f / 9.0f, 6000000));
+    converter->updateConverterContent();
+    converter->startConvert();
+    ASSERT_TRUE(eventually(
+        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(120)));
+    ASSERT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
+}
+
 TEST_F(Sheet, AClipEditedThroughTheSheetReachesTheTitleStream)
 {
     // 6 s with a silent first track and an 880 Hz second one, both stereo.
@@ -745,20 +763,9 @@ TEST_F(Sheet, AClipEditedThroughTheSheetReachesTheTitleStream)
     buttonNamed("Done")->click();
     ASSERT_FALSE(sheet->isOpen());
 
-    PlayableClip::ClipList pieces;
-    for (const auto &piece : clip->segmentMovies())
-        pieces.push_back(piece);
-    ASSERT_EQ(pieces.size(), 2u);
+    ASSERT_EQ(clip->segmentMovies().size(), 2u);
     const QString out = TestSupport::scratchDir() + "/edited-title.dvd";
-    auto converter = VCVideoConverter::create();
-    converter->setMovies(pieces);
-    converter->setPath(out);
-    converter->setMovieOutputFormat(LMTitleEncoder::dvdFormat(false, 16.0f / 9.0f, 6000000));
-    converter->updateConverterContent();
-    converter->startConvert();
-    ASSERT_TRUE(eventually(
-        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(120)));
-    ASSERT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
+    ASSERT_NO_FATAL_FAILURE(convertToTitle(*clip, out));
 
     const QJsonObject probed = TestSupport::probe({ "-show_streams", out });
     const double frame = 1001.0 / 30000;
@@ -767,6 +774,144 @@ TEST_F(Sheet, AClipEditedThroughTheSheetReachesTheTitleStream)
     EXPECT_NEAR(videoLength, 2.0, frame + 1e-6);
     // Track 2 alone, three times as loud: 20 log10(3) = 9.5 dB up.
     EXPECT_NEAR(meanVolume(out, "0:a") - meanVolume(source, "0:a:1"), 9.54, 1.0);
+}
+
+// The smallest rectangle holding the picture's pixels that pass, in fractions of its size;
+// empty when fewer than a few pass (lone pixels of the encoder's noise).
+QRectF regionOf(const QImage &picture, const std::function<bool(const QColor &)> &passes)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int left = rgb.width(), top = rgb.height(), right = -1, bottom = -1, count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (!passes(rgb.pixelColor(x, y)))
+                continue;
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (count < 12)
+        return {};
+    return QRectF(double(left) / rgb.width(), double(top) / rgb.height(),
+        double(right + 1 - left) / rgb.width(), double(bottom + 1 - top) / rgb.height());
+}
+
+bool isRed(const QColor &c)
+{
+    return c.red() > 140 && c.green() < 90 && c.blue() < 90;
+}
+bool isWhite(const QColor &c)
+{
+    return c.red() > 190 && c.green() > 190 && c.blue() > 190;
+}
+
+// The frame of a file at a time, decoded by the ffmpeg program.
+QImage frameAt(const QString &path, double seconds, const QString &name)
+{
+    const QString png = TestSupport::scratchDir() + "/" + name;
+    QFile::remove(png);
+    const TestSupport::ProgramResult run = TestSupport::runProgram("ffmpeg",
+        { "-nostdin", "-hide_banner", "-loglevel", "error", "-ss", QString::number(seconds), "-i",
+            path, "-frames:v", "1", "-y", png });
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return QImage(png);
+}
+
+::testing::AssertionResult near(const QRectF &found, const QRectF &expected, double tolerance)
+{
+    if (!found.isEmpty() && std::abs(found.left() - expected.left()) <= tolerance
+        && std::abs(found.right() - expected.right()) <= tolerance
+        && std::abs(found.top() - expected.top()) <= tolerance
+        && std::abs(found.bottom() - expected.bottom()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    const auto text = [](const QRectF &r) {
+        return QStringLiteral("(%1, %2 %3 x %4)")
+            .arg(r.x(), 0, 'f', 3)
+            .arg(r.y(), 0, 'f', 3)
+            .arg(r.width(), 0, 'f', 3)
+            .arg(r.height(), 0, 'f', 3)
+            .toStdString();
+    };
+    return ::testing::AssertionFailure() << text(found) << " is not near " << text(expected);
+}
+
+TEST_F(Sheet, TheTitleStreamShowsTheWatermarkAndSubtitleWhereTheSheetShowedThem)
+{
+    // A dark 16:9 clip, so that a red watermark and a white subtitle stand out.
+    const QString source = TestSupport::mediaFixture("video-edit-dark-16x9-4s.mkv",
+        { "-f", "lavfi", "-i", "color=c=0x181818:size=640x360:rate=25:duration=4", "-f", "lavfi",
+            "-i", "anullsrc=r=48000:cl=stereo", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le",
+            "-t", "4" });
+    ASSERT_FALSE(source.isEmpty());
+    const auto clip = open(source);
+    ASSERT_TRUE(clip);
+
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->setEnableWatermark(true);
+    sheet->setWatermarkType(VCMovie::TextWatermark);
+    sheet->setWatermarkText("VELMORA");
+    sheet->panelColorChanged(Qt::red);
+    QFont font = sheet->vcMovie()->watermarkTextFont();
+    font.setPointSize(60);
+    sheet->panelFontChanged(font);
+    sheet->setWatermarkPointX(80);
+    sheet->setWatermarkPointY(60);
+    VEPlayerCropView *overlay = sheet->playerCropView();
+    ASSERT_TRUE(overlay->isVisible());
+    // The overlay's rectangle is y-up; as a fraction of the picture, y-down.
+    const QRectF design = overlay->cropRect();
+    const QRectF designed(design.x() / overlay->width(),
+        1 - (design.y() + design.height()) / overlay->height(), design.width() / overlay->width(),
+        design.height() / overlay->height());
+    ASSERT_GT(designed.width(), 0.1);
+
+    sheet->editSegment()->setCurrentIndex(3);
+    const QString subtitle = subtitleFile("watermark-and-subtitle.srt", "SUBTITLE");
+    sheet->setFileChooser([&](QWidget *, const QStringList &, auto done) { done(subtitle); });
+    choose(sheet->subtitlePathButton(), "Load Subtitle");
+    ASSERT_TRUE(movie()->hasSubtitle());
+    sheet->setSubtitleColor(Qt::white);
+    sheet->setSubtitleFontSize(40);
+
+    // The sheet's edited picture at 1.5 s, within the cue, shows both.
+    pauseAt(int64_t(1.5 * s));
+    QRectF shownText, shownMark;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const QImage picture = sheet->effectPlayerView()->picture();
+            shownText = regionOf(picture, isWhite);
+            shownMark = regionOf(picture, isRed);
+            return !shownText.isEmpty() && !shownMark.isEmpty();
+        },
+        Between::ProcessEvents));
+    // The glyphs lie within the overlay's rectangle and span most of its width.
+    EXPECT_TRUE(near(shownMark, designed, 0.5 * designed.width()));
+    EXPECT_TRUE(designed.adjusted(-0.02, -0.02, 0.02, 0.02).contains(shownMark));
+    EXPECT_GT(shownMark.width(), 0.6 * designed.width());
+    EXPECT_GT(shownText.top(), 0.5); // the subtitle is low on the picture
+    buttonNamed("Done")->click();
+    ASSERT_FALSE(sheet->isOpen());
+
+    const QString out = TestSupport::scratchDir() + "/watermark-and-subtitle.dvd";
+    ASSERT_NO_FATAL_FAILURE(convertToTitle(*clip, out));
+    const QImage frame = frameAt(out, 1.5, "watermark-and-subtitle.png");
+    ASSERT_FALSE(frame.isNull());
+    const QString folder = QStringLiteral(VELMORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(frame.save(folder + "/video-edit-title-frame.png"));
+    const QRectF mark = regionOf(frame, isRed);
+    const QRectF text = regionOf(frame, isWhite);
+    EXPECT_TRUE(designed.adjusted(-0.03, -0.03, 0.03, 0.03).contains(mark))
+        << mark.x() << " " << mark.y() << " " << mark.width() << " " << mark.height();
+    EXPECT_TRUE(near(mark, shownMark, 0.03));
+    EXPECT_TRUE(near(text, shownText, 0.03));
+    // After the cue the subtitle is gone and the watermark stays.
+    const QImage later = frameAt(out, 3.6, "watermark-only.png");
+    EXPECT_TRUE(regionOf(later, isWhite).isEmpty());
+    EXPECT_TRUE(near(regionOf(later, isRed), shownMark, 0.03));
 }
 
 } // namespace
