@@ -36,7 +36,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -124,6 +126,7 @@ protected:
     }
 
     // The menu's picture at that time, decoded by the ffmpeg program; null on failure.
+    double chooseLengthAndTrimmedMusic(const QString &length);
     QImage frameAt(const QString &stream, double seconds)
     {
         const QString path = work + QStringLiteral("/frame.png");
@@ -146,24 +149,27 @@ double videoSeconds(const QString &stream)
     return probed["format"].toObject()["duration"].toString().toDouble();
 }
 
-TEST_F(MenuDialogsProduction, TheMenuLastsAsTheMusicTrimmedInTheDialogAndPlaysItFaded)
+// The play mode dialog's length choice for every page, then the music dialog's: a file of
+// 8 s cut to 1 s .. 4.5 s by the trim bar's handles, fades of 1 s, applied to the page.
+// Answers the trimmed length, seconds.
+double MenuDialogsProduction::chooseLengthAndTrimmedMusic(const QString &length)
 {
-    // The play mode dialog: every page as long as its music.
     auto *playMode = new PlayModeWindowController(window.get()); // the window owns it
     playMode->showForDVD(dvd, window.get());
-    choose(playMode->loopSecPopButton(), "Background Music Length");
+    choose(playMode->loopSecPopButton(), length);
     QTest::mouseClick(playMode->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(dvd->useBackMusicLengthAsPageDuration());
+    EXPECT_FALSE(playMode->isVisible());
 
-    // The music dialog: a file of 8 s cut to 1 s .. 4.5 s by the trim bar's handles, fades of
-    // 1 s.
     auto *dialog = new BackgroundMusicWindowController(window.get());
     dialog->progressView()->resize(420, 40);
     dialog->showForPage(dvd, page, window.get());
-    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    EXPECT_TRUE(settled([&] { return !dialog->isLoading(); }));
     dialog->createMusicDataWithPath(musicOf(8));
-    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
-    ASSERT_TRUE(dialog->hasMusicData());
+    EXPECT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    if (!dialog->hasMusicData()) {
+        ADD_FAILURE() << "the music was not read";
+        return 0;
+    }
     BgMusicProgressView *bar = dialog->progressView();
     const auto clip = dialog->musicData()->vcmovie();
     const auto drag = [&](int type, int64_t from, int64_t to) {
@@ -180,8 +186,14 @@ TEST_F(MenuDialogsProduction, TheMenuLastsAsTheMusicTrimmedInTheDialogAndPlaysIt
     choose(dialog->fadeInButton(), "1 s");
     choose(dialog->fadeOutButton(), "1 s");
     QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
-    ASSERT_EQ(page->music(), dialog->musicData());
-    const double trimmed = double(clip->trimStop() - clip->trimStart()) / sec;
+    EXPECT_EQ(page->music(), dialog->musicData());
+    return double(clip->trimStop() - clip->trimStart()) / sec;
+}
+
+TEST_F(MenuDialogsProduction, TheMenuLastsAsTheMusicTrimmedInTheDialogAndPlaysItFaded)
+{
+    const double trimmed = chooseLengthAndTrimmedMusic(QStringLiteral("Background Music Length"));
+    ASSERT_TRUE(dvd->useBackMusicLengthAsPageDuration());
     EXPECT_NEAR(page->menuDuration(), trimmed, 1e-6);
 
     const QString menu = produce(QStringLiteral("dialogs-music"));
@@ -199,6 +211,25 @@ TEST_F(MenuDialogsProduction, TheMenuLastsAsTheMusicTrimmedInTheDialogAndPlaysIt
     EXPECT_GT(middle, -30) << middle;
     EXPECT_LT(start, middle - 10) << start << " " << middle;
     EXPECT_LT(end, middle - 10) << end << " " << middle;
+}
+
+TEST_F(MenuDialogsProduction, AMenuLongerThanItsTrimmedMusicPlaysItAgainFadedAtEachRepeat)
+{
+    const double trimmed = chooseLengthAndTrimmedMusic(QStringLiteral("5"));
+    ASSERT_FALSE(dvd->useBackMusicLengthAsPageDuration());
+    EXPECT_DOUBLE_EQ(page->menuDuration(), 5);
+
+    const QString menu = produce(QStringLiteral("dialogs-music-repeat"));
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_NEAR(videoSeconds(menu), 5, 0.5);
+    // Loud inside the opening playing and inside the repeat, quiet where one ends and the
+    // next begins.
+    const double opening = TestSupport::maxVolume(menu, trimmed / 2 - 0.25, 0.5);
+    const double seam = TestSupport::maxVolume(menu, trimmed - 0.05, 0.1);
+    const double repeat = TestSupport::maxVolume(menu, trimmed + 1.0, 0.2);
+    EXPECT_GT(opening, -30) << opening;
+    EXPECT_GT(repeat, opening - 3) << repeat << " " << opening;
+    EXPECT_LT(seam, opening - 10) << seam << " " << opening;
 }
 
 TEST_F(MenuDialogsProduction, TheHighlightColoursOfThePlayModeDialogAreTheSubpicturesColours)
@@ -223,6 +254,33 @@ TEST_F(MenuDialogsProduction, TheHighlightColoursOfThePlayModeDialogAreTheSubpic
     const KeptSpumuxPictures spumux(QStringLiteral("dialogs-highlight"));
     ASSERT_TRUE(spumux.ok);
     ASSERT_FALSE(produce(QStringLiteral("dialogs-highlight")).isEmpty());
+
+    // On the disc, as a player shows the highlighted button: the palette holds both colours,
+    // the border's opaque and the fill's at its opacity (contrast 0..15).
+    const auto read = TestSupport::runProgram(
+        QStringLiteral(VELMORA_DVD_MENU_COLOURS), { work + QStringLiteral("/dvd.dvdmedia") });
+    ASSERT_EQ(read.exitCode, 0) << read.errors.toStdString();
+    struct Shown
+    {
+        QColor colour;
+        int contrast;
+    };
+    std::vector<Shown> highlighted;
+    for (const QByteArray &line : read.output.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() == 6 && f[0] == "highlight")
+            highlighted.push_back(
+                { QColor(f[2].toInt(), f[3].toInt(), f[4].toInt()), f[5].toInt() });
+    }
+    ASSERT_EQ(highlighted.size(), 4u) << read.output.toStdString();
+    const auto shows = [&](const QColor &colour, int contrast) {
+        return std::any_of(highlighted.begin(), highlighted.end(), [&](const Shown &s) {
+            return PictureProbe::near(s.colour, colour, 12) && s.contrast == contrast;
+        });
+    };
+    EXPECT_TRUE(shows(QColor(0, 200, 0), 15)) << read.output.toStdString();
+    EXPECT_TRUE(shows(QColor(200, 0, 200), int(std::lround(0.6 * 15))))
+        << read.output.toStdString();
 
     // The highlight picture is a ring of the border colour around an inside of the fill
     // colour with the fill's opacity, and transparent elsewhere.
