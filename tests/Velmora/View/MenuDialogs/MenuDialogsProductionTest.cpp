@@ -222,7 +222,7 @@ TEST_F(MenuDialogsProduction, AMenuLongerThanItsTrimmedMusicPlaysItAgainFadedAtE
     const QString menu = produce(QStringLiteral("dialogs-music-repeat"));
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_NEAR(videoSeconds(menu), 5, 0.5);
-    // Loud inside the opening playing and inside the repeat, quiet where one ends and the
+    // Loud inside the first playing and inside the repeat, quiet where one ends and the
     // next begins.
     const double opening = TestSupport::maxVolume(menu, trimmed / 2 - 0.25, 0.5);
     const double seam = TestSupport::maxVolume(menu, trimmed - 0.05, 0.1);
