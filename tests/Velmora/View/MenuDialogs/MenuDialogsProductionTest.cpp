@@ -2,6 +2,7 @@
 // (the real encoder, spumux and dvdauthor), and the result judged from outside with ffprobe,
 // ffmpeg and the pictures spumux was given.
 
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -110,16 +110,8 @@ protected:
         EXPECT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
         if (encoder.isFailed())
             return {};
-        EXPECT_TRUE(TestSupport::writeFile(
-            work + QStringLiteral("/author.xml"), disc->authorContent().toUtf8()));
-        QProcess dvdauthor;
-        dvdauthor.setWorkingDirectory(work);
-        dvdauthor.setProcessEnvironment(DVDProgramRunner::toolEnvironment(DVDVideoFormatNTSC));
-        dvdauthor.start(QStringLiteral("dvdauthor"),
-            { QStringLiteral("-x"), QStringLiteral("author.xml"), QStringLiteral("-o"),
-                QStringLiteral("dvd.dvdmedia") });
-        EXPECT_TRUE(dvdauthor.waitForFinished(120000));
-        EXPECT_EQ(dvdauthor.exitCode(), 0) << dvdauthor.readAllStandardError().toStdString();
+        const QString authored = authorDisc(*disc, work);
+        EXPECT_TRUE(authored.isEmpty()) << authored.toStdString();
         const QString menu = work + QStringLiteral("/dvd.dvdmedia/VIDEO_TS/VTS_01_0.VOB");
         EXPECT_TRUE(QFileInfo::exists(menu));
         return QFileInfo::exists(menu) ? menu : QString();
@@ -142,6 +134,24 @@ protected:
     std::shared_ptr<DVDPage> page;
     QString work;
 };
+
+// The mean colour of a region away from the page's button (the lower right of the frame).
+QColor regionColour(const QImage &frame)
+{
+    if (frame.isNull())
+        return {};
+    const QRect region(frame.width() * 3 / 4, frame.height() * 3 / 4, 40, 40);
+    double red = 0, green = 0, blue = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            red += c.red();
+            green += c.green();
+            blue += c.blue();
+        }
+    const double n = double(region.width()) * region.height();
+    return QColor(int(red / n + 0.5), int(green / n + 0.5), int(blue / n + 0.5));
+}
 
 double videoSeconds(const QString &stream)
 {
@@ -328,19 +338,35 @@ TEST_F(MenuDialogsProduction, ThePictureAppliedInTheBackgroundDialogIsTheMenusPi
     const QImage frame = frameAt(menu, 1.0);
     ASSERT_FALSE(frame.isNull());
     // A region away from the button: the photo's green, not the page's red it replaced.
-    const QRect region(frame.width() * 3 / 4, frame.height() * 3 / 4, 40, 40);
-    double red = 0, green = 0, blue = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const QColor c = frame.pixelColor(x, y);
-            red += c.red();
-            green += c.green();
-            blue += c.blue();
-        }
-    const double n = double(region.width()) * region.height();
-    EXPECT_NEAR(red / n, 0, 30);
-    EXPECT_NEAR(green / n, 180, 30);
-    EXPECT_NEAR(blue / n, 0, 30);
+    EXPECT_TRUE(PictureProbe::near(regionColour(frame), QColor(0, 180, 0), 30))
+        << PictureProbe::describe(regionColour(frame));
+}
+
+TEST_F(MenuDialogsProduction, ThePhotoSlideshowOfTheBackgroundDialogPlaysInTheMenu)
+{
+    page->setMenu_drawer(BackgroundRenderData::defaultDrawer());
+    auto *dialog = new BackgroundPictureWindowController(window.get()); // the window owns it
+    dialog->showForPage(dvd, page, DVDLibraryResource::share(), window.get());
+    ASSERT_TRUE(dialog->slideshowBox()->isChecked());
+    const QColor blue(0, 0, 200), yellow(220, 220, 0);
+    dialog->importImageDataFromFile({ solidPhoto(blue), solidPhoto(yellow) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    ASSERT_EQ(dialog->multiSourceArray().size(), 2u);
+    choose(dialog->imageDurationPopBtn(), "1.0");
+    choose(dialog->transDurationPopBtn(), "0.5");
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    ASSERT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(page->use_menu_drawer());
+    const double length = page->menuDuration();
+
+    const QString menu = produce(QStringLiteral("dialogs-slideshow"));
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_NEAR(videoSeconds(menu), length, 0.5);
+    // The first photo at the start, the second once the transition is over.
+    const QColor opening = regionColour(frameAt(menu, 0.3));
+    const QColor closing = regionColour(frameAt(menu, 1.8));
+    EXPECT_TRUE(PictureProbe::near(opening, blue, 30)) << PictureProbe::describe(opening);
+    EXPECT_TRUE(PictureProbe::near(closing, yellow, 30)) << PictureProbe::describe(closing);
 }
 
 } // namespace
