@@ -18,7 +18,6 @@
 #include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
 
-#include <authoring/DVDProgramRunner.h>
 #include <disc/DVDLibrary.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/RenderItem.h>
@@ -210,16 +209,8 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
     }
 
     // dvdauthor assembles the folder.
-    ASSERT_TRUE(writeFile(
-        work.path + QStringLiteral("/author.xml"), sample.disc->authorContent().toUtf8()));
-    QProcess dvdauthor;
-    dvdauthor.setWorkingDirectory(work.path);
-    dvdauthor.setProcessEnvironment(DVDProgramRunner::toolEnvironment(DVDVideoFormatNTSC));
-    dvdauthor.start(QStringLiteral("dvdauthor"),
-        { QStringLiteral("-x"), QStringLiteral("author.xml"), QStringLiteral("-o"),
-            QStringLiteral("dvd.dvdmedia") });
-    ASSERT_TRUE(dvdauthor.waitForFinished(120000));
-    EXPECT_EQ(dvdauthor.exitCode(), 0) << dvdauthor.readAllStandardError().toStdString();
+    const QString authored = authorDisc(*sample.disc, work.path);
+    ASSERT_TRUE(authored.isEmpty()) << authored.toStdString();
 
     // Read back, each menu has its buttons and their jumps: the top page to the first
     // chapters of titles 1 and 2 and to the sub page, the sub page to title 4.

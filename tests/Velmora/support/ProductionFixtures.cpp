@@ -5,6 +5,7 @@
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <authoring/DVDProgramRunner.h>
 #include <disc/DVDLibrary.h>
 
 #include <slideshow/PhotoItem.h>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdint>
@@ -121,6 +123,24 @@ std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const Q
     page->setUse_menu_drawer(true);
     page->setItemArray(std::move(items));
     return page;
+}
+
+QString authorDisc(const DVDLibrary &disc, const QString &work)
+{
+    if (!TestSupport::writeFile(
+            work + QStringLiteral("/author.xml"), disc.authorContent().toUtf8()))
+        return QStringLiteral("cannot write author.xml");
+    QProcess dvdauthor;
+    dvdauthor.setWorkingDirectory(work);
+    dvdauthor.setProcessEnvironment(DVDProgramRunner::toolEnvironment(disc.format()));
+    dvdauthor.start(QStringLiteral("dvdauthor"),
+        { QStringLiteral("-x"), QStringLiteral("author.xml"), QStringLiteral("-o"),
+            QStringLiteral("dvd.dvdmedia") });
+    if (!dvdauthor.waitForFinished(120000))
+        return QStringLiteral("dvdauthor did not finish");
+    if (dvdauthor.exitStatus() != QProcess::NormalExit || dvdauthor.exitCode() != 0)
+        return QString::fromUtf8(dvdauthor.readAllStandardError());
+    return {};
 }
 
 void openSubPage(const std::shared_ptr<DVDPageItem> &button, const std::shared_ptr<DVDPage> &sub)

@@ -46,6 +46,9 @@ std::shared_ptr<DVDTitleVideo> titleOf(DVDTitleVideo::ChapterList chapters);
 std::shared_ptr<DVDPageItem> itemAt(const QRectF &frame);
 // A menu page of that many seconds drawn in one colour, with those items.
 std::shared_ptr<DVDPage> pageOf(double seconds, DVDPage::ItemList items, const QColor &colour);
+// Writes the disc's authoring description into work and assembles the disc there with
+// dvdauthor into "dvd.dvdmedia", in the disc's format; empty on success, else what failed.
+QString authorDisc(const DVDLibrary &disc, const QString &work);
 // Makes the item the button that opens sub, and sub the page it leads to.
 void openSubPage(const std::shared_ptr<DVDPageItem> &button, const std::shared_ptr<DVDPage> &sub);
 // The disc's menu pages, in that order, each knowing its disc.
