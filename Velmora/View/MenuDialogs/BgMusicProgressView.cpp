@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/TrimBarGeometry.h"
 #include "View/MenuDialogs/BackgroundMusicWindowController.h"
 
 #include <timeline/PlayableMovie.h>
@@ -67,27 +68,20 @@ double BgMusicProgressView::centreY() const
     return c.top() + c.height() / 2;
 }
 
+TrimBarGeometry BgMusicProgressView::geometry() const
+{
+    // At least one second of music is kept (the whole file when it is shorter).
+    return TrimBarGeometry(contentRect(), double(duration()), 1, double(oneSecond));
+}
+
 float BgMusicProgressView::timeToPoint(int64_t time) const
 {
-    const QRectF c = contentRect();
-    const int64_t length = duration();
-    return float(c.left()
-        + double(std::min(time, length)) / double(std::max<int64_t>(length, 1)) * c.width());
+    return float(geometry().xOfTime(double(time)));
 }
 
 int64_t BgMusicProgressView::pointToTime(float x) const
 {
-    const QRectF c = contentRect();
-    // A bar narrower than a point maps every x to its start.
-    if (c.width() < 1)
-        return 0;
-    return int64_t((double(x) - c.left()) / c.width() * double(duration()));
-}
-
-double BgMusicProgressView::minimumWidth() const
-{
-    return contentRect().width() * double(oneSecond)
-        / double(std::max<int64_t>(duration(), oneSecond));
+    return int64_t(geometry().timeOfX(double(x)));
 }
 
 QRectF BgMusicProgressView::leftTrimIconRect() const
@@ -138,18 +132,18 @@ void BgMusicProgressView::actionForType(
         return;
     }
     const double dx = mouse.x() - last.x();
-    const double wmin = minimumWidth();
-    double x = 0;
+    const TrimBarGeometry axis = geometry();
+    int64_t edge = 0;
     if (type == StartHandle) {
-        x = std::min(originEndX - wmin, originStartX + dx);
-        x = std::max(double(timeToPoint(0)), x);
-        clip->setTrimStart(pointToTime(float(x)));
+        edge = int64_t(
+            axis.keptStart(axis.timeOfX(originStartX + dx), double(pointToTime(originEndX))));
+        clip->setTrimStart(edge);
     } else {
-        x = std::max(originStartX + wmin, originEndX + dx);
-        x = std::min(double(timeToPoint(duration())), x);
-        clip->setTrimStop(pointToTime(float(x)));
+        edge = int64_t(
+            axis.keptStop(axis.timeOfX(originEndX + dx), double(pointToTime(originStartX))));
+        clip->setTrimStop(edge);
     }
-    m_currentTime = pointToTime(float(x));
+    m_currentTime = edge;
     seek(m_currentTime);
 }
 
