@@ -2,7 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MusicData.h"
-#include "AppExtention/TrimBarGeometry.h"
+#include "AppExtention/TimelineAxis.h"
 #include "View/MenuDialogs/BackgroundMusicWindowController.h"
 
 #include <timeline/PlayableMovie.h>
@@ -59,7 +59,7 @@ int64_t BgMusicProgressView::duration() const
 
 QRectF BgMusicProgressView::contentRect() const
 {
-    return QRectF(rect()).adjusted(10, 5, -10, -5);
+    return axis().contentRect();
 }
 
 double BgMusicProgressView::centreY() const
@@ -68,20 +68,19 @@ double BgMusicProgressView::centreY() const
     return c.top() + c.height() / 2;
 }
 
-TrimBarGeometry BgMusicProgressView::geometry() const
+TimelineAxis BgMusicProgressView::axis() const
 {
-    // At least one second of music is kept (the whole file when it is shorter).
-    return TrimBarGeometry(contentRect(), double(duration()), 1, double(oneSecond));
+    return TimelineAxis(QRectF(rect()), duration());
 }
 
 float BgMusicProgressView::timeToPoint(int64_t time) const
 {
-    return float(geometry().xOfTime(double(time)));
+    return float(axis().timeToPoint(time));
 }
 
 int64_t BgMusicProgressView::pointToTime(float x) const
 {
-    return int64_t(geometry().timeOfX(double(x)));
+    return axis().pointToTime(double(x));
 }
 
 QRectF BgMusicProgressView::leftTrimIconRect() const
@@ -132,15 +131,16 @@ void BgMusicProgressView::actionForType(
         return;
     }
     const double dx = mouse.x() - last.x();
-    const TrimBarGeometry axis = geometry();
+    // At least one second of music is kept (the whole file when it is shorter).
+    const TimelineAxis timeline = axis();
     int64_t edge = 0;
     if (type == StartHandle) {
-        edge = int64_t(
-            axis.keptStart(axis.timeOfX(originStartX + dx), double(pointToTime(originEndX))));
+        edge = timeline.keptStart(
+            timeline.pointToTime(originStartX + dx), pointToTime(originEndX), oneSecond);
         clip->setTrimStart(edge);
     } else {
-        edge = int64_t(
-            axis.keptStop(axis.timeOfX(originEndX + dx), double(pointToTime(originStartX))));
+        edge = timeline.keptStop(
+            timeline.pointToTime(originEndX + dx), pointToTime(originStartX), oneSecond);
         clip->setTrimStop(edge);
     }
     m_currentTime = edge;

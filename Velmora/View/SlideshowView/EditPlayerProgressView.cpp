@@ -1,6 +1,6 @@
 #include "View/SlideshowView/EditPlayerProgressView.h"
 
-#include "AppExtention/TrimBarGeometry.h"
+#include "AppExtention/TimelineAxis.h"
 #include "View/SlideshowView/EditPlayerProgressViewDelegate.h"
 
 #include <QLinearGradient>
@@ -17,10 +17,15 @@ EditPlayerProgressView::EditPlayerProgressView(QWidget *parent)
     setMinimumSize(120, 24);
 }
 
-TrimBarGeometry EditPlayerProgressView::geometry() const
+TimelineAxis EditPlayerProgressView::axis() const
 {
-    // No minimum kept range: the handles may meet.
-    return TrimBarGeometry(progressRect(), m_duration, 0.1, 0);
+    // The shared axis runs over the same 10-point horizontal inset as the bar.
+    return TimelineAxis(QRectF(rect()), int64_t(m_duration));
+}
+
+double EditPlayerProgressView::xOfTime(double time) const
+{
+    return axis().timeToPoint(int64_t(time));
 }
 
 QRectF EditPlayerProgressView::progressRect() const
@@ -31,16 +36,14 @@ QRectF EditPlayerProgressView::progressRect() const
 
 QRectF EditPlayerProgressView::trimButtonRect(bool left) const
 {
-    const TrimBarGeometry axis = geometry();
-    const double x = axis.xOfTime(left ? m_trimLeft : m_trimRight);
+    const double x = xOfTime(left ? m_trimLeft : m_trimRight);
     const double top = height() - handleSize.height();
     return QRectF(QPointF(left ? x - handleSize.width() : x, top), handleSize);
 }
 
 double EditPlayerProgressView::timeAtPointX(double x) const
 {
-    const TrimBarGeometry axis = geometry();
-    return axis.clampedTime(axis.timeOfX(x));
+    return double(axis().seekTimeAt(x));
 }
 
 double EditPlayerProgressView::currentTimeRate() const
@@ -59,20 +62,21 @@ int EditPlayerProgressView::actionAtPoint(const QPointF &point) const
 
 void EditPlayerProgressView::seekToPointX(double x, int actionType)
 {
-    const TrimBarGeometry axis = geometry();
-    const double time = timeAtPointX(x);
+    const TimelineAxis timeline = axis();
+    const auto time = int64_t(timeAtPointX(x));
     switch (actionType) {
     case Seek:
         if (m_delegate)
-            m_delegate->seek(time, this);
+            m_delegate->seek(double(time), this);
         break;
     case MoveRightTrim:
-        m_trimRight = axis.keptStop(time, m_trimLeft);
+        // No minimum kept range: the handles may meet.
+        m_trimRight = double(timeline.keptStop(time, int64_t(m_trimLeft), 0));
         if (m_delegate)
             m_delegate->trimSeek(int64_t(m_trimRight), this);
         break;
     case MoveLeftTrim:
-        m_trimLeft = axis.keptStart(time, m_trimRight);
+        m_trimLeft = double(timeline.keptStart(time, int64_t(m_trimRight), 0));
         if (m_delegate)
             m_delegate->trimSeek(int64_t(m_trimLeft), this);
         break;
@@ -128,7 +132,7 @@ void EditPlayerProgressView::paintEvent(QPaintEvent *)
         drawHandle(painter, trimButtonRect(true), true);
         drawHandle(painter, trimButtonRect(false), false);
     }
-    const QPointF head(geometry().xOfTime(m_currentTime), bar.center().y());
+    const QPointF head(xOfTime(m_currentTime), bar.center().y());
     painter.setPen(QPen(QColor(40, 40, 40), 1));
     painter.setBrush(Qt::white);
     painter.drawEllipse(head, 5, 5);

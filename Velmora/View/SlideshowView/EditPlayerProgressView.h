@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class EditPlayerProgressViewDelegate;
-class TrimBarGeometry;
+class TimelineAxis;
 
 // The small timeline of a music clip card: the whole clip as a bar with the played part,
 // the kept range, two trim handles and the playhead. It holds no clip: the card sets the
@@ -52,7 +52,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    TrimBarGeometry geometry() const;
+    TimelineAxis axis() const;
+    double xOfTime(double time) const;
 
     bool m_disabled = false;
     EditPlayerProgressViewDelegate *m_delegate = nullptr;

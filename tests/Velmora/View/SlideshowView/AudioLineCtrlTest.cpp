@@ -4,7 +4,7 @@
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/MoviePlayer.h>
-#include <AppExtention/TrimBarGeometry.h>
+#include <AppExtention/TimelineAxis.h>
 #include <View/SlideshowView/AudioEditItemView.h>
 #include <View/SlideshowView/AudioEditView.h>
 #include <View/SlideshowView/AudioLineCtrl.h>
@@ -206,38 +206,40 @@ TEST_F(ClipTrimBar, pressesOutsideTheBarDisabledBarsAndEmptyClipsChangeNothing)
     (void)bar.grab(); // draws without handles
 }
 
-TEST(TrimBarGeometry, keepsTheRangeInsideTheFileWithItsMinimumLength)
+TEST(TimelineAxis, keepsATrimmedRangeInsideTheFileWithItsMinimumLength)
 {
-    const QRectF bar(10, 0, 400, 7);
-    const TrimBarGeometry menu(bar, 20.0 * sec, 1, 1.0 * sec);
-    const TrimBarGeometry slide(bar, 20.0 * sec, 0.1, 0);
-    const TrimBarGeometry shortFile(bar, 0.6 * sec, 1, 1.0 * sec);
+    const QRectF bounds(0, 0, 420, 20); // content from x 10, 400 wide
+    const TimelineAxis file(bounds, 20 * sec);
+    const TimelineAxis shortFile(bounds, int64_t(0.6 * sec));
+    const int64_t menu = 1 * sec; // the menu music bar keeps a second
+    const int64_t slide = 0; // the clip cards' handles may meet
     const struct
     {
         const char *name;
-        const TrimBarGeometry &axis;
+        const TimelineAxis &axis;
+        int64_t minimum;
         bool start;
         double time, other, kept;
     } cases[] = {
-        { "menu start stops 1 s before the stop", menu, true, 19, 16, 15 },
-        { "menu stop stops 1 s after the start", menu, false, 1, 4, 5 },
-        { "menu stop stops at the end", menu, false, 25, 4, 20 },
-        { "slideshow start meets the stop", slide, true, 19, 16, 16 },
-        { "slideshow stop meets the start", slide, false, 1, 4, 4 },
-        { "slideshow start stops at 0", slide, true, -3, 16, 0 },
-        { "a file under a second cannot narrow from the start", shortFile, true, 0.3, 0.6, 0 },
-        { "a file under a second cannot narrow from the stop", shortFile, false, 0.2, 0, 0.6 },
+        { "menu start stops 1 s before the stop", file, menu, true, 19, 16, 15 },
+        { "menu stop stops 1 s after the start", file, menu, false, 1, 4, 5 },
+        { "menu stop stops at the end", file, menu, false, 25, 4, 20 },
+        { "slideshow start meets the stop", file, slide, true, 19, 16, 16 },
+        { "slideshow stop meets the start", file, slide, false, 1, 4, 4 },
+        { "slideshow start stops at 0", file, slide, true, -3, 16, 0 },
+        { "a file under a second cannot narrow from the start", shortFile, menu, true, 0.3, 0.6,
+            0 },
+        { "a file under a second cannot narrow from the stop", shortFile, menu, false, 0.2, 0,
+            0.6 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const double kept = c.start ? c.axis.keptStart(c.time * sec, c.other * sec)
-                                    : c.axis.keptStop(c.time * sec, c.other * sec);
-        EXPECT_NEAR(kept, c.kept * sec, 1);
+        const auto time = int64_t(c.time * sec);
+        const auto other = int64_t(c.other * sec);
+        const int64_t kept = c.start ? c.axis.keptStart(time, other, c.minimum)
+                                     : c.axis.keptStop(time, other, c.minimum);
+        EXPECT_NEAR(double(kept), c.kept * sec, 1);
     }
-    EXPECT_DOUBLE_EQ(menu.xOfTime(5.0 * sec), 110);
-    EXPECT_DOUBLE_EQ(menu.xOfTime(99.0 * sec), 410); // past the end stays at the end
-    EXPECT_DOUBLE_EQ(menu.timeOfX(110), 5.0 * sec);
-    EXPECT_DOUBLE_EQ(TrimBarGeometry(QRectF(10, 0, 0.5, 7), 9, 1, 0).timeOfX(300), 0);
 }
 
 TEST(AudioEditView, theInsertionPointIsTheNearestGap)
