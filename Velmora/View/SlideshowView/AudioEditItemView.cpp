@@ -166,34 +166,27 @@ bool AudioEditItemView::isButtonPreview() const
 
 void AudioEditItemView::playOrPauseButton()
 {
-    updatePlayerAudioItem();
-    MoviePlayer *shared = player();
-    if (!shared)
-        return;
-    if (isButtonPlay()) {
-        shared->stop();
-    } else if (shared->isPlay()) {
-        shared->setIsPreview(false);
-    } else {
-        shared->setIsPreview(false);
-        shared->play();
-    }
-    updatePlayerProgressDisplay();
+    playInMode(false);
 }
 
 void AudioEditItemView::audioPreviewButton()
+{
+    playInMode(true);
+}
+
+void AudioEditItemView::playInMode(bool preview)
 {
     updatePlayerAudioItem();
     MoviePlayer *shared = player();
     if (!shared)
         return;
-    if (isButtonPreview()) {
+    if (shared->isPlay() && shared->isPreview() == preview) {
         shared->stop();
-    } else if (shared->isPlay()) {
-        shared->setIsPreview(true);
     } else {
-        shared->setIsPreview(true);
-        shared->play();
+        // Playing in the other mode switches without pausing.
+        shared->setIsPreview(preview);
+        if (!shared->isPlay())
+            shared->play();
     }
     updatePlayerProgressDisplay();
 }

@@ -76,6 +76,8 @@ private:
     void seekPlayertime(int64_t time);
     // Makes the shared player hold this card's clip when it does not.
     void updatePlayerAudioItem();
+    // Play (preview false) or Preview: pauses when playing in that mode, else plays in it.
+    void playInMode(bool preview);
 
     AudioLineCtrl *m_controller;
     bool m_isSelected = false;
