@@ -2,8 +2,8 @@
 
 #include "AppExtention/Convert/Clip/ClipMarker.h"
 #include "AppExtention/HandleGeometry.h"
+#include "AppExtention/TimelineAxis.h"
 #include "AppExtention/ViewExtention.h"
-#include "View/VideoEditView/TimelineAxis.h"
 
 #include <graphics/GraphicsContext.h>
 

@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/TimelineAxis.h"
 #include "View/MenuDialogs/BackgroundMusicWindowController.h"
 
 #include <timeline/PlayableMovie.h>
@@ -58,7 +59,7 @@ int64_t BgMusicProgressView::duration() const
 
 QRectF BgMusicProgressView::contentRect() const
 {
-    return QRectF(rect()).adjusted(10, 5, -10, -5);
+    return axis().contentRect();
 }
 
 double BgMusicProgressView::centreY() const
@@ -67,27 +68,19 @@ double BgMusicProgressView::centreY() const
     return c.top() + c.height() / 2;
 }
 
+TimelineAxis BgMusicProgressView::axis() const
+{
+    return TimelineAxis(QRectF(rect()), duration());
+}
+
 float BgMusicProgressView::timeToPoint(int64_t time) const
 {
-    const QRectF c = contentRect();
-    const int64_t length = duration();
-    return float(c.left()
-        + double(std::min(time, length)) / double(std::max<int64_t>(length, 1)) * c.width());
+    return float(axis().timeToPoint(time));
 }
 
 int64_t BgMusicProgressView::pointToTime(float x) const
 {
-    const QRectF c = contentRect();
-    // A bar narrower than a point maps every x to its start.
-    if (c.width() < 1)
-        return 0;
-    return int64_t((double(x) - c.left()) / c.width() * double(duration()));
-}
-
-double BgMusicProgressView::minimumWidth() const
-{
-    return contentRect().width() * double(oneSecond)
-        / double(std::max<int64_t>(duration(), oneSecond));
+    return axis().pointToTime(double(x));
 }
 
 QRectF BgMusicProgressView::leftTrimIconRect() const
@@ -138,18 +131,19 @@ void BgMusicProgressView::actionForType(
         return;
     }
     const double dx = mouse.x() - last.x();
-    const double wmin = minimumWidth();
-    double x = 0;
+    // At least one second of music is kept (the whole file when it is shorter).
+    const TimelineAxis timeline = axis();
+    int64_t edge = 0;
     if (type == StartHandle) {
-        x = std::min(originEndX - wmin, originStartX + dx);
-        x = std::max(double(timeToPoint(0)), x);
-        clip->setTrimStart(pointToTime(float(x)));
+        edge = timeline.keptStart(
+            timeline.pointToTime(originStartX + dx), pointToTime(originEndX), oneSecond);
+        clip->setTrimStart(edge);
     } else {
-        x = std::max(originStartX + wmin, originEndX + dx);
-        x = std::min(double(timeToPoint(duration())), x);
-        clip->setTrimStop(pointToTime(float(x)));
+        edge = timeline.keptStop(
+            timeline.pointToTime(originEndX + dx), pointToTime(originStartX), oneSecond);
+        clip->setTrimStop(edge);
     }
-    m_currentTime = pointToTime(float(x));
+    m_currentTime = edge;
     seek(m_currentTime);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class BackgroundMusicWindowController;
+class TimelineAxis;
 class VCMovie;
 
 // The background music dialog's trim bar: the whole music file as a time axis with the kept
@@ -59,7 +60,7 @@ protected:
 private:
     void seek(int64_t time);
     double centreY() const;
-    double minimumWidth() const;
+    TimelineAxis axis() const;
 
     BackgroundMusicWindowController *m_delegate = nullptr;
     int64_t m_currentTime = 0;

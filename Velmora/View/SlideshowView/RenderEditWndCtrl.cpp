@@ -2,6 +2,7 @@
 
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppTheme/ThemeArtwork.h"
+#include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/BusyWindowController.h"
 #include "View/SlideshowView/CropWndCtrl.h"
 #include "View/SlideshowView/RenderDisplayView.h"
@@ -65,6 +66,7 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
     , m_themes(nullptr)
     , m_crop(nullptr)
     , m_sort(nullptr)
+    , m_audioLineCtrl(std::make_unique<AudioLineCtrl>())
     , m_generation(std::make_shared<std::atomic<uint64_t>>(0))
     , m_engine(std::make_unique<SlideshowRenderController>())
     , m_queue(std::make_unique<Platform::SerialQueue>(QStringLiteral("slideshow-edit")))
@@ -545,6 +547,12 @@ void RenderEditWndCtrl::crop()
 void RenderEditWndCtrl::music()
 {
     setBIsPlaying(false);
+    if (!m_item)
+        return;
+    m_audioLineCtrl->loadViewWithItems(m_item->audioItems());
+    m_audioLineCtrl->openEditWindow();
+    // Written back every time, changed or not; music does not change the frames.
+    m_item->setAudioItems(m_audioLineCtrl->getAudioItems());
 }
 
 void RenderEditWndCtrl::themes()

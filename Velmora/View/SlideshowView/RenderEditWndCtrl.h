@@ -19,6 +19,7 @@ class SerialQueue;
 }
 
 class BusyWindowController;
+class AudioLineCtrl;
 class CropWndCtrl;
 class PhotoItem;
 class QCheckBox;
@@ -127,6 +128,7 @@ public:
     SlideshowWndCtrl *slideshowWindow() const { return m_themes; }
     CropWndCtrl *cropWindow() const { return m_crop; }
     SortWndCtrl *sortWindow() const { return m_sort; }
+    AudioLineCtrl *audioLineCtrl() const { return m_audioLineCtrl.get(); }
     SlideshowRenderController &renderController() const { return *m_engine; }
     // Frames the preview has shown since the editor was made.
     int64_t displayedFrames() const { return m_displayedFrames; }
@@ -170,6 +172,7 @@ private:
     SlideshowWndCtrl *m_themes; // child sheet
     CropWndCtrl *m_crop; // child sheet
     SortWndCtrl *m_sort; // child sheet
+    std::unique_ptr<AudioLineCtrl> m_audioLineCtrl; // its own application-modal window
 
     std::vector<RenderThumbnailView *> m_thumbnails; // children of m_strip, in photo order
     std::shared_ptr<RenderItem> m_item; // while open

@@ -1,7 +1,7 @@
 #include "View/VideoEditView/TimelineStripView.h"
 
+#include "AppExtention/TimelineAxis.h"
 #include "AppExtention/ViewExtention.h"
-#include "View/VideoEditView/TimelineAxis.h"
 
 #include <QMouseEvent>
 

@@ -3,8 +3,8 @@
 #include "AppExtention/Convert/Clip/MovieTrimItem.h"
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/TimelineAxis.h"
 #include "AppExtention/ViewExtention.h"
-#include "View/VideoEditView/TimelineAxis.h"
 #include "View/VideoEditView/VEPlayerProgressBarDelegate.h"
 
 #include <core/LMFFTypes.h>

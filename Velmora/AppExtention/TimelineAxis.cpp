@@ -1,4 +1,4 @@
-#include "View/VideoEditView/TimelineAxis.h"
+#include "AppExtention/TimelineAxis.h"
 
 #include <algorithm>
 
@@ -25,4 +25,20 @@ int64_t TimelineAxis::pointToTime(double x) const
 int64_t TimelineAxis::seekTimeAt(double x) const
 {
     return std::clamp<int64_t>(pointToTime(x), 0, std::max<int64_t>(m_duration, 0));
+}
+
+int64_t TimelineAxis::minimumRange(int64_t minimumTrim) const
+{
+    return std::clamp<int64_t>(minimumTrim, 0, std::max<int64_t>(m_duration, 0));
+}
+
+int64_t TimelineAxis::keptStart(int64_t time, int64_t stop, int64_t minimumTrim) const
+{
+    return std::max<int64_t>(0, std::min(time, stop - minimumRange(minimumTrim)));
+}
+
+int64_t TimelineAxis::keptStop(int64_t time, int64_t start, int64_t minimumTrim) const
+{
+    return std::min(
+        std::max<int64_t>(m_duration, 0), std::max(time, start + minimumRange(minimumTrim)));
 }
