@@ -1,6 +1,6 @@
 #pragma once
 
-// A project's two roots built by hand for the menu structure and disc description tests:
+// A project's two roots built by hand for the menu structure, disc description and list tests:
 // list pages of titles of clips (clips over no decoded movie unless given one, each with its
 // source section), and the open project set to them for the test's length (the menu pages
 // read the project's aspect).
@@ -40,6 +40,17 @@ inline std::shared_ptr<MediaData> clip(
     auto media = std::make_shared<MediaData>();
     media->setSectionItem(section);
     media->setVcmovie(movie);
+    return media;
+}
+
+// A merged clip (no section of its own) holding the given chapters.
+inline std::shared_ptr<MediaData> mergedOf(const MediaData::MediaList &chapters)
+{
+    auto media = std::make_shared<MediaData>();
+    media->setHasSubMedia(true);
+    for (const auto &chapter : chapters)
+        chapter->flushSuperMediaData(media);
+    media->setSubMediaArray(chapters);
     return media;
 }
 

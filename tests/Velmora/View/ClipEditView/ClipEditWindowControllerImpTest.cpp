@@ -25,6 +25,7 @@
 #include <production/DVDDiscDescription.h>
 
 #include "TestSupport.h"
+#include "support/ContentFixtures.h"
 #include "support/ProjectFixtures.h"
 
 #include <gtest/gtest.h>
@@ -125,12 +126,7 @@ struct ChapterEditor : ::testing::Test
     }
     std::shared_ptr<MediaData> mergedOf(const std::vector<std::shared_ptr<MediaData>> &chapters)
     {
-        auto media = std::make_shared<MediaData>();
-        media->setHasSubMedia(true);
-        for (const auto &chapter : chapters)
-            chapter->flushSuperMediaData(media);
-        media->setSubMediaArray(chapters);
-        return media;
+        return ContentFixtures::mergedOf(chapters);
     }
     // Waits until an apply's pieces, made on a worker, have been put in (or refused).
     void applied()

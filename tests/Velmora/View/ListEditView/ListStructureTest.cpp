@@ -10,6 +10,8 @@
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/ListEditView/ListStructure.h>
 
+#include "support/ContentFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -72,12 +74,7 @@ protected:
     }
     std::shared_ptr<MediaData> merged(const std::vector<std::shared_ptr<MediaData>> &chapters)
     {
-        auto media = std::make_shared<MediaData>();
-        media->setHasSubMedia(true);
-        for (const auto &chapter : chapters)
-            chapter->flushSuperMediaData(media);
-        media->setSubMediaArray(chapters);
-        return media;
+        return ContentFixtures::mergedOf(chapters);
     }
     static std::vector<std::pair<int64_t, int64_t>> ranges(const SectionDataResource &source)
     {
