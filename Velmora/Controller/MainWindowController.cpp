@@ -172,11 +172,8 @@ void MainWindowController::setup()
     // The window's title bar belongs to the window manager here; it has no theme view.
     m_isEditSource = true;
     flushEditSourceOrMenuIfChanged();
-    // The content list editor attaches through setListEditController; until it is built
-    // the project still gets the first menu page its set-up would add.
+    // Through the content list editor when one is attached, else by the window itself.
     addFirstMenuPage();
-    // The chapter-marker and video editors attach through their own setters once built;
-    // their sheets stay empty.
     MenuEditViewControllerImp::attachTo(*this);
     m_imageEdit = RenderEditWndCtrl::makeImageEditController(this, [this] {
         changeCapacityValue();

@@ -26,8 +26,9 @@ class SaveProgressSheet;
 // The application's single main window: the "source" tab (the content list editor) and the
 // "menu" tab (the menu page editor), the disc type, the quality and the capacity bar, the
 // preview and burn commands, and the application's menus. It makes every long-lived
-// controller of the window once, in setup(), and registers each with ControllerFunction; an
-// editor not built yet leaves its tab empty.
+// controller of the window once, in setup(), and registers each with ControllerFunction; the
+// content list and the clip editors, which sit in later folders, are attached by the
+// application before setup().
 // Closing the window ends the application, after the save-changes question when the
 // project is edited; the window's "[*]" follows the project's edited mark.
 //
