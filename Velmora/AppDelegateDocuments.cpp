@@ -123,6 +123,7 @@ void AppDelegate::openNewProject()
     m_isExistedProject = false;
     resetWindowWhenOpenNewProject();
     ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+    ControllerFunction::appDelegate().setDocument({});
     if (m_mainController)
         m_mainController->addFirstMenuPage();
     reloadProject();
@@ -252,6 +253,7 @@ void AppDelegate::saveDidEnd(const QString &path, const ProjectPackage::SaveResu
     }
     m_isExistedProject = true;
     m_existedProjectPath = path;
+    ControllerFunction::appDelegate().setDocument(path);
     changeProjectName(packageName(path));
     emit saveFinished(true);
     doSomethingAfterSave();
@@ -354,6 +356,7 @@ void AppDelegate::installProject(const QString &path, const ProjectRoots::Snapsh
     ControllerFunction::appDelegate().setRoots(loaded);
     m_isExistedProject = true;
     m_existedProjectPath = path;
+    ControllerFunction::appDelegate().setDocument(path);
     reloadProject();
     changeProjectName(packageName(path));
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine: installs what is missing,
 # configures and builds; then starts the application (run) or runs every test (test).
-#   bash tools/setup.sh run     build and start Velmora
+#   bash tools/setup.sh run     build, install into build/install and start that Velmora
 #   bash tools/setup.sh test    build and run the whole test suite
 #   bash tools/setup.sh build   build only
 set -euo pipefail
@@ -18,6 +18,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     ffmpeg dvdauthor genisoimage lsdvd fonts-dejavu-core clang-format dbus-daemon
     xvfb xauth xdotool python3-pyatspi at-spi2-core fonts-stix imagemagick
+    desktop-file-utils
 )
 
 missing=()
@@ -50,13 +51,18 @@ cmake --build "$build" --parallel "$jobs"
 case "$mode" in
     build) ;;
     run)
+        # The installed layout, as a desktop starts it: bin/velmora beside its helpers,
+        # share/velmora/Resources, the desktop entry and the icon.
+        prefix="$build/install"
+        cmake --install "$build" --prefix "$prefix" >/dev/null
+        program="$prefix/bin/velmora"
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
             echo "No DISPLAY is set: starting Velmora on a virtual X display (Xvfb)."
             echo "Look at it with: DISPLAY=<the display below> import -window root shot.png"
             exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
-                'echo "Velmora runs on DISPLAY=$DISPLAY"; exec "$0" "$@"' "$build/Velmora/velmora" "${@:2}"
+                'echo "Velmora runs on DISPLAY=$DISPLAY"; exec "$0" "$@"' "$program" "${@:2}"
         fi
-        exec "$build/Velmora/velmora" "${@:2}"
+        exec "$program" "${@:2}"
         ;;
     test)
         cd "$build"

@@ -430,6 +430,7 @@ TEST_F(ProjectDocuments, NewThenEditsThenSaveThenOpenGivesTheSameProject)
     EXPECT_FALSE(main->isWindowModified());
     EXPECT_TRUE(delegate->isExistedProject());
     EXPECT_EQ(delegate->existedProjectPath(), package);
+    EXPECT_EQ(roots().document(), package);
     const QByteArray saved = ProjectPackage::archivedProject(roots().snapshot());
     EXPECT_EQ(TestSupport::readFile(package + QStringLiteral("/project.data")), saved);
 
@@ -453,12 +454,14 @@ TEST_F(ProjectDocuments, NewThenEditsThenSaveThenOpenGivesTheSameProject)
     ASSERT_FALSE(openQuestion());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Untitled[*]"));
     EXPECT_NE(roots().snapshot().dvd, s.roots.dvd);
+    EXPECT_TRUE(roots().document().isEmpty()) << "a new project has no package yet";
 
     ASSERT_TRUE(openThroughPanel(package));
     EXPECT_FALSE(openQuestion()) << "nothing is missing";
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Holiday[*]"));
     EXPECT_FALSE(main->isWindowModified());
     EXPECT_EQ(delegate->existedProjectPath(), package);
+    EXPECT_EQ(roots().document(), package);
     const ProjectRoots::Snapshot back = roots().snapshot();
     EXPECT_NE(back.dvd, s.roots.dvd);
     EXPECT_EQ(ProjectPackage::archivedProject(back), saved);

@@ -1,5 +1,7 @@
 #include "AppExtention/Convert/VCConverterSteps.h"
 
+#include "AppExtention/Convert/VCVideoConverter.h"
+
 #include <core/LMFFHolders.h>
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
@@ -87,11 +89,7 @@ std::optional<FramePtr> drawnPicture(
     const std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
     if (!bitmap)
         return std::nullopt;
-    bitmap->drawInImage([&] {
-        const QRectF all = bitmap->drawRect();
-        LMBitmapImage::drawImage(
-            Platform::CIImage::constantColor({ 0, 0, 0, 1 }).cropped(all), all);
-    });
+    VCVideoConverter::drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap);
     const bool drawn = decoded.drawToBitmapImage(*bitmap);
     const bool converted
         = drawn && bitmap->context() && converter.convertBitmapImage(*bitmap->context());

@@ -136,7 +136,7 @@ bool VCTitlePieces::convert(int pieces)
     m_soundExport.reset();
     c.m_titleEncoder.set(nullptr);
     c.m_currentMovie.set(nullptr);
-    c.m_imagePool->clearPool();
+    c.destroyImageContextPool();
     if (result == LMTitleEncoder::Result::NoMovie && !c.isCanceled()) {
         c.m_convert_frames = 0;
         return false; // the one pipeline instead

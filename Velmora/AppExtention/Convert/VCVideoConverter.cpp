@@ -8,7 +8,9 @@
 #include "AppExtention/VelmoraLog.h"
 
 #include <convert/LMTitleEncoder.h>
+#include <image/LMBitmapImage.h>
 #include <image/LMCImagePool.h>
+#include <image/LMFFEffectVideoStream.h>
 #include <image/LMZoomType.h>
 #include <output/LMFFMovieFileOutput.h>
 #include <source/LMFFMedia.h>
@@ -29,6 +31,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +50,8 @@ constexpr double kMaxProgress = 0.99;
 // The audio clock of a run without sound: steps per second.
 constexpr int kSilentClockRate = 10000;
 constexpr double kStatusInterval = 2.0; // seconds between remaining-time estimates
+// How long fillImageBufferWithBlock waits for a free bitmap before it looks again.
+constexpr std::chrono::milliseconds kFreeBitmapRetry { 10 };
 
 // Streams that need pictures: DVD streams, and the DV container.
 bool needsVideo(const QString &path)
@@ -73,6 +78,11 @@ VCVideoConverter::VCVideoConverter()
 }
 
 VCVideoConverter::~VCVideoConverter()
+{
+    endRun();
+}
+
+void VCVideoConverter::endRun()
 {
     m_delegate = nullptr;
     cancel();
@@ -129,6 +139,51 @@ void VCVideoConverter::setMedia(const std::shared_ptr<MediaData> &media)
 std::shared_ptr<LMCImagePool> VCVideoConverter::imagePool() const
 {
     return m_imagePool;
+}
+
+bool VCVideoConverter::fillImageBufferWithBlock(
+    const std::function<void(LMBitmapImage &bitmap)> &block)
+{
+    std::shared_ptr<LMBitmapImage> bitmap;
+    for (;;) {
+        if (isDone())
+            return false;
+        bitmap = m_imagePool->getFreeImageContext();
+        if (bitmap)
+            break;
+        // A cancel wakes the wait at once; a bitmap given back is seen on the next look.
+        std::unique_lock lock(m_pauseMutex);
+        m_pauseChanged.wait_for(lock, kFreeBitmapRetry, [this] { return isDone(); });
+    }
+    if (block)
+        block(*bitmap);
+    m_imagePool->appendBufferedImageContext(bitmap);
+    return true;
+}
+
+void VCVideoConverter::destroyImageContextPool()
+{
+    m_imagePool->clearPool();
+}
+
+bool VCVideoConverter::drawImage(const Platform::CIImage &image, LMBitmapImage &bitmap)
+{
+    const QRectF all = bitmap.drawRect();
+    // An infinite picture (a constant colour) has no shape to stretch: it fills the bitmap.
+    const Platform::CIImage shaped = image.isInfinite() ? image.cropped(all) : image;
+    return bitmap.drawInImage([&] { LMBitmapImage::drawImage(shaped, all); });
+}
+
+Platform::CIImage VCVideoConverter::composition(
+    const QString &filterName, const Platform::CIImage &image, const Platform::CIImage &background)
+{
+    return LMFFEffectVideoStream::composition(filterName, image, background);
+}
+
+Platform::CIImage VCVideoConverter::sourceOverImage(
+    const Platform::CIImage &image, const Platform::CIImage &background)
+{
+    return composition(QStringLiteral("CISourceOverCompositing"), image, background);
 }
 
 std::shared_ptr<PlayableClip> VCVideoConverter::currentMovie() const
@@ -445,8 +500,10 @@ void VCVideoConverter::startConvert()
     int status = m_statusType;
     if (status & Running) {
         // Continues a paused run.
-        if (setStatusFrom(status, Running))
+        if (setStatusFrom(status, Running)) {
             notifyStatusChanged();
+            updateConverterViewStatus();
+        }
         return;
     }
     if (status != Ready && status != (Ready | Paused))
@@ -454,6 +511,7 @@ void VCVideoConverter::startConvert()
     updateConverterContent();
     if (!setStatusFrom(status, Running))
         return;
+    updateConverterViewStatus();
     m_lastCalculateTime = nowSeconds();
     m_thread = std::thread([this] {
         Platform::nameThisThread(QStringLiteral("vc-convert"));
@@ -531,11 +589,13 @@ double VCVideoConverter::progress() const
 void VCVideoConverter::updateConverterStatus()
 {
     const double now = nowSeconds();
-    const double elapsed = now - m_lastCalculateTime;
-    if (elapsed <= kStatusInterval)
+    double last = m_lastCalculateTime;
+    const double elapsed = now - last;
+    // The pieces of a title report from threads of their own: one of them takes the interval.
+    if (elapsed <= kStatusInterval || !m_lastCalculateTime.compare_exchange_strong(last, now))
         return;
-    m_lastCalculateTime = now;
     const double p = progress();
     m_timeNeedUse = elapsed / std::max(p - m_lastPercentCalculated, 0.0001) * (1 - p);
     m_lastPercentCalculated = p;
+    updateProgressDisplay();
 }

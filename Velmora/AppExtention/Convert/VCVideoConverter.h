@@ -4,6 +4,7 @@
 
 #include <core/LMFFTypes.h>
 
+#include <graphics/CIImage.h>
 #include <threads/Guarded.h>
 
 #include <QString>
@@ -13,10 +14,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+class LMBitmapImage;
 class LMCImagePool;
 class LMFFMovieFileOutput;
 class LMTitleEncoder;
@@ -71,7 +74,12 @@ class RunBudget;
 // gives the one pipeline's frames. The sound is read once over the whole title in the one
 // pipeline's blocks with its fades. Progress, pause and cancel span the pieces; a cancelled
 // or failed run leaves no file. A title whose clips cannot be copied takes the one pipeline.
-class VCVideoConverter final : public std::enable_shared_from_this<VCVideoConverter>
+//
+// A view of a conversion may subclass it for the two hooks, updateProgressDisplay and
+// updateConverterViewStatus. The hooks run on the converter's threads, so such a subclass
+// calls endRun() first in its destructor: the run must not reach a hook of a half-destroyed
+// object.
+class VCVideoConverter : public std::enable_shared_from_this<VCVideoConverter>
 {
 public:
     // statusType bits.
@@ -84,8 +92,8 @@ public:
     // Held by a shared pointer: the main-thread callback reaches it through a weak one.
     static std::shared_ptr<VCVideoConverter> create();
     VCVideoConverter();
-    // Cancels a run and waits for its thread.
-    ~VCVideoConverter();
+    // Cancels a run and waits for its thread (endRun).
+    virtual ~VCVideoConverter();
     VCVideoConverter(const VCVideoConverter &) = delete;
     VCVideoConverter &operator=(const VCVideoConverter &) = delete;
 
@@ -140,6 +148,25 @@ public:
     void setMedia(const std::shared_ptr<MediaData> &media);
     // The bitmaps self-drawing frames (menu pages, slideshows) are drawn into.
     std::shared_ptr<LMCImagePool> imagePool() const;
+    // Takes the oldest free bitmap of the pool, runs block on it and appends it to the
+    // pool's buffered (filled) queue, so bitmaps are filled and queued first in, first out.
+    // While none is free it tries again every 10 ms; false, with block not run, once the
+    // run is cancelled, finished or failed.
+    bool fillImageBufferWithBlock(const std::function<void(LMBitmapImage &bitmap)> &block);
+    // Empties the pool (both queues); the run does so when its conversion ends.
+    void destroyImageContextPool();
+
+    // Draws the picture over the whole bitmap (drawRect), stretched to its shape, inside
+    // its drawInImage; an infinite picture (a constant colour) fills it. False when the
+    // bitmap has no pixels.
+    static bool drawImage(const Platform::CIImage &image, LMBitmapImage &bitmap);
+    // The output of the named compositing filter with image as its input image and
+    // background as its background; a null image for a filter that does not exist.
+    static Platform::CIImage composition(const QString &filterName, const Platform::CIImage &image,
+        const Platform::CIImage &background);
+    // image laid over background ("CISourceOverCompositing").
+    static Platform::CIImage sourceOverImage(
+        const Platform::CIImage &image, const Platform::CIImage &background);
 
     // The segments: one per kept range of each clip, in order (VCMovie::moviesFromTrimMovies).
     PlayableClip::ClipList validMovies() const;
@@ -178,6 +205,8 @@ public:
     double timeNeedUse() const { return m_timeNeedUse; }
     double lastPercentCalculated() const { return m_lastPercentCalculated; }
     double lastCalculateTime() const { return m_lastCalculateTime; } // seconds since the epoch
+    // Refreshes the estimate and calls updateProgressDisplay when more than 2 s have passed
+    // since the last refresh; one caller refreshes an interval, whatever thread asks.
     void updateConverterStatus();
 
     std::shared_ptr<PlayableClip> currentMovie() const;
@@ -212,6 +241,16 @@ public:
     // One gain for the block starting read frames into the range; the fade-in wins where
     // both apply; never below 0.
     static double fadeGain(int64_t read, int64_t total, int64_t fadeIn, int64_t fadeOut);
+
+protected:
+    // Hooks for a view of the conversion; they do nothing here. updateProgressDisplay: after
+    // each refresh of the estimate (updateConverterStatus), on the thread that refreshed.
+    // updateConverterViewStatus: when startConvert starts the run or continues it (a paused
+    // one goes on), on the caller's thread.
+    virtual void updateProgressDisplay() { }
+    virtual void updateConverterViewStatus() { }
+    // Cancels a run and waits for its thread; nothing when none runs.
+    void endRun();
 
 private:
     struct Run;

@@ -235,7 +235,7 @@ void VCVideoConverter::startConverting(Run &run)
         fail(failureText(Failure::Writing, run.path));
     m_stages.set(nullptr);
     m_currentMovie.set(nullptr);
-    m_imagePool->clearPool();
+    destroyImageContextPool();
 }
 
 void VCVideoConverter::convertSegment(

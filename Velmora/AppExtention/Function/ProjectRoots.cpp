@@ -51,6 +51,16 @@ void ProjectRoots::setDvdLibSource(std::shared_ptr<DVDLibraryResource> library)
     m_dvdLibSource.set(std::move(library));
 }
 
+QString ProjectRoots::document() const
+{
+    return m_document.get();
+}
+
+void ProjectRoots::setDocument(const QString &path)
+{
+    m_document.set(path);
+}
+
 bool ProjectRoots::isDocumentEdited() const
 {
     return m_edited.read([](const EditMark &mark) { return mark.edited; });

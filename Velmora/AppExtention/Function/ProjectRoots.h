@@ -3,6 +3,7 @@
 #include <threads/Guarded.h>
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     std::shared_ptr<DVDLibraryResource> dvdLibSource() const;
     void setDvdLibSource(std::shared_ptr<DVDLibraryResource> library);
 
+    // The open project's package path: empty for a new project until it is saved.
+    QString document() const;
+    void setDocument(const QString &path);
+
     bool isDocumentEdited() const;
     // Emits documentEditedChanged when the mark changes. Every call with true counts as an
     // edit, also when the mark is already set.
@@ -71,5 +76,6 @@ private:
 
     Platform::Guarded<Snapshot> m_roots; // one lock: both roots change together
     Platform::Guarded<std::shared_ptr<DVDLibraryResource>> m_dvdLibSource;
+    Platform::Guarded<QString> m_document;
     Platform::Guarded<EditMark> m_edited;
 };

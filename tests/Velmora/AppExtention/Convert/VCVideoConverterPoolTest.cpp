@@ -1,0 +1,313 @@
+#include <AppExtention/Convert/VCVideoConverter.h>
+
+#include <AppExtention/Convert/Clip/VCMovie.h>
+
+#include "TestSupport.h"
+#include "support/ProjectFixtures.h"
+
+#include <convert/LMTitleEncoder.h>
+#include <graphics/CIImage.h>
+#include <image/LMBitmapImage.h>
+#include <image/LMCImagePool.h>
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+// The converter's drawing helpers, its pool of bitmaps and its hooks for a view.
+
+using namespace TestSupport;
+using Platform::CIColor;
+using Platform::CIImage;
+
+namespace {
+
+using Bytes = std::array<int, 4>; // premultiplied R, G, B, A
+
+// The bytes of the pixel at (x, y) in y-up coordinates of a top-row-first RGBA picture.
+Bytes pixelAt(const QImage &picture, int x, int y)
+{
+    const uchar *p = picture.constScanLine(picture.height() - 1 - y) + 4 * x;
+    return { p[0], p[1], p[2], p[3] };
+}
+
+bool near(const Bytes &a, const Bytes &b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > 1)
+            return false;
+    return true;
+}
+
+std::string text(const Bytes &b)
+{
+    return std::to_string(b[0]) + "," + std::to_string(b[1]) + "," + std::to_string(b[2]) + ","
+        + std::to_string(b[3]);
+}
+
+CIImage square(const CIColor &colour, const QRectF &rect)
+{
+    return CIImage::constantColor(colour).cropped(rect);
+}
+
+const CIColor red { 1, 0, 0, 1 };
+const CIColor blue { 0, 0, 1, 1 };
+const CIColor halfRed { 1, 0, 0, 0.5 };
+const CIColor clear { 0, 0, 0, 0 };
+
+// A converter of its own kind that counts its hooks; it ends its run before it goes.
+struct CountingConverter : VCVideoConverter
+{
+    ~CountingConverter() override { endRun(); }
+    void updateProgressDisplay() override { ++progressDisplays; }
+    void updateConverterViewStatus() override { ++viewStatuses; }
+    std::atomic<int> progressDisplays { 0 };
+    std::atomic<int> viewStatuses { 0 };
+};
+
+std::shared_ptr<CountingConverter> countingConverter(const QString &name)
+{
+    auto converter = std::make_shared<CountingConverter>();
+    auto clip = VCMovie::movieWithPath(ProjectFixtures::numberedVideo(6));
+    EXPECT_TRUE(clip);
+    clip->setVideoOutputSize(QSizeF(854, 480));
+    converter->setMovies({ clip });
+    converter->setPath(freshFolder(name) + "/title0.dvd");
+    converter->setMovieOutputFormat(LMTitleEncoder::dvdFormat(false, 16.0f / 9.0f, 6000000));
+    converter->updateConverterContent();
+    return converter;
+}
+
+} // namespace
+
+// ---- compositing
+
+TEST(VCVideoConverterDrawing, SourceOverLaysTheImageOverTheBackground)
+{
+    struct Case
+    {
+        const char *name;
+        CIImage image;
+        CIImage background;
+        int x, y; // the pixel looked at, y-up
+        Bytes expected;
+    };
+    const QRectF small(0, 0, 4, 4);
+    const QRectF large(0, 0, 8, 8);
+    const std::vector<Case> cases = {
+        { "opaque image inside", square(red, small), square(blue, large), 1, 1,
+            { 255, 0, 0, 255 } },
+        { "background outside the image", square(red, small), square(blue, large), 6, 6,
+            { 0, 0, 255, 255 } },
+        { "half-transparent image", square(halfRed, large), square(blue, large), 3, 3,
+            { 128, 0, 128, 255 } },
+        { "over a clear background", square(halfRed, large), square(clear, large), 3, 3,
+            { 128, 0, 0, 128 } },
+        { "a clear image keeps the background", square(clear, large), square(blue, large), 2, 5,
+            { 0, 0, 255, 255 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIImage over = VCVideoConverter::sourceOverImage(c.image, c.background);
+        ASSERT_FALSE(over.isNull());
+        EXPECT_EQ(over.extent(), large);
+        const Bytes got = pixelAt(over.render(large), c.x, c.y);
+        EXPECT_TRUE(near(got, c.expected)) << text(got) << " wanted " << text(c.expected);
+        // The same as naming the filter.
+        const CIImage named = VCVideoConverter::composition(
+            QStringLiteral("CISourceOverCompositing"), c.image, c.background);
+        EXPECT_EQ(pixelAt(named.render(large), c.x, c.y), got);
+    }
+}
+
+TEST(VCVideoConverterDrawing, CompositionRunsTheNamedFilterOrGivesNothing)
+{
+    const QRectF left(0, 0, 4, 8);
+    const QRectF all(0, 0, 8, 8);
+    // Source-in: the image only where the background is.
+    const CIImage in = VCVideoConverter::composition(
+        QStringLiteral("CISourceInCompositing"), square(red, all), square(blue, left));
+    ASSERT_FALSE(in.isNull());
+    const QImage rendered = in.render(all);
+    EXPECT_EQ(pixelAt(rendered, 1, 4), (Bytes { 255, 0, 0, 255 }));
+    EXPECT_EQ(pixelAt(rendered, 6, 4), (Bytes { 0, 0, 0, 0 }));
+
+    EXPECT_TRUE(VCVideoConverter::composition(
+        QStringLiteral("NoSuchCompositing"), square(red, all), square(blue, all))
+                    .isNull());
+}
+
+TEST(VCVideoConverterDrawing, DrawImageStretchesThePictureOverTheWholeBitmap)
+{
+    // Left half red, right half blue, at several shapes and sizes.
+    struct Case
+    {
+        QSize picture;
+        QSizeF bitmap;
+    };
+    for (const Case &c : { Case { { 2, 1 }, { 8, 4 } }, Case { { 16, 8 }, { 8, 4 } },
+             Case { { 4, 4 }, { 12, 2 } } }) {
+        SCOPED_TRACE(std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height())
+            + " into " + std::to_string(int(c.bitmap.width())) + "x"
+            + std::to_string(int(c.bitmap.height())));
+        QImage halves(c.picture, QImage::Format_RGBA8888);
+        halves.fill(Qt::blue);
+        for (int y = 0; y < halves.height(); ++y)
+            for (int x = 0; x < halves.width() / 2; ++x)
+                halves.setPixelColor(x, y, Qt::red);
+        const auto bitmap = LMBitmapImage::imageWithSize(c.bitmap);
+        ASSERT_TRUE(bitmap);
+        ASSERT_TRUE(VCVideoConverter::drawImage(CIImage::fromQImage(halves), *bitmap));
+        const QImage drawn = bitmap->getCGImageRef().convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(drawn.size(), c.bitmap.toSize());
+        const int w = drawn.width();
+        // Smoothly scaled: the edges are the picture's own colours, the middle turns from
+        // one to the other.
+        for (int y = 0; y < drawn.height(); ++y) {
+            EXPECT_EQ(pixelAt(drawn, 0, y), (Bytes { 255, 0, 0, 255 })) << y;
+            EXPECT_EQ(pixelAt(drawn, w - 1, y), (Bytes { 0, 0, 255, 255 })) << y;
+            const Bytes left = pixelAt(drawn, w / 2 - 1, y);
+            const Bytes right = pixelAt(drawn, w / 2, y);
+            EXPECT_GT(left[0], left[2]) << y << ": " << text(left);
+            EXPECT_GT(right[2], right[0]) << y << ": " << text(right);
+            EXPECT_EQ(left[3], 255);
+            EXPECT_EQ(right[3], 255);
+        }
+    }
+}
+
+// ---- the pool
+
+TEST(VCVideoConverterPool, BitmapsAreFilledAndQueuedFirstInFirstOut)
+{
+    const auto converter = VCVideoConverter::create();
+    const std::shared_ptr<LMCImagePool> pool = converter->imagePool();
+    std::vector<std::shared_ptr<LMBitmapImage>> bitmaps;
+    for (int i = 0; i < 3; ++i) {
+        bitmaps.push_back(LMBitmapImage::imageWithSize(QSizeF(4, 2)));
+        pool->appendFreeImageContext(bitmaps.back());
+    }
+    const std::array<CIColor, 3> colours = { red, blue, CIColor { 0, 1, 0, 1 } };
+    std::vector<LMBitmapImage *> filled;
+    for (const CIColor &colour : colours) {
+        ASSERT_TRUE(converter->fillImageBufferWithBlock([&](LMBitmapImage &bitmap) {
+            filled.push_back(&bitmap);
+            VCVideoConverter::drawImage(CIImage::constantColor(colour), bitmap);
+        }));
+    }
+    EXPECT_EQ(filled,
+        (std::vector<LMBitmapImage *> { bitmaps[0].get(), bitmaps[1].get(), bitmaps[2].get() }));
+    EXPECT_TRUE(pool->freeImageContextArray().empty());
+    EXPECT_EQ(pool->bufferedImageContextArray(), bitmaps);
+    // Taken out in the order filled, each with what was drawn into it.
+    const std::array<Bytes, 3> drawn
+        = { Bytes { 255, 0, 0, 255 }, Bytes { 0, 0, 255, 255 }, Bytes { 0, 255, 0, 255 } };
+    for (const Bytes &expected : drawn) {
+        const std::shared_ptr<LMBitmapImage> next = pool->getBufferedImageContext();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(pixelAt(next->getCGImageRef().convertToFormat(QImage::Format_RGBA8888), 1, 1),
+            expected);
+    }
+
+    converter->destroyImageContextPool();
+    pool->appendFreeImageContext(bitmaps[0]);
+    pool->appendBufferedImageContext(bitmaps[1]);
+    converter->destroyImageContextPool();
+    EXPECT_TRUE(pool->freeImageContextArray().empty());
+    EXPECT_TRUE(pool->bufferedImageContextArray().empty());
+}
+
+TEST(VCVideoConverterPool, AFillWaitsForAFreeBitmapAndACancelEndsTheWait)
+{
+    const auto converter = VCVideoConverter::create();
+    const std::shared_ptr<LMCImagePool> pool = converter->imagePool();
+
+    // None free: the fill waits until one is given back.
+    std::atomic<int> ran { 0 };
+    std::atomic<bool> done { false };
+    std::atomic<bool> answer { false };
+    std::thread waiting([&] {
+        answer = converter->fillImageBufferWithBlock([&](LMBitmapImage &) { ++ran; });
+        done = true;
+    });
+    const auto late = LMBitmapImage::imageWithSize(QSizeF(2, 2));
+    pool->appendFreeImageContext(late);
+    ASSERT_TRUE(eventually([&] { return done.load(); }));
+    waiting.join();
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(
+        pool->bufferedImageContextArray(), (std::vector<std::shared_ptr<LMBitmapImage>> { late }));
+
+    // Still none free, and the run is cancelled: the fill gives up without running its block.
+    done = false;
+    std::thread cancelled([&] {
+        answer = converter->fillImageBufferWithBlock([&](LMBitmapImage &) { ++ran; });
+        done = true;
+    });
+    converter->cancel();
+    ASSERT_TRUE(eventually([&] { return done.load(); }));
+    cancelled.join();
+    EXPECT_FALSE(answer);
+    // Once cancelled, a free bitmap is not filled either.
+    pool->appendFreeImageContext(LMBitmapImage::imageWithSize(QSizeF(2, 2)));
+    EXPECT_FALSE(converter->fillImageBufferWithBlock([&](LMBitmapImage &) { ++ran; }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(pool->bufferedImageContextArray().size(), 1u);
+}
+
+// ---- the hooks for a view
+
+TEST(VCVideoConverterHooks, TheProgressDisplayFollowsEachRefreshOfTheEstimate)
+{
+    CountingConverter converter;
+    // Never refreshed before: the first call refreshes, one right after it does not.
+    converter.updateConverterStatus();
+    EXPECT_EQ(converter.progressDisplays, 1);
+    EXPECT_GT(converter.lastCalculateTime(), 0);
+    converter.updateConverterStatus();
+    EXPECT_EQ(converter.progressDisplays, 1);
+    EXPECT_EQ(converter.viewStatuses, 0);
+}
+
+TEST(VCVideoConverterHooks, TheViewStatusHearsTheRunStartAndContinue)
+{
+    const auto converter = countingConverter("converter-hooks");
+    EXPECT_EQ(converter->viewStatuses, 0);
+    converter->startConvert();
+    EXPECT_EQ(converter->viewStatuses, 1);
+    converter->pause();
+    EXPECT_EQ(converter->viewStatuses, 1) << "a pause is no start";
+    converter->startConvert(); // continues the paused run
+    EXPECT_EQ(converter->viewStatuses, 2);
+    converter->startConvert(); // asked again while running: the view hears it again
+    EXPECT_EQ(converter->viewStatuses, 3);
+    ASSERT_TRUE(eventually(
+        [&] { return converter->isDone(); }, Between::ProcessEvents, std::chrono::seconds(120)));
+    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    converter->startConvert(); // a converter runs once
+    EXPECT_EQ(converter->viewStatuses, 3);
+
+    // A cancelled converter never starts, so its view hears nothing.
+    const auto cancelled = countingConverter("converter-hooks-cancelled");
+    cancelled->cancel();
+    cancelled->startConvert();
+    EXPECT_EQ(cancelled->viewStatuses, 0);
+}
+
+TEST(VCVideoConverterHooks, AViewDestroyedDuringItsRunEndsTheRunFirst)
+{
+    auto converter = countingConverter("converter-hooks-destroyed");
+    converter->startConvert();
+    ASSERT_TRUE(eventually([&] { return converter->convert_frames() > 0; }));
+    const QString path = converter->path();
+    converter.reset(); // cancels and waits in the subclass's destructor
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
