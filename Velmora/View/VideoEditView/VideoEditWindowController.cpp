@@ -684,6 +684,56 @@ void VideoEditWindowController::resetTrimAction()
     flushPlayerProgress();
 }
 
+void VideoEditWindowController::setTrimStart(qint64 time)
+{
+    (void)time; // bounded by boundedTrimStart and kept nowhere
+    flushTrimAttribute();
+}
+
+void VideoEditWindowController::setTrimStop(qint64 time)
+{
+    (void)time; // bounded by boundedTrimStop and kept nowhere
+    flushTrimAttribute();
+}
+
+qint64 VideoEditWindowController::trimDuration() const
+{
+    const auto clip = vcMovie();
+    return clip ? clip->trimDuration() : 0;
+}
+
+qint64 VideoEditWindowController::boundedTrimStart(qint64 time) const
+{
+    const auto m = movie();
+    const int64_t duration = m ? m->duration() : 0;
+    return std::max<int64_t>(
+        std::min<int64_t>(std::min<int64_t>(time, trimStop() - int64_t(kSecond)), duration), 0);
+}
+
+qint64 VideoEditWindowController::boundedTrimStop(qint64 time) const
+{
+    const auto m = movie();
+    const int64_t duration = m ? m->duration() : 0;
+    return std::max<int64_t>(
+        std::min<int64_t>(std::max<int64_t>(time, trimStart() + int64_t(kSecond)), duration), 0);
+}
+
+void VideoEditWindowController::flushTrimAttribute()
+{
+    emit trimAttributeChanged();
+    m_playerProgressBarView->update();
+}
+
+void VideoEditWindowController::leftTrim()
+{
+    setTrimStart(m_player->currentTime());
+}
+
+void VideoEditWindowController::rightTrim()
+{
+    setTrimStop(m_player->currentTime());
+}
+
 void VideoEditWindowController::flushProgressTimeLabel()
 {
     const auto clip = vcMovie();
