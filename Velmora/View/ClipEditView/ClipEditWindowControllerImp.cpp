@@ -327,6 +327,12 @@ void ClipEditWindowControllerImp::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void ClipEditWindowControllerImp::mousePressEvent(QMouseEvent *event)
+{
+    ViewExtention::makeFirstResponder(this);
+    QDialog::mousePressEvent(event);
+}
+
 // ---- player
 
 void ClipEditWindowControllerImp::seek(int64_t time)

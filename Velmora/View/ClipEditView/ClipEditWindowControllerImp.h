@@ -148,6 +148,8 @@ signals:
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A click on the sheet's ground ends the marker field's editing.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void buildWindow();

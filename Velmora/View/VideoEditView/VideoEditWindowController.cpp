@@ -9,6 +9,7 @@
 #include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VEMoviePlayerDisplayView.h"
 #include "View/VideoEditView/VEPlayerCropView.h"
@@ -113,7 +114,7 @@ std::shared_ptr<LMFFMovie> VideoEditWindowController::movie() const
 void VideoEditWindowController::buildWindow()
 {
     auto *layout = new QVBoxLayout(this);
-    m_pictureArea = new QWidget(this);
+    m_pictureArea = new MouseFirstResponderView(this); // a click ends any field's editing
     m_pictureArea->setMinimumSize(640, 300);
     m_pictureArea->setAutoFillBackground(true);
     QPalette grey = m_pictureArea->palette();
@@ -148,6 +149,8 @@ void VideoEditWindowController::buildWindow()
 
     m_editSegment = new QTabBar(this);
     m_editSegment->setAccessibleName(tr("Edit"));
+    // A click on a tab takes the focus, ending any field's editing.
+    m_editSegment->setFocusPolicy(Qt::ClickFocus);
     for (const QString &title :
         { tr("Trim"), tr("Crop"), tr("Watermark"), tr("Subtitle"), tr("Audio") })
         m_editSegment->addTab(title);
@@ -179,7 +182,7 @@ void VideoEditWindowController::buildWindow()
 
 QWidget *VideoEditWindowController::buildTrimTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *row = new QHBoxLayout(tab);
     m_trimStartField = new QLineEdit(tab);
     m_trimStartField->setAccessibleName(tr("Trim start"));
@@ -222,7 +225,7 @@ QWidget *VideoEditWindowController::buildTrimTab()
 
 QWidget *VideoEditWindowController::buildAudioTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *row = new QHBoxLayout(tab);
     m_audioTrackPopBtn = new QComboBox(tab);
     m_audioTrackPopBtn->setAccessibleName(tr("Audio track"));

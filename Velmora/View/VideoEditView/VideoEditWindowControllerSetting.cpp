@@ -7,6 +7,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/VideoEditPlayer.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/FontNameMenu.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VEPlayerCropView.h"
@@ -58,7 +59,7 @@ QPushButton *button(QWidget *parent, const QString &title)
 
 QWidget *VideoEditWindowController::buildCropTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *grid = new QGridLayout(tab);
     m_cropWidthField = new QLineEdit(tab);
     m_cropWidthField->setAccessibleName(tr("Crop width"));
@@ -151,7 +152,7 @@ QWidget *VideoEditWindowController::buildCropTab()
 
 QWidget *VideoEditWindowController::buildWatermarkTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *grid = new QGridLayout(tab);
     m_enableWatermarkBox = new QCheckBox(tr("Watermark"), tab);
     m_watermarkTypePopup = new QComboBox(tab);
@@ -271,7 +272,7 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
 
 QWidget *VideoEditWindowController::buildSubtitleTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *grid = new QGridLayout(tab);
     m_subtitlePathButton = new QComboBox(tab);
     m_subtitlePathButton->setAccessibleName(tr("Subtitle file"));

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -241,6 +242,30 @@ TEST_F(ChapterEditor, MarkersKeepASecondFromEachOther)
     editor->moveLeft();
     EXPECT_TRUE(
         eventually([&] { return editor->player()->currentTime() == 0; }, Between::ProcessEvents));
+}
+
+TEST_F(ChapterEditor, AClickOnTheGroundEndsTheMarkerFieldsEditing)
+{
+    addTitle({ a, b });
+    openOn(a);
+    editor->activateWindow();
+    ASSERT_TRUE(eventually([&] { return editor->isActiveWindow(); }, Between::ProcessEvents));
+    editor->setSelectedMarker(editor->markerArray()[1]);
+    QLineEdit *field = editor->markTimeField();
+    ASSERT_TRUE(field->isEnabled());
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, "4.5");
+    EXPECT_EQ(editor->selectedMarkerTime(), 3 * s); // typed, not yet taken
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(editor->selectedMarkerTime(), int64_t(4.5 * s));
+    // No control has the focus: the arrow keys move the playhead again.
+    playheadAt(2 * s);
+    QTest::keyClick(editor.get(), Qt::Key_Right);
+    EXPECT_TRUE(eventually(
+        [&] { return editor->player()->currentTime() == 2 * s + 50000; }, Between::ProcessEvents));
 }
 
 TEST_F(ChapterEditor, FastArrowKeysStepFromEachOther)

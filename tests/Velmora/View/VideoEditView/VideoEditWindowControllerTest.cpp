@@ -986,6 +986,7 @@ TEST_F(Sheet, ReturnAndTabInsertInTheWatermarkTextButEndTheTrimFields)
     QPlainTextEdit *field = sheet->watermarkTextField();
     ASSERT_TRUE(field->isEnabled());
     sheet->activateWindow();
+    ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, Between::ProcessEvents));
     field->setFocus();
     QTest::keyClicks(field, "AB");
     const double oneLine = sheet->vcMovie()->watermarkTextDisplaySize().height();
@@ -1074,6 +1075,50 @@ TEST_F(Sheet, TheWholeClipTrimKeysEditNothing)
     EXPECT_EQ(kept(), before);
     EXPECT_EQ(sheet->vcMovie()->trimStart(), sheet->importMovieStart());
     EXPECT_EQ(sheet->vcMovie()->trimStop(), sheet->importMovieStop());
+}
+
+TEST_F(Sheet, AClickBesideAFieldEndsItsEditing)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(4)));
+    sheet->editSegment()->setCurrentIndex(1);
+    sheet->activateWindow();
+    ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, Between::ProcessEvents));
+    const double sourceWidth = sheet->maxCropRect().width();
+    ASSERT_GT(sourceWidth, 200);
+    QWidget *picture = sheet->originPlayerView()->parentWidget();
+    QTabBar *tabs = sheet->editSegment();
+    const struct
+    {
+        const char *ground;
+        std::function<void()> click;
+    } grounds[] = {
+        { "the picture area",
+            [&] { QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(2, 2)); } },
+        { "the tab's page",
+            [&] {
+                QWidget *cropPage = sheet->findChild<QWidget *>("crop");
+                ASSERT_TRUE(cropPage);
+                QTest::mouseClick(cropPage, Qt::LeftButton, {},
+                    QPoint(cropPage->width() - 2, cropPage->height() - 2));
+            } },
+        { "the tab bar",
+            [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); } },
+    };
+    int width = 200;
+    for (const auto &g : grounds) {
+        SCOPED_TRACE(g.ground);
+        QLineEdit *field = sheet->cropWidthField();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(width));
+        EXPECT_NE(int(sheet->cropRectWidth()), width); // typed, not yet taken
+        g.click();
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(int(sheet->cropRectWidth()), width);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        width += 20;
+    }
 }
 
 } // namespace
