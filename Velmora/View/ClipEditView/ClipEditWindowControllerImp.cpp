@@ -127,7 +127,13 @@ ClipEditWindowControllerImp::~ClipEditWindowControllerImp()
 void ClipEditWindowControllerImp::buildWindow()
 {
     auto *layout = new QVBoxLayout(this);
+    // The editor's ground and the picture's surround are grey 0.12.
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, QColor::fromRgbF(0.12f, 0.12f, 0.12f));
+    setPalette(ground);
     m_movieDisplayView = new VEMoviePlayerDisplayView(this);
+    m_movieDisplayView->setGroundGrey(0.12f);
     m_movieDisplayView->setMinimumSize(640, 360);
     layout->addWidget(m_movieDisplayView, 1);
     m_busyLabel = new QLabel(this);

@@ -459,6 +459,10 @@ TEST_F(ChapterEditor, TheSourceIsOpenedOffTheWindowsThread)
         EXPECT_TRUE(editor->isLoading());
         EXPECT_FALSE(editor->busyLabel()->isHidden());
         EXPECT_EQ(editor->busyLabel()->text(), "Opening the video…");
+        // No picture yet: the frame view shows its grey 0.12 ground.
+        const QImage ground = editor->movieDisplayView()->grab().toImage();
+        EXPECT_NEAR(qRed(ground.pixel(1, 1)), 31, 1);
+        EXPECT_EQ(qRed(ground.pixel(1, 1)), qBlue(ground.pixel(1, 1)));
         EXPECT_EQ(editor->markerArray().size(), 3u);
         EXPECT_EQ(editor->playerProgressView()->duration(), 6 * s);
         EXPECT_TRUE(windowThreadRunsEvents());
