@@ -10,11 +10,15 @@ fields; drags the range's right handle along the timeline and sees its end move 
 drags the crop overlay's bottom-right corner inwards and sees "Crop width" and
 "Crop height" fall; saves a screenshot of each tab into the build folder; closes the
 sheet with "Done" and sees the window marked edited; opens the sheet again and finds the
-range and the crop kept.
+range and the crop kept. Saves the project with the program's Save (Ctrl+S and the "Save"
+panel, the name typed) and reads the saved package's project.data with plistutil: the clip's
+kept range and its crop are the ones the sheet showed.
 
     video_edit_journey.py INSTALL_PREFIX BUILD_DIR
 """
 import os
+import plistlib
+import re
 import subprocess
 import sys
 import time
@@ -103,6 +107,71 @@ def show_tab(pyatspi, sheet, name):
 def timeline_x(box, at):
     """The screen x of a time on the timeline, whose content lies 10 px inside either end."""
     return box.x + 10 + int(round(at / SECONDS * (box.width - 20)))
+
+
+def frame_starting(pyatspi, prefix):
+    """The program's main window whose title starts so; None while there is none."""
+    app = application(pyatspi)
+    for i in range(app.childCount if app else 0):
+        window = app.getChildAtIndex(i)
+        if window is not None and window.getRoleName() == 'frame' and \
+                (window.name or '').startswith(prefix):
+            return window
+    return None
+
+
+def saved_clip_edits(package):
+    """The kept ranges (start, stop in seconds) and the crop rectangles (x, y, w, h) of the
+    clips in the saved package, read from plistutil's XML of its project.data."""
+    xml = subprocess.run(['plistutil', '-i', os.path.join(package, 'project.data'), '-f', 'xml'],
+                         capture_output=True, timeout=60, check=True).stdout
+    objects = plistlib.loads(xml)['$objects']
+
+    def value(v):
+        # plistutil's XML writes a reference as a dictionary of its one CF$UID.
+        if isinstance(v, dict) and list(v) == ['CF$UID']:
+            return objects[v['CF$UID']]
+        return objects[v.data] if isinstance(v, plistlib.UID) else v
+
+    def class_name(obj):
+        return value(obj['$class']).get('$classname') if isinstance(obj, dict) and \
+            '$class' in obj else None
+
+    ranges, crops = [], []
+    for obj in objects:
+        if class_name(obj) == 'MovieTrimItem':
+            start, duration = float(value(obj['start'])), float(value(obj['duration']))
+            ranges.append((start, start + duration))
+        if isinstance(obj, dict) and 'NS.keys' in obj:
+            keys = [value(k) for k in obj['NS.keys']]
+            if 'cropRectString' in keys:
+                text = value(obj['NS.objects'][keys.index('cropRectString')])
+                crops.append(tuple(float(v) for v in re.findall(r'-?[\d.]+', text)))
+    return ranges, crops
+
+
+def save_as(pyatspi, window, package):
+    """The program's Save through its key (Ctrl+S) and the "Save" panel, the path typed."""
+    # A click on the empty end of the menu bar makes the window the active one for its key.
+    bar = eventually(lambda: find(window, 'menu bar'), 20)
+    check(bar, 'the window\'s menu bar')
+    area = extents(pyatspi, bar)
+    xdotool('mousemove', area.x + area.width - 5, area.y + area.height // 2)
+    time.sleep(0.1)
+    xdotool('click', 1)
+    time.sleep(0.3)
+    xdotool('key', 'ctrl+s')
+    panel = eventually(lambda: find(application(pyatspi), 'dialog', 'Save'), 30)
+    check(panel, 'Ctrl+S opens the "Save" panel')
+    field = eventually(lambda: find(panel, 'text'), 20)
+    check(field, 'the panel has a file name field')
+    click(pyatspi, field)
+    xdotool('key', 'ctrl+a')
+    xdotool('type', '--delay', 5, package)
+    check(eventually(lambda: text_of(field) == package, 20), 'the package name is typed')
+    button = eventually(lambda: find(panel, 'push button', 'Save'), 20)
+    check(button, 'the panel\'s button reads "Save"')
+    button.queryAction().doAction(0)
 
 
 def inside(prefix, build, home):
@@ -212,6 +281,30 @@ def inside(prefix, build, home):
         click(pyatspi, find(sheet, 'push button', 'Done'))
         check(eventually(lambda: not shown_sheet(pyatspi), 20),
               '"Done" closes it again')
+
+        # Saved through the window; the package read from outside.
+        package = os.path.join(home, 'journey.velmora')
+        save_as(pyatspi, frame_named(pyatspi, 'Untitled*'), package)
+        check(eventually(lambda: frame_starting(pyatspi, 'journey')
+                         and not frame_starting(pyatspi, 'journey').name.endswith('*'), 60),
+              'the window is titled by the saved package, not edited')
+        check(os.path.isfile(os.path.join(package, 'project.data')),
+              'the package holds project.data')
+        ranges, crops = saved_clip_edits(package)
+        print('saved ranges:', ranges, 'crops:', crops, flush=True)
+        check(len(ranges) == 1, 'the saved clip keeps one range (%s)' % ranges)
+        start, stop_at = ranges[0]
+        check(int(start) == SECONDS // 4 and int(stop_at) == SECONDS // 4 + 3
+              and abs(stop_at - start - 3) < 0.1,
+              'the saved range is the one the sheet showed, 2.x to 5.x s, 3 s long (%s)'
+              % (ranges[0],))
+        check(len(crops) == 1 and len(crops[0]) == 4, 'the saved clip has one crop (%s)' % crops)
+        x, y, w, h = crops[0]
+        check(abs(w - crop[0]) <= 1 and abs(h - crop[1]) <= 1,
+              'the saved crop is %s x %s as the sheet showed (%s)' % (crop[0], crop[1], crops[0]))
+        # Stored y-up: the bottom-right corner was dragged, so the top-left one stayed.
+        check(abs(x) < 1 and abs(y + h - 360) < 1,
+              'the saved crop keeps the picture\'s top-left corner (%s)' % (crops[0],))
         return 0
     finally:
         stop(program)

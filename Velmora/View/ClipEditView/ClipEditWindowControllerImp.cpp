@@ -54,13 +54,12 @@ std::shared_ptr<DVDTitleData> titleOf(const MediaData &media)
     return media.superTitleData();
 }
 
-void resetMediaPreviewImage(MediaData &media)
+// The thumbnail of a clip's first kept piece, or the default picture; decodes a frame.
+QImage previewImageOf(const MediaData &media)
 {
-    if (media.isImageData())
-        return;
     const auto pieces = media.segmentMovies();
     QImage picture = pieces.empty() ? QImage() : MediaData::thumbnailForVcMovie(pieces.front());
-    media.setPreviewImage(picture.isNull() ? MediaData::defaultImage() : picture);
+    return picture.isNull() ? MediaData::defaultImage() : picture;
 }
 
 } // namespace
@@ -128,9 +127,19 @@ ClipEditWindowControllerImp::~ClipEditWindowControllerImp()
 void ClipEditWindowControllerImp::buildWindow()
 {
     auto *layout = new QVBoxLayout(this);
+    // The editor's ground and the picture's surround are grey 0.12.
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, QColor::fromRgbF(0.12f, 0.12f, 0.12f));
+    setPalette(ground);
     m_movieDisplayView = new VEMoviePlayerDisplayView(this);
+    m_movieDisplayView->setGroundGrey(0.12f);
     m_movieDisplayView->setMinimumSize(640, 360);
     layout->addWidget(m_movieDisplayView, 1);
+    m_busyLabel = new QLabel(this);
+    m_busyLabel->setAlignment(Qt::AlignCenter);
+    m_busyLabel->hide();
+    layout->addWidget(m_busyLabel);
     m_playerProgressView = new ClipEditPlayerProgressView(this);
     m_playerProgressView->setDelegate(this);
     layout->addWidget(m_playerProgressView);
@@ -156,8 +165,8 @@ void ClipEditWindowControllerImp::buildWindow()
 
     auto *bottom = new QHBoxLayout;
     auto *cancel = new QPushButton(tr("Cancel"), this);
-    auto *toSubmenu = new QPushButton(tr("Apply to Submenu"), this);
-    auto *toVideo = new QPushButton(tr("Apply to Video"), this);
+    auto *toSubmenu = m_toSubmenuButton = new QPushButton(tr("Apply to Submenu"), this);
+    auto *toVideo = m_toVideoButton = new QPushButton(tr("Apply to Video"), this);
     bottom->addWidget(cancel);
     bottom->addStretch();
     bottom->addWidget(toSubmenu);
@@ -185,6 +194,7 @@ void ClipEditWindowControllerImp::buildWindow()
         m_playTimeLabel->setText(playTimeString());
         m_playButton->setText(m_player->isPlay() ? tr("Pause") : tr("Play"));
         m_addMarkButton->setEnabled(addMarkButtonEnable());
+        showBusy();
     });
     connect(this, &ClipEditWindowControllerImp::markersChanged, this, [this] {
         m_markTimeField->setEnabled(selectedMarkTimeLabelEnable());
@@ -200,13 +210,11 @@ bool ClipEditWindowControllerImp::showWindowWithMediaData(const std::shared_ptr<
 {
     const auto section = media ? media->sectionItem() : nullptr;
     const auto source = section ? section->superResource() : nullptr;
-    const auto clip
-        = source ? SectionDataResource::createVcmovieWithSectionDataSource(source) : nullptr;
-    if (!clip)
+    if (!source || m_applying)
         return false;
     m_importMedia = media;
     m_dateResource = source;
-    m_player->setVcMovie(clip);
+    m_player->clearPlayer();
     m_oldMediaArray.clear();
     m_markerArray.clear();
     m_markerArray.push_back(std::make_shared<ClipMarker>());
@@ -222,14 +230,60 @@ bool ClipEditWindowControllerImp::showWindowWithMediaData(const std::shared_ptr<
     m_selectedMarker.reset();
     m_movieDisplayView->setPicture({}, {});
     m_closing = false;
+    m_seekTarget.reset();
+    m_playerProgressView->setDuration(m_markerArray.back()->markTime());
+    m_playerProgressView->setCurrentTime(0);
+
+    // Opening the source reads the file (a slow disc or network path may take long): a worker
+    // does it and the sheet plays once it is open.
+    m_loading = true;
+    const uint64_t request = ++m_openRequest;
+    QPointer<ClipEditWindowControllerImp> self(this);
+    std::thread([self, request, source, dvd = ControllerFunction::appDelegate().snapshot().dvd] {
+        auto clip = SectionDataResource::createVcmovieWithSectionDataSource(source, dvd);
+        Platform::MainThread::perform(
+            [self, request, clip = std::move(clip)] {
+                if (self && self->m_openRequest == request)
+                    self->sourceOpened(clip);
+            },
+            false);
+    }).detach();
+
     open();
     ViewExtention::makeFirstResponder(this);
+    emit markersChanged();
+    emit playerProgressChanged();
+    return true;
+}
+
+void ClipEditWindowControllerImp::sourceOpened(const std::shared_ptr<VCMovie> &clip)
+{
+    m_loading = false;
+    if (!isOpen())
+        return;
+    if (!clip) {
+        showBusy();
+        m_message(this, tr("The video cannot be opened: its file cannot be read."));
+        reject();
+        return;
+    }
+    m_player->setVcMovie(clip);
     seek(0);
     m_seekTarget.reset();
     m_player->play();
-    emit markersChanged();
     flushPlayerProgress();
-    return true;
+}
+
+void ClipEditWindowControllerImp::showBusy()
+{
+    const bool busy = m_loading || m_applying;
+    m_busyLabel->setText(m_applying ? tr("Applying the chapter markers…")
+            : m_loading             ? tr("Opening the video…")
+                                    : QString());
+    m_busyLabel->setVisible(busy);
+    m_playButton->setEnabled(!busy);
+    m_toVideoButton->setEnabled(!m_applying);
+    m_toSubmenuButton->setEnabled(!m_applying);
 }
 
 void ClipEditWindowControllerImp::done(int result)
@@ -246,6 +300,8 @@ void ClipEditWindowControllerImp::windowWillClose()
     if (!isOpen() || m_closing)
         return;
     m_closing = true;
+    ++m_openRequest; // a source still being opened is not played
+    m_loading = false;
     m_seekTarget.reset();
     m_player->pause();
     m_player->clearPlayer();
@@ -275,6 +331,12 @@ void ClipEditWindowControllerImp::keyPressEvent(QKeyEvent *event)
         }
     }
     QDialog::keyPressEvent(event);
+}
+
+void ClipEditWindowControllerImp::mousePressEvent(QMouseEvent *event)
+{
+    ViewExtention::makeFirstResponder(this);
+    QDialog::mousePressEvent(event);
 }
 
 // ---- player
@@ -520,15 +582,18 @@ void ClipEditWindowControllerImp::startApplying(bool toVideo)
     const bool reuseFirst = times.size() <= 2 || (m_importMedia->isSubMedia() == toVideo);
     m_applying = true;
     pause();
+    showBusy();
     QPointer<ClipEditWindowControllerImp> self(this);
     std::thread([self, source = m_dateResource, times, reuseFirst, toVideo,
+                    photos = m_importMedia->isImageData(),
                     dvd = ControllerFunction::appDelegate().snapshot().dvd] {
-        Pieces made = makePieces(source, times, reuseFirst, dvd);
+        Pieces made = makePieces(source, times, reuseFirst, photos, dvd);
         Platform::MainThread::perform(
             [self, toVideo, made = std::move(made)] {
                 if (!self)
                     return;
                 self->m_applying = false;
+                self->showBusy();
                 if (self->isOpen())
                     self->finishApplying(toVideo, made);
             },
@@ -554,9 +619,10 @@ void ClipEditWindowControllerImp::finishApplying(bool toVideo, const Pieces &mad
 
 ClipEditWindowControllerImp::Pieces ClipEditWindowControllerImp::makePieces(
     const std::shared_ptr<SectionDataResource> &source, const std::vector<int64_t> &times,
-    bool reuseFirst, const std::shared_ptr<DVDResource> &dvd)
+    bool reuseFirst, bool photoSlideshow, const std::shared_ptr<DVDResource> &dvd)
 {
-    // Each piece opens the source: this runs on a worker, never on the window's thread.
+    // Each piece opens the source and decodes its thumbnail: this runs on a worker, never on
+    // the window's thread.
     Pieces made;
     if (reuseFirst) {
         made.reusedClip = SectionDataResource::createVcmovieWithSectionDataSource(source, dvd);
@@ -564,6 +630,17 @@ ClipEditWindowControllerImp::Pieces ClipEditWindowControllerImp::makePieces(
             made.why = tr("The chapter markers cannot be applied: the video can no longer be "
                           "opened.");
             return made;
+        }
+        if (!photoSlideshow) {
+            // The opening clip's thumbnail as it will be: its fresh clip over the first piece.
+            auto first = std::make_shared<MediaSectionItem>();
+            first->setSuperResource(source);
+            first->setStartTimeInMedia(times[0]);
+            first->setEndTimeInMedia(times[1]);
+            MediaData reused;
+            reused.setVcmovie(made.reusedClip);
+            reused.setSectionItem(first);
+            made.reusedPreview = previewImageOf(reused);
         }
     }
     for (size_t i = reuseFirst ? 1 : 0; i + 1 < times.size(); ++i) {
@@ -606,14 +683,14 @@ bool ClipEditWindowControllerImp::applyMarkers(bool toVideo, const Pieces &made,
         section->setStartTimeInMedia(m_markerArray[0]->markTime());
         section->setEndTimeInMedia(m_markerArray[1]->markTime());
         opening->setVcmovie(reusedClip);
-        resetMediaPreviewImage(*opening);
+        if (!opening->isImageData())
+            opening->setPreviewImage(made.reusedPreview);
     }
     if (pieces >= 2 && !chapter && toVideo)
         source->removeMediaSectionItem(opening->sectionItem());
-    for (size_t i = 0; i < newSections.size(); ++i) {
-        source->addMediaSectionItem(newSections[i]);
-        resetMediaPreviewImage(*newMedia[i]);
-    }
+    // The new pieces' media got their thumbnails on the worker when they were made.
+    for (const auto &section : newSections)
+        source->addMediaSectionItem(section);
     if (!newMedia.empty()) {
         list->resetPlacement();
         if (!chapter && toVideo) {

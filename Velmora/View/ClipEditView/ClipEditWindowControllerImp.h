@@ -7,6 +7,7 @@
 #include <timeline/MoviePlayerDelegate.h>
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -39,9 +40,11 @@ class VEMoviePlayerDisplayView;
 // nothing changes. Only then are sections and rows replaced. The confirmation says when rows
 // of the same source in other titles will be removed too.
 //
-// The keys are Qt properties; playback never waits on decoding (the player decodes without
-// waiting and the picture is drawn by VEPreviewRenderer). Times are microseconds from the
-// source's start. GUI thread only.
+// The keys are Qt properties; the window never waits on media work: the source is opened on
+// a worker (the sheet shows at once, busy, and plays when the source is open), the pieces and
+// their thumbnails are made on a worker, the player decodes without waiting and the picture
+// is drawn by VEPreviewRenderer. Times are microseconds from the source's start. GUI thread
+// only.
 class ClipEditWindowControllerImp : public QDialog,
                                     public ClipEditWindowController,
                                     public MoviePlayerDelegate,
@@ -81,8 +84,12 @@ public:
     ClipEditWindowControllerImp(QWidget *mainWindow, Hooks hooks);
     ~ClipEditWindowControllerImp() override;
 
+    // Opens the sheet at once and the source on a worker; false without a source. A source
+    // that cannot be opened shows a message and closes the sheet.
     bool showWindowWithMediaData(const std::shared_ptr<MediaData> &media) override;
     bool isOpen() const { return m_importMedia != nullptr; }
+    // Whether the source is still being opened (the sheet then shows it is busy).
+    bool isLoading() const { return m_loading; }
     // Whether an apply's pieces are being made (the sheet then stays open).
     bool isApplying() const { return m_applying; }
 
@@ -132,6 +139,7 @@ public:
     ClipEditPlayerProgressView *playerProgressView() const { return m_playerProgressView; }
     VEMoviePlayerDisplayView *movieDisplayView() const { return m_movieDisplayView; }
     QLineEdit *markTimeField() const { return m_markTimeField; }
+    QLabel *busyLabel() const { return m_busyLabel; }
 
 signals:
     void playerProgressChanged();
@@ -140,6 +148,8 @@ signals:
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A click on the sheet's ground ends the marker field's editing.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void buildWindow();
@@ -150,13 +160,18 @@ private:
     struct Pieces
     {
         std::shared_ptr<VCMovie> reusedClip; // the opening clip's fresh clip, when reused
+        QImage reusedPreview; // its thumbnail over the first piece
         std::vector<std::shared_ptr<MediaSectionItem>> sections;
         std::vector<std::shared_ptr<MediaData>> media;
         QString why;
     };
     static Pieces makePieces(const std::shared_ptr<SectionDataResource> &source,
-        const std::vector<int64_t> &times, bool reuseFirst,
+        const std::vector<int64_t> &times, bool reuseFirst, bool photoSlideshow,
         const std::shared_ptr<DVDResource> &dvd);
+    void sourceOpened(const std::shared_ptr<VCMovie> &clip);
+    // Shows or hides the busy line and enables the controls that need the source or that an
+    // apply must not run under.
+    void showBusy();
     void startApplying(bool toVideo);
     void finishApplying(bool toVideo, const Pieces &made);
     // The split itself with the pieces made; false (nothing changed) when it cannot be done.
@@ -182,6 +197,8 @@ private:
     std::unique_ptr<VEPreviewRenderer> m_renderer;
     bool m_closing = false;
     bool m_applying = false;
+    bool m_loading = false;
+    uint64_t m_openRequest = 0; // only the latest opening counts
     std::optional<int64_t> m_seekTarget; // the last seek while paused
 
     VEMoviePlayerDisplayView *m_movieDisplayView = nullptr;
@@ -192,4 +209,7 @@ private:
     QLineEdit *m_markTimeField = nullptr;
     QPushButton *m_preButton = nullptr;
     QPushButton *m_nextButton = nullptr;
+    QLabel *m_busyLabel = nullptr;
+    QPushButton *m_toVideoButton = nullptr;
+    QPushButton *m_toSubmenuButton = nullptr;
 };

@@ -28,7 +28,7 @@ QRectF VEMoviePlayerDisplayView::pictureRect() const
 void VEMoviePlayerDisplayView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+    painter.fillRect(event->rect(), QColor::fromRgbF(m_groundGrey, m_groundGrey, m_groundGrey));
     const QRectF target = pictureRect();
     if (target.isEmpty())
         return;

@@ -6,9 +6,9 @@
 
 // One picture of the video edit sheet: the source frame (showOrigin) or the edited frame,
 // as the sheet's preview renderer made it, fitted into the view with its proportions kept
-// (size: the frame's display or output size) and centred on grey 0.2; black where a frame
-// has no picture. It draws only what it was given, so painting never waits on media work.
-// GUI thread only.
+// (size: the frame's display or output size) and centred on its ground (grey 0.2 unless
+// set); black where a frame has no picture. It draws only what it was given, so painting never
+// waits on media work. GUI thread only.
 class VEMoviePlayerDisplayView : public QWidget
 {
 public:
@@ -16,6 +16,13 @@ public:
 
     bool showOrigin() const { return m_showOrigin; }
     void setShowOrigin(bool origin) { m_showOrigin = origin; }
+    // The grey level (0 to 1) around the picture.
+    float groundGrey() const { return m_groundGrey; }
+    void setGroundGrey(float grey)
+    {
+        m_groundGrey = grey;
+        update();
+    }
     QImage picture() const { return m_picture; }
     QSizeF pictureSize() const { return m_pictureSize; }
     void setPicture(const QImage &picture, const QSizeF &size);
@@ -27,6 +34,7 @@ protected:
 
 private:
     bool m_showOrigin = false;
+    float m_groundGrey = 0.2f;
     QImage m_picture;
     QSizeF m_pictureSize;
 };

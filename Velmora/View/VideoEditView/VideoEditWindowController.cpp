@@ -9,6 +9,7 @@
 #include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VEMoviePlayerDisplayView.h"
 #include "View/VideoEditView/VEPlayerCropView.h"
@@ -113,7 +114,7 @@ std::shared_ptr<LMFFMovie> VideoEditWindowController::movie() const
 void VideoEditWindowController::buildWindow()
 {
     auto *layout = new QVBoxLayout(this);
-    m_pictureArea = new QWidget(this);
+    m_pictureArea = new MouseFirstResponderView(this); // a click ends any field's editing
     m_pictureArea->setMinimumSize(640, 300);
     m_pictureArea->setAutoFillBackground(true);
     QPalette grey = m_pictureArea->palette();
@@ -148,6 +149,8 @@ void VideoEditWindowController::buildWindow()
 
     m_editSegment = new QTabBar(this);
     m_editSegment->setAccessibleName(tr("Edit"));
+    // A click on a tab takes the focus, ending any field's editing.
+    m_editSegment->setFocusPolicy(Qt::ClickFocus);
     for (const QString &title :
         { tr("Trim"), tr("Crop"), tr("Watermark"), tr("Subtitle"), tr("Audio") })
         m_editSegment->addTab(title);
@@ -179,7 +182,7 @@ void VideoEditWindowController::buildWindow()
 
 QWidget *VideoEditWindowController::buildTrimTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *row = new QHBoxLayout(tab);
     m_trimStartField = new QLineEdit(tab);
     m_trimStartField->setAccessibleName(tr("Trim start"));
@@ -222,7 +225,7 @@ QWidget *VideoEditWindowController::buildTrimTab()
 
 QWidget *VideoEditWindowController::buildAudioTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *row = new QHBoxLayout(tab);
     m_audioTrackPopBtn = new QComboBox(tab);
     m_audioTrackPopBtn->setAccessibleName(tr("Audio track"));
@@ -682,6 +685,56 @@ void VideoEditWindowController::resetTrimAction()
     endTrimPreview();
     flushProgressTimeLabel();
     flushPlayerProgress();
+}
+
+void VideoEditWindowController::setTrimStart(qint64 time)
+{
+    (void)time; // bounded by boundedTrimStart and kept nowhere
+    flushTrimAttribute();
+}
+
+void VideoEditWindowController::setTrimStop(qint64 time)
+{
+    (void)time; // bounded by boundedTrimStop and kept nowhere
+    flushTrimAttribute();
+}
+
+qint64 VideoEditWindowController::trimDuration() const
+{
+    const auto clip = vcMovie();
+    return clip ? clip->trimDuration() : 0;
+}
+
+qint64 VideoEditWindowController::boundedTrimStart(qint64 time) const
+{
+    const auto m = movie();
+    const int64_t duration = m ? m->duration() : 0;
+    return std::max<int64_t>(
+        std::min<int64_t>(std::min<int64_t>(time, trimStop() - int64_t(kSecond)), duration), 0);
+}
+
+qint64 VideoEditWindowController::boundedTrimStop(qint64 time) const
+{
+    const auto m = movie();
+    const int64_t duration = m ? m->duration() : 0;
+    return std::max<int64_t>(
+        std::min<int64_t>(std::max<int64_t>(time, trimStart() + int64_t(kSecond)), duration), 0);
+}
+
+void VideoEditWindowController::flushTrimAttribute()
+{
+    emit trimAttributeChanged();
+    m_playerProgressBarView->update();
+}
+
+void VideoEditWindowController::leftTrim()
+{
+    setTrimStart(m_player->currentTime());
+}
+
+void VideoEditWindowController::rightTrim()
+{
+    setTrimStop(m_player->currentTime());
 }
 
 void VideoEditWindowController::flushProgressTimeLabel()

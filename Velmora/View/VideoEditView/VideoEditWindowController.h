@@ -23,11 +23,13 @@ class MenuPictureShowView;
 class QAbstractButton;
 class QCheckBox;
 class QColorDialog;
+class FontNameMenu;
 class QFontDialog;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -75,6 +77,9 @@ class VideoEditWindowController : public QDialog,
     Q_PROPERTY(qint64 selectedEndTime READ selectedEndTime WRITE setSelectedEndTime NOTIFY
             selectedTrimChanged)
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(qint64 trimStart READ trimStart WRITE setTrimStart NOTIFY trimAttributeChanged)
+    Q_PROPERTY(qint64 trimStop READ trimStop WRITE setTrimStop NOTIFY trimAttributeChanged)
+    Q_PROPERTY(qint64 trimDuration READ trimDuration NOTIFY trimAttributeChanged)
     // Picture settings.
     Q_PROPERTY(QRectF cropRect READ cropRect WRITE setCropRect NOTIFY cropChanged)
     Q_PROPERTY(QRectF maxCropRect READ maxCropRect NOTIFY cropChanged)
@@ -208,6 +213,25 @@ public:
     bool doSeek() const { return m_doSeek; }
     float volume() const { return m_volume; }
     void setVolume(float volume);
+    // The facade's whole-clip trim keys. They edit nothing: trimStart and trimStop always
+    // read 0, and their setters keep no value and only run flushTrimAttribute (the clip's
+    // kept ranges are its trim list). trimDuration is the clip's section length.
+    qint64 trimStart() const { return 0; }
+    void setTrimStart(qint64 time);
+    qint64 trimStop() const { return 0; }
+    void setTrimStop(qint64 time);
+    qint64 trimDuration() const;
+    // What the setters bound their value to (and then drop): the start to at most
+    // trimStop - 1 s, at most the movie's duration, at least 0; the stop to at least
+    // trimStart + 1 s, at most the movie's duration, at least 0.
+    qint64 boundedTrimStart(qint64 time) const;
+    qint64 boundedTrimStop(qint64 time) const;
+    // Refreshes the three keys and redraws the timeline.
+    void flushTrimAttribute();
+    void resetTrimEdit() { flushTrimAttribute(); }
+    // The player's current time to setTrimStart / setTrimStop.
+    void leftTrim();
+    void rightTrim();
 
     // Actions.
     void doneVideoEdit();
@@ -365,6 +389,9 @@ public:
     QComboBox *effectPopup() const { return m_effectPopup; }
     QComboBox *subtitlePathButton() const { return m_subtitlePathButton; }
     QComboBox *subtitleEncodingPopup() const { return m_subtitleEncodingPopup; }
+    FontNameMenu *subtitleFontPopup() const { return m_subtitleFontPopup; }
+    // Return inserts a line break and Tab a tab character here, unlike in the trim fields.
+    QPlainTextEdit *watermarkTextField() const { return m_watermarkTextField; }
     // Places the two pictures and the overlay for the tab shown.
     void layoutPlayerViews();
     void placeCropView();
@@ -378,6 +405,7 @@ signals:
     void playerProgressChanged();
     void selectedTrimChanged();
     void volumeChanged();
+    void trimAttributeChanged();
     void cropChanged();
     void zoomTypeChanged();
     void effectChanged();
@@ -461,7 +489,7 @@ private:
     QCheckBox *m_enableWatermarkBox = nullptr;
     QComboBox *m_watermarkTypePopup = nullptr;
     QSlider *m_watermarkOpacitySlider = nullptr;
-    QLineEdit *m_watermarkTextField = nullptr;
+    QPlainTextEdit *m_watermarkTextField = nullptr;
     QDoubleSpinBox *m_watermarkFields[4] = {};
     MenuPictureShowView *m_watermarkShowView = nullptr;
     WaterMarkTextViewController *m_watermarkTextController = nullptr;
@@ -470,7 +498,7 @@ private:
     QFontDialog *m_fontPanel = nullptr; // the one font panel, routed by the tab
     QComboBox *m_subtitlePathButton = nullptr;
     QComboBox *m_subtitleEncodingPopup = nullptr;
-    QComboBox *m_subtitleFontPopup = nullptr;
+    FontNameMenu *m_subtitleFontPopup = nullptr;
     QSpinBox *m_subtitleSizeField = nullptr;
     QPushButton *m_subtitleColorButton = nullptr;
     QSlider *m_subtitlePositionSlider = nullptr;

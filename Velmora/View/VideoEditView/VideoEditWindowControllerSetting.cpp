@@ -7,6 +7,8 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/VideoEditPlayer.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppTheme/MouseFirstResponderView.h"
+#include "View/VideoEditView/FontNameMenu.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VEPlayerCropView.h"
 #include "View/VideoEditView/WaterMarkTextViewController.h"
@@ -25,6 +27,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -56,7 +59,7 @@ QPushButton *button(QWidget *parent, const QString &title)
 
 QWidget *VideoEditWindowController::buildCropTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *grid = new QGridLayout(tab);
     m_cropWidthField = new QLineEdit(tab);
     m_cropWidthField->setAccessibleName(tr("Crop width"));
@@ -149,7 +152,7 @@ QWidget *VideoEditWindowController::buildCropTab()
 
 QWidget *VideoEditWindowController::buildWatermarkTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *grid = new QGridLayout(tab);
     m_enableWatermarkBox = new QCheckBox(tr("Watermark"), tab);
     m_watermarkTypePopup = new QComboBox(tab);
@@ -159,8 +162,11 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
     m_watermarkOpacitySlider = new QSlider(Qt::Horizontal, tab);
     m_watermarkOpacitySlider->setAccessibleName(tr("Opacity"));
     m_watermarkOpacitySlider->setRange(0, 100);
-    m_watermarkTextField = new QLineEdit(tab);
+    // A text field of its own: Return inserts a line break and Tab a tab character.
+    m_watermarkTextField = new QPlainTextEdit(tab);
     m_watermarkTextField->setAccessibleName(tr("Watermark text"));
+    m_watermarkTextField->setTabChangesFocus(false);
+    m_watermarkTextField->setFixedHeight(m_watermarkTextField->fontMetrics().lineSpacing() * 3);
     auto *choose = button(tab, tr("Choose Picture…"));
     m_watermarkFontButton = button(tab, tr("Font…"));
     auto *reset = button(tab, tr("Reset Watermark"));
@@ -222,8 +228,10 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
         [this](int index) { setWatermarkType(m_watermarkTypePopup->itemData(index).toInt()); });
     connect(m_watermarkOpacitySlider, &QSlider::sliderMoved, this,
         [this](int v) { setWatermarkOpacity(float(v) / 100.0f); });
-    connect(m_watermarkTextField, &QLineEdit::editingFinished, this,
-        [this] { setWatermarkText(m_watermarkTextField->text()); });
+    connect(m_watermarkTextField, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_watermarkTextField->toPlainText() != watermarkText())
+            setWatermarkText(m_watermarkTextField->toPlainText());
+    });
     connect(choose, &QPushButton::clicked, this, &VideoEditWindowController::changeWatermarkImage);
     connect(m_watermarkFontButton, &QPushButton::clicked, this,
         &VideoEditWindowController::changeWatermarkFont);
@@ -243,8 +251,8 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
         m_enableWatermarkBox->setChecked(enableWatermark());
         m_watermarkTypePopup->setCurrentIndex(m_watermarkTypePopup->findData(watermarkType()));
         m_watermarkOpacitySlider->setValue(int(std::lround(watermarkOpacity() * 100)));
-        if (!m_watermarkTextField->hasFocus())
-            m_watermarkTextField->setText(watermarkText());
+        if (m_watermarkTextField->toPlainText() != watermarkText())
+            m_watermarkTextField->setPlainText(watermarkText());
         const bool text = watermarkType() == VCMovie::TextWatermark;
         m_watermarkTextField->setEnabled(text);
         m_watermarkFontButton->setEnabled(text);
@@ -264,7 +272,7 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
 
 QWidget *VideoEditWindowController::buildSubtitleTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new MouseFirstResponderView;
     auto *grid = new QGridLayout(tab);
     m_subtitlePathButton = new QComboBox(tab);
     m_subtitlePathButton->setAccessibleName(tr("Subtitle file"));
@@ -272,7 +280,7 @@ QWidget *VideoEditWindowController::buildSubtitleTab()
     m_subtitleEncodingPopup->setAccessibleName(tr("Encoding"));
     for (const auto &entry : SubtitleTextEncoding::subtitleeEncodings())
         m_subtitleEncodingPopup->addItem(entry.name, qulonglong(entry.encoding));
-    m_subtitleFontPopup = new QComboBox(tab);
+    m_subtitleFontPopup = new FontNameMenu(tab);
     m_subtitleFontPopup->setAccessibleName(tr("Subtitle font"));
     m_subtitleFontPopup->addItems(QFontDatabase::families());
     m_subtitleSizeField = new QSpinBox(tab);

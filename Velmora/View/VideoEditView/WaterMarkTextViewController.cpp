@@ -1,5 +1,7 @@
 #include "View/VideoEditView/WaterMarkTextViewController.h"
 
+#include "View/VideoEditView/FontNameMenu.h"
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -8,7 +10,7 @@
 
 WaterMarkTextViewController::WaterMarkTextViewController(QWidget *parent)
     : QFrame(parent, Qt::Popup)
-    , m_fontButton(new QComboBox(this))
+    , m_fontButton(new FontNameMenu(this, true))
     , m_sizeButton(new QComboBox(this))
     , m_textColorWell(new QPushButton(this))
 {
@@ -46,8 +48,10 @@ void WaterMarkTextViewController::setWellColor(const QColor &color)
 void WaterMarkTextViewController::updateTextMediaAttributes(const QFont &font, const QColor &color)
 {
     const int family = m_fontButton->findText(font.family());
-    if (family >= 0)
+    if (family >= 0) {
         m_fontButton->setCurrentIndex(family);
+        m_fontButton->clearStyledTitle(family);
+    }
     setWellColor(color);
     const int size = m_sizeButton->findText(QString::asprintf("%.0f", font.pointSizeF()));
     m_sizeButton->setCurrentIndex(size);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class FontNameMenu;
 class QComboBox;
 class QPushButton;
 
@@ -22,7 +23,7 @@ public:
 
     static const QStringList &fontSizes();
 
-    QComboBox *fontButton() const { return m_fontButton; }
+    FontNameMenu *fontButton() const { return m_fontButton; }
     QComboBox *sizeButton() const { return m_sizeButton; }
     QPushButton *textColorWell() const { return m_textColorWell; }
     QColor textColor() const { return m_textColor; }
@@ -35,8 +36,8 @@ public:
     {
         m_colorChosen = std::move(chosen);
     }
-    // The menus and the well show the clip's font, size and colour; a size not in the list
-    // leaves the size menu without a selection.
+    // The menus and the well show the clip's font, size and colour (the selected font item
+    // in its plain title); a size not in the list leaves the size menu without a selection.
     void updateTextMediaAttributes(const QFont &font, const QColor &color);
     // The font of the menus' selections.
     QFont selectedFont() const;
@@ -48,7 +49,7 @@ public:
 private:
     void setWellColor(const QColor &color);
 
-    QComboBox *m_fontButton;
+    FontNameMenu *m_fontButton;
     QComboBox *m_sizeButton;
     QPushButton *m_textColorWell;
     QColor m_textColor = Qt::white;

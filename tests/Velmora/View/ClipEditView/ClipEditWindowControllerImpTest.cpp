@@ -32,9 +32,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +135,14 @@ struct ChapterEditor : ::testing::Test
     {
         return ContentFixtures::mergedOf(chapters);
     }
+    // Opens the editor on clip and waits until its worker has opened the source.
+    void openOn(const std::shared_ptr<MediaData> &clip)
+    {
+        ASSERT_TRUE(editor->showWindowWithMediaData(clip));
+        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); }, Between::ProcessEvents,
+            std::chrono::seconds(30)));
+        ASSERT_TRUE(editor->isOpen());
+    }
     // Waits until an apply's pieces, made on a worker, have been put in (or refused).
     void applied()
     {
@@ -166,7 +181,7 @@ TEST_F(ChapterEditor, OpensOnTheWholeSourceWithAMarkerAtEverySectionBoundary)
     addTitle({ a });
     addTitle({ b });
     EXPECT_EQ(ControllerFunction::clipEditController(), editor);
-    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    openOn(a);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
     std::vector<int64_t> times;
@@ -184,7 +199,7 @@ TEST_F(ChapterEditor, OpensOnTheWholeSourceWithAMarkerAtEverySectionBoundary)
 TEST_F(ChapterEditor, MarkersKeepASecondFromEachOther)
 {
     addTitle({ a, b });
-    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    openOn(a);
     const struct
     {
         double at;
@@ -229,10 +244,34 @@ TEST_F(ChapterEditor, MarkersKeepASecondFromEachOther)
         eventually([&] { return editor->player()->currentTime() == 0; }, Between::ProcessEvents));
 }
 
+TEST_F(ChapterEditor, AClickOnTheGroundEndsTheMarkerFieldsEditing)
+{
+    addTitle({ a, b });
+    openOn(a);
+    editor->activateWindow();
+    ASSERT_TRUE(eventually([&] { return editor->isActiveWindow(); }, Between::ProcessEvents));
+    editor->setSelectedMarker(editor->markerArray()[1]);
+    QLineEdit *field = editor->markTimeField();
+    ASSERT_TRUE(field->isEnabled());
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, "4.5");
+    EXPECT_EQ(editor->selectedMarkerTime(), 3 * s); // typed, not yet taken
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(editor->selectedMarkerTime(), int64_t(4.5 * s));
+    // No control has the focus: the arrow keys move the playhead again.
+    playheadAt(2 * s);
+    QTest::keyClick(editor.get(), Qt::Key_Right);
+    EXPECT_TRUE(eventually(
+        [&] { return editor->player()->currentTime() == 2 * s + 50000; }, Between::ProcessEvents));
+}
+
 TEST_F(ChapterEditor, FastArrowKeysStepFromEachOther)
 {
     addTitle({ a, b });
-    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    openOn(a);
     // Played a little, the sound output holds samples when it is paused; right after a seek
     // the movie's clock reads the seek's time less those until its queue runs the seek. Keys
     // that come meanwhile still step from the last seek.
@@ -281,7 +320,10 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
             title = addTitle({ a });
             other = addTitle({ b });
         }
-        ASSERT_TRUE(editor->showWindowWithMediaData(a));
+        openOn(a);
+        QImage stale(8, 8, QImage::Format_RGB32);
+        stale.fill(Qt::red);
+        a->setPreviewImage(stale);
         if (!c.innerMarker) {
             editor->setSelectedMarker(editor->markerArray()[1]);
             editor->deleteMarker();
@@ -339,6 +381,23 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
                 : "Do you want to apply the chapter markers to Submenu ?"));
         EXPECT_TRUE(questions.front().contains("This will reset the video edit."));
         EXPECT_EQ(questions.front().contains("other titles"), bool(other));
+        // Thumbnails (made on the worker): a reused opening clip shows its first piece now;
+        // every new clip shows its own.
+        const bool reused = !c.innerMarker || c.chapter == c.toVideo;
+        if (reused) {
+            const auto pieces = a->segmentMovies();
+            ASSERT_FALSE(pieces.empty());
+            const QImage expected = MediaData::thumbnailForVcMovie(pieces.front());
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(a->previewImage(), expected);
+        }
+        for (const auto &section : source->mediaSectionArray()) {
+            const auto made = section->associatedMedia();
+            ASSERT_TRUE(made);
+            EXPECT_FALSE(made->previewImage().isNull());
+            EXPECT_NE(made->previewImage(), stale);
+            EXPECT_NE(made->previewImage(), MediaData::defaultImage());
+        }
         TearDown();
         list.resetPlacement();
         questions.clear();
@@ -348,10 +407,131 @@ TEST_F(ChapterEditor, AppliesSplitTheSourceAndReplaceItsRows)
     }
 }
 
+// The source's file stands in for one on a path that takes long to read: a FIFO, whose
+// opening waits until a writer comes. Nothing of the editor may wait for it on the window's
+// thread.
+struct SlowSource
+{
+    explicit SlowSource(const QString &at)
+        : path(at)
+        , real(at + ".real")
+    {
+        EXPECT_TRUE(QFile::rename(path, real));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    ~SlowSource() { restore(); }
+    // Lets the reader that waits in its opening go on: it reads an empty file.
+    bool release()
+    {
+        // Succeeds only once a reader waits on the FIFO.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+    void restore()
+    {
+        if (!QFileInfo::exists(real))
+            return;
+        QFile::remove(path);
+        QFile::rename(real, path);
+    }
+    QString path, real;
+};
+
+// A timer the window's thread runs while the worker waits: the thread keeps taking events.
+bool windowThreadRunsEvents()
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    return eventually([&] { return fired; }, Between::ProcessEvents);
+}
+
+TEST_F(ChapterEditor, TheSourceIsOpenedOffTheWindowsThread)
+{
+    const auto title = addTitle({ a, b });
+    {
+        SlowSource slow(file);
+        // The call returns while the source cannot be read yet; the sheet shows it is busy.
+        ASSERT_TRUE(editor->showWindowWithMediaData(a));
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->isLoading());
+        EXPECT_FALSE(editor->busyLabel()->isHidden());
+        EXPECT_EQ(editor->busyLabel()->text(), "Opening the video…");
+        // No picture yet: the frame view shows its grey 0.12 ground.
+        const QImage ground = editor->movieDisplayView()->grab().toImage();
+        EXPECT_NEAR(qRed(ground.pixel(1, 1)), 31, 1);
+        EXPECT_EQ(qRed(ground.pixel(1, 1)), qBlue(ground.pixel(1, 1)));
+        EXPECT_EQ(editor->markerArray().size(), 3u);
+        EXPECT_EQ(editor->playerProgressView()->duration(), 6 * s);
+        EXPECT_TRUE(windowThreadRunsEvents());
+        EXPECT_TRUE(editor->isLoading());
+        // The markers can be worked on meanwhile.
+        editor->setSelectedMarker(editor->markerArray()[1]);
+        EXPECT_FALSE(editor->preMarkerEnable());
+
+        // The file turns out unreadable: a message, the sheet closes, nothing changed.
+        ASSERT_TRUE(eventually([&] { return slow.release(); }, Between::ProcessEvents));
+        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); }, Between::ProcessEvents,
+            std::chrono::seconds(30)));
+        EXPECT_FALSE(editor->isOpen());
+        EXPECT_FALSE(editor->isVisible());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().startsWith("The video cannot be opened"));
+        EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 3 }, { 3, 6 } }));
+        EXPECT_EQ(title->mediaDataArray(), (std::vector<std::shared_ptr<MediaData>> { a, b }));
+        EXPECT_TRUE(editedMarks.empty());
+
+        // Cancelled while the source is being opened: the sheet closes at once, and the late
+        // result plays nothing.
+        ASSERT_TRUE(editor->showWindowWithMediaData(a));
+        EXPECT_TRUE(editor->isLoading());
+        editor->cancelButtonAction();
+        EXPECT_FALSE(editor->isOpen());
+        EXPECT_FALSE(editor->isLoading());
+        ASSERT_TRUE(eventually([&] { return slow.release(); }, Between::ProcessEvents));
+    }
+    // Readable again: the next opening plays, busy no more.
+    openOn(a);
+    EXPECT_TRUE(editor->busyLabel()->isHidden());
+    EXPECT_TRUE(editor->player()->isPlay());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(eventually(
+        [&] { return !editor->movieDisplayView()->picture().isNull(); }, Between::ProcessEvents));
+}
+
+TEST_F(ChapterEditor, AnApplyOnASlowSourceLeavesTheWindowFree)
+{
+    const auto title = addTitle({ a, b });
+    openOn(a);
+    playheadAt(int64_t(1.5 * s));
+    editor->addMarkButtonAction();
+    SlowSource slow(file);
+    // The pieces (and the reused clip's thumbnail) wait on the file on the worker; the sheet
+    // shows it is busy and the window's thread goes on.
+    editor->applyToSubmenuAction();
+    ASSERT_TRUE(editor->isApplying());
+    EXPECT_FALSE(editor->busyLabel()->isHidden());
+    EXPECT_EQ(editor->busyLabel()->text(), "Applying the chapter markers…");
+    EXPECT_TRUE(windowThreadRunsEvents());
+    EXPECT_TRUE(editor->isApplying());
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 3 }, { 3, 6 } }));
+    ASSERT_TRUE(eventually([&] { return slow.release(); }, Between::ProcessEvents));
+    applied();
+    EXPECT_TRUE(editor->isOpen());
+    EXPECT_TRUE(editor->busyLabel()->isHidden());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith("The chapter markers cannot be applied"));
+    EXPECT_EQ(rangesOf(*source), (Ranges { { 0, 3 }, { 3, 6 } }));
+    EXPECT_EQ(title->mediaDataArray(), (std::vector<std::shared_ptr<MediaData>> { a, b }));
+    EXPECT_TRUE(editedMarks.empty());
+}
+
 TEST_F(ChapterEditor, ThePiecesAreMadeOffTheWindowsThread)
 {
     const auto title = addTitle({ a, b });
-    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    openOn(a);
     playheadAt(int64_t(1.5 * s));
     editor->addMarkButtonAction();
     editor->applyToVideoAction();
@@ -371,7 +551,7 @@ TEST_F(ChapterEditor, ThePiecesAreMadeOffTheWindowsThread)
 TEST_F(ChapterEditor, DecliningOrAFailedPieceChangesNothing)
 {
     const auto title = addTitle({ a, b });
-    ASSERT_TRUE(editor->showWindowWithMediaData(a));
+    openOn(a);
     answerApply = false;
     editor->applyToSubmenuAction();
     applied();
@@ -403,7 +583,7 @@ TEST_F(ChapterEditor, AppliedMarkersReachTheDisc)
         SCOPED_TRACE(c.toVideo ? "video" : "sub-menu");
         SetUp();
         addTitle({ a, b });
-        ASSERT_TRUE(editor->showWindowWithMediaData(a));
+        openOn(a);
         playheadAt(int64_t(1.5 * s));
         ASSERT_TRUE(editor->addMarkButtonEnable());
         editor->addMarkButtonAction();

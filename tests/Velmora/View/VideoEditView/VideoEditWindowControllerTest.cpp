@@ -10,6 +10,7 @@
 #include <AppExtention/Convert/VCVideoConverter.h>
 #include <AppExtention/Convert/VideoEditPlayer.h>
 #include <AppExtention/Function/ControllerFunction.h>
+#include <View/VideoEditView/FontNameMenu.h>
 #include <View/VideoEditView/MenuPictureShowView.h>
 #include <View/VideoEditView/VEMoviePlayerDisplayView.h>
 #include <View/VideoEditView/VEPlayerCropView.h>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -34,11 +36,14 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -912,6 +917,208 @@ TEST_F(Sheet, TheTitleStreamShowsTheWatermarkAndSubtitleWhereTheSheetShowedThem)
     const QImage later = frameAt(out, 3.6, "watermark-only.png");
     EXPECT_TRUE(regionOf(later, isWhite).isEmpty());
     EXPECT_TRUE(near(regionOf(later, isRed), shownMark, 0.03));
+}
+
+TEST_F(Sheet, FontMenusDrawEachNameInItsOwnFontWhileOpen)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(4)));
+    const struct
+    {
+        const char *menu;
+        FontNameMenu *box;
+        bool currentWhenNoneHighlighted; // the watermark popover's menu also clears its button's
+    } menus[] = {
+        { "watermark font", sheet->watermarkTextController()->fontButton(), true },
+        { "subtitle font", sheet->subtitleFontPopup(), false },
+    };
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.menu);
+        FontNameMenu *box = m.box;
+        ASSERT_GE(box->count(), 2);
+        const auto styled = [box] {
+            int n = 0;
+            for (int i = 0; i < box->count(); ++i)
+                n += box->isStyled(i) ? 1 : 0;
+            return n;
+        };
+        const auto styledRight = [box](int i) {
+            const QFont font = box->itemData(i, Qt::FontRole).value<QFont>();
+            return font.family() == box->itemText(i) && font.pointSize() == 11;
+        };
+        box->setCurrentIndex(0);
+        box->showPopup();
+        EXPECT_EQ(styled(), box->count());
+        EXPECT_TRUE(styledRight(0));
+        EXPECT_TRUE(styledRight(box->count() - 1));
+        // Closed on a highlighted item: that item alone reads plain.
+        const int last = box->count() - 1;
+        box->view()->setCurrentIndex(box->model()->index(last, 0));
+        box->hidePopup();
+        EXPECT_FALSE(box->isStyled(last));
+        EXPECT_EQ(styled(), box->count() - 1);
+        // Opened again, it is styled again; closed with none highlighted.
+        box->showPopup();
+        EXPECT_EQ(styled(), box->count());
+        box->view()->setCurrentIndex(QModelIndex());
+        box->hidePopup();
+        EXPECT_EQ(box->isStyled(box->currentIndex()), !m.currentWhenNoneHighlighted);
+        EXPECT_EQ(styled(), box->count() - (m.currentWhenNoneHighlighted ? 1 : 0));
+    }
+    // The popover's menu shows the clip's font as a plain title.
+    WaterMarkTextViewController *text = sheet->watermarkTextController();
+    FontNameMenu *fonts = text->fontButton();
+    fonts->showPopup();
+    fonts->hidePopup();
+    const int other = fonts->count() - 1;
+    ASSERT_TRUE(fonts->isStyled(0) || fonts->isStyled(other));
+    const int chosen = fonts->isStyled(other) ? other : 0;
+    text->updateTextMediaAttributes(QFont(fonts->itemText(chosen), 30), Qt::white);
+    EXPECT_EQ(fonts->currentIndex(), chosen);
+    EXPECT_FALSE(fonts->isStyled(chosen));
+}
+
+TEST_F(Sheet, ReturnAndTabInsertInTheWatermarkTextButEndTheTrimFields)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(2);
+    sheet->setEnableWatermark(true);
+    sheet->setWatermarkType(VCMovie::TextWatermark);
+    QPlainTextEdit *field = sheet->watermarkTextField();
+    ASSERT_TRUE(field->isEnabled());
+    sheet->activateWindow();
+    ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, Between::ProcessEvents));
+    field->setFocus();
+    QTest::keyClicks(field, "AB");
+    const double oneLine = sheet->vcMovie()->watermarkTextDisplaySize().height();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, "C");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClicks(field, "D");
+    EXPECT_EQ(sheet->vcMovie()->watermarkText(), "AB\nC\tD");
+    EXPECT_TRUE(sheet->isVisible()); // Return pressed no button
+    EXPECT_GT(sheet->vcMovie()->watermarkTextDisplaySize().height(), 1.5 * oneLine);
+    EXPECT_EQ(field->toPlainText(), "AB\nC\tD");
+
+    // The trim fields: Tab ends the editing, applies the edge and goes on; Return ends it
+    // too and, Done being the sheet's default button, closes the sheet.
+    sheet->editSegment()->setCurrentIndex(0);
+    pauseAt(1 * s);
+    buttonNamed("Add")->click();
+    const auto clip = sheet->vcMovie();
+    const auto ranges = [&clip] {
+        std::vector<std::pair<double, double>> out;
+        for (const auto &r : clip->trimArray())
+            out.emplace_back(r->start(), r->stop());
+        return out;
+    };
+    ASSERT_EQ(ranges(), (std::vector<std::pair<double, double>> { { 1, 2 } }));
+    QLineEdit *end = sheet->trimEndFiled();
+    end->setFocus();
+    end->selectAll();
+    QTest::keyClicks(end, "00:00:04");
+    QTest::keyClick(end, Qt::Key_Tab);
+    EXPECT_FALSE(end->text().contains('\t'));
+    EXPECT_EQ(ranges(), (std::vector<std::pair<double, double>> { { 1, 4 } }));
+    EXPECT_TRUE(sheet->isVisible());
+    QLineEdit *start = sheet->trimStartField();
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, "00:00:02");
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(ranges(), (std::vector<std::pair<double, double>> { { 2, 4 } }));
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+}
+
+TEST_F(Sheet, TheWholeClipTrimKeysEditNothing)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    pauseAt(1 * s);
+    buttonNamed("Add")->click();
+    const auto before = kept();
+    const double duration = double(movie()->duration());
+    EXPECT_NEAR(double(sheet->trimDuration()), double(sheet->importMovieStop()), 1);
+    QSignalSpy refreshed(sheet.get(), &VideoEditWindowController::trimAttributeChanged);
+    const struct
+    {
+        double seconds;
+        double boundedStart; // at most trimStop (0) - 1 s, at most the duration, at least 0
+        double boundedStop; // at least trimStart (0) + 1 s, at most the duration, at least 0
+    } cases[] = {
+        { -5, 0, 1 },
+        { 0, 0, 1 },
+        { 0.5, 0, 1 },
+        { 3, 0, 3 },
+        { 100, 0, duration / s },
+    };
+    int refreshes = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const auto time = qint64(c.seconds * s);
+        EXPECT_NEAR(double(sheet->boundedTrimStart(time)) / s, c.boundedStart, 1e-6);
+        EXPECT_NEAR(double(sheet->boundedTrimStop(time)) / s, c.boundedStop, 1e-6);
+        EXPECT_TRUE(sheet->setProperty("trimStart", time));
+        EXPECT_TRUE(sheet->setProperty("trimStop", time));
+        refreshes += 2;
+        EXPECT_EQ(sheet->property("trimStart").toLongLong(), 0);
+        EXPECT_EQ(sheet->property("trimStop").toLongLong(), 0);
+        EXPECT_EQ(kept(), before);
+    }
+    pauseAt(3 * s);
+    sheet->leftTrim();
+    sheet->rightTrim();
+    sheet->resetTrimEdit();
+    refreshes += 3;
+    EXPECT_EQ(refreshed.count(), refreshes);
+    EXPECT_EQ(sheet->trimStart(), 0);
+    EXPECT_EQ(sheet->trimStop(), 0);
+    EXPECT_EQ(kept(), before);
+    EXPECT_EQ(sheet->vcMovie()->trimStart(), sheet->importMovieStart());
+    EXPECT_EQ(sheet->vcMovie()->trimStop(), sheet->importMovieStop());
+}
+
+TEST_F(Sheet, AClickBesideAFieldEndsItsEditing)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(4)));
+    sheet->editSegment()->setCurrentIndex(1);
+    sheet->activateWindow();
+    ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, Between::ProcessEvents));
+    const double sourceWidth = sheet->maxCropRect().width();
+    ASSERT_GT(sourceWidth, 200);
+    QWidget *picture = sheet->originPlayerView()->parentWidget();
+    QTabBar *tabs = sheet->editSegment();
+    const struct
+    {
+        const char *ground;
+        std::function<void()> click;
+    } grounds[] = {
+        { "the picture area",
+            [&] { QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(2, 2)); } },
+        { "the tab's page",
+            [&] {
+                QWidget *cropPage = sheet->findChild<QWidget *>("crop");
+                ASSERT_TRUE(cropPage);
+                QTest::mouseClick(cropPage, Qt::LeftButton, {},
+                    QPoint(cropPage->width() - 2, cropPage->height() - 2));
+            } },
+        { "the tab bar",
+            [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); } },
+    };
+    int width = 200;
+    for (const auto &g : grounds) {
+        SCOPED_TRACE(g.ground);
+        QLineEdit *field = sheet->cropWidthField();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(width));
+        EXPECT_NE(int(sheet->cropRectWidth()), width); // typed, not yet taken
+        g.click();
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(int(sheet->cropRectWidth()), width);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        width += 20;
+    }
 }
 
 } // namespace
