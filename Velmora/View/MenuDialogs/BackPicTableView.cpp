@@ -77,8 +77,8 @@ int BackPicTableView::rowsFor(int count)
 
 float BackPicTableView::heightFor(int count, float scrollWidth, float scrollHeight)
 {
-    return std::max(scrollHeight,
-        2.0f * gapForWidth(scrollWidth) + float(rowsFor(count)) * float(cellHeight));
+    return std::max(
+        scrollHeight, 2.0f * gapForWidth(scrollWidth) + float(rowsFor(count)) * float(cellHeight));
 }
 
 QRectF BackPicTableView::cellFrame(int index, float gap)

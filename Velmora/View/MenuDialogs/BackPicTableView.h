@@ -63,8 +63,8 @@ public:
     static QList<int> validIndexes(const QList<int> &indexes, int count);
     // Takes the pictures at the (valid) positions out and puts them back as one block, in
     // their order, at insertion index k of the list before the move.
-    static void reorder(std::vector<std::shared_ptr<BackPictureItem>> &pictures,
-        const QList<int> &indexes, int k);
+    static void reorder(
+        std::vector<std::shared_ptr<BackPictureItem>> &pictures, const QList<int> &indexes, int k);
 
     float gap() const { return m_gap; }
     int rowCount() const { return m_rowCount; }

@@ -382,8 +382,8 @@ TEST_F(BackgroundPictureWindow, TheListReordersAndDeletesPictures)
     // Dragging A behind D, then G to the front.
     BackPicTableView *list = dialog->listTableView();
     const auto dragEnd = [&](int index, int k) {
-        const QPointF inLeftHalf = BackPicTableView::cellFrame(k, list->gap()).topLeft()
-            + QPointF(20, 45);
+        const QPointF inLeftHalf
+            = BackPicTableView::cellFrame(k, list->gap()).topLeft() + QPointF(20, 45);
         list->doOwnDragEndedAt(
             list->mapToGlobal(inLeftHalf.toPoint()), BackPicTableView::dragData({ index }));
     };
