@@ -133,7 +133,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     auto *slideTab = new QWidget;
     m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
     m_slideshowLabel = new QLabel(slideTab);
-    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow pictures"));
+    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow length"));
     m_renderPopUpBtn = new QComboBox(slideTab);
     m_renderPopUpBtn->setAccessibleName(QStringLiteral("Transition"));
     m_renderPopUpBtn->addItems(TransitionManager::manager().allCompositionNamesResort());

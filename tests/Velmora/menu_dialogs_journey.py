@@ -1,0 +1,316 @@
+#!/usr/bin/python3
+"""The menu page's background picture and music sheets as a person uses them.
+
+Makes the menu editor journey's project (one 16:9 page of three titles), a blue and a
+yellow photo and a two-second tone with ffmpeg, and opens the project in the installed
+program under an Xvfb of its own. On the "menu" tab, with real pointer events on the
+controls AT-SPI finds: "Background" opens the background sheet; on its "Slideshow" tab the
+slideshow switch is turned on, "Add Pictures…" opens the file panel, both photos are typed
+into its file name field and opened, the picture list shows a cell for each, and "Apply"
+closes the sheet. "Music" opens the music sheet; "Choose…" opens its file panel, the tone
+is opened, the fade-in is set to "1 s", and "Apply" closes it. Closing the window answers
+the save question with "Save"; plistutil reads the saved package, whose page shows the
+slideshow of the two photos in that order and plays the tone. Screenshots of both sheets go
+into BUILD_DIR/screenshots.
+
+    menu_dialogs_journey.py INSTALL_PREFIX BUILD_DIR PROJECT_MAKER
+"""
+import os
+import plistlib
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import main_window_journey as journey  # noqa: E402
+
+
+def xdo(*args):
+    subprocess.run(['xdotool', *[str(a) for a in args]], check=True, timeout=30)
+
+
+def click(pyatspi, node):
+    """A real click in the middle of the control."""
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdo('mousemove', box.x + box.width // 2, box.y + box.height // 2)
+    xdo('click', 1)
+
+
+def window_named(pyatspi, role, title):
+    """The program's window of that role and title while it is on the screen (a closed sheet
+    stays known to AT-SPI, hidden)."""
+    app = journey.application(pyatspi)
+    if not app:
+        return None
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        if (window is not None and window.getRoleName() == role and window.name == title
+                and shown(window)):
+            return window
+    return None
+
+
+def shown(node):
+    import pyatspi
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def find_shown(node, role, name, depth=0):
+    """The first control of that role and name that is on the screen."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if node.getRoleName() == role and node.name == name and shown(node):
+            return node
+        for i in range(node.childCount):
+            found = find_shown(node.getChildAtIndex(i), role, name, depth + 1)
+            if found:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def find_all(node, role, depth=0):
+    if node is None or depth > 40:
+        return []
+    found = []
+    try:
+        if node.getRoleName() == role:
+            found.append(node)
+        for i in range(node.childCount):
+            found += find_all(node.getChildAtIndex(i), role, depth + 1)
+    except Exception:
+        pass
+    return found
+
+
+def open_in_panel(pyatspi, title, typed):
+    """Types into the file name field of the file panel of that title and opens it."""
+    panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+    if not panel:
+        return False
+    fields = [f for f in find_all(panel, 'text') if shown(f)]
+    names = [f for f in fields if 'file name' in (f.name or '').lower()]
+    field = (names or fields or [None])[-1]
+    if not field:
+        return False
+    field.queryEditableText().setTextContents(typed)
+    button = journey.eventually(lambda: find_shown(panel, 'push button', 'Open'), 10)
+    if not button:
+        return False
+    click(pyatspi, button)
+    return journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30) is not None
+
+
+def shot(path):
+    subprocess.run(['import', '-window', 'root', path], timeout=60)
+
+
+def media(home):
+    """Two photos and a tone made by ffmpeg; their paths."""
+    folder = os.path.join(home, 'media')
+    os.makedirs(folder, exist_ok=True)
+    photos = []
+    for name, colour in (('blue', '0x0000c8'), ('yellow', '0xdcdc00')):
+        path = os.path.join(folder, name + '.png')
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                        'color=c=%s:size=640x360' % colour, '-frames:v', '1', path],
+                       check=True, timeout=120)
+        photos.append(path)
+    tone = os.path.join(folder, 'tone.wav')
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                    'sine=frequency=440:sample_rate=48000:duration=2', '-c:a', 'pcm_s16le',
+                    tone], check=True, timeout=120)
+    return photos, tone
+
+
+def saved_archive(package):
+    """The saved project's objects, read by plistutil as XML."""
+    data = os.path.join(package, 'project.data')
+    xml = subprocess.run(['plistutil', '-i', data, '-o', '-', '-f', 'xml'],
+                         capture_output=True, timeout=60)
+    if xml.returncode != 0 or not xml.stdout:
+        xml = subprocess.run(['plistutil', '-i', data, '-o', '-'], capture_output=True,
+                             timeout=60, check=True)
+    return plistlib.loads(xml.stdout)['$objects']
+
+
+def uid(v):
+    """The object index of a reference (a UID in binary, a CF$UID dictionary in XML), or
+    None for a plain value."""
+    if isinstance(v, plistlib.UID):
+        return v.data
+    if isinstance(v, dict) and list(v.keys()) == ['CF$UID']:
+        return v['CF$UID']
+    return None
+
+
+def value(objects, v):
+    index = uid(v)
+    return v if index is None else objects[index]
+
+
+def of_class(objects, name):
+    found = []
+    for obj in objects:
+        if isinstance(obj, dict) and '$class' in obj:
+            if value(objects, obj['$class']).get('$classname') == name:
+                found.append(obj)
+    return found
+
+
+def strings_under(objects, v, depth=0):
+    """Every string reachable from the value."""
+    if depth > 8:
+        return []
+    v = value(objects, v)
+    if isinstance(v, str):
+        return [v]
+    found = []
+    if isinstance(v, dict):
+        for key, item in v.items():
+            if key != '$class':
+                found += strings_under(objects, item, depth + 1)
+    elif isinstance(v, list):
+        for item in v:
+            found += strings_under(objects, item, depth + 1)
+    return found
+
+
+def inside(prefix, build, home, maker):
+    import pyatspi
+    shots = os.path.join(build, 'screenshots')
+    os.makedirs(shots, exist_ok=True)
+    check = journey.check_with_screenshot(os.path.join(shots, 'menu-dialogs-journey-failed.png'))
+    package, _ = journey.make_package(home, maker)
+    check(os.path.isdir(package), 'the project of three titles is made')
+    photos, tone = media(home)
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
+    program = None
+    try:
+        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora'), package],
+                                   env=os.environ)
+        window = journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey'))
+        check(window, 'the window "Journey" is shown')
+        tab = journey.find(window, 'page tab', 'menu')
+        check(tab, 'the "menu" tab')
+        click(pyatspi, tab)
+
+        # The background sheet, its slideshow tab, two photos through the file panel.
+        background = journey.eventually(lambda: find_shown(window, 'push button', 'Background'))
+        check(background, 'the menu tab\'s "Background" button')
+        click(pyatspi, background)
+        sheet = journey.eventually(
+            lambda: window_named(pyatspi, 'dialog', 'Background Picture'), 30)
+        check(sheet, 'the "Background Picture" sheet opens')
+        slides = journey.eventually(lambda: find_shown(sheet, 'page tab', 'Slideshow'), 10)
+        check(slides, 'its "Slideshow" tab')
+        click(pyatspi, slides)
+        switch = journey.eventually(
+            lambda: find_shown(sheet, 'check box', 'Use picture slideshow'), 10)
+        check(switch, 'the slideshow switch')
+        if not switch.getState().contains(pyatspi.STATE_CHECKED):
+            click(pyatspi, switch)
+        check(journey.eventually(lambda: switch.getState().contains(pyatspi.STATE_CHECKED), 10),
+              'the slideshow switch is on')
+        add = find_shown(sheet, 'push button', 'Add Pictures…')
+        check(add, 'the "Add Pictures…" button')
+        click(pyatspi, add)
+        check(open_in_panel(pyatspi, 'Add Pictures', ' '.join('"%s"' % p for p in photos)),
+              'both photos are opened in the file panel')
+        listed = journey.find(sheet, None, 'Slideshow pictures')
+        check(listed, 'the picture list')
+        def cells():
+            found = [journey.find(listed, None, os.path.basename(p)) for p in photos]
+            return found if all(found) else None
+        check(journey.eventually(cells, 30), 'the list shows a cell for each photo')
+        shot(os.path.join(shots, 'menu-dialogs-journey-background.png'))
+        apply = find_shown(sheet, 'push button', 'Apply')
+        check(apply, 'the sheet\'s "Apply"')
+        click(pyatspi, apply)
+        check(journey.eventually(
+            lambda: not window_named(pyatspi, 'dialog', 'Background Picture'), 30) is not None,
+            '"Apply" closes the background sheet')
+
+        # The music sheet: a tone through its file panel, a fade-in of one second.
+        music = journey.eventually(lambda: find_shown(window, 'push button', 'Music'))
+        check(music, 'the menu tab\'s "Music" button')
+        click(pyatspi, music)
+        sheet = journey.eventually(
+            lambda: window_named(pyatspi, 'dialog', 'Background Music'), 30)
+        check(sheet, 'the "Background Music" sheet opens')
+        choose = find_shown(sheet, 'push button', 'Choose music')
+        check(choose, 'the "Choose…" button')
+        click(pyatspi, choose)
+        check(open_in_panel(pyatspi, 'Choose Music', tone), 'the tone is opened in the file panel')
+        # Read off the window: its controls come alive once the file is open.
+        play = find_shown(sheet, 'push button', 'Play')
+        check(play, 'the music sheet\'s "Play"')
+        check(journey.eventually(lambda: play.getState().contains(pyatspi.STATE_ENABLED), 30),
+              'the tone is read and the sheet can play it')
+        # A popup is known by what it shows: the fade-in's "3 s" comes first, then the
+        # fade-out's.
+        popups = [c for c in find_all(sheet, 'combo box') if shown(c) and c.name == '3 s']
+        check(len(popups) == 2, 'the fade popups show "3 s"')
+        fade = popups[0]
+        click(pyatspi, fade)
+        entry = journey.eventually(lambda: find_shown(journey.application(pyatspi), 'menu item',
+                                                      '1 s')
+                                   or find_shown(journey.application(pyatspi), 'list item',
+                                                 '1 s'), 10)
+        check(entry, 'the fade-in popup lists "1 s"')
+        click(pyatspi, entry)
+        check(journey.eventually(lambda: fade.name == '1 s', 10), 'the fade-in shows "1 s"')
+        shot(os.path.join(shots, 'menu-dialogs-journey-music.png'))
+        apply = find_shown(sheet, 'push button', 'Apply')
+        check(apply, 'the music sheet\'s "Apply"')
+        click(pyatspi, apply)
+        check(journey.eventually(
+            lambda: not window_named(pyatspi, 'dialog', 'Background Music'), 30) is not None,
+            '"Apply" closes the music sheet')
+        check(journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey*'), 20),
+              'the window is marked edited')
+
+        check(journey.close_window('Journey'), 'the window is asked to close')
+        question = journey.eventually(lambda: journey.find(journey.application(pyatspi),
+                                                           'push button', 'Save'), 30)
+        check(question, 'closing asks the save question')
+        question.queryAction().doAction(0)
+        check(journey.eventually(lambda: program.poll() is not None, 60),
+              '"Save" saves and ends the program')
+
+        objects = saved_archive(package)
+        pages = [p for p in of_class(objects, 'DVDPage')
+                 if value(objects, p.get('use_menu_drawer'))]
+        check(len(pages) == 1, 'one saved page shows its slideshow (%d)' % len(pages))
+        drawer = value(objects, pages[0]['menu_drawer'])
+        items = value(objects, drawer['imageItemArray'])
+        paths = [value(objects, value(objects, i)['path']) for i in items.get('NS.objects', [])]
+        print('saved slideshow:', paths, flush=True)
+        check([os.path.basename(p) for p in paths] == ['blue.png', 'yellow.png'],
+              'the saved slideshow holds the two photos in order: %s' % paths)
+        # The music is the tone, its copy kept inside the package.
+        sound = strings_under(objects, pages[0].get('music'))
+        kept = {name for _, _, names in os.walk(package) for name in names}
+        copies = [s for s in sound if s.endswith('.wav') and os.path.basename(s) in kept]
+        check('tone' in sound and copies,
+              'the saved page plays the tone from its copy in the package: %s' % sound[:4])
+        with open(tone, 'rb') as original:
+            tone_bytes = original.read()
+        copy = [os.path.join(d, n) for d, _, names in os.walk(package) for n in names
+                if n == os.path.basename(copies[0])][0]
+        with open(copy, 'rb') as kept_copy:
+            check(kept_copy.read() == tone_bytes, 'the copy is the tone itself')
+        return 0
+    finally:
+        journey.stop(program)
+        journey.stop(launcher)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--inside':
+        sys.exit(inside(*sys.argv[2:6]))
+    sys.exit(journey.outside(*sys.argv[1:4], script=os.path.abspath(__file__)))
