@@ -1,17 +1,18 @@
 #!/usr/bin/python3
 """The menu page's background picture and music sheets as a person uses them.
 
-Makes the menu editor journey's project (one 16:9 page of three titles), a blue and a
-yellow photo and a two-second tone with ffmpeg, and opens the project in the installed
+Makes the menu editor journey's project (one 16:9 page of three titles), a blue, a yellow
+and a red photo and a two-second tone with ffmpeg, and opens the project in the installed
 program under an Xvfb of its own. On the "menu" tab, with real pointer events on the
 controls AT-SPI finds: "Background" opens the background sheet; on its "Slideshow" tab the
-slideshow switch is turned on, "Add Pictures…" opens the file panel, both photos are typed
-into its file name field and opened, the picture list shows a cell for each, and "Apply"
-closes the sheet. "Music" opens the music sheet; "Choose…" opens its file panel, the tone
-is opened, the fade-in is set to "1 s", and "Apply" closes it. Closing the window answers
-the save question with "Save"; plistutil reads the saved package, whose page shows the
-slideshow of the two photos in that order and plays the tone. Screenshots of both sheets go
-into BUILD_DIR/screenshots.
+slideshow switch is turned on, "Add Pictures…" opens the file panel, the three photos are
+typed into its file name field and opened, and the picture list shows a cell for each. The
+pointer drags the blue photo behind the yellow one and the red one out of the list, which
+deletes it; "Apply" closes the sheet. "Music" opens the music sheet; "Choose…" opens its
+file panel, the tone is opened, the fade-in is set to "1 s", and "Apply" closes it. Closing
+the window answers the save question with "Save"; plistutil reads the saved package, whose
+page shows the slideshow of yellow then blue and plays the tone from its copy in the
+package. Screenshots of both sheets go into BUILD_DIR/screenshots.
 
     menu_dialogs_journey.py INSTALL_PREFIX BUILD_DIR PROJECT_MAKER
 """
@@ -19,6 +20,7 @@ import os
 import plistlib
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import main_window_journey as journey  # noqa: E402
@@ -110,11 +112,11 @@ def shot(path):
 
 
 def media(home):
-    """Two photos and a tone made by ffmpeg; their paths."""
+    """Three photos and a tone made by ffmpeg; their paths."""
     folder = os.path.join(home, 'media')
     os.makedirs(folder, exist_ok=True)
     photos = []
-    for name, colour in (('blue', '0x0000c8'), ('yellow', '0xdcdc00')):
+    for name, colour in (('blue', '0x0000c8'), ('yellow', '0xdcdc00'), ('red', '0xc80000')):
         path = os.path.join(folder, name + '.png')
         subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
                         'color=c=%s:size=640x360' % colour, '-frames:v', '1', path],
@@ -220,14 +222,52 @@ def inside(prefix, build, home, maker):
         check(add, 'the "Add Pictures…" button')
         click(pyatspi, add)
         check(open_in_panel(pyatspi, 'Add Pictures', ' '.join('"%s"' % p for p in photos)),
-              'both photos are opened in the file panel')
+              'the three photos are opened in the file panel')
         listed = journey.find(sheet, None, 'Slideshow pictures')
         check(listed, 'the picture list')
         def cells():
             found = [journey.find(listed, None, os.path.basename(p)) for p in photos]
             return found if all(found) else None
+
+        def places():
+            return [c.queryComponent().getExtents(pyatspi.DESKTOP_COORDS) for c in cells()]
         check(journey.eventually(cells, 30), 'the list shows a cell for each photo')
+        # New cells slide in from above the list; the picture is taken once they rest.
+        last = []
+
+        def resting():
+            now = [(e.x, e.y) for e in places()]
+            settled = now == last
+            last[:] = now
+            return settled
+        check(journey.eventually(resting, 10, 0.3), 'the cells come to rest')
         shot(os.path.join(shots, 'menu-dialogs-journey-background.png'))
+
+        # The blue photo dragged by the pointer onto the right half of the yellow one: the
+        # two change places. The red one dragged out of the list onto the preview goes.
+        def pointer_drag(start, end):
+            xdo('mousemove', *start)
+            xdo('mousedown', 1)
+            for i in range(1, 13):
+                xdo('mousemove', start[0] + (end[0] - start[0]) * i // 12,
+                    start[1] + (end[1] - start[1]) * i // 12)
+                time.sleep(0.03)
+            xdo('mouseup', 1)
+
+        blue, yellow, red = places()
+        pointer_drag((blue.x + blue.width // 2, blue.y + blue.height // 2),
+                     (yellow.x + yellow.width * 4 // 5, yellow.y + yellow.height // 2))
+        check(journey.eventually(lambda: places()[0].x > places()[1].x, 20),
+              'the dragged blue photo now comes after the yellow one')
+        preview = find_shown(sheet, 'push button', 'Play preview') or add
+        aim = preview.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pointer_drag((red.x + red.width // 2, red.y + red.height // 2),
+                     (aim.x - 60, aim.y + aim.height // 2))
+        gone = journey.eventually(
+            lambda: journey.find(listed, None, 'red.png') is None
+            or not shown(journey.find(listed, None, 'red.png')), 20)
+        check(gone, 'the red photo dragged out of the list is gone from it')
+
         apply = find_shown(sheet, 'push button', 'Apply')
         check(apply, 'the sheet\'s "Apply"')
         click(pyatspi, apply)
@@ -290,8 +330,8 @@ def inside(prefix, build, home, maker):
         items = value(objects, drawer['imageItemArray'])
         paths = [value(objects, value(objects, i)['path']) for i in items.get('NS.objects', [])]
         print('saved slideshow:', paths, flush=True)
-        check([os.path.basename(p) for p in paths] == ['blue.png', 'yellow.png'],
-              'the saved slideshow holds the two photos in order: %s' % paths)
+        check([os.path.basename(p) for p in paths] == ['yellow.png', 'blue.png'],
+              'the saved slideshow holds the two photos in the dragged order: %s' % paths)
         # The music is the tone, its copy kept inside the package.
         sound = strings_under(objects, pages[0].get('music'))
         kept = {name for _, _, names in os.walk(package) for name in names}

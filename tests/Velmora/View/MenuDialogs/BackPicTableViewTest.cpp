@@ -390,6 +390,14 @@ TEST_F(BackPicList, FilesAreRefusedWhileAnotherWindowIsModalAboveTheDialog)
     EXPECT_EQ(order(), "AB");
     panel->close();
     EXPECT_TRUE(settled([&] { return list->acceptsFileDrops(); }));
+
+    // Nor while an import runs: its pictures come back to the main thread only later.
+    dialog->importImageDataFromFile({ pictureOf(320, 240) }, 0);
+    EXPECT_FALSE(list->acceptsFileDrops());
+    EXPECT_FALSE(dragFiles({ pictureOf(640, 360) }, inCell(0), true));
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    EXPECT_EQ(dialog->multiSourceArray().size(), 3u);
+    EXPECT_TRUE(list->acceptsFileDrops());
 }
 
 TEST_F(BackPicList, TheDeleteKeyAndTheDeleteButtonRemoveTheSelectedPicture)
