@@ -201,13 +201,23 @@ def inside(prefix, build, home, maker):
         check(tab, 'the "menu" tab')
         click(pyatspi, tab)
 
-        # The background sheet, its slideshow tab, two photos through the file panel.
-        background = journey.eventually(lambda: find_shown(window, 'push button', 'Background'))
-        check(background, 'the menu tab\'s "Background" button')
-        click(pyatspi, background)
-        sheet = journey.eventually(
-            lambda: window_named(pyatspi, 'dialog', 'Background Picture'), 30)
-        check(sheet, 'the "Background Picture" sheet opens')
+        def open_sheet(button, title):
+            found = journey.eventually(lambda: find_shown(window, 'push button', button))
+            check(found, 'the menu tab\'s "%s" button' % button)
+            click(pyatspi, found)
+            opened = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+            check(opened, 'the "%s" sheet opens' % title)
+            return opened
+
+        def apply_sheet(sheet, title):
+            apply = find_shown(sheet, 'push button', 'Apply')
+            check(apply, 'the "%s" sheet\'s "Apply"' % title)
+            click(pyatspi, apply)
+            check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
+                  '"Apply" closes the "%s" sheet' % title)
+
+        # The background sheet, its slideshow tab, three photos through the file panel.
+        sheet = open_sheet('Background', 'Background Picture')
         slides = journey.eventually(lambda: find_shown(sheet, 'page tab', 'Slideshow'), 10)
         check(slides, 'its "Slideshow" tab')
         click(pyatspi, slides)
@@ -268,20 +278,10 @@ def inside(prefix, build, home, maker):
             or not shown(journey.find(listed, None, 'red.png')), 20)
         check(gone, 'the red photo dragged out of the list is gone from it')
 
-        apply = find_shown(sheet, 'push button', 'Apply')
-        check(apply, 'the sheet\'s "Apply"')
-        click(pyatspi, apply)
-        check(journey.eventually(
-            lambda: not window_named(pyatspi, 'dialog', 'Background Picture'), 30) is not None,
-            '"Apply" closes the background sheet')
+        apply_sheet(sheet, 'Background Picture')
 
         # The music sheet: a tone through its file panel, a fade-in of one second.
-        music = journey.eventually(lambda: find_shown(window, 'push button', 'Music'))
-        check(music, 'the menu tab\'s "Music" button')
-        click(pyatspi, music)
-        sheet = journey.eventually(
-            lambda: window_named(pyatspi, 'dialog', 'Background Music'), 30)
-        check(sheet, 'the "Background Music" sheet opens')
+        sheet = open_sheet('Music', 'Background Music')
         choose = find_shown(sheet, 'push button', 'Choose music')
         check(choose, 'the "Choose…" button')
         click(pyatspi, choose)
@@ -305,22 +305,11 @@ def inside(prefix, build, home, maker):
         click(pyatspi, entry)
         check(journey.eventually(lambda: fade.name == '1 s', 10), 'the fade-in shows "1 s"')
         shot(os.path.join(shots, 'menu-dialogs-journey-music.png'))
-        apply = find_shown(sheet, 'push button', 'Apply')
-        check(apply, 'the music sheet\'s "Apply"')
-        click(pyatspi, apply)
-        check(journey.eventually(
-            lambda: not window_named(pyatspi, 'dialog', 'Background Music'), 30) is not None,
-            '"Apply" closes the music sheet')
+        apply_sheet(sheet, 'Background Music')
         check(journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey*'), 20),
               'the window is marked edited')
 
-        check(journey.close_window('Journey'), 'the window is asked to close')
-        question = journey.eventually(lambda: journey.find(journey.application(pyatspi),
-                                                           'push button', 'Save'), 30)
-        check(question, 'closing asks the save question')
-        question.queryAction().doAction(0)
-        check(journey.eventually(lambda: program.poll() is not None, 60),
-              '"Save" saves and ends the program')
+        journey.close_and_save(pyatspi, program, 'Journey')
 
         objects = saved_archive(package)
         pages = [p for p in of_class(objects, 'DVDPage')

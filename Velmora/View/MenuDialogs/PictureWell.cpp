@@ -49,12 +49,7 @@ void PictureWell::setPicture(const QImage &picture)
 
 void PictureWell::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_loading || !takesDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    dragMoveEvent(event);
 }
 
 void PictureWell::dragMoveEvent(QDragMoveEvent *event)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using MenuEditorFixtures::Editor;
+using TextDialogsFixture::Panel;
 using TextDialogsFixture::settled;
 using TextDialogsFixture::textItem;
 
@@ -69,25 +70,6 @@ bool dropFile(PictureWell *well, const QString &path)
     const bool taken = dropOn(well, mime);
     return taken && settled([&] { return !well->isLoading(); });
 }
-
-// The text style panel over one text title, as the title dialog or the button dialog has it.
-struct Panel
-{
-    explicit Panel(TextStylePanel::Mode mode)
-        : title(textItem(DVDPageItem::TextTitle, QStringLiteral("Title"), { 100, 100, 200, 60 }))
-        , editor(1, { title })
-        , panel(mode, &undo)
-    {
-        panel.setHost(&editor.controller);
-        panel.updateTextMediaAttributes(title);
-    }
-    std::shared_ptr<EffectTextImage> text() const { return title->textSource(); }
-
-    std::shared_ptr<DVDPageItem> title;
-    Editor editor;
-    QUndoStack undo;
-    TextStylePanel panel;
-};
 
 TEST(PictureWells, APictureDroppedOnATextWellFillsTheTextAndIsOneUndoStep)
 {
