@@ -42,14 +42,22 @@ void MultiListImageItemView::moveTo(const QRect &frame, bool animated)
     if (frame == m_target && (geometry() == frame || animated))
         return;
     m_target = frame;
+    // A move still running would pull the cell back to its old place.
+    if (m_move)
+        m_move->stop();
     if (!animated) {
         setGeometry(frame);
         return;
     }
-    auto *move = new QPropertyAnimation(this, "geometry", this);
-    move->setDuration(200);
-    move->setEndValue(frame);
-    move->start(QAbstractAnimation::DeleteWhenStopped);
+    m_move = new QPropertyAnimation(this, "geometry", this);
+    m_move->setDuration(200);
+    m_move->setEndValue(frame);
+    m_move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool MultiListImageItemView::isMoving() const
+{
+    return m_move && m_move->state() == QAbstractAnimation::Running;
 }
 
 void MultiListImageItemView::setDraggedImage()

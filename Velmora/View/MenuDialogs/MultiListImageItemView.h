@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 class BackPicTableView;
 class BackgroundPictureWindowController;
 class BackPictureItem;
+class QPropertyAnimation;
 
 // One cell of the background dialog's picture list: the picture's preview for the disc's
 // aspect fitted into the cell, marked while it is the selected one. A press inside its
@@ -31,6 +33,7 @@ public:
     // The frame the cell is moving to (its frame when it is not moving).
     QRect targetFrame() const { return m_target; }
     void moveTo(const QRect &frame, bool animated);
+    bool isMoving() const;
     // Keeps the cell's current look as the picture's drag image.
     void setDraggedImage();
 
@@ -43,4 +46,5 @@ private:
     BackgroundPictureWindowController *m_controller;
     BackPicTableView *m_list;
     QRect m_target;
+    QPointer<QPropertyAnimation> m_move;
 };

@@ -285,6 +285,31 @@ TEST_F(BackPicList, APressSelectsAndDraggingInsideMovesThePicture)
     }
 }
 
+TEST_F(BackPicList, CellsStillMovingInSettleWhereTheNewOrderPutsThem)
+{
+    openWith("ABC");
+    // At once, while the new cells still slide in from above the list.
+    list->doOwnDragEndedAt(global(inCell(2, true)), BackPicTableView::dragData({ 0 }));
+    ASSERT_EQ(order(), "BCA");
+    const auto resting = [&] {
+        for (int i = 0; i < 3; ++i)
+            if (cell(i)->geometry() != BackPicTableView::cellFrame(i, list->gap()).toRect())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(settled(resting));
+    // Hidden, the list places its cells at once, and no earlier move still runs to pull
+    // them back.
+    list->doOwnDragEndedAt(global(inCell(0)), BackPicTableView::dragData({ 2 }));
+    ASSERT_TRUE(cell(0)->isMoving());
+    dialog->imageModeTabView()->setCurrentIndex(0);
+    list->doOwnDragEndedAt(global(inCell(0)), BackPicTableView::dragData({ 2 }));
+    ASSERT_EQ(order(), "CAB");
+    EXPECT_TRUE(resting());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(cell(i)->isMoving()) << i;
+}
+
 TEST_F(BackPicList, APressInTheBorderOfACellNeitherSelectsNorDrags)
 {
     openWith("ABC");
