@@ -11,9 +11,11 @@
 #include <QDragEnterEvent>
 #include <QIODevice>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
@@ -42,6 +44,36 @@ QPixmap disappearingCursor()
     painter.drawLine(5, 5, 19, 19);
     painter.drawLine(19, 5, 5, 19);
     return cursor;
+}
+
+// A puff at the point where a picture was dragged out of the list: shown at once, fading
+// away over a quarter of a second, then gone.
+void showPoof(const QPoint &global)
+{
+    QPixmap puff(40, 40);
+    puff.fill(Qt::transparent);
+    QPainter painter(&puff);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(235, 235, 235, 220));
+    for (const QPointF &centre : { QPointF(14, 22), QPointF(26, 22), QPointF(20, 14) })
+        painter.drawEllipse(centre, 10, 10);
+    painter.end();
+    auto *poof = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    poof->setAttribute(Qt::WA_TranslucentBackground);
+    poof->setAttribute(Qt::WA_TransparentForMouseEvents);
+    poof->setAttribute(Qt::WA_DeleteOnClose);
+    poof->setAccessibleName(QStringLiteral("Picture removed"));
+    poof->setPixmap(puff);
+    poof->resize(puff.size());
+    poof->move(global - QPoint(20, 20));
+    poof->show();
+    auto *fade = new QPropertyAnimation(poof, "windowOpacity", poof);
+    fade->setDuration(250);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, poof, &QWidget::close);
+    fade->start();
 }
 
 } // namespace
@@ -314,6 +346,7 @@ void BackPicTableView::doOwnDragEndedAt(const QPoint &global, const QByteArray &
         reloadView();
         m_controller->b_imageSourceHasChanged();
     } else {
+        showPoof(global);
         setInsertIndex(-1);
         deleteItemsWithIndexSet(dragged);
     }

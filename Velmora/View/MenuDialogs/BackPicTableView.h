@@ -87,7 +87,8 @@ public:
     // area and disappears outside it.
     void draggingSessionMovedTo(const QPointF &point);
     // The end of a picture drag at the global point, with the drag's data: inside the scroll
-    // area the dragged pictures move to the point, outside they are deleted.
+    // area the dragged pictures move to the point, outside they are deleted with a puff
+    // shown there.
     void doOwnDragEndedAt(const QPoint &global, const QByteArray &payload);
     void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
     // The cell's press, passed on (list coordinates).

@@ -329,6 +329,16 @@ TEST_F(BackPicList, DraggingOutOfTheListDeletesAndMovesTheSelection)
     // The selected last picture: the one before it becomes selected.
     pressAndDrag(3, QPointF(50, 45), outside());
     EXPECT_EQ(order(), "ABC");
+    // A puff shows where it went, and fades away.
+    const auto puff = []() -> QWidget * {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->accessibleName() == "Picture removed" && widget->isVisible())
+                return widget;
+        return nullptr;
+    };
+    ASSERT_NE(puff(), nullptr);
+    EXPECT_TRUE(puff()->geometry().contains(outside()));
+    EXPECT_TRUE(settled([&] { return puff() == nullptr; }));
     EXPECT_EQ(selected(), "C");
     EXPECT_EQ(list->cells().size(), 3);
     // A middle one: the next one.
