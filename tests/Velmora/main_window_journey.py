@@ -243,6 +243,16 @@ def make_package(home, maker):
     return package, clip
 
 
+
+def close_and_save(pyatspi, program, title):
+    """Asks the window of that title to close, answers the save question with "Save" and
+    checks that the program then ends."""
+    check(close_window(title), 'the window is asked to close')
+    question = eventually(lambda: find(application(pyatspi), 'push button', 'Save'), 30)
+    check(question, 'closing asks the save question')
+    question.queryAction().doAction(0)
+    check(eventually(lambda: program.poll() is not None, 60), '"Save" saves and ends the program')
+
 def inside(prefix, build, home, maker):
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None

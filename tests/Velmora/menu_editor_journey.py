@@ -178,13 +178,7 @@ def inside(prefix, build, home, maker):
         subprocess.run(['import', '-window', 'root', os.path.join(shots, 'menu-journey.png')],
                        timeout=60)
 
-        check(journey.close_window('Journey'), 'the window is asked to close')
-        question = journey.eventually(lambda: journey.find(journey.application(pyatspi),
-                                                           'push button', 'Save'), 30)
-        check(question, 'closing asks the save question')
-        question.queryAction().doAction(0)
-        check(journey.eventually(lambda: program.poll() is not None, 60),
-              '"Save" saves and ends the program')
+        journey.close_and_save(pyatspi, program, 'Journey')
         frames = saved_title_frames(package)
         if len(frames) != 3:
             print('package holds:', os.listdir(package), flush=True)

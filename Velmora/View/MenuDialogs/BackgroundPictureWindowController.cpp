@@ -7,11 +7,13 @@
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "Transition/TransitionManager.h"
+#include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
 #include "View/MenuDialogs/MultiBackPicturePreviewView.h"
+#include "View/MenuDialogs/MultiListImageItemView.h"
 #include "View/MenuDialogs/SingleBackgroundView.h"
 
 #include <menus/DVDLibraryResource.h>
@@ -26,7 +28,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +45,8 @@ namespace {
 constexpr int cellWidth = 100;
 constexpr int cellHeight = 90;
 constexpr int gridWidth = 440; // the grid's content width: four columns
+constexpr int listWidth = 620; // the picture list's content width: six columns, gap 10
+constexpr int listHeight = 200; // two rows of pictures
 const QString customTitle = QStringLiteral("Custom");
 
 QComboBox *durationPopup(const QString &name, const QList<double> &presets, QWidget *parent)
@@ -130,7 +133,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     auto *slideTab = new QWidget;
     m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
     m_slideshowLabel = new QLabel(slideTab);
-    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow pictures"));
+    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow length"));
     m_renderPopUpBtn = new QComboBox(slideTab);
     m_renderPopUpBtn->setAccessibleName(QStringLiteral("Transition"));
     m_renderPopUpBtn->addItems(TransitionManager::manager().allCompositionNamesResort());
@@ -143,15 +146,16 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
         = durationPopup(QStringLiteral("Transition time"), { 0.5, 0.8, 1.0, 1.5, 2.0 }, slideTab);
     m_customTransDuration = durationField(
         QStringLiteral("Custom transition time"), 0, longestTransitionTime, slideTab);
-    m_listView = new QListWidget(slideTab);
-    m_listView->setAccessibleName(QStringLiteral("Slideshow pictures"));
-    m_listView->setViewMode(QListView::IconMode);
-    m_listView->setIconSize(QSize(100, 56));
-    m_listView->setGridSize(QSize(110, 90));
-    m_listView->setMovement(QListView::Snap);
-    m_listView->setDragDropMode(QAbstractItemView::InternalMove);
-    m_listView->setDefaultDropAction(Qt::MoveAction);
-    m_listView->setMinimumHeight(200);
+    // Six columns of 100 with a gap of 10 on either side.
+    m_listScroll = new QScrollArea(slideTab);
+    m_listScroll->setAccessibleName(QStringLiteral("Slideshow picture list"));
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_listScroll->setFixedSize(listWidth + m_listScroll->frameWidth() * 2
+            + m_listScroll->verticalScrollBar()->sizeHint().width(),
+        listHeight + m_listScroll->frameWidth() * 2);
+    m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(35, 35, 35); }"));
+    m_listView = new BackPicTableView(this, m_listScroll);
     m_addPictures = new QPushButton(QStringLiteral("Add Pictures…"), slideTab);
     m_deletePicture = new QPushButton(QStringLiteral("Delete Picture"), slideTab);
     m_importPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Add Pictures"), true);
@@ -192,7 +196,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     slideLayout->addWidget(m_slideshowBox);
     slideLayout->addLayout(durations);
     slideLayout->addLayout(previewRow);
-    slideLayout->addWidget(m_listView, 1);
+    slideLayout->addWidget(m_listScroll, 1);
     slideLayout->addLayout(listButtons);
     m_tabs->addTab(slideTab, QStringLiteral("Slideshow"));
 
@@ -242,18 +246,9 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     });
     connect(m_deletePicture, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::deleteSelectedPicture);
-    // A drag within the list reorders the pictures.
-    connect(m_listView->model(), &QAbstractItemModel::rowsMoved, this,
-        &BackgroundPictureWindowController::listOrderChanged);
     connect(m_previewPlay, &QPushButton::clicked, this, [this] { m_isPlay ? stop() : play(); });
     connect(m_playerTimer, &QTimer::timeout, this,
         &BackgroundPictureWindowController::updateBackPreviewImage);
-    connect(m_listView, &QListWidget::currentRowChanged, this, [this](int row) {
-        stop();
-        if (row >= 0 && row < int(m_multiSourceArray.size()))
-            m_previewView->b_showCurrentSelectedPicture(
-                m_multiSourceArray[size_t(row)]->previewImage16_9());
-    });
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_applyButton, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::applyAction);
@@ -351,7 +346,7 @@ void BackgroundPictureWindowController::loadSlideshow()
         m_slideshowBox->setChecked(m_useSliderShow);
     }
     m_tabs->setCurrentIndex(m_useSliderShow ? 1 : 0);
-    reloadTableView();
+    reloadTableViewAndSelectionAfterImport();
 }
 
 void BackgroundPictureWindowController::selectDuration(
@@ -369,14 +364,14 @@ void BackgroundPictureWindowController::setImageDuration(double seconds)
 {
     m_imageDuration = std::clamp(seconds, shortestPictureTime, longestPictureTime);
     stop();
-    reloadTableView();
+    flushSlideshowLabel();
 }
 
 void BackgroundPictureWindowController::setRenderDuration(double seconds)
 {
     m_renderDuration = std::clamp(seconds, 0.0, longestTransitionTime);
     stop();
-    reloadTableView();
+    flushSlideshowLabel();
 }
 
 void BackgroundPictureWindowController::setRenderName(const QString &name)
@@ -391,49 +386,77 @@ double BackgroundPictureWindowController::totalPreviewTime() const
         m_multiSourceArray.size(), m_imageDuration, m_renderDuration);
 }
 
-void BackgroundPictureWindowController::reloadTableView()
+void BackgroundPictureWindowController::flushSlideshowLabel()
 {
-    const QSignalBlocker block(m_listView->model());
-    const int selected = m_listView->currentRow();
-    m_listView->clear();
-    for (const auto &picture : m_multiSourceArray) {
-        auto *row = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(picture->previewImage16_9())), QString(), m_listView);
-        row->setData(Qt::UserRole, QVariant::fromValue(quintptr(picture.get())));
-        row->setData(Qt::AccessibleTextRole, QFileInfo(picture->path()).fileName());
-    }
-    if (!m_multiSourceArray.empty())
-        m_listView->setCurrentRow(std::clamp(selected, 0, int(m_multiSourceArray.size()) - 1));
     m_slideshowLabel->setText(
         QStringLiteral("%1 pictures, %2")
             .arg(m_multiSourceArray.size())
             .arg(CommonFunction::timeStrFromSecond(float(totalPreviewTime()))));
 }
 
-void BackgroundPictureWindowController::listOrderChanged()
+void BackgroundPictureWindowController::reloadTableView()
 {
-    std::vector<std::shared_ptr<BackPictureItem>> ordered;
-    for (int row = 0; row < m_listView->count(); ++row) {
-        const auto key = m_listView->item(row)->data(Qt::UserRole).value<quintptr>();
-        for (const auto &picture : m_multiSourceArray)
-            if (quintptr(picture.get()) == key)
-                ordered.push_back(picture);
-    }
-    // A row the list does not know any more (none should be) leaves the order as it was.
-    if (ordered.size() == m_multiSourceArray.size())
-        m_multiSourceArray = std::move(ordered);
+    m_listView->reloadView();
+    flushSlideshowLabel();
+}
+
+void BackgroundPictureWindowController::reloadTableViewAndSelectionAfterImport()
+{
+    // A selection that is no longer among the pictures is none.
+    if (std::find(m_multiSourceArray.begin(), m_multiSourceArray.end(), m_selectedImageItem)
+        == m_multiSourceArray.end())
+        m_selectedImageItem.reset();
+    reloadTableView();
+    b_imageSourceHasChanged();
+    if (!m_selectedImageItem && !m_multiSourceArray.empty())
+        b_selectBackImageItem(nullptr);
+}
+
+void BackgroundPictureWindowController::replaceMultiSourceArray(
+    std::vector<std::shared_ptr<BackPictureItem>> pictures)
+{
+    m_multiSourceArray = std::move(pictures);
+    flushSlideshowLabel();
+}
+
+void BackgroundPictureWindowController::b_selectBackImageItem(
+    const std::shared_ptr<BackPictureItem> &item)
+{
+    m_selectedImageItem = item || m_multiSourceArray.empty() ? item : m_multiSourceArray.front();
     stop();
+    if (m_selectedImageItem)
+        m_previewView->b_showCurrentSelectedPicture(m_selectedImageItem->previewImage());
+    for (QWidget *cell : m_listView->cells())
+        cell->update();
+    m_listView->update();
+}
+
+void BackgroundPictureWindowController::b_selectNextImageDataWhenDelete()
+{
+    const auto it
+        = std::find(m_multiSourceArray.begin(), m_multiSourceArray.end(), m_selectedImageItem);
+    if (!m_selectedImageItem || it == m_multiSourceArray.end())
+        return;
+    if (it + 1 != m_multiSourceArray.end())
+        m_selectedImageItem = *(it + 1);
+    else if (it != m_multiSourceArray.begin())
+        m_selectedImageItem = *(it - 1);
+    else
+        m_selectedImageItem.reset();
+    for (QWidget *cell : m_listView->cells())
+        cell->update();
+}
+
+void BackgroundPictureWindowController::b_imageSourceHasChanged()
+{
+    m_insertIndex = -1;
+    stop();
+    flushSlideshowLabel();
 }
 
 void BackgroundPictureWindowController::deleteSelectedPicture()
 {
-    const int row = m_listView->currentRow();
-    if (row < 0 || row >= int(m_multiSourceArray.size()))
-        return;
-    m_multiSourceArray.erase(m_multiSourceArray.begin() + row);
-    reloadTableView();
-    if (!m_multiSourceArray.empty())
-        m_listView->setCurrentRow(std::min(row, int(m_multiSourceArray.size()) - 1));
+    m_listView->deleteSelectedItems();
 }
 
 void BackgroundPictureWindowController::play()
@@ -523,6 +546,7 @@ void BackgroundPictureWindowController::importImageDataFromFile(const QStringLis
     if (paths.isEmpty())
         return;
     m_importing = true;
+    m_insertIndex = index;
     m_addPictures->setEnabled(false);
     m_listView->setEnabled(false);
     using Items = std::vector<std::shared_ptr<BackPictureItem>>;
@@ -541,7 +565,7 @@ void BackgroundPictureWindowController::importImageDataFromFile(const QStringLis
             m_importing = false;
             m_addPictures->setEnabled(true);
             m_listView->setEnabled(true);
-            reloadTableView();
+            reloadTableViewAndSelectionAfterImport();
         });
 }
 
@@ -679,7 +703,8 @@ void BackgroundPictureWindowController::windowDidClose()
     m_openPanel->hide();
     m_importPanel->hide();
     m_multiSourceArray.clear();
-    m_listView->clear();
+    m_selectedImageItem.reset();
+    reloadTableView();
     ControllerFunction::displayMenuCanvas();
     MenuDialogFollowUps::setDocumentEdited();
     MenuDialogFollowUps::changeCapacityValue();

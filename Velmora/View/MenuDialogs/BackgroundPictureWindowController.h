@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class BackPicTableView;
 class BackPictureItem;
 class BgPictureCanvasView;
 class DVDLibraryResource;
@@ -19,7 +20,6 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFileDialog;
-class QListWidget;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -78,6 +78,7 @@ public:
     void setImageDuration(double seconds);
     void setRenderDuration(double seconds);
     void setRenderName(const QString &name);
+    // Deletes the selected picture; the selection moves to the next one.
     void deleteSelectedPicture();
     double totalPreviewTime() const;
     // The preview: plays the slideshow on a 0.05 s timer until its end; every change of a
@@ -101,7 +102,23 @@ public:
     QDoubleSpinBox *customImageDurationField() const { return m_customImageDuration; }
     QComboBox *transDurationPopBtn() const { return m_transDurationPopBtn; }
     QDoubleSpinBox *customTransDurationField() const { return m_customTransDuration; }
-    QListWidget *listTableView() const { return m_listView; }
+    BackPicTableView *listTableView() const { return m_listView; }
+    QScrollArea *listScrollView() const { return m_listScroll; }
+
+    // The picture list's side of the slideshow: the selection (null for none), where the
+    // next imported pictures go (-1 for none) and the list's own changes of the pictures.
+    std::shared_ptr<BackPictureItem> selectedImageItem() const { return m_selectedImageItem; }
+    // Selects the picture, or the first one for null; stops the preview and shows it.
+    void b_selectBackImageItem(const std::shared_ptr<BackPictureItem> &item);
+    // Before the selected picture is removed: the selection moves to the next picture, or
+    // the one before when it is the last, or to none.
+    void b_selectNextImageDataWhenDelete();
+    // After the list changed: no insertion index, the preview stopped.
+    void b_imageSourceHasChanged();
+    int insertIndex() const { return m_insertIndex; }
+    void setInsertIndex(int index) { m_insertIndex = index; }
+    bool isImporting() const { return m_importing; }
+    void replaceMultiSourceArray(std::vector<std::shared_ptr<BackPictureItem>> pictures);
     QPushButton *addPicturesButton() const { return m_addPictures; }
     QPushButton *deletePictureButton() const { return m_deletePicture; }
 
@@ -140,7 +157,8 @@ private:
     void loadSlideshow();
     void selectDuration(QComboBox *popup, QDoubleSpinBox *custom, double seconds);
     void reloadTableView();
-    void listOrderChanged();
+    void flushSlideshowLabel();
+    void reloadTableViewAndSelectionAfterImport();
     void updateBackPreviewImage();
     void flushPlayButton();
 
@@ -154,6 +172,8 @@ private:
     bool m_useSliderShow = false;
     bool m_loading = false;
     std::vector<std::shared_ptr<BackPictureItem>> m_multiSourceArray;
+    std::shared_ptr<BackPictureItem> m_selectedImageItem;
+    int m_insertIndex = -1;
     QString m_renderName;
     double m_imageDuration = 3.0;
     double m_renderDuration = 0.8;
@@ -179,7 +199,8 @@ private:
     QDoubleSpinBox *m_customImageDuration = nullptr;
     QComboBox *m_transDurationPopBtn = nullptr;
     QDoubleSpinBox *m_customTransDuration = nullptr;
-    QListWidget *m_listView = nullptr;
+    QScrollArea *m_listScroll = nullptr;
+    BackPicTableView *m_listView = nullptr;
     QPushButton *m_addPictures = nullptr;
     QPushButton *m_deletePicture = nullptr;
     QFileDialog *m_importPanel = nullptr;

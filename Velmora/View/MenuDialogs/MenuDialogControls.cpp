@@ -4,6 +4,8 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 
@@ -43,6 +45,19 @@ void markDocumentEdited(MenuEditViewController *host)
         found->markDocumentEdited();
     else
         ControllerFunction::appDelegate().setDocumentEdited(true);
+}
+
+void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha)
+{
+    QPainterPath mark;
+    mark.addRoundedRect(bounds.adjusted(3, 3, -3, -3), 5, 5);
+    QColor fill(Qt::yellow);
+    fill.setAlphaF(float(fillAlpha));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(mark, fill);
+    painter.strokePath(mark, QPen(Qt::yellow, 2));
+    painter.restore();
 }
 
 } // namespace MenuDialogControls

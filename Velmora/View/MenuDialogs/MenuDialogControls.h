@@ -3,6 +3,8 @@
 #include <QString>
 
 class MenuEditViewController;
+class QPainter;
+class QRectF;
 class QPushButton;
 class QSlider;
 class QWidget;
@@ -23,5 +25,9 @@ MenuEditViewController *editor(MenuEditViewController *host);
 void redrawCanvas(MenuEditViewController *host);
 // Marks the open project edited through the editor, or directly without one.
 void markDocumentEdited(MenuEditViewController *host);
+
+// The mark of the chosen cell of a picture grid: the bounds inset by 3 as a rounded
+// rectangle (radius 5) filled yellow at that alpha and stroked yellow, 2 wide.
+void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha);
 
 } // namespace MenuDialogControls

@@ -1,8 +1,9 @@
 #include "View/MenuDialogs/ResourceCellView.h"
 
+#include "View/MenuDialogs/MenuDialogControls.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 ResourceCellView::ResourceCellView(const QImage &image, const QString &name, QWidget *parent)
     : QWidget(parent)
@@ -25,15 +26,8 @@ void ResourceCellView::paintEvent(QPaintEvent *)
         target.moveCenter(inner.center());
         painter.drawImage(target, m_image);
     }
-    if (marked && marked()) {
-        QPainterPath mark;
-        mark.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 5, 5);
-        QColor fill(Qt::yellow);
-        fill.setAlphaF(0.1f);
-        painter.fillPath(mark, fill);
-        painter.setPen(QPen(Qt::yellow, 2));
-        painter.drawPath(mark);
-    }
+    if (marked && marked())
+        MenuDialogControls::drawCellMark(painter, QRectF(rect()), 0.1);
 }
 
 void ResourceCellView::mousePressEvent(QMouseEvent *event)

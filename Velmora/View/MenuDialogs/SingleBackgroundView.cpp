@@ -1,13 +1,13 @@
 #include "View/MenuDialogs/SingleBackgroundView.h"
 
 #include "AppExtention/CommonFunction.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 
 #include <menus/DVDMenuBackgroundResource.h>
 
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 SingleBackgroundView::SingleBackgroundView(
     std::shared_ptr<DVDMenuBackgroundResource> source, QWidget *parent)
@@ -37,14 +37,8 @@ void SingleBackgroundView::paintEvent(QPaintEvent *)
         painter.drawImage(
             CommonFunction::scaleRect(QRectF(QPointF(0, 0), QSizeF(m_image.size())), inner),
             m_image);
-    if (!m_highlighted)
-        return;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 5, 5);
-    QColor glow(Qt::yellow);
-    glow.setAlphaF(0.2f);
-    painter.fillPath(outline, glow);
-    painter.strokePath(outline, QPen(Qt::yellow, 2));
+    if (m_highlighted)
+        MenuDialogControls::drawCellMark(painter, QRectF(rect()), 0.2);
 }
 
 void SingleBackgroundView::mousePressEvent(QMouseEvent *event)

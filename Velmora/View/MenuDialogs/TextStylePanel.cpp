@@ -9,6 +9,7 @@
 #include "View/MenuDialogs/ColorWellButton.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
+#include "View/MenuDialogs/PictureWell.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
 
 #include <QCheckBox>
@@ -61,26 +62,6 @@ private:
 
 // Slider positions of the float values: size in points, outline width, fillet in hundredths.
 constexpr int filletScale = 100;
-
-QLabel *imageWell(const QString &name, QWidget *parent)
-{
-    auto *well = new QLabel(parent);
-    well->setAccessibleName(name);
-    well->setFixedSize(64, 40);
-    well->setFrameShape(QFrame::Box);
-    well->setAlignment(Qt::AlignCenter);
-    return well;
-}
-
-void showImage(QLabel *well, const QImage &image)
-{
-    if (image.isNull()) {
-        well->clear();
-        return;
-    }
-    well->setPixmap(QPixmap::fromImage(
-        image.scaled(well->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
 
 QComboBox *namedPopup(const QString &name, const QStringList &items, QWidget *parent)
 {
@@ -153,7 +134,7 @@ void TextStylePanel::buildControls()
     m_endColorLabel = new QLabel(QStringLiteral("End"), this);
     m_gradientStartWell = new ColorWellButton(QStringLiteral("Gradient Start Color"), this);
     m_gradientEndWell = new ColorWellButton(QStringLiteral("Gradient End Color"), this);
-    m_fillImageView = imageWell(QStringLiteral("Fill Image"), this);
+    m_fillImageView = new PictureWell(QStringLiteral("Fill Image"), QSize(64, 40), this);
     m_fillChooseButton = namedButton(QStringLiteral("Choose…"), this);
     m_fillChooseButton->setAccessibleName(QStringLiteral("Choose Fill Image"));
     auto *fillRow = new QHBoxLayout;
@@ -179,7 +160,7 @@ void TextStylePanel::buildControls()
     m_backdropCategory = namedPopup(QStringLiteral("Backdrop Fill"),
         { QStringLiteral("Solid Color"), QStringLiteral("Image Fill") }, this);
     m_backdropColorWell = new ColorWellButton(QStringLiteral("Backdrop Color"), this);
-    m_backdropImageView = imageWell(QStringLiteral("Backdrop Image"), this);
+    m_backdropImageView = new PictureWell(QStringLiteral("Backdrop Image"), QSize(64, 40), this);
     m_backdropChooseButton = namedButton(QStringLiteral("Choose…"), this);
     m_backdropChooseButton->setAccessibleName(QStringLiteral("Choose Backdrop Image"));
     auto *backdropRow = new QHBoxLayout;
@@ -219,6 +200,7 @@ void TextStylePanel::buildControls()
     connect(m_gradientEndWell, &ColorWellButton::colorChosen, this,
         &TextStylePanel::fillGradientColorAction);
     connect(m_fillChooseButton, &QPushButton::clicked, this, [this] { chooseImageFile(false); });
+    connect(m_fillImageView, &PictureWell::pictureDropped, this, &TextStylePanel::setTextImage);
     connect(m_outlineCheckBox, &QCheckBox::clicked, this, &TextStylePanel::checkOutlineAction);
     connect(m_outlineSlider, &QSlider::valueChanged, this, [this] {
         if (!m_loading)
@@ -232,6 +214,8 @@ void TextStylePanel::buildControls()
     connect(m_backdropColorWell, &ColorWellButton::colorChosen, this,
         &TextStylePanel::backdropColorChangeAction);
     connect(m_backdropChooseButton, &QPushButton::clicked, this, [this] { chooseImageFile(true); });
+    connect(m_backdropImageView, &PictureWell::pictureDropped, this,
+        &TextStylePanel::setTextBackgroundImage);
     connect(m_backFilletSlider, &QSlider::valueChanged, this, [this] {
         if (!m_loading)
             backFilletSliderAction();
@@ -327,7 +311,7 @@ void TextStylePanel::updateTextMediaAttributes(const std::shared_ptr<DVDPageItem
     if (fill == EffectTextImage::FillImage) {
         m_fillCategory->setCurrentIndex(2);
         showFillControls(2);
-        showImage(m_fillImageView, text->textImage());
+        m_fillImageView->setPicture(text->textImage());
     } else if (fill == EffectTextImage::FillGradient) {
         m_fillCategory->setCurrentIndex(1);
         showFillControls(1);
@@ -339,8 +323,8 @@ void TextStylePanel::updateTextMediaAttributes(const std::shared_ptr<DVDPageItem
         showFillControls(0);
         m_fillColorWell->setColor(text->textColor());
     }
-    showImage(m_fillImageView, text->textImage());
-    showImage(m_backdropImageView, text->backgroundImage());
+    m_fillImageView->setPicture(text->textImage());
+    m_backdropImageView->setPicture(text->backgroundImage());
     m_outlineCheckBox->setChecked(text->hasOutline());
     if (text->hasOutline()) {
         m_outlineSlider->setValue(int(text->outlineWidth() + 0.5));
@@ -694,7 +678,7 @@ void TextStylePanel::setTextImage(const QImage &image)
     textViewTextImage(text, normal);
     if (m_undoStack)
         m_undoStack->endMacro();
-    showImage(m_fillImageView, normal);
+    m_fillImageView->setPicture(normal);
 }
 
 void TextStylePanel::setTextBackgroundImage(const QImage &image)
@@ -707,20 +691,20 @@ void TextStylePanel::setTextBackgroundImage(const QImage &image)
     textViewBackgroundImage(text, normal);
     if (m_undoStack)
         m_undoStack->endMacro();
-    showImage(m_backdropImageView, normal);
+    m_backdropImageView->setPicture(normal);
 }
 
 void TextStylePanel::takeFillImageFile(const QString &path)
 {
     const QImage image = ControllerFunction::getNSImageFromPath(path);
-    showImage(m_fillImageView, image);
+    m_fillImageView->setPicture(image);
     textViewTextImage(textView(), image);
 }
 
 void TextStylePanel::takeBackdropImageFile(const QString &path)
 {
     const QImage image = ControllerFunction::getNSImageFromPath(path);
-    showImage(m_backdropImageView, image);
+    m_backdropImageView->setPicture(image);
     textViewBackgroundImage(textView(), image);
 }
 

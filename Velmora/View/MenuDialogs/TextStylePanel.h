@@ -15,6 +15,7 @@ class DVDPageItem;
 class DVDResource;
 class EffectTextImage;
 class MenuEditViewController;
+class PictureWell;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -118,7 +119,7 @@ public:
     ColorWellButton *fillColorWell() const { return m_fillColorWell; }
     ColorWellButton *fillGradientStartColorWell() const { return m_gradientStartWell; }
     ColorWellButton *fillGradientEndColorWell() const { return m_gradientEndWell; }
-    QLabel *fillImageView() const { return m_fillImageView; }
+    PictureWell *fillImageView() const { return m_fillImageView; }
     QPushButton *fillChooseImageButton() const { return m_fillChooseButton; }
     QCheckBox *outlineCheckBox() const { return m_outlineCheckBox; }
     QSlider *outlineSlider() const { return m_outlineSlider; }
@@ -126,7 +127,7 @@ public:
     QCheckBox *backdropCheckBox() const { return m_backdropCheckBox; }
     QComboBox *backdropCategory() const { return m_backdropCategory; }
     ColorWellButton *backdropColorWell() const { return m_backdropColorWell; }
-    QLabel *backdropImageView() const { return m_backdropImageView; }
+    PictureWell *backdropImageView() const { return m_backdropImageView; }
     QPushButton *backdropChooseButton() const { return m_backdropChooseButton; }
     QSlider *backFilletSlider() const { return m_backFilletSlider; }
     QPushButton *applyToAllTextTitlesButton() const { return m_applyTitlesButton; }
@@ -169,7 +170,7 @@ private:
     QLabel *m_endColorLabel = nullptr;
     ColorWellButton *m_gradientStartWell = nullptr;
     ColorWellButton *m_gradientEndWell = nullptr;
-    QLabel *m_fillImageView = nullptr;
+    PictureWell *m_fillImageView = nullptr;
     QPushButton *m_fillChooseButton = nullptr;
     QCheckBox *m_outlineCheckBox = nullptr;
     QSlider *m_outlineSlider = nullptr;
@@ -177,7 +178,7 @@ private:
     QCheckBox *m_backdropCheckBox = nullptr;
     QComboBox *m_backdropCategory = nullptr;
     ColorWellButton *m_backdropColorWell = nullptr;
-    QLabel *m_backdropImageView = nullptr;
+    PictureWell *m_backdropImageView = nullptr;
     QPushButton *m_backdropChooseButton = nullptr;
     QSlider *m_backFilletSlider = nullptr;
     QPushButton *m_applyTitlesButton = nullptr;

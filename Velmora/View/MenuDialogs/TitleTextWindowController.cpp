@@ -11,6 +11,7 @@
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuItemZoom.h"
+#include "View/MenuDialogs/PictureWell.h"
 #include "View/MenuDialogs/ResourceCellView.h"
 #include "View/MenuDialogs/ResourceGridView.h"
 #include "View/MenuDialogs/TextShadowPanel.h"
@@ -277,10 +278,7 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
     m_imageTabView->addWidget(still);
     auto *local = new QWidget(m_imageTabView);
     auto *localRow = new QHBoxLayout(local);
-    m_localImageWell = new QLabel(local);
-    m_localImageWell->setAccessibleName(QStringLiteral("Picture"));
-    m_localImageWell->setFixedSize(96, 72);
-    m_localImageWell->setFrameShape(QFrame::Box);
+    m_localImageWell = new PictureWell(QStringLiteral("Picture"), QSize(96, 72), local);
     auto *choose = new QPushButton(QStringLiteral("Choose…"), local);
     choose->setAccessibleName(QStringLiteral("Choose Picture"));
     localRow->addWidget(m_localImageWell);
@@ -301,6 +299,8 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
         if (ok && std::isfinite(seconds))
             setVideoImageFromTime(int64_t(std::clamp(seconds, -1e6, 1e6) * 1e6));
     });
+    connect(m_localImageWell, &PictureWell::pictureDropped, this,
+        &TitleTextWindowController::localImageDragInAction);
     connect(choose, &QPushButton::clicked, this, [this] {
         QPointer<TitleTextWindowController> self(this);
         ImageFilePanel::open(
@@ -695,12 +695,7 @@ void TitleTextWindowController::takeLocalImageFile(const QString &path)
 
 void TitleTextWindowController::showLocalImage()
 {
-    if (m_localImage.isNull()) {
-        m_localImageWell->clear();
-        return;
-    }
-    m_localImageWell->setPixmap(QPixmap::fromImage(m_localImage.scaled(
-        m_localImageWell->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_localImageWell->setPicture(m_localImage);
 }
 
 void TitleTextWindowController::localImageDragInAction(const QImage &image)

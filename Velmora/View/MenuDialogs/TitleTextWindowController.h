@@ -19,7 +19,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 
-class QLabel;
+class PictureWell;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
@@ -113,6 +113,7 @@ public:
     int64_t videoImageFromTime() const { return m_videoImageFromTime; }
     QImage videoImage() const { return m_videoImage; }
     QImage localImage() const { return m_localImage; }
+    PictureWell *localImageWell() const { return m_localImageWell; }
     std::shared_ptr<DVDPageItem> currentMedia() const { return m_item; }
 
     // --- controls ---
@@ -190,7 +191,7 @@ private:
     QStackedWidget *m_imageTabView = nullptr;
     QSlider *m_imageFromTimeSlider = nullptr;
     QLineEdit *m_videoTimeField = nullptr;
-    QLabel *m_localImageWell = nullptr;
+    PictureWell *m_localImageWell = nullptr;
     ResourceGridView *m_frameGrid = nullptr;
     QWidget *m_roundImageContainer = nullptr;
     QWidget *m_frameImageContainer = nullptr;

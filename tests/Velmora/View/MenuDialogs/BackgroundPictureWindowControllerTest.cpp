@@ -1,5 +1,6 @@
 #include <AppExtention/Convert/BackPictureItem.h>
 #include <AppExtention/Convert/BackgroundRenderData.h>
+#include <View/MenuDialogs/BackPicTableView.h>
 #include <View/MenuDialogs/BackgroundPictureWindowController.h>
 #include <View/MenuDialogs/BgPictureCanvasView.h>
 #include <View/MenuDialogs/BgPictureShapeView.h>
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -330,7 +330,9 @@ TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInser
     EXPECT_EQ(order,
         QStringList({ pictureOf(320, 240), pictureOf(640, 360), pictureOf(400, 400),
             pictureOf(1600, 1200) }));
-    EXPECT_EQ(dialog->listTableView()->count(), 4);
+    EXPECT_EQ(dialog->listTableView()->cells().size(), 4);
+    // The first picture is selected after an import into a list without a selection.
+    EXPECT_EQ(dialog->selectedImageItem(), dialog->multiSourceArray()[0]);
     const auto &item = dialog->multiSourceArray()[0];
     EXPECT_EQ(item->previewImage4_3().size(), QSize(640, 480));
     EXPECT_EQ(item->previewImage16_9().size(), QSize(854, 480));
@@ -378,14 +380,21 @@ TEST_F(BackgroundPictureWindow, TheListReordersAndDeletesPictures)
     };
     ASSERT_EQ(order(), "ABCDEFG");
     // Dragging A behind D, then G to the front.
-    ASSERT_TRUE(dialog->listTableView()->model()->moveRow({}, 0, {}, 4));
+    BackPicTableView *list = dialog->listTableView();
+    const auto dragEnd = [&](int index, int k) {
+        const QPointF inLeftHalf
+            = BackPicTableView::cellFrame(k, list->gap()).topLeft() + QPointF(20, 45);
+        list->doOwnDragEndedAt(
+            list->mapToGlobal(inLeftHalf.toPoint()), BackPicTableView::dragData({ index }));
+    };
+    dragEnd(0, 4);
     EXPECT_EQ(order(), "BCDAEFG");
-    ASSERT_TRUE(dialog->listTableView()->model()->moveRow({}, 6, {}, 0));
+    dragEnd(6, 0);
     EXPECT_EQ(order(), "GBCDAEF");
-    dialog->listTableView()->setCurrentRow(1);
+    dialog->b_selectBackImageItem(dialog->multiSourceArray()[1]);
     QTest::mouseClick(dialog->deletePictureButton(), Qt::LeftButton);
     EXPECT_EQ(order(), "GCDAEF");
-    EXPECT_EQ(dialog->listTableView()->currentRow(), 1);
+    EXPECT_EQ(dialog->selectedImageItem(), dialog->multiSourceArray()[1]);
     // The page keeps its own list until Apply.
     EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
                   ->imageItemArray()
@@ -420,7 +429,7 @@ TEST_F(BackgroundPictureWindow, ThePreviewPlaysToItsEndAndStopsOnAnyChange)
 
     // Selecting a picture while playing stops and shows that picture.
     dialog->play();
-    dialog->listTableView()->setCurrentRow(1);
+    dialog->b_selectBackImageItem(dialog->multiSourceArray()[1]);
     EXPECT_FALSE(dialog->isPlay());
     EXPECT_TRUE(dialog->previewView()->isPreviewSelection());
 }

@@ -5,6 +5,7 @@
 #include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/ButtonWindowController.h>
 #include <View/MenuDialogs/ResourceCellView.h>
+#include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuEditView/ItemControlView.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
@@ -14,8 +15,10 @@
 
 #include "TextDialogsFixture.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -214,6 +217,61 @@ TEST(ButtonWindowController, TextAndBackRestoresTheZoomedPictureFrameAndTextHasN
     EXPECT_EQ(d.button->buttonUseType(), DVDPageItem::ButtonUsePicture);
     EXPECT_EQ(d.button->frame(), zoomed);
     EXPECT_FALSE(d.dialog.zoomControlView()->isHidden());
+}
+
+TEST(ButtonWindowController, TheShadowControlsLoadFromTheButtonAndWriteItInBothModes)
+{
+    Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
+    QColor grey(40, 40, 40);
+    grey.setAlphaF(0.5f);
+    d.button->setHasShadow(true);
+    d.button->setShadowAngleValue(30);
+    d.button->setShadowBlursizeValue(5);
+    d.button->setShadowOffsetValue(4);
+    d.button->setShadowColor(grey);
+    d.dialog.updateButtonAttributes(d.button);
+    TextShadowPanel *shadow = d.dialog.shadowControlView();
+    EXPECT_TRUE(shadow->hasShadowCheckBox()->isChecked());
+    EXPECT_EQ(shadow->shadowAngleValue(), 30);
+    EXPECT_EQ(shadow->angleField()->text(), QStringLiteral("30\u00B0"));
+    EXPECT_DOUBLE_EQ(shadow->shadowBlursizeValue(), 5);
+    EXPECT_DOUBLE_EQ(shadow->shadowOffset(), 4);
+    EXPECT_NEAR(shadow->shadowOpacityValue(), 0.5, 1e-2);
+
+    // One place for both modes, outside the picture and text pages, so it is shown in both.
+    QWidget *place = shadow->parentWidget();
+    struct Case
+    {
+        QRadioButton *mode;
+        QLineEdit *field;
+        const char *typed;
+        std::function<double()> written;
+        double expected;
+    };
+    const Case cases[] = {
+        { d.dialog.pictureRadio(), shadow->angleField(), "400",
+            [&] { return double(d.button->shadowAngleValue()); }, 360 },
+        { d.dialog.textRadio(), shadow->blurField(), "-5",
+            [&] { return double(d.button->shadowBlursizeValue()); }, 0 },
+        { d.dialog.textRadio(), shadow->offsetField(), "25",
+            [&] { return d.button->shadowOffsetValue(); }, 10 },
+        { d.dialog.pictureRadio(), shadow->opacityField(), "0.25",
+            [&] { return d.button->shadowColor().alphaF(); }, 0.25 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.mode->click();
+        EXPECT_EQ(shadow->parentWidget(), place);
+        EXPECT_FALSE(d.dialog.tabView()->isAncestorOf(shadow));
+        EXPECT_TRUE(shadow->isVisibleTo(d.dialog.window()));
+        const int undoSteps = d.dialog.undoStack()->count();
+        c.field->setText(QString::fromLatin1(c.typed));
+        emit c.field->editingFinished();
+        EXPECT_NEAR(c.written(), c.expected, 1e-2);
+        EXPECT_EQ(d.dialog.undoStack()->count(), undoSteps); // not undoable
+    }
+    QTest::mouseClick(shadow->hasShadowCheckBox(), Qt::LeftButton);
+    EXPECT_FALSE(d.button->hasShadow());
 }
 
 TEST(ButtonWindowController, TheEditButtonOpensItApplicationModalAndClosingMarksEdited)

@@ -10,7 +10,11 @@
 #include <View/MenuDialogs/BackgroundMusicWindowController.h>
 #include <View/MenuDialogs/BackgroundPictureWindowController.h>
 #include <View/MenuDialogs/BgMusicProgressView.h>
+#include <View/MenuDialogs/ColorWellButton.h>
 #include <View/MenuDialogs/PlayModeWindowController.h>
+#include <View/MenuDialogs/TextStylePanel.h>
+#include <View/MenuDialogs/TitleTextWindowController.h>
+#include <View/MenuEditView/TextItem/EffectTextImage.h>
 #include <production/MakeDVDVideo.h>
 
 #include "MenuDialogsFixture.h"
@@ -29,6 +33,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -367,6 +372,63 @@ TEST_F(MenuDialogsProduction, ThePhotoSlideshowOfTheBackgroundDialogPlaysInTheMe
     const QColor closing = regionColour(frameAt(menu, 1.8));
     EXPECT_TRUE(PictureProbe::near(opening, blue, 30)) << PictureProbe::describe(opening);
     EXPECT_TRUE(PictureProbe::near(closing, yellow, 30)) << PictureProbe::describe(closing);
+}
+
+TEST_F(MenuDialogsProduction, TheTextStyledInTheTextWindowIsDrawnInTheMenuInItsColours)
+{
+    // "Add Text" puts a static text in the middle of the page; the text window styles it:
+    // a bigger size, solid letters of one colour, an outline of another. The project is
+    // 4:3 like the disc, so the page is designed on 640 x 480.
+    dvd->setAspectType(DVDAspectType4x3);
+    const QRectF canvas = dvd->menuCanvasRect();
+    ASSERT_EQ(canvas, QRectF(0, 0, 640, 480));
+    const auto text = TitleTextWindowController::addTextMediaAction(*page, canvas);
+    TitleTextWindowController dialog;
+    dialog.loadStaticTextEditWindow(text);
+    TextStylePanel *panel = dialog.textEditView();
+    panel->textStringField()->setPlainText(QStringLiteral("MENU"));
+    panel->sizeSlider()->setValue(120);
+    choose(panel->fillCategory(), QStringLiteral("Solid Color"));
+    const QColor letters(0, 220, 220), outline(240, 240, 0);
+    panel->fillColorWell()->chooseColor(letters);
+    panel->outlineCheckBox()->click();
+    panel->outlineColorWell()->chooseColor(outline);
+    dialog.staticTextEditWindow()->show();
+    dialog.staticTextEditWindow()->reject();
+    const auto style = text->textSource();
+    ASSERT_EQ(style->textString(), QStringLiteral("MENU"));
+    ASSERT_EQ(style->textFillType(), EffectTextImage::FillColor);
+    ASSERT_EQ(style->textColor(), letters);
+    ASSERT_TRUE(style->hasOutline());
+    ASSERT_EQ(style->textOutlineColor(), outline);
+    ASSERT_EQ(int(style->textFont().pointSizeF()), 120);
+    const QRectF frame = text->frame();
+    ASSERT_GT(frame.width(), 200);
+    EXPECT_NEAR(frame.center().x(), 320, 1); // refit around the centre it was added at
+
+    const QString menu = produce(QStringLiteral("dialogs-styled-text"));
+    ASSERT_FALSE(menu.isEmpty());
+    const QImage picture = frameAt(menu, 1.0);
+    ASSERT_FALSE(picture.isNull());
+    QDir().mkpath(TestSupport::buildDir() + QStringLiteral("/screenshots"));
+    picture.save(TestSupport::buildDir() + QStringLiteral("/screenshots/styled-text-menu.png"));
+    // The text's place on the 720 x 480 picture of the 640 x 480 design.
+    const double sx = picture.width() / canvas.width(), sy = picture.height() / canvas.height();
+    const QRect place(int(frame.x() * sx), int(frame.y() * sy), int(frame.width() * sx),
+        int(frame.height() * sy));
+    const QImage inside = picture.copy(place);
+    const int letterPixels = PictureProbe::count(inside, letters, 40);
+    const int outlinePixels = PictureProbe::count(inside, outline, 40);
+    EXPECT_GT(letterPixels, place.width() * place.height() / 40)
+        << letterPixels << " of " << place.width() * place.height();
+    EXPECT_GT(outlinePixels, place.width() * place.height() / 100)
+        << outlinePixels << " of " << place.width() * place.height();
+    // Elsewhere the page keeps its red, with neither of the text's colours.
+    const QImage above = picture.copy(0, 0, picture.width(), std::max(1, place.top() - 10));
+    EXPECT_EQ(PictureProbe::count(above, letters, 40), 0);
+    EXPECT_EQ(PictureProbe::count(above, outline, 40), 0);
+    EXPECT_TRUE(PictureProbe::near(regionColour(picture), QColor(Qt::red), 40))
+        << PictureProbe::describe(regionColour(picture));
 }
 
 } // namespace

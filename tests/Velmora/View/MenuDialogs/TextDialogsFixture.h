@@ -5,6 +5,7 @@
 // window-modal alerts as a person would, and screenshots into build/screenshots.
 
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QUndoStack>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -66,5 +68,25 @@ inline void screenshot(QWidget *widget, const QString &name)
     QDir().mkpath(folder);
     EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + ".png"));
 }
+
+// The text style panel, as the title dialog (or the button dialog) has it, over one text
+// title of the editor's page.
+struct Panel
+{
+    explicit Panel(TextStylePanel::Mode mode = TextStylePanel::Mode::TitleDialog)
+        : title(textItem(DVDPageItem::TextTitle, QStringLiteral("Title"), { 100, 100, 200, 60 }))
+        , editor(1, { title })
+        , panel(mode, &undo)
+    {
+        panel.setHost(&editor.controller);
+        panel.updateTextMediaAttributes(title);
+    }
+    std::shared_ptr<EffectTextImage> text() const { return title->textSource(); }
+
+    std::shared_ptr<DVDPageItem> title;
+    MenuEditorFixtures::Editor editor;
+    QUndoStack undo;
+    TextStylePanel panel;
+};
 
 } // namespace TextDialogsFixture

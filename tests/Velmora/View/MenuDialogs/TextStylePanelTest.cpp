@@ -22,28 +22,10 @@
 #include <gtest/gtest.h>
 
 using MenuEditorFixtures::Editor;
+using TextDialogsFixture::Panel;
 using TextDialogsFixture::textItem;
 
 namespace {
-
-// The panel of the title dialog over one text title of the editor's page.
-struct Panel
-{
-    explicit Panel(TextStylePanel::Mode mode = TextStylePanel::Mode::TitleDialog)
-        : title(textItem(DVDPageItem::TextTitle, QStringLiteral("Title"), { 100, 100, 200, 60 }))
-        , editor(1, { title })
-        , panel(mode, &undo)
-    {
-        panel.setHost(&editor.controller);
-        panel.updateTextMediaAttributes(title);
-    }
-    std::shared_ptr<EffectTextImage> text() const { return title->textSource(); }
-
-    std::shared_ptr<DVDPageItem> title;
-    Editor editor;
-    QUndoStack undo;
-    TextStylePanel panel;
-};
 
 QString describe(const QImage &image)
 {

@@ -1,0 +1,103 @@
+#include "View/MenuDialogs/PictureWell.h"
+
+#include "AppExtention/Function/ControllerFunction.h"
+#include "View/MenuDialogs/MenuDialogPanels.h"
+#include "View/MenuDialogs/MenuDialogWorker.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+// The first local file of the drop, or empty.
+QString droppedFile(const QMimeData *mime)
+{
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+bool takesDrop(const QMimeData *mime)
+{
+    return mime->hasImage() || !droppedFile(mime).isEmpty();
+}
+
+} // namespace
+
+PictureWell::PictureWell(const QString &name, const QSize &size, QWidget *parent)
+    : QLabel(parent)
+{
+    setAccessibleName(name);
+    setFixedSize(size);
+    setFrameShape(QFrame::Box);
+    setAlignment(Qt::AlignCenter);
+    setAcceptDrops(true);
+}
+
+void PictureWell::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    if (picture.isNull()) {
+        clear();
+        return;
+    }
+    setPixmap(QPixmap::fromImage(
+        picture.scaled(size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void PictureWell::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void PictureWell::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_loading || !takesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void PictureWell::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (m_loading || !takesDrop(mime)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QImage dropped = mime->hasImage() ? qvariant_cast<QImage>(mime->imageData()) : QImage();
+    if (!dropped.isNull())
+        takePicture(dropped);
+    else
+        takeDroppedFile(droppedFile(mime));
+}
+
+void PictureWell::takeDroppedFile(const QString &path)
+{
+    if (path.isEmpty() || m_loading)
+        return;
+    m_loading = true;
+    MenuDialogWorker::run<QImage>(
+        this, [path] { return ControllerFunction::getNSImageFromPath(path); },
+        [this, path](QImage picture) {
+            m_loading = false;
+            if (picture.isNull()) {
+                MenuDialogPanels::showAlert(
+                    window(), QStringLiteral("The picture \"%1\" cannot be read.").arg(path));
+                return;
+            }
+            takePicture(picture);
+        });
+}
+
+void PictureWell::takePicture(const QImage &picture)
+{
+    setPicture(picture);
+    emit pictureDropped(picture);
+}
