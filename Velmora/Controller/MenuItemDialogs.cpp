@@ -3,8 +3,8 @@
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "Controller/MenuEditViewControllerImp.h"
-#include "View/MenuDialogs/ButtonWindowController.h"
-#include "View/MenuDialogs/TitleTextWindowController.h"
+#include "View/MenuDialogs/ButtonEditWindowController.h"
+#include "View/MenuDialogs/TitleTextEditWindowController.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -16,10 +16,10 @@ void attach(MenuEditViewControllerImp &editor)
     if (titleTextEditController(editor))
         return;
     // Made once with the editor, so their set-up has run before the first use.
-    auto *title = new TitleTextWindowController(&editor);
+    auto *title = new TitleTextEditWindowController(&editor);
     title->setObjectName(QStringLiteral("titleTextEditController"));
     title->setHost(&editor);
-    auto *button = new ButtonWindowController(&editor);
+    auto *button = new ButtonEditWindowController(&editor);
     button->setObjectName(QStringLiteral("buttonEditController"));
     button->setHost(&editor);
     MenuEditViewControllerImp *host = &editor;
@@ -29,7 +29,7 @@ void attach(MenuEditViewControllerImp &editor)
             const auto page = host->currentMenu();
             if (!page)
                 return;
-            TitleTextWindowController::addTextMediaAction(*page, host->menuCanvasRect());
+            TitleTextEditWindowController::addTextMediaAction(*page, host->menuCanvasRect());
             host->displayCanvasView();
             host->markDocumentEdited();
         });
@@ -58,15 +58,15 @@ void attach(MenuEditViewControllerImp &editor)
         };
 }
 
-TitleTextWindowController *titleTextEditController(const MenuEditViewControllerImp &editor)
+TitleTextEditWindowController *titleTextEditController(const MenuEditViewControllerImp &editor)
 {
-    return editor.findChild<TitleTextWindowController *>(
+    return editor.findChild<TitleTextEditWindowController *>(
         QStringLiteral("titleTextEditController"), Qt::FindDirectChildrenOnly);
 }
 
-ButtonWindowController *buttonEditController(const MenuEditViewControllerImp &editor)
+ButtonEditWindowController *buttonEditController(const MenuEditViewControllerImp &editor)
 {
-    return editor.findChild<ButtonWindowController *>(
+    return editor.findChild<ButtonEditWindowController *>(
         QStringLiteral("buttonEditController"), Qt::FindDirectChildrenOnly);
 }
 

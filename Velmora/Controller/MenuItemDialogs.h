@@ -1,8 +1,8 @@
 #pragma once
 
-class ButtonWindowController;
+class ButtonEditWindowController;
 class MenuEditViewControllerImp;
-class TitleTextWindowController;
+class TitleTextEditWindowController;
 
 // Joins the title and text dialog and the button dialog to a menu page editor: "Add Text"
 // adds a static text to the page shown, and the item bar's edit button opens the dialog of
@@ -14,7 +14,7 @@ namespace MenuItemDialogs {
 // Makes both dialogs once, owned by the editor, and connects its buttons.
 void attach(MenuEditViewControllerImp &editor);
 // The dialogs attach made for the editor; null before.
-TitleTextWindowController *titleTextEditController(const MenuEditViewControllerImp &editor);
-ButtonWindowController *buttonEditController(const MenuEditViewControllerImp &editor);
+TitleTextEditWindowController *titleTextEditController(const MenuEditViewControllerImp &editor);
+ButtonEditWindowController *buttonEditController(const MenuEditViewControllerImp &editor);
 
 } // namespace MenuItemDialogs

@@ -13,7 +13,7 @@
 #include <View/MenuDialogs/ColorWellButton.h>
 #include <View/MenuDialogs/PlayModeWindowController.h>
 #include <View/MenuDialogs/TextStylePanel.h>
-#include <View/MenuDialogs/TitleTextWindowController.h>
+#include <View/MenuDialogs/TitleTextEditWindowController.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 #include <production/MakeDVDVideo.h>
 
@@ -382,8 +382,8 @@ TEST_F(MenuDialogsProduction, TheTextStyledInTheTextWindowIsDrawnInTheMenuInItsC
     dvd->setAspectType(DVDAspectType4x3);
     const QRectF canvas = dvd->menuCanvasRect();
     ASSERT_EQ(canvas, QRectF(0, 0, 640, 480));
-    const auto text = TitleTextWindowController::addTextMediaAction(*page, canvas);
-    TitleTextWindowController dialog;
+    const auto text = TitleTextEditWindowController::addTextMediaAction(*page, canvas);
+    TitleTextEditWindowController dialog;
     dialog.loadStaticTextEditWindow(text);
     TextStylePanel *panel = dialog.textEditView();
     panel->textStringField()->setPlainText(QStringLiteral("MENU"));

@@ -1,8 +1,8 @@
 #include <AppExtention/Convert/DVDPageItem.h>
-#include <View/MenuDialogs/ButtonWindowController.h>
+#include <View/MenuDialogs/ButtonEditWindowController.h>
 #include <View/MenuDialogs/PictureWell.h>
 #include <View/MenuDialogs/TextStylePanel.h>
-#include <View/MenuDialogs/TitleTextWindowController.h>
+#include <View/MenuDialogs/TitleTextEditWindowController.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
 #include "TextDialogsFixture.h"
@@ -149,7 +149,7 @@ TEST(PictureWells, TheTitlePictureWellSetsTheItemsLocalPicture)
 {
     auto title = MenuEditorFixtures::item(DVDPageItem::Title, { 100, 100, 160, 120 }, true);
     Editor editor(1, { title });
-    TitleTextWindowController dialog;
+    TitleTextEditWindowController dialog;
     dialog.setHost(&editor.controller);
     dialog.updateWndSettingWhenEditTitleMedia(title);
     ASSERT_TRUE(dropFile(dialog.localImageWell(), pictureFile(QStringLiteral("red"), Qt::red)));

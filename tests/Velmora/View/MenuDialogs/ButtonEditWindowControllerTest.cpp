@@ -3,7 +3,7 @@
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
 #include <Controller/MenuItemDialogs.h>
-#include <View/MenuDialogs/ButtonWindowController.h>
+#include <View/MenuDialogs/ButtonEditWindowController.h>
 #include <View/MenuDialogs/ResourceCellView.h>
 #include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
@@ -82,7 +82,7 @@ struct Dialog
     std::shared_ptr<DVDLibraryResource> lib;
     std::shared_ptr<DVDPageItem> button;
     Editor editor;
-    ButtonWindowController dialog;
+    ButtonEditWindowController dialog;
     QStringList alerts;
 };
 
@@ -104,7 +104,7 @@ QString pictureFile(const QString &name, bool readable)
 
 } // namespace
 
-TEST(ButtonWindowController, KindsFromCaseSensitiveSuffixes)
+TEST(ButtonEditWindowController, KindsFromCaseSensitiveSuffixes)
 {
     struct Case
     {
@@ -115,11 +115,11 @@ TEST(ButtonWindowController, KindsFromCaseSensitiveSuffixes)
              Case { "x-Pre", 0 }, Case { "pre", 0 }, Case { "x-next-pre", 1 }, Case { "", 0 } }) {
         DVDLibraryButtonResource button;
         button.setName(QString::fromLatin1(c.name));
-        EXPECT_EQ(ButtonWindowController::buttonType(button), c.kind) << c.name;
+        EXPECT_EQ(ButtonEditWindowController::buttonType(button), c.kind) << c.name;
     }
 }
 
-TEST(ButtonWindowController, TheGridShowsOnlyTheButtonsOfTheItemsKindAndMarksItsOwn)
+TEST(ButtonEditWindowController, TheGridShowsOnlyTheButtonsOfTheItemsKindAndMarksItsOwn)
 {
     Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
     const auto own = CustomButtonImageResource::createCustomButtonResourceWithPath(
@@ -148,7 +148,8 @@ TEST(ButtonWindowController, TheGridShowsOnlyTheButtonsOfTheItemsKindAndMarksIts
     EXPECT_EQ(plain.dialog.gridButtons().size(), 6u);
 }
 
-TEST(ButtonWindowController, AnOwnPictureBecomesAButtonOfTheItemsKindAndAnUnreadableOneIsRefused)
+TEST(
+    ButtonEditWindowController, AnOwnPictureBecomesAButtonOfTheItemsKindAndAnUnreadableOneIsRefused)
 {
     Dialog d(DVDPageItem::NextButton, QStringLiteral("c-next"));
     const size_t before = d.dialog.buttonCells().size();
@@ -171,7 +172,7 @@ TEST(ButtonWindowController, AnOwnPictureBecomesAButtonOfTheItemsKindAndAnUnread
     EXPECT_EQ(d.editor.dvd()->customButtonImageResourceArray().size(), 2u);
 }
 
-TEST(ButtonWindowController, DefaultTextsAndAnExistingTextIsKept)
+TEST(ButtonEditWindowController, DefaultTextsAndAnExistingTextIsKept)
 {
     struct Case
     {
@@ -192,7 +193,7 @@ TEST(ButtonWindowController, DefaultTextsAndAnExistingTextIsKept)
     }
 }
 
-TEST(ButtonWindowController, TextAndBackRestoresTheZoomedPictureFrameAndTextHasNoZoom)
+TEST(ButtonEditWindowController, TextAndBackRestoresTheZoomedPictureFrameAndTextHasNoZoom)
 {
     Dialog d(DVDPageItem::PlayButton, QStringLiteral("b-play"));
     d.dialog.setZoomValue(1.5f);
@@ -219,7 +220,7 @@ TEST(ButtonWindowController, TextAndBackRestoresTheZoomedPictureFrameAndTextHasN
     EXPECT_FALSE(d.dialog.zoomControlView()->isHidden());
 }
 
-TEST(ButtonWindowController, TheShadowControlsLoadFromTheButtonAndWriteItInBothModes)
+TEST(ButtonEditWindowController, TheShadowControlsLoadFromTheButtonAndWriteItInBothModes)
 {
     Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
     QColor grey(40, 40, 40);
@@ -274,7 +275,7 @@ TEST(ButtonWindowController, TheShadowControlsLoadFromTheButtonAndWriteItInBothM
     EXPECT_FALSE(d.button->hasShadow());
 }
 
-TEST(ButtonWindowController, TheEditButtonOpensItApplicationModalAndClosingMarksEdited)
+TEST(ButtonEditWindowController, TheEditButtonOpensItApplicationModalAndClosingMarksEdited)
 {
     const auto lib = library();
     const auto button = item(DVDPageItem::NextButton, { 100, 100, 80, 60 });

@@ -4,7 +4,7 @@
 #include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
-#include <View/MenuDialogs/TitleTextWindowController.h>
+#include <View/MenuDialogs/TitleTextEditWindowController.h>
 #include <View/MenuEditView/ItemControlView.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
@@ -42,7 +42,7 @@ struct Dialog
     }
     std::shared_ptr<DVDPageItem> title;
     Editor editor;
-    TitleTextWindowController dialog;
+    TitleTextEditWindowController dialog;
 };
 
 std::shared_ptr<DVDPageItem> framedTitle(const QRectF &frame)
@@ -54,7 +54,7 @@ std::shared_ptr<DVDPageItem> framedTitle(const QRectF &frame)
 
 } // namespace
 
-TEST(TitleTextWindowController, LoadingAFramedTitleShowsTheFramedTabAndItsZoomRange)
+TEST(TitleTextEditWindowController, LoadingAFramedTitleShowsTheFramedTabAndItsZoomRange)
 {
     Dialog d(
         framedTitle({ 100, 100, 200, 150 }), { item(DVDPageItem::Title, { 400, 100, 200, 150 }) });
@@ -77,7 +77,7 @@ TEST(TitleTextWindowController, LoadingAFramedTitleShowsTheFramedTabAndItsZoomRa
         d.dialog.getMinZoomWithMedia(*item(DVDPageItem::Title, { 0, 0, 20, 20 })), 1.5f);
 }
 
-TEST(TitleTextWindowController, FramingTable)
+TEST(TitleTextEditWindowController, FramingTable)
 {
     struct Case
     {
@@ -105,7 +105,7 @@ TEST(TitleTextWindowController, FramingTable)
     }
 }
 
-TEST(TitleTextWindowController, PictureToTextAndBackRestoresTheWidthAndStartsAgainFromNewTitle)
+TEST(TitleTextEditWindowController, PictureToTextAndBackRestoresTheWidthAndStartsAgainFromNewTitle)
 {
     Dialog d(framedTitle({ 100, 100, 200, 150 }));
     d.dialog.textRadio()->click();
@@ -133,7 +133,7 @@ TEST(TitleTextWindowController, PictureToTextAndBackRestoresTheWidthAndStartsAga
     EXPECT_EQ(d.title->textSource()->textString(), QStringLiteral("New Title"));
 }
 
-TEST(TitleTextWindowController, ATextTitleEditsItsStyleThroughThePanelAtOnce)
+TEST(TitleTextEditWindowController, ATextTitleEditsItsStyleThroughThePanelAtOnce)
 {
     const auto title
         = textItem(DVDPageItem::TextTitle, QStringLiteral("Hello"), { 100, 100, 200, 60 });
@@ -154,7 +154,7 @@ TEST(TitleTextWindowController, ATextTitleEditsItsStyleThroughThePanelAtOnce)
     d.dialog.window()->reject();
 }
 
-TEST(TitleTextWindowController, ClosingEitherWindowMarksTheDocumentEditedHoweverItCloses)
+TEST(TitleTextEditWindowController, ClosingEitherWindowMarksTheDocumentEditedHoweverItCloses)
 {
     const auto text = textItem(DVDPageItem::StaticText, QStringLiteral("S"), { 10, 10, 50, 20 });
     Dialog d(framedTitle({ 100, 100, 200, 150 }), { text });
@@ -173,7 +173,7 @@ TEST(TitleTextWindowController, ClosingEitherWindowMarksTheDocumentEditedHowever
         d.dialog.staticTextEditWindow()));
 }
 
-TEST(TitleTextWindowController, RoundingAndStillTimeAreClamped)
+TEST(TitleTextEditWindowController, RoundingAndStillTimeAreClamped)
 {
     auto rounded = item(DVDPageItem::Title, { 100, 100, 200, 150 }, false);
     rounded->setTitleUseType(DVDPageItem::TitleUseRoundedPicture);
@@ -193,11 +193,11 @@ TEST(TitleTextWindowController, RoundingAndStillTimeAreClamped)
     EXPECT_EQ(d.title->titleUseImageFrom(), DVDPageItem::ImageFromLocalImage);
 }
 
-TEST(TitleTextWindowController, AddTextAppendsAShadowedStaticTextAtTheCanvasCentre)
+TEST(TitleTextEditWindowController, AddTextAppendsAShadowedStaticTextAtTheCanvasCentre)
 {
     Editor editor(1, { item(DVDPageItem::Title, { 100, 100, 200, 150 }) });
     const auto added
-        = TitleTextWindowController::addTextMediaAction(*editor.page, { 0, 0, 854, 480 });
+        = TitleTextEditWindowController::addTextMediaAction(*editor.page, { 0, 0, 854, 480 });
     ASSERT_EQ(editor.page->itemArray().size(), 2u);
     EXPECT_EQ(editor.page->itemArray().back(), added);
     EXPECT_EQ(added->type(), DVDPageItem::StaticText);

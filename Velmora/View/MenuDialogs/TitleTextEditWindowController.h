@@ -42,12 +42,12 @@ class TextStylePanel;
 //
 // The controller owns both windows and the one instance of each panel; the items belong
 // to their pages. The host editor is non-owning. GUI thread only.
-class TitleTextWindowController : public QObject
+class TitleTextEditWindowController : public QObject
 {
     Q_OBJECT
 public:
-    explicit TitleTextWindowController(QObject *parent = nullptr);
-    ~TitleTextWindowController() override;
+    explicit TitleTextEditWindowController(QObject *parent = nullptr);
+    ~TitleTextEditWindowController() override;
 
     // The editor whose canvas, item bar, item list and canvas rectangle the dialog uses;
     // null for the registered editor (ControllerFunction::menuEditController).

@@ -35,15 +35,15 @@ class TextStylePanel;
 // The controller owns its window and panels; the items, the template library and the
 // project's custom buttons belong to the project. The host editor is non-owning. GUI thread
 // only.
-class ButtonWindowController : public QObject
+class ButtonEditWindowController : public QObject
 {
     Q_OBJECT
 public:
     // The refusal shown when an own picture cannot be read.
     using AlertPresenter = std::function<void(QWidget *parent, const QString &message)>;
 
-    explicit ButtonWindowController(QObject *parent = nullptr);
-    ~ButtonWindowController() override;
+    explicit ButtonEditWindowController(QObject *parent = nullptr);
+    ~ButtonEditWindowController() override;
 
     void setHost(MenuEditViewController *host);
     // The template library and the disc; null for the open project's.

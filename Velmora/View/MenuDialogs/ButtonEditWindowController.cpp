@@ -1,4 +1,4 @@
-#include "View/MenuDialogs/ButtonWindowController.h"
+#include "View/MenuDialogs/ButtonEditWindowController.h"
 
 #include "AppExtention/Convert/CustomButtonImageResource.h"
 #include "AppExtention/Convert/DVDPageItem.h"
@@ -36,7 +36,7 @@
 #include <algorithm>
 #include <cmath>
 
-ButtonWindowController::ButtonWindowController(QObject *parent)
+ButtonEditWindowController::ButtonEditWindowController(QObject *parent)
     : QObject(parent)
 {
     buildWindow();
@@ -46,50 +46,50 @@ ButtonWindowController::ButtonWindowController(QObject *parent)
     loadButtonVieWithType(0);
 }
 
-ButtonWindowController::~ButtonWindowController()
+ButtonEditWindowController::~ButtonEditWindowController()
 {
     delete m_window;
 }
 
-void ButtonWindowController::setHost(MenuEditViewController *host)
+void ButtonEditWindowController::setHost(MenuEditViewController *host)
 {
     m_host = host;
     m_textPanel->setHost(host);
     m_shadowPanel->setHost(host);
 }
 
-void ButtonWindowController::setLibrary(std::shared_ptr<DVDLibraryResource> library)
+void ButtonEditWindowController::setLibrary(std::shared_ptr<DVDLibraryResource> library)
 {
     m_library = std::move(library);
     loadButtonVieWithType(currentKind());
 }
 
-MenuEditViewController *ButtonWindowController::host() const
+MenuEditViewController *ButtonEditWindowController::host() const
 {
     return MenuDialogControls::editor(m_host);
 }
 
-std::shared_ptr<DVDLibraryResource> ButtonWindowController::library() const
+std::shared_ptr<DVDLibraryResource> ButtonEditWindowController::library() const
 {
     return m_library ? m_library : ControllerFunction::appDelegate().dvdLibSource();
 }
 
-std::shared_ptr<DVDResource> ButtonWindowController::disc() const
+std::shared_ptr<DVDResource> ButtonEditWindowController::disc() const
 {
     return m_dvd ? m_dvd : ControllerFunction::appDelegate().dvd();
 }
 
-void ButtonWindowController::redraw()
+void ButtonEditWindowController::redraw()
 {
     MenuDialogControls::redrawCanvas(m_host);
 }
 
-void ButtonWindowController::markEdited()
+void ButtonEditWindowController::markEdited()
 {
     MenuDialogControls::markDocumentEdited(m_host);
 }
 
-void ButtonWindowController::buildWindow()
+void ButtonEditWindowController::buildWindow()
 {
     m_window = new QDialog;
     m_window->setWindowTitle(QStringLiteral("Button Edit"));
@@ -155,10 +155,10 @@ void ButtonWindowController::buildWindow()
 
     connect(close, &QPushButton::clicked, m_window, &QDialog::accept);
     // However the window closes, its closing work runs.
-    connect(m_window, &QDialog::finished, this, &ButtonWindowController::markEdited);
-    connect(group, &QButtonGroup::idClicked, this, &ButtonWindowController::setButtonUseType);
-    connect(
-        choose, &QPushButton::clicked, this, &ButtonWindowController::chooseButtonLocalImageAction);
+    connect(m_window, &QDialog::finished, this, &ButtonEditWindowController::markEdited);
+    connect(group, &QButtonGroup::idClicked, this, &ButtonEditWindowController::setButtonUseType);
+    connect(choose, &QPushButton::clicked, this,
+        &ButtonEditWindowController::chooseButtonLocalImageAction);
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int position) {
         if (m_loading)
             return;
@@ -167,7 +167,7 @@ void ButtonWindowController::buildWindow()
     });
 }
 
-void ButtonWindowController::editButtonItem(
+void ButtonEditWindowController::editButtonItem(
     const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
 {
     updateButtonAttributes(item);
@@ -181,7 +181,7 @@ void ButtonWindowController::editButtonItem(
 
 // --- kinds and grid ---
 
-int ButtonWindowController::buttonType(const DVDLibraryButtonResource &button)
+int ButtonEditWindowController::buttonType(const DVDLibraryButtonResource &button)
 {
     const QString name = button.name();
     if (name.endsWith(QStringLiteral("-pre"), Qt::CaseSensitive))
@@ -193,7 +193,7 @@ int ButtonWindowController::buttonType(const DVDLibraryButtonResource &button)
     return CustomButtonImageResource::None;
 }
 
-std::vector<std::shared_ptr<DVDLibraryButtonResource>> ButtonWindowController::buttonsOfKind(
+std::vector<std::shared_ptr<DVDLibraryButtonResource>> ButtonEditWindowController::buttonsOfKind(
     int kind, const DVDLibraryResource *library, const DVDResource *dvd)
 {
     std::vector<std::shared_ptr<DVDLibraryButtonResource>> buttons;
@@ -208,13 +208,13 @@ std::vector<std::shared_ptr<DVDLibraryButtonResource>> ButtonWindowController::b
     return buttons;
 }
 
-int ButtonWindowController::currentKind() const
+int ButtonEditWindowController::currentKind() const
 {
     const auto resource = m_item ? m_item->buttonResource() : nullptr;
     return resource ? buttonType(*resource) : 0;
 }
 
-void ButtonWindowController::loadButtonVieWithType(int kind)
+void ButtonEditWindowController::loadButtonVieWithType(int kind)
 {
     const auto lib = library();
     const auto dvd = disc();
@@ -228,17 +228,17 @@ void ButtonWindowController::loadButtonVieWithType(int kind)
         [this](int index) { selectButtonAt(index); }));
 }
 
-void ButtonWindowController::layoutButtonView()
+void ButtonEditWindowController::layoutButtonView()
 {
     m_grid->layoutCells();
 }
 
-std::vector<ResourceCellView *> ButtonWindowController::buttonCells() const
+std::vector<ResourceCellView *> ButtonEditWindowController::buttonCells() const
 {
     return m_grid->cells();
 }
 
-void ButtonWindowController::selectButtonAt(int index)
+void ButtonEditWindowController::selectButtonAt(int index)
 {
     if (!m_isButtonType || !m_item || index < 0 || size_t(index) >= m_gridButtons.size())
         return;
@@ -250,7 +250,7 @@ void ButtonWindowController::selectButtonAt(int index)
 
 // --- opening ---
 
-void ButtonWindowController::initDefaultButtonMediaTextSource(
+void ButtonEditWindowController::initDefaultButtonMediaTextSource(
     const std::shared_ptr<DVDPageItem> &item)
 {
     if (!item || item->textSource())
@@ -269,7 +269,7 @@ void ButtonWindowController::initDefaultButtonMediaTextSource(
     item->setTextSource(text);
 }
 
-void ButtonWindowController::updateButtonAttributes(const std::shared_ptr<DVDPageItem> &item)
+void ButtonEditWindowController::updateButtonAttributes(const std::shared_ptr<DVDPageItem> &item)
 {
     if (!item)
         return;
@@ -300,13 +300,13 @@ void ButtonWindowController::updateButtonAttributes(const std::shared_ptr<DVDPag
 
 // --- picture or text, zoom ---
 
-void ButtonWindowController::setButtonUseType(int type)
+void ButtonEditWindowController::setButtonUseType(int type)
 {
     m_buttonUseType = type;
     useImageOrTextAction();
 }
 
-void ButtonWindowController::useImageOrTextAction()
+void ButtonEditWindowController::useImageOrTextAction()
 {
     if (!m_item)
         return;
@@ -333,13 +333,13 @@ void ButtonWindowController::useImageOrTextAction()
     redraw();
 }
 
-void ButtonWindowController::flushZoomControlViewSuperview()
+void ButtonEditWindowController::flushZoomControlViewSuperview()
 {
     // Text buttons have no zoom.
     m_zoomControlView->setVisible(m_buttonUseType == 0);
 }
 
-void ButtonWindowController::updateSelfZoomSlider()
+void ButtonEditWindowController::updateSelfZoomSlider()
 {
     if (!m_item)
         return;
@@ -355,21 +355,21 @@ void ButtonWindowController::updateSelfZoomSlider()
     showZoomSlider();
 }
 
-void ButtonWindowController::showZoomSlider()
+void ButtonEditWindowController::showZoomSlider()
 {
     m_loading = true;
     m_zoomSlider->setValue(MenuItemZoom::sliderPosition(m_zoomValue, m_minZoom, m_maxZoom));
     m_loading = false;
 }
 
-void ButtonWindowController::setZoomValue(float zoom)
+void ButtonEditWindowController::setZoomValue(float zoom)
 {
     m_zoomValue = std::clamp(zoom, m_minZoom, m_maxZoom);
     showZoomSlider();
     zoomChangedAction();
 }
 
-void ButtonWindowController::zoomChangedAction()
+void ButtonEditWindowController::zoomChangedAction()
 {
     if (!m_item)
         return;
@@ -383,7 +383,7 @@ void ButtonWindowController::zoomChangedAction()
 
 // --- own pictures ---
 
-bool ButtonWindowController::takeButtonLocalImageFile(const QString &path)
+bool ButtonEditWindowController::takeButtonLocalImageFile(const QString &path)
 {
     if (!m_item)
         return false;
@@ -415,9 +415,9 @@ bool ButtonWindowController::takeButtonLocalImageFile(const QString &path)
     return true;
 }
 
-void ButtonWindowController::chooseButtonLocalImageAction()
+void ButtonEditWindowController::chooseButtonLocalImageAction()
 {
-    QPointer<ButtonWindowController> self(this);
+    QPointer<ButtonEditWindowController> self(this);
     ImageFilePanel::open(m_window, QStringLiteral("Choose Picture"), [self](const QString &path) {
         if (self)
             self->takeButtonLocalImageFile(path);

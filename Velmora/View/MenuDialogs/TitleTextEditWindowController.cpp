@@ -1,4 +1,4 @@
-#include "View/MenuDialogs/TitleTextWindowController.h"
+#include "View/MenuDialogs/TitleTextEditWindowController.h"
 
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageItem.h"
@@ -82,7 +82,7 @@ void placeBeside(QDialog *dialog, QWidget *parentWindow)
 
 } // namespace
 
-TitleTextWindowController::TitleTextWindowController(QObject *parent)
+TitleTextEditWindowController::TitleTextEditWindowController(QObject *parent)
     : QObject(parent)
 {
     buildWindow();
@@ -92,55 +92,55 @@ TitleTextWindowController::TitleTextWindowController(QObject *parent)
     showTab(0);
 }
 
-TitleTextWindowController::~TitleTextWindowController()
+TitleTextEditWindowController::~TitleTextEditWindowController()
 {
     delete m_window;
     delete m_textEditWindow;
 }
 
-void TitleTextWindowController::setHost(MenuEditViewController *host)
+void TitleTextEditWindowController::setHost(MenuEditViewController *host)
 {
     m_host = host;
     m_textPanel->setHost(host);
     m_shadowPanel->setHost(host);
 }
 
-void TitleTextWindowController::setLibrary(std::shared_ptr<DVDLibraryResource> library)
+void TitleTextEditWindowController::setLibrary(std::shared_ptr<DVDLibraryResource> library)
 {
     m_library = std::move(library);
     loadFrameView();
 }
 
-MenuEditViewController *TitleTextWindowController::host() const
+MenuEditViewController *TitleTextEditWindowController::host() const
 {
     return MenuDialogControls::editor(m_host);
 }
 
-QRectF TitleTextWindowController::canvasRect() const
+QRectF TitleTextEditWindowController::canvasRect() const
 {
     const auto *editor = host();
     return editor ? editor->menuCanvasRect() : QRectF();
 }
 
-void TitleTextWindowController::redraw()
+void TitleTextEditWindowController::redraw()
 {
     MenuDialogControls::redrawCanvas(m_host);
 }
 
-void TitleTextWindowController::repositionItemBar()
+void TitleTextEditWindowController::repositionItemBar()
 {
     if (auto *editor = host())
         editor->updateItemControlViewFrame();
 }
 
-void TitleTextWindowController::markEdited()
+void TitleTextEditWindowController::markEdited()
 {
     MenuDialogControls::markDocumentEdited(m_host);
 }
 
 // --- windows ---
 
-void TitleTextWindowController::buildWindow()
+void TitleTextEditWindowController::buildWindow()
 {
     m_window = new QDialog;
     m_window->setWindowTitle(QStringLiteral("Frame Edit"));
@@ -234,10 +234,11 @@ void TitleTextWindowController::buildWindow()
 
     connect(close, &QPushButton::clicked, m_window, &QDialog::accept);
     // However the window closes (button, Escape, window manager), its closing work runs.
-    connect(m_window, &QDialog::finished, this, &TitleTextWindowController::markEdited);
+    connect(m_window, &QDialog::finished, this, &TitleTextEditWindowController::markEdited);
     connect(m_radioGroup, &QButtonGroup::idClicked, this,
-        &TitleTextWindowController::setRadioSelectIndex);
-    connect(m_useFrameCheckBox, &QCheckBox::clicked, this, &TitleTextWindowController::setUseFrame);
+        &TitleTextEditWindowController::setRadioSelectIndex);
+    connect(
+        m_useFrameCheckBox, &QCheckBox::clicked, this, &TitleTextEditWindowController::setUseFrame);
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int position) {
         if (m_loading)
             return;
@@ -251,10 +252,10 @@ void TitleTextWindowController::buildWindow()
         roundChangeUseSlider();
     });
     connect(m_roundField, &QLineEdit::editingFinished, this,
-        &TitleTextWindowController::roundChangeUseField);
+        &TitleTextEditWindowController::roundChangeUseField);
 }
 
-QWidget *TitleTextWindowController::buildImageTypeControls()
+QWidget *TitleTextEditWindowController::buildImageTypeControls()
 {
     auto *view = new QWidget(m_window);
     view->setAccessibleName(QStringLiteral("Picture Source"));
@@ -287,8 +288,8 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
     m_imageTabView->addWidget(local);
     column->addWidget(m_imageTabView);
 
-    connect(
-        m_imageTypePopup, &QComboBox::activated, this, &TitleTextWindowController::setUseImageType);
+    connect(m_imageTypePopup, &QComboBox::activated, this,
+        &TitleTextEditWindowController::setUseImageType);
     connect(m_imageFromTimeSlider, &QSlider::valueChanged, this, [this](int ms) {
         if (!m_loading)
             setVideoImageFromTime(int64_t(ms) * 1000);
@@ -300,9 +301,9 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
             setVideoImageFromTime(int64_t(std::clamp(seconds, -1e6, 1e6) * 1e6));
     });
     connect(m_localImageWell, &PictureWell::pictureDropped, this,
-        &TitleTextWindowController::localImageDragInAction);
+        &TitleTextEditWindowController::localImageDragInAction);
     connect(choose, &QPushButton::clicked, this, [this] {
-        QPointer<TitleTextWindowController> self(this);
+        QPointer<TitleTextEditWindowController> self(this);
         ImageFilePanel::open(
             m_window, QStringLiteral("Choose Picture"), [self](const QString &path) {
                 if (self)
@@ -312,7 +313,7 @@ QWidget *TitleTextWindowController::buildImageTypeControls()
     return view;
 }
 
-void TitleTextWindowController::buildStaticTextWindow()
+void TitleTextEditWindowController::buildStaticTextWindow()
 {
     m_textEditWindow = new QDialog;
     m_textEditWindow->setWindowTitle(QStringLiteral("Text"));
@@ -332,10 +333,10 @@ void TitleTextWindowController::buildStaticTextWindow()
     column->addLayout(closeRow);
     m_textEditWindow->resize(520, 620);
     connect(close, &QPushButton::clicked, m_textEditWindow, &QDialog::accept);
-    connect(m_textEditWindow, &QDialog::finished, this, &TitleTextWindowController::markEdited);
+    connect(m_textEditWindow, &QDialog::finished, this, &TitleTextEditWindowController::markEdited);
 }
 
-void TitleTextWindowController::editTitleItem(
+void TitleTextEditWindowController::editTitleItem(
     const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
 {
     updateWndSettingWhenEditTitleMedia(item);
@@ -344,7 +345,7 @@ void TitleTextWindowController::editTitleItem(
     m_window->exec();
 }
 
-void TitleTextWindowController::editStaticText(
+void TitleTextEditWindowController::editStaticText(
     const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
 {
     loadStaticTextEditWindow(item);
@@ -353,7 +354,8 @@ void TitleTextWindowController::editStaticText(
     m_textEditWindow->exec();
 }
 
-void TitleTextWindowController::loadStaticTextEditWindow(const std::shared_ptr<DVDPageItem> &item)
+void TitleTextEditWindowController::loadStaticTextEditWindow(
+    const std::shared_ptr<DVDPageItem> &item)
 {
     moveInto(m_textPanel, m_textEditContainer);
     if (!item)
@@ -368,12 +370,12 @@ void TitleTextWindowController::loadStaticTextEditWindow(const std::shared_ptr<D
 
 // --- loading ---
 
-void TitleTextWindowController::showTab(int index)
+void TitleTextEditWindowController::showTab(int index)
 {
     m_tabs->setCurrentIndex(index);
 }
 
-void TitleTextWindowController::showPictureMode(bool framed)
+void TitleTextEditWindowController::showPictureMode(bool framed)
 {
     QWidget *imageBox = framed ? m_frameImageContainer : m_roundImageContainer;
     QWidget *shadowBox = framed ? m_frameShadowContainer : m_roundShadowContainer;
@@ -385,7 +387,7 @@ void TitleTextWindowController::showPictureMode(bool framed)
     m_pictureRadio->setChecked(true);
 }
 
-void TitleTextWindowController::updateWndSettingWhenEditTitleMedia(
+void TitleTextEditWindowController::updateWndSettingWhenEditTitleMedia(
     const std::shared_ptr<DVDPageItem> &item)
 {
     if (!item)
@@ -427,7 +429,7 @@ void TitleTextWindowController::updateWndSettingWhenEditTitleMedia(
     m_shadowPanel->updateShadowAttributes(item);
 }
 
-void TitleTextWindowController::updateAllAttriWhenWindowOpen()
+void TitleTextEditWindowController::updateAllAttriWhenWindowOpen()
 {
     if (m_item->type() == DVDPageItem::TextTitle) {
         m_useTextTitle = true;
@@ -452,14 +454,14 @@ void TitleTextWindowController::updateAllAttriWhenWindowOpen()
     showPictureMode(m_useFrame);
 }
 
-void TitleTextWindowController::updateFrameAttributes()
+void TitleTextEditWindowController::updateFrameAttributes()
 {
     updateSelfZoomSlider();
     m_frameGrid->updateCells();
     updateTitleUseImage();
 }
 
-void TitleTextWindowController::updateSelfZoomSlider()
+void TitleTextEditWindowController::updateSelfZoomSlider()
 {
     if (!m_item)
         return;
@@ -473,13 +475,13 @@ void TitleTextWindowController::updateSelfZoomSlider()
     showZoomSlider();
 }
 
-void TitleTextWindowController::showZoomSlider()
+void TitleTextEditWindowController::showZoomSlider()
 {
     const QSignalBlocker block(m_zoomSlider);
     m_zoomSlider->setValue(MenuItemZoom::sliderPosition(m_zoomValue, m_minZoom, m_maxZoom));
 }
 
-std::shared_ptr<MediaData> TitleTextWindowController::currentMediaMediaData() const
+std::shared_ptr<MediaData> TitleTextEditWindowController::currentMediaMediaData() const
 {
     if (!m_item
         || (m_item->type() != DVDPageItem::Title && m_item->type() != DVDPageItem::TextTitle))
@@ -495,7 +497,7 @@ std::shared_ptr<MediaData> TitleTextWindowController::currentMediaMediaData() co
     return nullptr;
 }
 
-void TitleTextWindowController::updateTitleUseImage()
+void TitleTextEditWindowController::updateTitleUseImage()
 {
     m_useImageType = int(m_item->titleUseImageFrom());
     {
@@ -524,13 +526,13 @@ void TitleTextWindowController::updateTitleUseImage()
 
 // --- actions ---
 
-void TitleTextWindowController::setRadioSelectIndex(int index)
+void TitleTextEditWindowController::setRadioSelectIndex(int index)
 {
     m_radioSelectIndex = index;
     useImageOrTextTitleRadioAction();
 }
 
-void TitleTextWindowController::useImageOrTextTitleRadioAction()
+void TitleTextEditWindowController::useImageOrTextTitleRadioAction()
 {
     if (!m_item)
         return;
@@ -580,13 +582,13 @@ void TitleTextWindowController::useImageOrTextTitleRadioAction()
     redraw();
 }
 
-void TitleTextWindowController::setUseFrame(bool on)
+void TitleTextEditWindowController::setUseFrame(bool on)
 {
     m_useFrame = on;
     checkUseFrameButtonAction();
 }
 
-void TitleTextWindowController::checkUseFrameButtonAction()
+void TitleTextEditWindowController::checkUseFrameButtonAction()
 {
     if (!m_item)
         return;
@@ -613,14 +615,14 @@ void TitleTextWindowController::checkUseFrameButtonAction()
     redraw();
 }
 
-void TitleTextWindowController::setZoomValue(float zoom)
+void TitleTextEditWindowController::setZoomValue(float zoom)
 {
     m_zoomValue = std::clamp(zoom, m_minZoom, m_maxZoom);
     showZoomSlider();
     zoomChangedAction();
 }
 
-void TitleTextWindowController::zoomChangedAction()
+void TitleTextEditWindowController::zoomChangedAction()
 {
     if (!m_item)
         return;
@@ -629,14 +631,14 @@ void TitleTextWindowController::zoomChangedAction()
     redraw();
 }
 
-void TitleTextWindowController::roundChangeUseSlider()
+void TitleTextEditWindowController::roundChangeUseSlider()
 {
     m_roundField->setText(QString::number(m_titleRoundValue, 'g', 3));
     if (m_item)
         m_item->setTitleRoundValue(m_titleRoundValue);
 }
 
-void TitleTextWindowController::roundChangeUseField()
+void TitleTextEditWindowController::roundChangeUseField()
 {
     bool ok = false;
     const double value = m_roundField->text().toDouble(&ok);
@@ -647,13 +649,13 @@ void TitleTextWindowController::roundChangeUseField()
     roundChangeUseSlider();
 }
 
-void TitleTextWindowController::setUseImageType(int type)
+void TitleTextEditWindowController::setUseImageType(int type)
 {
     m_useImageType = type;
     imageFromTypePopBtnChanged();
 }
 
-void TitleTextWindowController::imageFromTypePopBtnChanged()
+void TitleTextEditWindowController::imageFromTypePopBtnChanged()
 {
     {
         const QSignalBlocker block(m_imageTypePopup);
@@ -665,13 +667,13 @@ void TitleTextWindowController::imageFromTypePopBtnChanged()
     redraw();
 }
 
-void TitleTextWindowController::setVideoImageFromTime(int64_t time)
+void TitleTextEditWindowController::setVideoImageFromTime(int64_t time)
 {
     m_videoImageFromTime = std::clamp<int64_t>(time, 0, m_videoDuration);
     saveCurrentItemVideoImage();
 }
 
-void TitleTextWindowController::saveCurrentItemVideoImage()
+void TitleTextEditWindowController::saveCurrentItemVideoImage()
 {
     {
         const QSignalBlocker block(m_imageFromTimeSlider);
@@ -688,17 +690,17 @@ void TitleTextWindowController::saveCurrentItemVideoImage()
     redraw();
 }
 
-void TitleTextWindowController::takeLocalImageFile(const QString &path)
+void TitleTextEditWindowController::takeLocalImageFile(const QString &path)
 {
     localImageDragInAction(ControllerFunction::getNSImageFromPath(path));
 }
 
-void TitleTextWindowController::showLocalImage()
+void TitleTextEditWindowController::showLocalImage()
 {
     m_localImageWell->setPicture(m_localImage);
 }
 
-void TitleTextWindowController::localImageDragInAction(const QImage &image)
+void TitleTextEditWindowController::localImageDragInAction(const QImage &image)
 {
     m_localImage = image;
     showLocalImage();
@@ -709,7 +711,7 @@ void TitleTextWindowController::localImageDragInAction(const QImage &image)
 
 // --- frame grid ---
 
-void TitleTextWindowController::loadFrameView()
+void TitleTextEditWindowController::loadFrameView()
 {
     std::vector<ResourceGridView::Entry> entries;
     const auto library = m_library ? m_library : ControllerFunction::appDelegate().dvdLibSource();
@@ -725,17 +727,17 @@ void TitleTextWindowController::loadFrameView()
     m_frameGrid->setEntries(std::move(entries));
 }
 
-void TitleTextWindowController::layoutFrameView()
+void TitleTextEditWindowController::layoutFrameView()
 {
     m_frameGrid->layoutCells();
 }
 
-std::vector<ResourceCellView *> TitleTextWindowController::frameCells() const
+std::vector<ResourceCellView *> TitleTextEditWindowController::frameCells() const
 {
     return m_frameGrid->cells();
 }
 
-void TitleTextWindowController::selectFrameAt(int index)
+void TitleTextEditWindowController::selectFrameAt(int index)
 {
     const auto library = m_library ? m_library : ControllerFunction::appDelegate().dvdLibSource();
     if (!library || !m_item || index < 0)
@@ -750,19 +752,19 @@ void TitleTextWindowController::selectFrameAt(int index)
 
 // --- zoom limits, new texts ---
 
-float TitleTextWindowController::getMinZoomWithMedia(const DVDPageItem &item) const
+float TitleTextEditWindowController::getMinZoomWithMedia(const DVDPageItem &item) const
 {
     return MenuItemZoom::minZoom(item.frame());
 }
 
-float TitleTextWindowController::getMaxZoomWithMedia(const DVDPageItem &item) const
+float TitleTextEditWindowController::getMaxZoomWithMedia(const DVDPageItem &item) const
 {
     const auto *editor = host();
     return MenuItemZoom::maxZoom(item.frame(), canvasRect(),
         editor ? editor->sourceArray() : MenuEditViewController::ItemList {});
 }
 
-std::shared_ptr<DVDPageItem> TitleTextWindowController::addTextMediaAction(
+std::shared_ptr<DVDPageItem> TitleTextEditWindowController::addTextMediaAction(
     DVDPage &page, const QRectF &canvas)
 {
     auto text = std::make_shared<EffectTextImage>();
