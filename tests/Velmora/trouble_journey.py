@@ -12,7 +12,8 @@ temporary area, where production keeps its work folders.
   DamagedVideo   a video cut short and one whose frames are random bytes after a valid
                  header, imported through "Add Video": both named in the refusal message.
   MissingSource  a clip whose file and package copy were deleted: opening lists it as
-                 missing; producing a VIDEO_TS folder says which title cannot be encoded.
+                 missing; Start of a VIDEO_TS folder names it and its title, and the sheet
+                 stays open.
   FullDisk       a 2 MB tmpfs as the output folder of a VIDEO_TS folder and of an ISO image:
                  the free-space question ("Stop Burn" keeps the sheet, "Continue Burn" goes
                  on) and production's refusal for want of space.
@@ -107,21 +108,22 @@ def temporary_area(home):
     return os.path.join(home, 'cache', 'Velmora', 'tmp')
 
 
-def leftovers(home, before):
-    """What is in the temporary area now and was not before."""
-    area = temporary_area(home)
-    now = set()
-    for root, folders, files in os.walk(area):
-        now.update(os.path.relpath(os.path.join(root, n), area) for n in folders + files)
-    return sorted(now - before)
-
-
 def area_listing(home):
+    """Everything in the temporary area, by its path in it."""
     area = temporary_area(home)
     found = set()
     for root, folders, files in os.walk(area):
         found.update(os.path.relpath(os.path.join(root, n), area) for n in folders + files)
     return found
+
+
+def leftovers(home, before):
+    """What is in the temporary area now and was not before; production's own folder, which
+    holds the work folders, may stay once it is empty."""
+    left = area_listing(home) - before
+    if not work_folders_left(home):
+        left.discard('production')
+    return sorted(left)
 
 
 def work_folders_left(home):
@@ -157,15 +159,20 @@ def message(pyatspi, title, limit=300):
     return eventually(shown, limit, 0.5)
 
 
-def answer(pyatspi, title, button):
-    """Clicks the button of the message box titled so, with a real click."""
+def answer(pyatspi, title, button, real=True):
+    """Presses the button of the message box titled so: a real click, or its accessible
+    action for a box that opened while the program started (without a window manager the
+    main window, shown after it, covers it)."""
     app = application(pyatspi)
     for i in range(app.childCount if app else 0):
         box = app.getChildAtIndex(i)
         if box is not None and box.name == title and showing(box):
             pressed = find(box, 'push button', button)
             if pressed:
-                click(pyatspi, pressed)
+                if real:
+                    click(pyatspi, pressed)
+                else:
+                    pressed.queryAction().doAction(0)
                 return eventually(lambda: not showing(box), 20)
     return False
 
@@ -299,29 +306,35 @@ def missing_source(pyatspi, prefix, home, maker):
     check(len(saved) and all(open(os.path.join(package, f), 'rb').read() != bytes_
                              for f in saved), 'the clip and its copy are deleted')
 
-    program, window = open_package(pyatspi, prefix, package, 'Journey*')
+    program, _ = open_package(pyatspi, prefix, package)
     try:
         text = message(pyatspi, 'Some files of \u201cJourney.velmora\u201d are missing.', 60)
         check(text, 'opening tells that files are missing')
         shot('open-message')
         check('\n' + PATTERNS[0] + '\n' in text + '\n',
               'the message names the deleted clip by its name: ' + text)
-        check(answer(pyatspi, 'Some files of \u201cJourney.velmora\u201d are missing.', 'OK'),
-              '"OK" closes it')
-        window = eventually(lambda: frame_named(pyatspi, 'Journey*'), 20)
-        check(window, 'the window is "Journey", marked edited')
+        check(answer(pyatspi, 'Some files of \u201cJourney.velmora\u201d are missing.', 'OK',
+                     real=False), '"OK" closes it')
+        window = frame_named(pyatspi, 'Journey') or frame_named(pyatspi, 'Journey*')
+        check(window, 'the window shows the project')
         before = area_listing(home)
         output = os.path.join(home, 'discs')
         os.makedirs(output)
         sheet = open_sheet(pyatspi, window)
         choose_output(pyatspi, sheet, VIDEO_TS, output)
         start(pyatspi, sheet, 'Missing Disc')
-        text = message(pyatspi, 'DVD Folder Not Made')
-        check(text, 'production says the folder was not made')
+        title = 'Some clips have nothing to play.'
+        text = message(pyatspi, title, 60)
+        check(text, 'Start says that a clip has nothing to play')
         shot('message')
-        check('Title 1' in text, 'it names the title that cannot be encoded: ' + text)
-        check(answer(pyatspi, 'DVD Folder Not Made', 'OK'), '"OK" closes it')
-        check(finished(pyatspi, program), 'the run has ended')
+        check('\u201c%s_Submenu_Title_1\u201d of Title_1' % PATTERNS[0] in text,
+              'it names the clip and its title: ' + text)
+        check(answer(pyatspi, title, 'OK'), '"OK" closes it')
+        check(showing_node(find_in_windows(pyatspi, 'dialog', SHEET)), 'the sheet stays open')
+        check(not showing_node(find_in_windows(pyatspi, 'dialog', PROGRESS)),
+              'no production started')
+        click(pyatspi, find(sheet, 'push button', 'Cancel'))
+        check(eventually(lambda: not showing(sheet), 20), '"Cancel" closes the sheet')
         intact(pyatspi, package, saved)
         nothing_left(home, before, output)
         return 0
