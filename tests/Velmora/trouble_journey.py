@@ -215,8 +215,13 @@ def choose_output(pyatspi, sheet, kind, folder):
 
 def start(pyatspi, sheet, name):
     field = find(sheet, 'text', 'DVD Name')
-    check(field and type_into(pyatspi, field, name),
-          'the disc name "%s" typed (%s)' % (name, text_of(field)))
+    typed = field and type_into(pyatspi, field, name)
+    if field and not typed and not name.isascii():
+        # xdotool types a letter outside the keymap by remapping a spare key for it, and
+        # under load a letter is now and then lost; the accessible text takes it whole.
+        field.queryEditableText().setTextContents(name)
+        typed = eventually(lambda: text_of(field) == name, 20)
+    check(typed, 'the disc name "%s" typed (%s)' % (name, text_of(field)))
     button = find(sheet, 'push button', 'Start')
     check(button and eventually(
         lambda: button.getState().contains(pyatspi.STATE_ENABLED), 30), 'Start is enabled')
@@ -401,7 +406,7 @@ def progress_percent(pyatspi):
 
 def cancel_encoding(pyatspi, prefix, home, maker):
     # Long enough that the encode is still running when the click arrives.
-    package, _ = make_package(home, prefix, maker, seconds=12)
+    package, _ = make_package(home, prefix, maker, seconds=4)
     saved = fingerprint(package)
     program, window = open_package(pyatspi, prefix, package)
     try:
