@@ -215,18 +215,32 @@ def choose_output(pyatspi, sheet, kind, folder):
 
 def start(pyatspi, sheet, name):
     field = find(sheet, 'text', 'DVD Name')
-    typed = field and type_into(pyatspi, field, name)
-    if field and not typed and not name.isascii():
+    if field and name.isascii():
+        typed = type_into(pyatspi, field, name)
+    elif field:
         # xdotool types a letter outside the keymap by remapping a spare key for it, and
-        # under load a letter is now and then lost; the accessible text takes it whole.
-        field.queryEditableText().setTextContents(name)
-        typed = eventually(lambda: text_of(field) == name, 20)
+        # now and then a letter is lost; the accessible text then takes the name whole.
+        click(pyatspi, field)
+        subprocess.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+a'], check=True, timeout=30)
+        subprocess.run(['xdotool', 'type', '--delay', '40', name], check=True, timeout=60)
+        typed = eventually(lambda: text_of(field) == name, 3)
+        if not typed:
+            field.queryEditableText().setTextContents(name)
+            typed = eventually(lambda: text_of(field) == name, 20)
     check(typed, 'the disc name "%s" typed (%s)' % (name, text_of(field)))
     button = find(sheet, 'push button', 'Start')
     check(button and eventually(
         lambda: button.getState().contains(pyatspi.STATE_ENABLED), 30), 'Start is enabled')
     click(pyatspi, button)
     return field
+
+
+def sheet_cancelled(pyatspi, sheet):
+    """No production started from the open sheet; its "Cancel" closes it."""
+    check(not showing_node(find_in_windows(pyatspi, 'dialog', PROGRESS)),
+          'no production started')
+    click(pyatspi, find(sheet, 'push button', 'Cancel'))
+    check(eventually(lambda: not showing(sheet), 20), '"Cancel" closes the sheet')
 
 
 def finished(pyatspi, program):
@@ -253,32 +267,50 @@ def nothing_left(home, before, folder=None):
         check(not os.listdir(folder), 'the output folder is empty (%s)' % os.listdir(folder))
 
 
-def damaged_video(pyatspi, prefix, home, maker):
-    package, _ = make_package(home, prefix, maker)
+def opened_project(pyatspi, prefix, home, maker, seconds=2):
+    """A new package of four clips opened in the program: the program, its window, the
+    package and the fingerprint of its files."""
+    package, _ = make_package(home, prefix, maker, seconds)
     saved = fingerprint(package)
-    media = os.path.join(home, 'damaged')
-    os.makedirs(media)
-    whole = os.path.join(media, 'whole.mp4')
-    make_clip(whole, 'testsrc', 3, '-movflags', '+faststart')
-    with open(whole, 'rb') as data:
-        bytes_ = data.read()
-    # With the index first, the header says 3 s whatever follows it.
-    header = bytes_.find(b'mdat') + 4
-    check(header > 8, 'the clip\'s index comes before its data')
-    cut = os.path.join(media, 'cut-short.mp4')
-    with open(cut, 'wb') as data:
-        data.write(bytes_[:header + (len(bytes_) - header) // 10])
-    garbage = os.path.join(media, 'random-frames.mp4')
-    with open(garbage, 'wb') as data:
-        data.write(bytes_[:header] + os.urandom(len(bytes_) - header))
-    os.remove(whole)
-    probe = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration',
-                            '-of', 'csv=p=0', garbage], capture_output=True, text=True)
-    check(probe.stdout.strip().startswith('3'), 'ffprobe still reads 3 s from the header')
-
     program, window = open_package(pyatspi, prefix, package)
+    if not window:
+        stop(program)
+    check(window, 'the package opened: the window is "Journey"')
+    return program, window, package, saved
+
+
+def folder_sheet(pyatspi, window, home):
+    """The burn sheet set to make a VIDEO_TS folder in a new empty folder; both."""
+    output = os.path.join(home, 'discs')
+    os.makedirs(output)
+    sheet = open_sheet(pyatspi, window)
+    choose_output(pyatspi, sheet, VIDEO_TS, output)
+    return sheet, output
+
+
+def damaged_video(pyatspi, prefix, home, maker):
+    program, window, package, saved = opened_project(pyatspi, prefix, home, maker)
     try:
-        check(window, 'the package opened: the window is "Journey"')
+        media = os.path.join(home, 'damaged')
+        os.makedirs(media)
+        whole = os.path.join(media, 'whole.mp4')
+        make_clip(whole, 'testsrc', 3, '-movflags', '+faststart')
+        with open(whole, 'rb') as data:
+            bytes_ = data.read()
+        # With the index first, the header says 3 s whatever follows it.
+        header = bytes_.find(b'mdat') + 4
+        check(header > 8, 'the clip\'s index comes before its data')
+        cut = os.path.join(media, 'cut-short.mp4')
+        with open(cut, 'wb') as data:
+            data.write(bytes_[:header + (len(bytes_) - header) // 10])
+        garbage = os.path.join(media, 'random-frames.mp4')
+        with open(garbage, 'wb') as data:
+            data.write(bytes_[:header] + os.urandom(len(bytes_) - header))
+        os.remove(whole)
+        probe = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration',
+                                '-of', 'csv=p=0', garbage], capture_output=True, text=True)
+        check(probe.stdout.strip().startswith('3'), 'ffprobe still reads 3 s from the header')
+
         before = area_listing(home)
         import_media(pyatspi, window, [cut, garbage], check=check)
         text = message(pyatspi, 'Files not added', 120)
@@ -323,10 +355,7 @@ def missing_source(pyatspi, prefix, home, maker):
         window = frame_named(pyatspi, 'Journey') or frame_named(pyatspi, 'Journey*')
         check(window, 'the window shows the project')
         before = area_listing(home)
-        output = os.path.join(home, 'discs')
-        os.makedirs(output)
-        sheet = open_sheet(pyatspi, window)
-        choose_output(pyatspi, sheet, VIDEO_TS, output)
+        sheet, output = folder_sheet(pyatspi, window, home)
         start(pyatspi, sheet, 'Missing Disc')
         title = 'Some clips have nothing to play.'
         text = message(pyatspi, title, 60)
@@ -336,10 +365,7 @@ def missing_source(pyatspi, prefix, home, maker):
               'it names the clip and its title: ' + text)
         check(answer(pyatspi, title, 'OK'), '"OK" closes it')
         check(showing_node(find_in_windows(pyatspi, 'dialog', SHEET)), 'the sheet stays open')
-        check(not showing_node(find_in_windows(pyatspi, 'dialog', PROGRESS)),
-              'no production started')
-        click(pyatspi, find(sheet, 'push button', 'Cancel'))
-        check(eventually(lambda: not showing(sheet), 20), '"Cancel" closes the sheet')
+        sheet_cancelled(pyatspi, sheet)
         intact(pyatspi, package, saved)
         nothing_left(home, before, output)
         return 0
@@ -360,11 +386,8 @@ def full_disk(pyatspi, prefix, home, maker):
         print('SKIPPED: a tmpfs cannot be mounted here (needs root)', flush=True)
         return 0
     try:
-        package, _ = make_package(home, prefix, maker)
-        saved = fingerprint(package)
-        program, window = open_package(pyatspi, prefix, package)
+        program, window, package, saved = opened_project(pyatspi, prefix, home, maker)
         try:
-            check(window, 'the package opened: the window is "Journey"')
             before = area_listing(home)
             for kind, name in ((VIDEO_TS, 'folder'), (ISO, 'image')):
                 sheet = open_sheet(pyatspi, window)
@@ -406,16 +429,10 @@ def progress_percent(pyatspi):
 
 def cancel_encoding(pyatspi, prefix, home, maker):
     # Long enough that the encode is still running when the click arrives.
-    package, _ = make_package(home, prefix, maker, seconds=4)
-    saved = fingerprint(package)
-    program, window = open_package(pyatspi, prefix, package)
+    program, window, package, saved = opened_project(pyatspi, prefix, home, maker, 4)
     try:
-        check(window, 'the package opened: the window is "Journey"')
         before = area_listing(home)
-        output = os.path.join(home, 'discs')
-        os.makedirs(output)
-        sheet = open_sheet(pyatspi, window)
-        choose_output(pyatspi, sheet, VIDEO_TS, output)
+        sheet, output = folder_sheet(pyatspi, window, home)
         start(pyatspi, sheet, 'Cancelled Disc')
         # Encoding is the first 90 of the bar's 100.
         encoding = eventually(lambda: (progress_percent(pyatspi) or 0) > 0, 120, 0.1)
@@ -440,16 +457,10 @@ def cancel_encoding(pyatspi, prefix, home, maker):
 
 
 def long_name(pyatspi, prefix, home, maker):
-    package, _ = make_package(home, prefix, maker)
-    saved = fingerprint(package)
-    program, window = open_package(pyatspi, prefix, package)
+    program, window, package, saved = opened_project(pyatspi, prefix, home, maker)
     try:
-        check(window, 'the package opened: the window is "Journey"')
         before = area_listing(home)
-        output = os.path.join(home, 'discs')
-        os.makedirs(output)
-        sheet = open_sheet(pyatspi, window)
-        choose_output(pyatspi, sheet, VIDEO_TS, output)
+        sheet, output = folder_sheet(pyatspi, window, home)
         title = 'DVD Name is too long, the max length is 31 chars .'
         for label, name in (('ascii', 'Summer Holiday at the Sea 2026 - Part 1!'),
                             ('two-byte', '\u00e9' * 20)):
@@ -463,11 +474,7 @@ def long_name(pyatspi, prefix, home, maker):
             check(showing_node(find_in_windows(pyatspi, 'dialog', SHEET)),
                   'the sheet stays open')
             check(text_of(field) == name, 'the name stays as typed')
-        check(not showing_node(find_in_windows(pyatspi, 'dialog', PROGRESS)),
-              'no production started')
-        cancel = find(sheet, 'push button', 'Cancel')
-        click(pyatspi, cancel)
-        check(eventually(lambda: not showing(sheet), 20), '"Cancel" closes the sheet')
+        sheet_cancelled(pyatspi, sheet)
         intact(pyatspi, package, saved)
         nothing_left(home, before, output)
         return 0
