@@ -16,7 +16,9 @@ temporary area, where production keeps its work folders.
                  stays open.
   FullDisk       a 2 MB tmpfs as the output folder of a VIDEO_TS folder and of an ISO image:
                  the free-space question ("Stop Burn" keeps the sheet, "Continue Burn" goes
-                 on) and production's refusal for want of space.
+                 on) and production's refusal for want of space; then a tmpfs with room
+                 that another program fills while the titles are encoded: saving the result
+                 fails with a message and leaves nothing of it there.
   Cancel         the progress window's Cancel while titles are being encoded: the window
                  closes without a message and no output is left.
   LongName       a disc name of 40 bytes (ASCII, then 20 two-byte letters): the name alert,
@@ -373,20 +375,45 @@ def missing_source(pyatspi, prefix, home, maker):
         stop(program)
 
 
-def mount_small_disk(folder):
+def mount_small_disk(folder, size='2m'):
     os.makedirs(folder)
-    mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=2m', 'tmpfs', folder],
+    mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=' + size, 'tmpfs', folder],
                              capture_output=True, text=True)
     return mounted.returncode == 0
 
 
+def fills_while_encoding(pyatspi, program, window, home, disk):
+    """A disk with room enough at the start fills up (another program writes to it) while
+    the titles are encoded: saving the result fails, and only the other program's file is
+    left on it."""
+    sheet = open_sheet(pyatspi, window)
+    choose_output(pyatspi, sheet, VIDEO_TS, disk)
+    start(pyatspi, sheet, 'Filled Disc')
+    check(eventually(lambda: (progress_percent(pyatspi) or 0) > 0, 120, 0.1),
+          'the encode is under way')
+    filler = os.path.join(disk, 'other-program.bin')
+    subprocess.run(['dd', 'if=/dev/zero', 'of=' + filler, 'bs=64k'], capture_output=True,
+                   timeout=120)
+    check(os.statvfs(disk).f_bavail == 0, 'the disk is full')
+    text = message(pyatspi, 'DVD Folder Not Made')
+    check(text, 'production says the folder was not made')
+    shot('filled-message')
+    check('Saving the result failed' in text, 'saving the result failed: ' + text)
+    check(answer(pyatspi, 'DVD Folder Not Made', 'OK'), '"OK" closes it')
+    check(finished(pyatspi, program), 'the run has ended')
+    check(os.listdir(disk) == ['other-program.bin'],
+          'only the other program\'s file is on the disk (%s)' % os.listdir(disk))
+
+
 def full_disk(pyatspi, prefix, home, maker):
     small = os.path.join(home, 'small-disk')
+    filling = os.path.join(home, 'filling-disk')
     if not mount_small_disk(small):
         print('SKIPPED: a tmpfs cannot be mounted here (needs root)', flush=True)
         return 0
     try:
-        program, window, package, saved = opened_project(pyatspi, prefix, home, maker)
+        # Clips of 4 s: the encode outlasts the filling of the disk.
+        program, window, package, saved = opened_project(pyatspi, prefix, home, maker, 4)
         try:
             before = area_listing(home)
             for kind, name in ((VIDEO_TS, 'folder'), (ISO, 'image')):
@@ -410,11 +437,17 @@ def full_disk(pyatspi, prefix, home, maker):
                 check(finished(pyatspi, program), 'the run has ended')
                 intact(pyatspi, package, saved)
                 nothing_left(home, before, small)
+            check(mount_small_disk(filling, '32m'), 'a second tmpfs is mounted')
+            fills_while_encoding(pyatspi, program, window, home, filling)
+            intact(pyatspi, package, saved)
+            nothing_left(home, before)
             return 0
         finally:
             stop(program)
     finally:
-        subprocess.run(['umount', small], timeout=60)
+        for disk in (small, filling):
+            if os.path.ismount(disk):
+                subprocess.run(['umount', disk], timeout=60)
 
 
 def progress_percent(pyatspi):
