@@ -2,9 +2,11 @@
 
 #include "AppExtention/Convert/DVDCapacity.h"
 #include "AppExtention/Convert/DVDPage.h"
+#include "AppExtention/Convert/DVDPageData.h"
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/DataResource.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "production/DVDChapterVideo.h"
 #include "production/DVDTitleVideo.h"
@@ -41,17 +43,29 @@ std::shared_ptr<MediaData> clipOfItem(const DVDPageItem &item)
     return std::dynamic_pointer_cast<MediaData>(media);
 }
 
-// A chapter per chapter source of the clip (its chapters when it was merged from some, else
-// the clip itself), each led to by item; sources with nothing to play are left out.
-void appendChapters(
-    ChapterList &chapters, const std::shared_ptr<MediaData> &clip, const Platform::ObjectPtr &item)
+// The chapter sources of a clip: its chapters when it was merged from some, else itself.
+MediaData::MediaList chapterSources(const std::shared_ptr<MediaData> &clip)
 {
     MediaData::MediaList sources = clip->subMediaArray();
     if (sources.empty())
         sources.push_back(clip);
-    for (const auto &source : sources) {
-        auto movies = source->segmentMovies();
-        std::erase(movies, nullptr);
+    return sources;
+}
+
+MediaData::MovieList playableMovies(const MediaData &source)
+{
+    auto movies = source.segmentMovies();
+    std::erase(movies, nullptr);
+    return movies;
+}
+
+// A chapter per chapter source of the clip, each led to by item; sources with nothing to
+// play are left out.
+void appendChapters(
+    ChapterList &chapters, const std::shared_ptr<MediaData> &clip, const Platform::ObjectPtr &item)
+{
+    for (const auto &source : chapterSources(clip)) {
+        auto movies = playableMovies(*source);
         if (movies.empty())
             continue;
         auto chapter = std::make_shared<DVDChapterVideo>();
@@ -140,6 +154,22 @@ std::shared_ptr<DVDLibrary> DVDDiscDescription::getDVDObj(const DVDResource &dvd
 
     updateDVDMenuPlayBtn(*disc);
     return disc;
+}
+
+QStringList DVDDiscDescription::clipsWithNothingToPlay(const DataResource &content)
+{
+    QStringList clips;
+    for (const auto &page : content.dvdPageArray()) {
+        for (const auto &title : page->titleDataArray()) {
+            for (const auto &clip : title->mediaDataArray()) {
+                for (const auto &source : chapterSources(clip)) {
+                    if (playableMovies(*source).empty())
+                        clips << QStringLiteral("“%1” of %2").arg(source->name(), title->name());
+                }
+            }
+        }
+    }
+    return clips;
 }
 
 Platform::ObjectPtr DVDDiscDescription::findMenuPlayJumpForMenu(

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include <QStringList>
+
+class DataResource;
 class DVDLibrary;
 class DVDPage;
 class DVDResource;
@@ -25,6 +28,10 @@ public:
     // A new description. Every page's menu duration is recomputed first. A title item whose
     // list title holds no clip, and a clip with nothing to play, give no title.
     static std::shared_ptr<DVDLibrary> getDVDObj(const DVDResource &dvd);
+    // The clips of the list that give a disc nothing to play (their file is missing or no
+    // longer opens), each as “clip” of Title: the description would leave them out while the
+    // list still shows them. Empty when every clip plays.
+    static QStringList clipsWithNothingToPlay(const DataResource &content);
     // The play button's target on page: the first chapter led to by one of its items, in
     // item order; else the sub page of the first item that opens one; else null.
     static Platform::ObjectPtr findMenuPlayJumpForMenu(

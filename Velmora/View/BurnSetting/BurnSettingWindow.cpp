@@ -13,6 +13,7 @@
 #include "View/BurnSetting/BurnSettingBurner.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/BurnDVD/BurnDVDDriveWatcher.h"
+#include "production/DVDDiscDescription.h"
 
 #include <files/FileManagerExtention.h>
 #include <threads/SerialQueue.h>
@@ -114,6 +115,14 @@ BurnSettingWindow::BurnSettingWindow(
     }
     if (!m_hooks.watcher)
         m_hooks.watcher = &BurnDVDDriveWatcher::make;
+    if (!m_hooks.clipsWithNothingToPlay) {
+        m_hooks.clipsWithNothingToPlay = [] {
+            const auto roots = project();
+            return roots.dateResource
+                ? DVDDiscDescription::clipsWithNothingToPlay(*roots.dateResource)
+                : QStringList();
+        };
+    }
     setWindowTitle(QStringLiteral("Burn Settings"));
     setAccessibleName(windowTitle());
     setWindowModality(Qt::WindowModal);
@@ -613,6 +622,16 @@ void BurnSettingWindow::startWithName(const QString &name)
     if (!production.disc) {
         setCanBurn(false);
         setStatusString(tr("Please import some media."));
+        return;
+    }
+    // The disc would leave them out while the list and the menus still show them.
+    if (const QStringList clips = m_hooks.clipsWithNothingToPlay(); !clips.isEmpty()) {
+        QMessageBox *box = alert(this, tr("Some clips have nothing to play."),
+            tr("%1\nTheir files are missing or can no longer be read. Remove them from the "
+               "list or import their files again.")
+                .arg(clips.join(QLatin1Char('\n'))));
+        box->addButton(tr("OK"), QMessageBox::AcceptRole)->setAccessibleName(tr("OK"));
+        box->open();
         return;
     }
     // A disc run writes its image in the default output folder; the others in the chosen one.

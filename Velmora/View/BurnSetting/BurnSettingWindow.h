@@ -75,6 +75,9 @@ public:
         std::function<int64_t(const QString &folder)> freeSpace;
         // The drive watcher of an open sheet; by default BurnDVDDriveWatcher::make.
         std::function<std::unique_ptr<BurnDVDDriveWatcher>()> watcher;
+        // The clips of the list that give the disc nothing to play, named; by default
+        // DVDDiscDescription::clipsWithNothingToPlay of the project.
+        std::function<QStringList()> clipsWithNothingToPlay;
     };
 
     // mainWindow is the window the sheet and the item-count warning show on (the parent).

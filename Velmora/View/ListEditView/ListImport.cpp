@@ -7,9 +7,12 @@
 
 #include <core/LMFFTypes.h>
 #include <source/LMMediaSource.h>
+#include <timeline/PlayableMovie.h>
 
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <algorithm>
 
 ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(
     const QStringList &paths, const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots)
@@ -52,6 +55,12 @@ ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(
 std::shared_ptr<MediaData> ListImport::createMediaDataWithPath(
     const QString &path, const ProjectRoots::Snapshot &roots, Refusal *refusal)
 {
+    // Before the source is registered: a refused file leaves nothing in the project.
+    if (const QString damage = damageReason(path); !damage.isEmpty()) {
+        if (refusal)
+            *refusal = Refusal { path, damage };
+        return {};
+    }
     auto media = SectionDataResource::createMediaDataWithResource(
         SectionDataResource::resourceWithPath(path), roots);
     if (!media && refusal)
@@ -112,6 +121,24 @@ QString ListImport::refusalReason(const QString &path)
     if (seconds < 1.0)
         return QStringLiteral("lasts less than 1 second");
     return QStringLiteral("could not be imported");
+}
+
+QString ListImport::damageReason(const QString &path)
+{
+    const auto clip = VCMovie::movieWithSource(LMMediaSource::mediaWithPath(path));
+    const auto movie = clip ? clip->movie() : nullptr;
+    if (!movie || !clip->hasVideo())
+        return {};
+    const int64_t duration = movie->duration();
+    const QSizeF probe(16, 16);
+    if (movie->thumbnailAtTime(0, probe).isNull())
+        return QStringLiteral("is damaged: none of its pictures can be decoded");
+    // A header still gives the whole length of a file cut short.
+    const int64_t nearEnd = std::max<int64_t>(0, duration - lm_default_time_base() / 2);
+    if (movie->thumbnailAtTime(nearEnd, probe).isNull())
+        return QStringLiteral("is damaged: its pictures stop before the end of its %1 s")
+            .arg(QString::number(lm_ff_time_to_double(duration), 'f', 1));
+    return {};
 }
 
 QString ListImport::refusalMessage(const std::vector<Refusal> &refused)

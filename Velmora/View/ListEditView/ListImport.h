@@ -50,6 +50,10 @@ public:
     // new section of that source; never null entries.
     static std::vector<std::shared_ptr<MediaData>> createMediaDataChaptersForMediaData(
         const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots);
+    // Why a video that opens is refused as damaged: no picture decodes at its start, or
+    // none half a second before the end its header gives. Empty when both decode, and for
+    // files that do not open as video (refusalReason names those).
+    static QString damageReason(const QString &path);
     // Why a file gives no clip, in a few words.
     static QString refusalReason(const QString &path);
     // The one message that names every refused file; empty when none was.

@@ -2,6 +2,8 @@
 
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/MediaData.h>
 #include <production/DVDChapterVideo.h>
 #include <production/DVDDiscDescription.h>
 #include <production/DVDTitleVideo.h>
@@ -238,6 +240,36 @@ TEST(DiscDescription, AnEmptyTitleIsLeftOut)
     project.rebuild();
     disc = DVDDiscDescription::getDVDObj(*project.dvd);
     EXPECT_TRUE(disc->titles().isEmpty());
+}
+
+// A clip whose source did not open on reopening has no clip object: the description leaves
+// it out, and it is named, with its title, for the user to hear of.
+TEST(DiscDescription, ClipsWithNothingToPlayAreNamedWithTheirTitle)
+{
+    Project project;
+    const auto listPage = project.addListPage();
+    const auto named = [](const QString &name, std::shared_ptr<MediaData> media) {
+        media->setName(name);
+        return media;
+    };
+    const auto whole = project.addTitle(listPage, { named("harbour", clip(2)) });
+    const auto mixed = project.addTitle(
+        listPage, { named("beach", clip(2)), named("gone", std::make_shared<MediaData>()) });
+    const auto merged = project.addTitle(listPage,
+        { named("trip",
+            mergedOf(
+                { named("day 1", clip(2)), named("day 2", std::make_shared<MediaData>()) })) });
+    whole->setName("Title_1");
+    mixed->setName("Title_2");
+    merged->setName("Title_3");
+    project.rebuild();
+    EXPECT_EQ(DVDDiscDescription::clipsWithNothingToPlay(*project.data),
+        (QStringList {
+            QStringLiteral("“gone” of Title_2"), QStringLiteral("“day 2” of Title_3") }));
+
+    mixed->setMediaDataArray({ mixed->mediaDataArray().front() });
+    merged->setMediaDataArray({});
+    EXPECT_TRUE(DVDDiscDescription::clipsWithNothingToPlay(*project.data).isEmpty());
 }
 
 TEST(DiscDescription, PreviousAndNextLeadAlongTheTopMenus)

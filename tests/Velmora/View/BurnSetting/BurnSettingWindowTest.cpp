@@ -178,6 +178,7 @@ struct Sheet
     std::function<void(const BurnSettingWindow::Production &)> produce;
     std::vector<BurnDVDFixtures::Disc> discs; // the descriptions handed out, kept whole
     int statusShown = 0;
+    QStringList unplayable; // the clips the project's list cannot play
     BurnSettingWindow *sheet;
 
     Sheet()
@@ -202,6 +203,7 @@ struct Sheet
             events = pipe.get();
             return std::make_unique<BurnDVDDriveWatcher>(std::move(pipe));
         };
+        hooks.clipsWithNothingToPlay = [this] { return unplayable; };
         sheet = new BurnSettingWindow(&window, drives, hooks);
         QObject::connect(sheet, &BurnSettingWindow::statusChanged, [this] { ++statusShown; });
         window.resize(800, 600);
@@ -708,6 +710,31 @@ TEST(BurnSettingStart, AnEmptyDescriptionStopsTheStartWithAStatus)
     EXPECT_EQ(sheet.statusString(), "Please import some media.");
 }
 
+TEST(BurnSettingStart, ClipsWithNothingToPlayStopTheStartNamingThem)
+{
+    ProjectScope project;
+    Sheet s;
+    s.unplayable = QStringList { QStringLiteral("“beach” of Title_1"),
+        QStringLiteral("“day 2” of Title_3") };
+    s.openForFolder(BurnDVDOutputName::OutputFolder, "unplayable");
+    ASSERT_TRUE(s.sheet->canBurn());
+    s.start(QStringLiteral("Holiday"));
+    EXPECT_TRUE(s.produced.isEmpty());
+    QMessageBox *box = openBox(s.sheet);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Some clips have nothing to play.");
+    EXPECT_TRUE(box->informativeText().startsWith(s.unplayable.join(QLatin1Char('\n')) + '\n'))
+        << box->informativeText().toStdString();
+    pressButton(box, "OK");
+    EXPECT_TRUE(s.sheet->isVisible());
+
+    // Once the list plays whole, the same Start goes on.
+    s.unplayable.clear();
+    s.start(QStringLiteral("Holiday"));
+    ASSERT_TRUE(eventually([&] { return !s.produced.isEmpty(); }, Between::ProcessEvents));
+    EXPECT_EQ(s.produced[0].name, QStringLiteral("Holiday"));
+}
+
 TEST(BurnSettingWarning, TheFullestMenuPageWarnsOverTheDiscsItemLimit)
 {
     const QString wide = "One 16:9 DVD menu page support max 12 video titles , please delete "
@@ -895,6 +922,8 @@ TEST(BurnSettingRun, ADiscBurntThroughTheSheetToTheFileDriveIsTheImage)
         return discs.back().library;
     };
     hooks.totalUsedSpace = [] { return int64_t(1000); };
+    // The stand-in project's clip has no movie; the description above is what plays.
+    hooks.clipsWithNothingToPlay = [] { return QStringList(); };
     hooks.watcher
         = [] { return std::make_unique<BurnDVDDriveWatcher>(std::make_unique<PipeDriveEvents>()); };
     hooks.produce = [&](const BurnSettingWindow::Production &production) {

@@ -20,12 +20,14 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace {
@@ -40,6 +42,38 @@ QString framesVideo(const QString &name, int rate, int frames)
             QStringLiteral("testsrc=size=160x120:rate=%1").arg(rate), QStringLiteral("-frames:v"),
             QString::number(frames), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
             QStringLiteral("-q:v"), QStringLiteral("5") });
+}
+
+// A 3 s video with its index before its data, then damaged: kept to its header and the
+// first tenth of its data, or with every byte after the header replaced by random bytes. Its
+// header still gives 3 s.
+QString damagedVideo(const QString &name, bool cutShort)
+{
+    const QString whole
+        = TestSupport::mediaFixture(QStringLiteral("velmora-video-3s-index-first.mp4"),
+            { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc=size=160x120:rate=25:duration=3"), QStringLiteral("-c:v"),
+                QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"),
+                QStringLiteral("-movflags"), QStringLiteral("+faststart") });
+    QFile in(whole);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    const qsizetype header = bytes.indexOf("mdat") + 4;
+    if (header < 8)
+        return {};
+    if (cutShort) {
+        bytes.truncate(header + (bytes.size() - header) / 10);
+    } else {
+        QRandomGenerator random(39);
+        for (qsizetype i = header; i < bytes.size(); ++i)
+            bytes[i] = char(random.bounded(256));
+    }
+    const QString path = TestSupport::freshFolder(QStringLiteral("damaged-") + name) + u'/' + name;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 // A fresh project and a list editor over it, not in a window.
@@ -131,6 +165,10 @@ TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
             "less than 1 second" },
         { "disc.VOB", &ProjectFixtures::video, ".vob" },
         { "sound.wav", &ProjectFixtures::audio, "no video" },
+        { "cut-short.mp4", [] { return damagedVideo(QStringLiteral("cut.mp4"), true); },
+            "is damaged: its pictures stop before the end of its 3.0 s" },
+        { "random-frames.mp4", [] { return damagedVideo(QStringLiteral("random.mp4"), false); },
+            "is damaged: none of its pictures can be decoded" },
     };
     QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("kept.mp4")) };
     for (const Refused &c : cases)
