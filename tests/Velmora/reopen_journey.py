@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""A project saved, the program quit and started again on it: the same disc as before.
+
+Starts the installed-layout program under an Xvfb of its own with a private session bus and
+the accessibility bus (main_window_journey's set-up) and, through AT-SPI and real pointer
+and key events (xdotool), as a person would:
+- imports three ffmpeg-made clips through "Add Video" and the "Open Media" panel, typing
+  their paths; gives the menu page a template background in the "Background Picture"
+  dialog;
+- makes a VIDEO_TS folder through "Burn" and the burn sheet;
+- saves the project through File > Save and the non-native "Save" panel, typing its name;
+- changes the quality, so that Quit asks about the unsaved change: "Cancel" keeps the
+  window, Quit again and "Save" saves and ends the program;
+- starts the program again with the package as its argument and makes a VIDEO_TS folder
+  again.
+Judges from outside: plistutil reads the saved package; lsdvd reads the same titles of the
+same lengths and chapters from both folders, and every button walked through libdvdnav by
+dvd-nav-walk reaches the same target in both (the one each was designed for). Saves
+screenshots of the main steps into the build folder.
+
+    reopen_journey.py INSTALL_PREFIX BUILD_DIR DVD_NAV_WALK
+Inside the session bus it runs itself again with --inside.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_journey import (application, check_with_screenshot, eventually,  # noqa: E402
+                                 find, find_in_windows, frame_named, outside, stop)
+from disc_journey import (alert_texts, click, editable_in, showing_node,  # noqa: E402
+                          text_of, type_into)
+from content_list_journey import import_media  # noqa: E402
+
+PROJECT = 'Reopen'
+# Each clip a pattern of its own, so that a title showing the wrong clip would be seen.
+CLIPS = (('city', 'testsrc'), ('beach', 'smptebars'), ('forest', 'rgbtestsrc'))
+TEMPLATE = 'Dark'
+# One list page of three one-clip titles: a button for each, no play button on a new project,
+# and after a title the player comes back to the menu.
+DESIGNED = [
+    'start vtsm:1',
+    'vtsm:1 button 1 title 1 chapter 1 then vtsm:1',
+    'vtsm:1 button 2 title 2 chapter 1 then vtsm:1',
+    'vtsm:1 button 3 title 3 chapter 1 then vtsm:1',
+]
+check = None
+
+
+def shot(build, name):
+    path = os.path.join(build, name)
+    subprocess.run(['import', '-window', 'root', path], timeout=60)
+    check(os.path.exists(path), 'screenshot saved to ' + path)
+
+
+def make_clips(folder):
+    os.makedirs(folder)
+    paths = []
+    for name, pattern in CLIPS:
+        path = os.path.join(folder, name + '.mp4')
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                        pattern + '=size=320x240:rate=25:duration=2', '-f', 'lavfi', '-i',
+                        'sine=sample_rate=48000:duration=2', '-map', '0:v', '-map', '1:a',
+                        '-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-c:a', 'aac', path],
+                       check=True, timeout=60)
+        paths.append(path)
+    return paths
+
+
+def choose_template_background(pyatspi, window, build):
+    """The menu tab, "Background", a template cell, "Apply"."""
+    tab = eventually(lambda: find(window, 'page tab', 'menu'), 20)
+    check(tab, 'the "menu" tab')
+    click(pyatspi, tab)
+    button = eventually(lambda: showing_node(find(window, 'push button', 'Background')), 20)
+    check(button, 'the menu editor\'s "Background" button')
+    click(pyatspi, button)
+    dialog = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Background Picture'), 30)
+    check(dialog, 'the "Background Picture" dialog opens')
+    cell = eventually(lambda: showing_node(find(dialog, None, TEMPLATE)), 20)
+    check(cell, 'the template background "%s"' % TEMPLATE)
+    click(pyatspi, cell)
+    shot(build, 'reopen-journey-template.png')
+    apply = find(dialog, 'push button', 'Apply')
+    check(apply, 'the dialog\'s "Apply" button')
+    click(pyatspi, apply)
+    check(eventually(lambda: not showing_node(dialog), 20), '"Apply" closes the dialog')
+
+
+def produce(pyatspi, window, folder, disc_name, build, tag):
+    """Makes a VIDEO_TS folder named disc_name in folder through "Burn" and the burn
+    sheet; its path once the program says it is done."""
+    burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
+    check(burn, 'the "Burn" button')
+    click(pyatspi, burn)
+    sheet = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Burn Settings'), 30)
+    check(sheet, 'the burn sheet "Burn Settings" opens')
+    radio = eventually(lambda: find(sheet, 'radio button', 'DVD Folder (VIDEO_TS)'), 20)
+    check(radio, 'the kind "DVD Folder (VIDEO_TS)"')
+    click(pyatspi, radio)
+    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
+    check(choose, 'the kind shows the folder row with "Choose..."')
+    click(pyatspi, choose)
+    panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Choose Directory'), 30)
+    check(panel, 'the "Choose Directory" panel opens')
+    os.makedirs(folder)
+    field = eventually(lambda: editable_in(panel), 20)
+    check(field and type_into(pyatspi, field, folder), 'the folder typed into the panel')
+    # Return takes the typed folder (the completer's list covers the panel's buttons).
+    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
+    directory = find(sheet, 'text', 'Output Directory')
+    check(eventually(lambda: text_of(directory) == folder, 20),
+          'the sheet shows the chosen folder (%s)' % text_of(directory))
+    name = find(sheet, 'text', 'DVD Name')
+    check(name and type_into(pyatspi, name, disc_name), 'the disc name typed')
+    start = find(sheet, 'push button', 'Start')
+    check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
+          'Start is enabled')
+    shot(build, 'reopen-journey-%s-sheet.png' % tag)
+    click(pyatspi, start)
+
+    output = os.path.join(folder, disc_name)
+    # A production that ends well asks for a rating; one that fails says why in an alert.
+    ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
+                       or alert_texts(pyatspi), 300, 0.5)
+    check(ended and os.path.isfile(os.path.join(output, 'VIDEO_TS', 'VIDEO_TS.IFO')),
+          'production made %s (%s)' % (output, alert_texts(pyatspi)))
+    check(not alert_texts(pyatspi), 'no alert after production')
+    shot(build, 'reopen-journey-%s-done.png' % tag)
+    no_thanks = find(find_in_windows(pyatspi, None, 'Rate Velmora'), 'push button', 'No, Thanks')
+    check(no_thanks, 'the rating prompt\'s "No, Thanks"')
+    click(pyatspi, no_thanks)
+    check(eventually(lambda: not showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')),
+                     20), 'the rating prompt is gone')
+    return output
+
+
+def read_disc(output, walker):
+    """lsdvd's titles (length, chapters, cells) and dvd-nav-walk's lines of the disc."""
+    listing = subprocess.run(['lsdvd', output], capture_output=True, text=True, timeout=120)
+    titles = re.findall(r'Title: \d+, Length: (\S+) Chapters: (\d+), Cells: (\d+)',
+                        listing.stdout)
+    walk = subprocess.run([walker, output], capture_output=True, text=True, timeout=120)
+    # libdvdread writes notices of its own among the lines.
+    walked = [line for line in walk.stdout.splitlines()
+              if re.match(r'^(start |v(ts|mg)m:\d+ )', line)]
+    return titles, walked, walk.returncode
+
+
+def judge(output, walker, what):
+    """The titles and the walk of the folder, checked against the design; with its path."""
+    titles, walked, code = read_disc(output, walker)
+    check([t[1] for t in titles] == ['01', '01', '01'],
+          'lsdvd reads three titles of one chapter from the %s folder (%s)' % (what, titles))
+    check(code == 0 and walked == DESIGNED,
+          'every button of the %s folder reaches its designed target:\n  %s'
+          % (what, '\n  '.join(walked)))
+    return titles, walked, output
+
+
+WIDTH, HEIGHT = 64, 36
+
+
+def small_picture(path, frame=0):
+    """A frame of the file as WIDTH x HEIGHT RGB bytes, decoded by ffmpeg; None when none."""
+    decoded = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-vf',
+                              r'select=eq(n\,%d),scale=%d:%d' % (frame, WIDTH, HEIGHT),
+                              '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+                             capture_output=True, timeout=120)
+    return decoded.stdout if len(decoded.stdout) == WIDTH * HEIGHT * 3 else None
+
+
+def menu_picture(output):
+    return small_picture(os.path.join(output, 'VIDEO_TS', 'VTS_01_0.VOB'), 10)
+
+
+def difference(first, second, columns=range(WIDTH), rows=range(HEIGHT)):
+    """The mean difference of the two pictures' bytes in those columns and rows."""
+    values = [abs(first[(y * WIDTH + x) * 3 + c] - second[(y * WIDTH + x) * 3 + c])
+              for y in rows for x in columns for c in range(3)]
+    return sum(values) / len(values)
+
+
+def menu_item(pyatspi, name):
+    return eventually(lambda: find(application(pyatspi), 'menu item', name), 20)
+
+
+def save_through_panel(pyatspi, window, package, build):
+    """File > Save, the "Save" panel, the package's path typed, Return."""
+    item = menu_item(pyatspi, 'Save')
+    check(item, 'the "Save" menu item')
+    item.queryAction().doAction(0)
+    panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Save'), 30)
+    check(panel, 'the "Save" panel opens')
+    check(find(panel, 'push button', 'Save'), 'the panel\'s accept button reads "Save"')
+    field = eventually(lambda: editable_in(panel), 20)
+    check(field and text_of(field) == 'Untitled',
+          'the panel proposes the name "Untitled" (%s)' % text_of(field))
+    typed = package[:-len('.velmora')]
+    check(type_into(pyatspi, field, typed), 'the project\'s name typed into the panel')
+    shot(build, 'reopen-journey-save-panel.png')
+    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+    check(eventually(lambda: frame_named(pyatspi, PROJECT), 60),
+          'the window takes the saved name "%s", not edited' % PROJECT)
+
+
+def package_reads(package):
+    xml = subprocess.run(['plistutil', '-i', os.path.join(package, 'project.data'), '-f',
+                          'xml'], capture_output=True, text=True, timeout=60)
+    return xml.returncode == 0 and xml.stdout or ''
+
+
+def choose_quality(pyatspi, window, current, wanted):
+    """Opens the quality popup with a click and picks wanted with the keys."""
+    combo = eventually(lambda: find(window, 'combo box', current), 20)
+    check(combo, 'the quality reads "%s"' % current)
+    click(pyatspi, combo)
+    item = eventually(lambda: showing_node(find(combo, None, wanted)), 20)
+    check(item, 'the quality popup lists "%s"' % wanted)
+    click(pyatspi, item)
+    check(eventually(lambda: find(window, 'combo box', wanted), 20),
+          'the quality reads "%s"' % wanted)
+
+
+def quit_asking(pyatspi, answer):
+    item = menu_item(pyatspi, 'Quit Velmora')
+    check(item, 'the "Quit Velmora" menu item')
+    item.queryAction().doAction(0)
+    question = 'Do you want to save the changes made to the document?'
+    check(eventually(lambda: find_in_windows(pyatspi, 'alert', question), 30),
+          'Quit asks the save-changes question')
+    button = eventually(lambda: find(find_in_windows(pyatspi, 'alert', question), 'push button',
+                                     answer), 20)
+    check(button, 'the question\'s "%s"' % answer)
+    click(pyatspi, button)
+    check(eventually(lambda: not find_in_windows(pyatspi, 'alert', question), 20),
+          'the question is gone')
+
+
+def inside(prefix, build, home, walker):
+    global check
+    check = check_with_screenshot(os.path.join(build, 'reopen-journey-failed.png'))
+    clips = make_clips(os.path.join(home, 'clips'))
+    package = os.path.join(home, 'projects', PROJECT + '.velmora')
+    os.makedirs(os.path.dirname(package))
+    velmora = os.path.join(prefix, 'bin', 'velmora')
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
+    program = None
+    try:
+        import pyatspi
+        program = subprocess.Popen([velmora], env=os.environ)
+        window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
+        check(window, 'the main window "Untitled" is shown')
+        import_media(pyatspi, window, clips, check=check)
+        check(all(eventually(lambda n=n: find(window, None, n), 60) for n, _ in CLIPS),
+              'the three clips stand in the list')
+        shot(build, 'reopen-journey-imported.png')
+        choose_template_background(pyatspi, window, build)
+        first = judge(produce(pyatspi, window, os.path.join(home, 'first'), 'Reopen Disc', build,
+                              'first'), walker, 'first')
+
+        window = eventually(lambda: frame_named(pyatspi, 'Untitled*'), 20)
+        check(window, 'the new project is marked edited')
+        save_through_panel(pyatspi, window, package, build)
+        saved = package_reads(package)
+        check('/%s.png</string>' % TEMPLATE in saved,
+              'plistutil reads the saved package, its background "%s" in it' % TEMPLATE)
+        copies = sorted(os.listdir(os.path.join(package, 'dvd-file')))
+        check(len(copies) == len(CLIPS) and all(c.endswith('.mp4') for c in copies),
+              'the package holds a copy of each clip (%s)' % copies)
+
+        window = frame_named(pyatspi, PROJECT)
+        choose_quality(pyatspi, window, 'Standard', 'High')
+        check(eventually(lambda: frame_named(pyatspi, PROJECT + '*'), 20),
+              'the quality change marks the window edited')
+        quit_asking(pyatspi, 'Cancel')
+        time.sleep(2)  # the time a close would take
+        check(program.poll() is None and frame_named(pyatspi, PROJECT + '*'),
+              '"Cancel" keeps the window open and edited')
+        shot(build, 'reopen-journey-cancelled-quit.png')
+        quit_asking(pyatspi, 'Save')
+        check(eventually(lambda: program.poll() is not None, 60), '"Save" ends the program')
+
+        program = subprocess.Popen([velmora, package], env=os.environ)
+        window = eventually(lambda: frame_named(pyatspi, PROJECT))
+        check(window, 'started on the package, the window is "%s", not edited' % PROJECT)
+        check(not alert_texts(pyatspi), 'no alert on opening (%s)' % alert_texts(pyatspi))
+        check(all(eventually(lambda n=n: find(window, None, n), 30) for n, _ in CLIPS),
+              'the three clips stand in the list again')
+        check(eventually(lambda: find(window, 'combo box', 'High'), 20),
+              'the quality saved on quitting is kept: "High"')
+        shot(build, 'reopen-journey-reopened.png')
+        second = judge(produce(pyatspi, window, os.path.join(home, 'second'), 'Reopen Disc',
+                               build, 'second'), walker, 'second')
+        check(second[0] == first[0], 'lsdvd reads the same titles, lengths and chapters again')
+        check(second[1] == first[1], 'the same buttons lead to the same places again')
+        pictures = [menu_picture(output) for output in (first[2], second[2])]
+        check(all(pictures), 'ffmpeg decodes a menu frame of each folder')
+        # Between the top row's two buttons the page shows its background alone.
+        template = small_picture(os.path.join(prefix, 'share', 'velmora', 'Resources',
+                                              'menu_template.plugin', 'backgrounds',
+                                              TEMPLATE + '.png'))
+        shown = difference(pictures[0], template, range(26, 38), range(2, 18))
+        check(shown < 6, 'the menu shows the template background "%s" (mean difference %.2f)'
+              % (TEMPLATE, shown))
+        again = difference(*pictures)
+        check(again < 3, 'the menu looks the same again (mean difference %.2f)' % again)
+        return 0
+    finally:
+        stop(program)
+        stop(launcher)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--inside':
+        sys.exit(inside(*sys.argv[2:6]))
+    sys.exit(outside(*sys.argv[1:4], script=__file__))
