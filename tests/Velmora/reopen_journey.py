@@ -30,6 +30,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (application, check_with_screenshot, eventually,  # noqa: E402
                                  find, find_in_windows, frame_named, outside, stop)
+from main_window_journey import check as plain_check  # noqa: E402
 from disc_journey import (alert_texts, click, editable_in, showing_node,  # noqa: E402
                           text_of, type_into)
 from content_list_journey import import_media  # noqa: E402
@@ -46,7 +47,8 @@ DESIGNED = [
     'vtsm:1 button 2 title 2 chapter 1 then vtsm:1',
     'vtsm:1 button 3 title 3 chapter 1 then vtsm:1',
 ]
-check = None
+# The check in use; a journey that borrows the steps below sets its own.
+check = plain_check
 
 
 def shot(build, name):
@@ -89,9 +91,11 @@ def choose_template_background(pyatspi, window, build):
     check(eventually(lambda: not showing_node(dialog), 20), '"Apply" closes the dialog')
 
 
-def produce(pyatspi, window, folder, disc_name, build, tag):
+def produce(pyatspi, window, folder, disc_name, build, tag, standard=None):
     """Makes a VIDEO_TS folder named disc_name in folder through "Burn" and the burn
-    sheet; its path once the program says it is done."""
+    sheet, in the TV standard of that name when one is given ("NTSC", "PAL"; not the one
+    the sheet starts on); its path once the program says it is done. Screenshots are named
+    after tag."""
     burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
     check(burn, 'the "Burn" button')
     click(pyatspi, burn)
@@ -114,12 +118,19 @@ def produce(pyatspi, window, folder, disc_name, build, tag):
     directory = find(sheet, 'text', 'Output Directory')
     check(eventually(lambda: text_of(directory) == folder, 20),
           'the sheet shows the chosen folder (%s)' % text_of(directory))
+    if standard:
+        radio = find(sheet, 'radio button', standard)
+        check(radio and not radio.getState().contains(pyatspi.STATE_CHECKED),
+              'the TV standard "%s", not the locale\'s' % standard)
+        click(pyatspi, radio)
+        check(eventually(lambda: radio.getState().contains(pyatspi.STATE_CHECKED), 20),
+              'the TV standard "%s" is chosen' % standard)
     name = find(sheet, 'text', 'DVD Name')
     check(name and type_into(pyatspi, name, disc_name), 'the disc name typed')
     start = find(sheet, 'push button', 'Start')
     check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
           'Start is enabled')
-    shot(build, 'reopen-journey-%s-sheet.png' % tag)
+    shot(build, '%s-sheet.png' % tag)
     click(pyatspi, start)
 
     output = os.path.join(folder, disc_name)
@@ -129,7 +140,7 @@ def produce(pyatspi, window, folder, disc_name, build, tag):
     check(ended and os.path.isfile(os.path.join(output, 'VIDEO_TS', 'VIDEO_TS.IFO')),
           'production made %s (%s)' % (output, alert_texts(pyatspi)))
     check(not alert_texts(pyatspi), 'no alert after production')
-    shot(build, 'reopen-journey-%s-done.png' % tag)
+    shot(build, '%s-done.png' % tag)
     no_thanks = find(find_in_windows(pyatspi, None, 'Rate Velmora'), 'push button', 'No, Thanks')
     check(no_thanks, 'the rating prompt\'s "No, Thanks"')
     click(pyatspi, no_thanks)
@@ -213,16 +224,20 @@ def package_reads(package):
     return xml.returncode == 0 and xml.stdout or ''
 
 
-def choose_quality(pyatspi, window, current, wanted):
-    """Opens the quality popup with a click and picks wanted with the keys."""
-    combo = eventually(lambda: find(window, 'combo box', current), 20)
-    check(combo, 'the quality reads "%s"' % current)
+def choose_in_popup(pyatspi, window, current, wanted):
+    """Opens the popup showing current with a click and clicks its item wanted."""
+    combo = eventually(lambda: showing_node(find(window, 'combo box', current)), 20)
+    check(combo, 'the popup reading "%s"' % current)
     click(pyatspi, combo)
     item = eventually(lambda: showing_node(find(combo, None, wanted)), 20)
-    check(item, 'the quality popup lists "%s"' % wanted)
-    click(pyatspi, item)
+    check(item, 'the popup lists "%s"' % wanted)
+    # An item's box is as wide as the list's row, which may run past a narrow popup: the
+    # click goes near the item's left end.
+    box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(['xdotool', 'mousemove', str(box.x + min(box.width // 2, 12)),
+                    str(box.y + box.height // 2), 'click', '1'], check=True, timeout=30)
     check(eventually(lambda: find(window, 'combo box', wanted), 20),
-          'the quality reads "%s"' % wanted)
+          'the popup reads "%s"' % wanted)
 
 
 def quit_asking(pyatspi, answer):
@@ -260,7 +275,7 @@ def inside(prefix, build, home, walker):
         shot(build, 'reopen-journey-imported.png')
         choose_template_background(pyatspi, window, build)
         first = judge(produce(pyatspi, window, os.path.join(home, 'first'), 'Reopen Disc', build,
-                              'first'), walker, 'first')
+                              'reopen-journey-first'), walker, 'first')
 
         window = eventually(lambda: frame_named(pyatspi, 'Untitled*'), 20)
         check(window, 'the new project is marked edited')
@@ -273,7 +288,7 @@ def inside(prefix, build, home, walker):
               'the package holds a copy of each clip (%s)' % copies)
 
         window = frame_named(pyatspi, PROJECT)
-        choose_quality(pyatspi, window, 'Standard', 'High')
+        choose_in_popup(pyatspi, window, 'Standard', 'High')
         check(eventually(lambda: frame_named(pyatspi, PROJECT + '*'), 20),
               'the quality change marks the window edited')
         quit_asking(pyatspi, 'Cancel')
@@ -294,7 +309,7 @@ def inside(prefix, build, home, walker):
               'the quality saved on quitting is kept: "High"')
         shot(build, 'reopen-journey-reopened.png')
         second = judge(produce(pyatspi, window, os.path.join(home, 'second'), 'Reopen Disc',
-                               build, 'second'), walker, 'second')
+                               build, 'reopen-journey-second'), walker, 'second')
         check(second[0] == first[0], 'lsdvd reads the same titles, lengths and chapters again')
         check(second[1] == first[1], 'the same buttons lead to the same places again')
         pictures = [menu_picture(output) for output in (first[2], second[2])]
@@ -308,6 +323,14 @@ def inside(prefix, build, home, walker):
               % (TEMPLATE, shown))
         again = difference(*pictures)
         check(again < 3, 'the menu looks the same again (mean difference %.2f)' % again)
+
+        # Nothing changed since the package was opened: Quit asks nothing.
+        check(frame_named(pyatspi, PROJECT), 'production leaves the window not edited')
+        item = menu_item(pyatspi, 'Quit Velmora')
+        check(item, 'the "Quit Velmora" menu item')
+        item.queryAction().doAction(0)
+        check(eventually(lambda: program.poll() is not None, 30),
+              'Quit ends the unchanged project\'s program without a question')
         return 0
     finally:
         stop(program)
