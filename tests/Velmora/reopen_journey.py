@@ -8,7 +8,8 @@ and key events (xdotool), as a person would:
   their paths; gives the menu page a template background in the "Background Picture"
   dialog;
 - makes a VIDEO_TS folder through "Burn" and the burn sheet;
-- saves the project through File > Save and the non-native "Save" panel, typing its name;
+- saves the project through File > Save and the non-native "Save" panel, typing its name
+  (the panel starts in the home folder);
 - changes the quality, so that Quit asks about the unsaved change: "Cancel" keeps the
   window, Quit again and "Save" saves and ends the program;
 - starts the program again with the package as its argument and makes a VIDEO_TS folder
@@ -199,8 +200,8 @@ def menu_item(pyatspi, name):
     return eventually(lambda: find(application(pyatspi), 'menu item', name), 20)
 
 
-def save_through_panel(pyatspi, window, package, build):
-    """File > Save, the "Save" panel, the package's path typed, Return."""
+def save_through_panel(pyatspi, window, build):
+    """File > Save, the "Save" panel, the project's name typed, Return."""
     item = menu_item(pyatspi, 'Save')
     check(item, 'the "Save" menu item')
     item.queryAction().doAction(0)
@@ -210,8 +211,7 @@ def save_through_panel(pyatspi, window, package, build):
     field = eventually(lambda: editable_in(panel), 20)
     check(field and text_of(field) == 'Untitled',
           'the panel proposes the name "Untitled" (%s)' % text_of(field))
-    typed = package[:-len('.velmora')]
-    check(type_into(pyatspi, field, typed), 'the project\'s name typed into the panel')
+    check(type_into(pyatspi, field, PROJECT), 'the project\'s name typed into the panel')
     shot(build, 'reopen-journey-save-panel.png')
     subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
     check(eventually(lambda: frame_named(pyatspi, PROJECT), 60),
@@ -259,8 +259,8 @@ def inside(prefix, build, home, walker):
     global check
     check = check_with_screenshot(os.path.join(build, 'reopen-journey-failed.png'))
     clips = make_clips(os.path.join(home, 'clips'))
-    package = os.path.join(home, 'projects', PROJECT + '.velmora')
-    os.makedirs(os.path.dirname(package))
+    # The save panel starts in the home folder.
+    package = os.path.join(home, PROJECT + '.velmora')
     velmora = os.path.join(prefix, 'bin', 'velmora')
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
@@ -279,7 +279,7 @@ def inside(prefix, build, home, walker):
 
         window = eventually(lambda: frame_named(pyatspi, 'Untitled*'), 20)
         check(window, 'the new project is marked edited')
-        save_through_panel(pyatspi, window, package, build)
+        save_through_panel(pyatspi, window, build)
         saved = package_reads(package)
         check('/%s.png</string>' % TEMPLATE in saved,
               'plistutil reads the saved package, its background "%s" in it' % TEMPLATE)
