@@ -24,10 +24,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
                                  find_in_windows, frame_named, outside, stop)
-from disc_journey import click, showing_node  # noqa: E402
+from disc_journey import click, make_clip, make_through_sheet, showing_node  # noqa: E402
 from content_list_journey import import_media  # noqa: E402
 import reopen_journey  # noqa: E402
-from reopen_journey import choose_in_popup, produce, shot  # noqa: E402
+from reopen_journey import choose_in_popup, shot  # noqa: E402
 
 SECONDS = 4
 # Chapter marks of uneven lengths. A DVD chapter starts at a picture group (0.6 s in PAL):
@@ -51,12 +51,7 @@ def make_chaptered_clip(folder):
             marks.write('[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=Part %d\n'
                         % (round(start * 1000), round(end * 1000), i + 1))
     path = os.path.join(folder, 'journey.mkv')
-    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
-                    'testsrc=size=320x240:rate=25:duration=%d' % SECONDS, '-f', 'lavfi', '-i',
-                    'sine=sample_rate=48000:duration=%d' % SECONDS, '-i', metadata,
-                    '-map', '0:v', '-map', '1:a', '-map_chapters', '2', '-ac', '2',
-                    '-c:v', 'mpeg4', '-q:v', '5', '-g', '5', '-c:a', 'aac', path],
-                   check=True, timeout=60)
+    make_clip(path, 'testsrc', SECONDS, metadata)
     probe = subprocess.run(['ffprobe', '-v', 'error', '-show_chapters', '-of', 'json', path],
                            capture_output=True, text=True, timeout=60)
     check(len(json.loads(probe.stdout)['chapters']) == CHAPTERS,
@@ -159,8 +154,8 @@ def inside(prefix, build, home, walker):
         shot(build, 'pal-nomenu-journey-imported.png')
         set_menu_tab(pyatspi, window, build)
         window = frame_named(pyatspi, 'Untitled*')
-        output = produce(pyatspi, window, os.path.join(home, 'disc'), 'PAL Disc', build,
-                         'pal-nomenu-journey', standard='PAL')
+        output = make_through_sheet(pyatspi, window, 'VideoTs', os.path.join(home, 'disc'),
+                                    'PAL Disc', build, 'pal-nomenu-journey', 'PAL', check)
         judge(output, walker)
         return 0
     finally:

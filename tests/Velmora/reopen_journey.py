@@ -32,11 +32,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (application, check_with_screenshot, eventually,  # noqa: E402
                                  find, find_in_windows, frame_named, outside, stop)
 from main_window_journey import check as plain_check  # noqa: E402
-from disc_journey import (alert_texts, click, editable_in, showing_node,  # noqa: E402
-                          text_of, type_into)
+from disc_journey import (alert_texts, click, editable_in, make_clip,  # noqa: E402
+                          make_through_sheet, showing_node, text_of, type_into)
+from disc_journey import shot as saved_shot  # noqa: E402
 from content_list_journey import import_media  # noqa: E402
 
 PROJECT = 'Reopen'
+DISC_NAME = 'Reopen Disc'
 # Each clip a pattern of its own, so that a title showing the wrong clip would be seen.
 CLIPS = (('city', 'testsrc'), ('beach', 'smptebars'), ('forest', 'rgbtestsrc'))
 TEMPLATE = 'Dark'
@@ -53,9 +55,7 @@ check = plain_check
 
 
 def shot(build, name):
-    path = os.path.join(build, name)
-    subprocess.run(['import', '-window', 'root', path], timeout=60)
-    check(os.path.exists(path), 'screenshot saved to ' + path)
+    saved_shot(build, name, check)
 
 
 def make_clips(folder):
@@ -63,11 +63,7 @@ def make_clips(folder):
     paths = []
     for name, pattern in CLIPS:
         path = os.path.join(folder, name + '.mp4')
-        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
-                        pattern + '=size=320x240:rate=25:duration=2', '-f', 'lavfi', '-i',
-                        'sine=sample_rate=48000:duration=2', '-map', '0:v', '-map', '1:a',
-                        '-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-c:a', 'aac', path],
-                       check=True, timeout=60)
+        make_clip(path, pattern)
         paths.append(path)
     return paths
 
@@ -90,64 +86,6 @@ def choose_template_background(pyatspi, window, build):
     check(apply, 'the dialog\'s "Apply" button')
     click(pyatspi, apply)
     check(eventually(lambda: not showing_node(dialog), 20), '"Apply" closes the dialog')
-
-
-def produce(pyatspi, window, folder, disc_name, build, tag, standard=None):
-    """Makes a VIDEO_TS folder named disc_name in folder through "Burn" and the burn
-    sheet, in the TV standard of that name when one is given ("NTSC", "PAL"; not the one
-    the sheet starts on); its path once the program says it is done. Screenshots are named
-    after tag."""
-    burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
-    check(burn, 'the "Burn" button')
-    click(pyatspi, burn)
-    sheet = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Burn Settings'), 30)
-    check(sheet, 'the burn sheet "Burn Settings" opens')
-    radio = eventually(lambda: find(sheet, 'radio button', 'DVD Folder (VIDEO_TS)'), 20)
-    check(radio, 'the kind "DVD Folder (VIDEO_TS)"')
-    click(pyatspi, radio)
-    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
-    check(choose, 'the kind shows the folder row with "Choose..."')
-    click(pyatspi, choose)
-    panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Choose Directory'), 30)
-    check(panel, 'the "Choose Directory" panel opens')
-    os.makedirs(folder)
-    field = eventually(lambda: editable_in(panel), 20)
-    check(field and type_into(pyatspi, field, folder), 'the folder typed into the panel')
-    # Return takes the typed folder (the completer's list covers the panel's buttons).
-    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
-    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
-    directory = find(sheet, 'text', 'Output Directory')
-    check(eventually(lambda: text_of(directory) == folder, 20),
-          'the sheet shows the chosen folder (%s)' % text_of(directory))
-    if standard:
-        radio = find(sheet, 'radio button', standard)
-        check(radio and not radio.getState().contains(pyatspi.STATE_CHECKED),
-              'the TV standard "%s", not the locale\'s' % standard)
-        click(pyatspi, radio)
-        check(eventually(lambda: radio.getState().contains(pyatspi.STATE_CHECKED), 20),
-              'the TV standard "%s" is chosen' % standard)
-    name = find(sheet, 'text', 'DVD Name')
-    check(name and type_into(pyatspi, name, disc_name), 'the disc name typed')
-    start = find(sheet, 'push button', 'Start')
-    check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
-          'Start is enabled')
-    shot(build, '%s-sheet.png' % tag)
-    click(pyatspi, start)
-
-    output = os.path.join(folder, disc_name)
-    # A production that ends well asks for a rating; one that fails says why in an alert.
-    ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
-                       or alert_texts(pyatspi), 300, 0.5)
-    check(ended and os.path.isfile(os.path.join(output, 'VIDEO_TS', 'VIDEO_TS.IFO')),
-          'production made %s (%s)' % (output, alert_texts(pyatspi)))
-    check(not alert_texts(pyatspi), 'no alert after production')
-    shot(build, '%s-done.png' % tag)
-    no_thanks = find(find_in_windows(pyatspi, None, 'Rate Velmora'), 'push button', 'No, Thanks')
-    check(no_thanks, 'the rating prompt\'s "No, Thanks"')
-    click(pyatspi, no_thanks)
-    check(eventually(lambda: not showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')),
-                     20), 'the rating prompt is gone')
-    return output
 
 
 def read_disc(output, walker):
@@ -274,8 +212,9 @@ def inside(prefix, build, home, walker):
               'the three clips stand in the list')
         shot(build, 'reopen-journey-imported.png')
         choose_template_background(pyatspi, window, build)
-        first = judge(produce(pyatspi, window, os.path.join(home, 'first'), 'Reopen Disc', build,
-                              'reopen-journey-first'), walker, 'first')
+        first = judge(make_through_sheet(pyatspi, window, 'VideoTs', os.path.join(home, 'first'),
+                                         DISC_NAME, build, 'reopen-journey-first', check=check),
+                      walker, 'first')
 
         window = eventually(lambda: frame_named(pyatspi, 'Untitled*'), 20)
         check(window, 'the new project is marked edited')
@@ -308,8 +247,10 @@ def inside(prefix, build, home, walker):
         check(eventually(lambda: find(window, 'combo box', 'High'), 20),
               'the quality saved on quitting is kept: "High"')
         shot(build, 'reopen-journey-reopened.png')
-        second = judge(produce(pyatspi, window, os.path.join(home, 'second'), 'Reopen Disc',
-                               build, 'reopen-journey-second'), walker, 'second')
+        second = judge(make_through_sheet(pyatspi, window, 'VideoTs',
+                                          os.path.join(home, 'second'), DISC_NAME, build,
+                                          'reopen-journey-second', check=check),
+                       walker, 'second')
         check(second[0] == first[0], 'lsdvd reads the same titles, lengths and chapters again')
         check(second[1] == first[1], 'the same buttons lead to the same places again')
         pictures = [menu_picture(output) for output in (first[2], second[2])]
