@@ -53,14 +53,22 @@ DESIGNED = [
 CHAPTERS = ['01', '01', '01', '01']
 
 
-def make_clip(path, pattern, seconds=2, chapters=None):
+def make_clip(path, pattern, seconds=2, marks=()):
     """A clip of seconds of the lavfi picture pattern with a tone, made at path with ffmpeg;
-    with the chapter marks of the ffmetadata file chapters when one is given."""
-    marks = ['-i', chapters, '-map_chapters', '2'] if chapters else []
+    with a chapter mark at each of marks (seconds, the first 0) when there are any."""
+    chapters = []
+    if marks:
+        metadata = path + '.chapters.txt'
+        with open(metadata, 'w') as written:
+            written.write(';FFMETADATA1\n')
+            for i, (start, end) in enumerate(zip(marks, list(marks[1:]) + [seconds])):
+                written.write('[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=Part %d\n'
+                              % (round(start * 1000), round(end * 1000), i + 1))
+        chapters = ['-i', metadata, '-map_chapters', '2']
     subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
                     '%s=size=320x240:rate=25:duration=%s' % (pattern, seconds), '-f', 'lavfi',
                     '-i', 'sine=sample_rate=48000:duration=%s' % seconds]
-                   + marks[:2] + ['-map', '0:v', '-map', '1:a'] + marks[2:]
+                   + chapters[:2] + ['-map', '0:v', '-map', '1:a'] + chapters[2:]
                    + ['-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-c:a', 'aac', path],
                    check=True, timeout=60)
 

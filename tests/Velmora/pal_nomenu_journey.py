@@ -23,11 +23,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
-                                 find_in_windows, frame_named, outside, stop)
+                                 frame_named, outside, stop)
 from disc_journey import click, make_clip, make_through_sheet, showing_node  # noqa: E402
 from content_list_journey import import_media  # noqa: E402
 import reopen_journey  # noqa: E402
-from reopen_journey import choose_in_popup, shot  # noqa: E402
+from reopen_journey import answer_chapter_question, choose_in_popup, shot  # noqa: E402
 
 SECONDS = 4
 # Chapter marks of uneven lengths. A DVD chapter starts at a picture group (0.6 s in PAL):
@@ -36,37 +36,19 @@ SECONDS = 4
 MARKS = [0, 0.5, 1.3, 1.9, 2.5, 3.2]
 CHAPTERS = len(MARKS)
 GROUP = 15 / 25
-QUESTION = 'Do you want to apply the chapter markers of the video to the DVD video ?'
 check = None
 
 
 def make_chaptered_clip(folder):
     """A clip of SECONDS with a chapter mark at each of MARKS; its path."""
     os.makedirs(folder)
-    metadata = os.path.join(folder, 'chapters.txt')
-    ends = MARKS[1:] + [SECONDS]
-    with open(metadata, 'w') as marks:
-        marks.write(';FFMETADATA1\n')
-        for i, (start, end) in enumerate(zip(MARKS, ends)):
-            marks.write('[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=Part %d\n'
-                        % (round(start * 1000), round(end * 1000), i + 1))
     path = os.path.join(folder, 'journey.mkv')
-    make_clip(path, 'testsrc', SECONDS, metadata)
+    make_clip(path, 'testsrc', SECONDS, MARKS)
     probe = subprocess.run(['ffprobe', '-v', 'error', '-show_chapters', '-of', 'json', path],
                            capture_output=True, text=True, timeout=60)
     check(len(json.loads(probe.stdout)['chapters']) == CHAPTERS,
           'ffprobe reads %d chapter marks in the clip' % CHAPTERS)
     return path
-
-
-def answer_chapter_question(pyatspi):
-    question = eventually(lambda: find_in_windows(pyatspi, 'alert', QUESTION), 60)
-    check(question, 'the import asks whether to apply the chapter marks')
-    yes = eventually(lambda: find(question, 'push button', 'YES'), 20)
-    check(yes, 'the question\'s "YES"')
-    click(pyatspi, yes)
-    check(eventually(lambda: not find_in_windows(pyatspi, 'alert', QUESTION), 20),
-          'the question is gone')
 
 
 def set_menu_tab(pyatspi, window, build):

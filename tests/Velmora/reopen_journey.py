@@ -4,19 +4,20 @@
 Starts the installed-layout program under an Xvfb of its own with a private session bus and
 the accessibility bus (main_window_journey's set-up) and, through AT-SPI and real pointer
 and key events (xdotool), as a person would:
-- imports three ffmpeg-made clips through "Add Video" and the "Open Media" panel, typing
-  their paths; gives the menu page a template background in the "Background Picture"
-  dialog;
+- imports three ffmpeg-made clips, one with chapter marks, through "Add Video" and the
+  "Open Media" panel, typing their paths, and answers "YES" to the chapter question; gives
+  the menu page a template background in the "Background Picture" dialog;
 - makes a VIDEO_TS folder through "Burn" and the burn sheet;
 - saves the project through File > Save and the non-native "Save" panel, typing its name
   (the panel starts in the home folder);
 - changes the quality, so that Quit asks about the unsaved change: "Cancel" keeps the
   window, Quit again and "Save" saves and ends the program;
-- starts the program again with the package as its argument and makes a VIDEO_TS folder
-  again.
+- starts the program again with the package as its argument, makes a VIDEO_TS folder
+  again and quits, asked nothing.
 Judges from outside: plistutil reads the saved package; lsdvd reads the same titles of the
-same lengths and chapters from both folders, and every button walked through libdvdnav by
-dvd-nav-walk reaches the same target in both (the one each was designed for). Saves
+same lengths and chapters from both folders, every button walked through libdvdnav by
+dvd-nav-walk reaches the same target in both (the one each was designed for), and the
+menu's picture, decoded by ffmpeg, shows the template background in both. Saves
 screenshots of the main steps into the build folder.
 
     reopen_journey.py INSTALL_PREFIX BUILD_DIR DVD_NAV_WALK
@@ -40,8 +41,18 @@ from content_list_journey import import_media  # noqa: E402
 PROJECT = 'Reopen'
 DISC_NAME = 'Reopen Disc'
 # Each clip a pattern of its own, so that a title showing the wrong clip would be seen.
-CLIPS = (('city', 'testsrc'), ('beach', 'smptebars'), ('forest', 'rgbtestsrc'))
+# name, pattern, length, chapter marks (taken at import: "YES")
+CLIPS = (('city', 'testsrc', 2, ()), ('beach', 'smptebars', 2, ()),
+         ('forest', 'rgbtestsrc', 3, (0, 1.0, 2.0)))
+QUESTION = 'Do you want to apply the chapter markers of the video to the DVD video ?'
 TEMPLATE = 'Dark'
+# The list's rows: a clip by its name; one with chapters as "Merge_Videos" of its chapters.
+ROWS = [row for name, _, _, marks in CLIPS
+        for row in (['Merge_Videos', '%d video chapters' % len(marks)]
+                    + ['%s_chapter_%d' % (name, i + 1) for i in range(len(marks))]
+                    if marks else [name])]
+# lsdvd: a title a clip, a chapter a mark.
+CHAPTERS = ['%02d' % max(len(marks), 1) for *_, marks in CLIPS]
 # One list page of three one-clip titles: a button for each, no play button on a new project,
 # and after a title the player comes back to the menu.
 DESIGNED = [
@@ -61,11 +72,21 @@ def shot(build, name):
 def make_clips(folder):
     os.makedirs(folder)
     paths = []
-    for name, pattern in CLIPS:
+    for name, pattern, seconds, marks in CLIPS:
         path = os.path.join(folder, name + '.mp4')
-        make_clip(path, pattern)
+        make_clip(path, pattern, seconds, marks)
         paths.append(path)
     return paths
+
+
+def answer_chapter_question(pyatspi):
+    question = eventually(lambda: find_in_windows(pyatspi, 'alert', QUESTION), 60)
+    check(question, 'the import asks whether to apply the chapter marks')
+    yes = eventually(lambda: find(question, 'push button', 'YES'), 20)
+    check(yes, 'the question\'s "YES"')
+    click(pyatspi, yes)
+    check(eventually(lambda: not find_in_windows(pyatspi, 'alert', QUESTION), 20),
+          'the question is gone')
 
 
 def choose_template_background(pyatspi, window, build):
@@ -103,8 +124,9 @@ def read_disc(output, walker):
 def judge(output, walker, what):
     """The titles and the walk of the folder, checked against the design; with its path."""
     titles, walked, code = read_disc(output, walker)
-    check([t[1] for t in titles] == ['01', '01', '01'],
-          'lsdvd reads three titles of one chapter from the %s folder (%s)' % (what, titles))
+    check([t[1] for t in titles] == CHAPTERS,
+          'lsdvd reads three titles of %s chapters from the %s folder (%s)'
+          % (', '.join(CHAPTERS), what, titles))
     check(code == 0 and walked == DESIGNED,
           'every button of the %s folder reaches its designed target:\n  %s'
           % (what, '\n  '.join(walked)))
@@ -208,8 +230,9 @@ def inside(prefix, build, home, walker):
         window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
         check(window, 'the main window "Untitled" is shown')
         import_media(pyatspi, window, clips, check=check)
-        check(all(eventually(lambda n=n: find(window, None, n), 60) for n, _ in CLIPS),
-              'the three clips stand in the list')
+        answer_chapter_question(pyatspi)
+        check(all(eventually(lambda n=n: find(window, None, n), 60) for n in ROWS),
+              'the three clips stand in the list, one as its chapters')
         shot(build, 'reopen-journey-imported.png')
         choose_template_background(pyatspi, window, build)
         first = judge(make_through_sheet(pyatspi, window, 'VideoTs', os.path.join(home, 'first'),
@@ -242,8 +265,8 @@ def inside(prefix, build, home, walker):
         window = eventually(lambda: frame_named(pyatspi, PROJECT))
         check(window, 'started on the package, the window is "%s", not edited' % PROJECT)
         check(not alert_texts(pyatspi), 'no alert on opening (%s)' % alert_texts(pyatspi))
-        check(all(eventually(lambda n=n: find(window, None, n), 30) for n, _ in CLIPS),
-              'the three clips stand in the list again')
+        check(all(eventually(lambda n=n: find(window, None, n), 30) for n in ROWS),
+              'the three clips stand in the list again, one as its chapters')
         check(eventually(lambda: find(window, 'combo box', 'High'), 20),
               'the quality saved on quitting is kept: "High"')
         shot(build, 'reopen-journey-reopened.png')
