@@ -9,7 +9,10 @@ in the menu tab sets the aspect ratio to "4:3" and checks "No Menu"; makes a VID
 folder through "Burn" and the burn sheet with the TV standard "PAL".
 Judges from outside: lsdvd -c reads one title holding every chapter, lsdvd -v and ffprobe
 a PAL 720 x 576 picture of 4:3, and dvd-nav-walk finds no menu (the disc starts with the
-title). Saves screenshots of the main steps into the build folder.
+title). Then quits: "Save" in the save-changes question asks for a name in the "Save"
+panel; plistutil reads the package's no-menu flag and 4:3, and the program started again
+on it shows "4:3", "No Menu" checked and the canvas covered. Saves screenshots of the main
+steps into the build folder.
 
     pal_nomenu_journey.py INSTALL_PREFIX BUILD_DIR DVD_NAV_WALK
 Inside the session bus it runs itself again with --inside. The program runs in a US
@@ -27,8 +30,11 @@ from main_window_journey import (check_with_screenshot, eventually, find,  # noq
 from disc_journey import click, make_clip, make_through_sheet, showing_node  # noqa: E402
 from content_list_journey import import_media  # noqa: E402
 import reopen_journey  # noqa: E402
-from reopen_journey import answer_chapter_question, choose_in_popup, shot  # noqa: E402
+from reopen_journey import (answer_chapter_question, archived_object,  # noqa: E402
+                            choose_in_popup, name_in_save_panel, package_reads, quit_asking,
+                            shot)
 
+PROJECT = 'PAL Project'
 SECONDS = 4
 # Chapter marks of uneven lengths. A DVD chapter starts at a picture group (0.6 s in PAL):
 # the disc starts each at the group nearest its mark, and marks nearer each other than a
@@ -139,6 +145,33 @@ def inside(prefix, build, home, walker):
         output = make_through_sheet(pyatspi, window, 'VideoTs', os.path.join(home, 'disc'),
                                     'PAL Disc', build, 'pal-nomenu-journey', 'PAL', check)
         judge(output, walker)
+
+        # Quit on the edited project: "Save" asks for its name first, then ends the program.
+        quit_asking(pyatspi, 'Save')
+        name_in_save_panel(pyatspi, PROJECT, build, 'pal-nomenu-journey-save-panel.png')
+        check(eventually(lambda: program.poll() is not None, 60),
+              'the project saved, the program ends')
+        package = os.path.join(home, PROJECT + '.velmora')
+        saved = package_reads(package)
+        disc = archived_object(saved, 'useNoMenu')
+        check(disc.get('useNoMenu') is True and disc.get('aspectType') == 0,
+              'plistutil reads the package: no menu, 4:3 (%s, %s)'
+              % (disc.get('useNoMenu'), disc.get('aspectType')))
+
+        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora'), package],
+                                   env=dict(os.environ, LC_ALL='en_US.UTF-8'))
+        window = eventually(lambda: frame_named(pyatspi, PROJECT))
+        check(window, 'started on the package, the window is "%s"' % PROJECT)
+        tab = eventually(lambda: find(window, 'page tab', 'menu'), 20)
+        check(tab, 'the "menu" tab')
+        click(pyatspi, tab)
+        check(eventually(lambda: showing_node(find(window, 'combo box', '4:3')), 20),
+              'the aspect ratio reads "4:3" again')
+        box = eventually(lambda: showing_node(find(window, 'check box', 'No Menu')), 20)
+        check(box and box.getState().contains(pyatspi.STATE_CHECKED), '"No Menu" is checked again')
+        check(eventually(lambda: showing_node(find(window, None, 'No menu')), 20),
+              'the menu canvas is covered by the no-menu view again')
+        shot(build, 'pal-nomenu-journey-reopened.png')
         return 0
     finally:
         stop(program)

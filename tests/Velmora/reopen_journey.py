@@ -24,6 +24,7 @@ screenshots of the main steps into the build folder.
 Inside the session bus it runs itself again with --inside.
 """
 import os
+import plistlib
 import re
 import subprocess
 import sys
@@ -161,27 +162,50 @@ def menu_item(pyatspi, name):
 
 
 def save_through_panel(pyatspi, window, build):
-    """File > Save, the "Save" panel, the project's name typed, Return."""
+    """File > Save, then the "Save" panel with the project's name."""
     item = menu_item(pyatspi, 'Save')
     check(item, 'the "Save" menu item')
     item.queryAction().doAction(0)
+    name_in_save_panel(pyatspi, PROJECT, build, 'reopen-journey-save-panel.png')
+    check(eventually(lambda: frame_named(pyatspi, PROJECT), 60),
+          'the window takes the saved name "%s", not edited' % PROJECT)
+
+
+def name_in_save_panel(pyatspi, name, build, screenshot):
+    """The "Save" panel of a project never saved: its name typed, Return."""
     panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Save'), 30)
     check(panel, 'the "Save" panel opens')
     check(find(panel, 'push button', 'Save'), 'the panel\'s accept button reads "Save"')
     field = eventually(lambda: editable_in(panel), 20)
     check(field and text_of(field) == 'Untitled',
           'the panel proposes the name "Untitled" (%s)' % text_of(field))
-    check(type_into(pyatspi, field, PROJECT), 'the project\'s name typed into the panel')
-    shot(build, 'reopen-journey-save-panel.png')
+    check(type_into(pyatspi, field, name), 'the project\'s name typed into the panel')
+    shot(build, screenshot)
     subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
-    check(eventually(lambda: frame_named(pyatspi, PROJECT), 60),
-          'the window takes the saved name "%s", not edited' % PROJECT)
 
 
 def package_reads(package):
     xml = subprocess.run(['plistutil', '-i', os.path.join(package, 'project.data'), '-f',
                           'xml'], capture_output=True, text=True, timeout=60)
     return xml.returncode == 0 and xml.stdout or ''
+
+
+def archived_object(xml, key):
+    """From the keyed archive plistutil wrote as xml: the first archived object that has
+    key, its references to other objects followed one step ({} when there is none)."""
+    try:
+        objects = plistlib.loads(xml.encode())['$objects']
+    except Exception:
+        return {}
+
+    def value(item):
+        if isinstance(item, dict) and set(item) == {'CF$UID'}:
+            return objects[item['CF$UID']]
+        return item
+    for item in objects:
+        if isinstance(item, dict) and key in item:
+            return {name: value(field) for name, field in item.items()}
+    return {}
 
 
 def choose_in_popup(pyatspi, window, current, wanted):
