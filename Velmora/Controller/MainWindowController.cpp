@@ -57,6 +57,16 @@ QAction *namedAction(QMenu *menu, const QString &title, const char *selector)
 enum QualityItem { PresetItem, ExistingRateItem, CustomSizeItem };
 constexpr int qualityItemRole = Qt::UserRole;
 
+// The rate is saved with the project: true when it changes, so that the caller marks the
+// project edited and closing asks to save it.
+bool changeDvdBitrate(DVDResource &dvd, int64_t rate)
+{
+    if (dvd.dvdBitrate() == rate)
+        return false;
+    dvd.setDvdBitrate(rate);
+    return true;
+}
+
 } // namespace
 
 MainWindowController::MainWindowController()
@@ -458,7 +468,8 @@ void MainWindowController::menuItemDVDQualityAction(int tag)
     const auto dvd = ControllerFunction::appDelegate().dvd();
     if (!dvd || tag < 0 || tag >= int(rates.size()))
         return;
-    dvd->setDvdBitrate(rates[size_t(tag)]);
+    if (changeDvdBitrate(*dvd, rates[size_t(tag)]))
+        setDocumentEdited(true);
     changeCapacityValue();
 }
 
@@ -469,7 +480,8 @@ void MainWindowController::useExistQualityAction(const QString &title)
     const int64_t rate = title.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
     if (!dvd || !number)
         return;
-    dvd->setDvdBitrate(rate);
+    if (changeDvdBitrate(*dvd, rate))
+        setDocumentEdited(true);
     changeCapacityValue();
 }
 
@@ -517,7 +529,8 @@ void MainWindowController::doCustomQualityOk()
     const auto dvd = ControllerFunction::appDelegate().dvd();
     if (!dvd)
         return;
-    dvd->setDvdBitrate(p_dvdSizeToBitrate(float(m_qualityValue)));
+    if (changeDvdBitrate(*dvd, p_dvdSizeToBitrate(float(m_qualityValue))))
+        setDocumentEdited(true);
     p_updateCustomBitrateQualityString();
     m_customQualityWindow->showValues(
         m_minQualityValue, m_maxQualityValue, m_qualityValue, m_customDVDBitrateString);

@@ -58,6 +58,20 @@ QPushButton *namedButton(const QString &text, const QString &name, QWidget *pare
     return button;
 }
 
+// The no-menu cover over the canvas, shown exactly while the disc has no menus.
+void coverCanvas(NoMenuView *cover, const QWidget *canvas, bool covered)
+{
+    if (!cover || !canvas)
+        return;
+    if (covered) {
+        cover->setGeometry(canvas->geometry());
+        cover->raise();
+        cover->show();
+    } else {
+        cover->hide();
+    }
+}
+
 } // namespace
 
 MenuEditViewControllerImp::MenuEditViewControllerImp()
@@ -246,6 +260,9 @@ void MenuEditViewControllerImp::flushDVDPageEditWhenOpen()
         const QSignalBlocker block(m_noMenuCheckBox);
         m_noMenuCheckBox->setChecked(m_useNoMenu);
     }
+    // The cover follows the opened project's flag as the check box does: left as it was, a
+    // project without menus would show an editable canvas, and one with menus a covered one.
+    coverCanvas(m_noMenuView, m_canvas, m_useNoMenu);
     DVDPageItemSlots::flushDVDPageEditWhenOpen(*disc);
     const auto tops = disc->noSubMenuArray();
     if (!tops.empty())
@@ -449,15 +466,7 @@ void MenuEditViewControllerImp::aspectChangedAction()
 void MenuEditViewControllerImp::noMenuCheckButtonAction()
 {
     clearShapeViewSelection();
-    if (m_noMenuView && m_canvas) {
-        if (m_useNoMenu) {
-            m_noMenuView->setGeometry(m_canvas->geometry());
-            m_noMenuView->raise();
-            m_noMenuView->show();
-        } else {
-            m_noMenuView->hide();
-        }
-    }
+    coverCanvas(m_noMenuView, m_canvas, m_useNoMenu);
     if (const auto disc = dvd())
         disc->setUseNoMenu(m_useNoMenu);
     if (m_backdrop)

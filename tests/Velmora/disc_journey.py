@@ -27,9 +27,10 @@ from main_window_journey import (application, check, eventually, find,  # noqa: 
 DISC_NAME = 'Journey Disc'
 KIND_VARIABLE = 'VELMORA_DISC_JOURNEY_KIND'
 KINDS = {
-    # kind: (the sheet's radio button, the output's name in the chosen folder)
-    'Iso': ('ISO Image File', DISC_NAME + '.iso'),
-    'VideoTs': ('DVD Folder (VIDEO_TS)', DISC_NAME),
+    # kind: (the sheet's radio button, the output's name in the chosen folder after the
+    # disc's name)
+    'Iso': ('ISO Image File', '.iso'),
+    'VideoTs': ('DVD Folder (VIDEO_TS)', ''),
 }
 # Each clip a pattern of its own, so that a title showing the wrong clip would be seen.
 PATTERNS = ('testsrc', 'smptebars', 'rgbtestsrc', 'testsrc2')
@@ -52,17 +53,33 @@ DESIGNED = [
 CHAPTERS = ['01', '01', '01', '01']
 
 
+def make_clip(path, pattern, seconds=2, marks=()):
+    """A clip of seconds of the lavfi picture pattern with a tone, made at path with ffmpeg;
+    with a chapter mark at each of marks (seconds, the first 0) when there are any."""
+    chapters = []
+    if marks:
+        metadata = path + '.chapters.txt'
+        with open(metadata, 'w') as written:
+            written.write(';FFMETADATA1\n')
+            for i, (start, end) in enumerate(zip(marks, list(marks[1:]) + [seconds])):
+                written.write('[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=Part %d\n'
+                              % (round(start * 1000), round(end * 1000), i + 1))
+        chapters = ['-i', metadata, '-map_chapters', '2']
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                    '%s=size=320x240:rate=25:duration=%s' % (pattern, seconds), '-f', 'lavfi',
+                    '-i', 'sine=sample_rate=48000:duration=%s' % seconds]
+                   + chapters[:2] + ['-map', '0:v', '-map', '1:a'] + chapters[2:]
+                   + ['-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-c:a', 'aac', path],
+                   check=True, timeout=60)
+
+
 def make_package(home, prefix, maker):
     """The journey's package of four clips made with ffmpeg; its path."""
     clips = []
     for pattern in PATTERNS:
         clip = os.path.join(home, 'clips', pattern + '.mp4')
         os.makedirs(os.path.dirname(clip), exist_ok=True)
-        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
-                        pattern + '=size=320x240:rate=25:duration=2', '-f', 'lavfi', '-i',
-                        'sine=sample_rate=48000:duration=2', '-map', '0:v', '-map', '1:a',
-                        '-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-c:a', 'aac', clip],
-                       check=True, timeout=60)
+        make_clip(clip, pattern)
         clips.append(clip)
     package = os.path.join(home, 'Journey.velmora')
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen',
@@ -111,7 +128,7 @@ def showing(node):
         return False
 
 
-def shot(build, name):
+def shot(build, name, check=check):
     path = os.path.join(build, name)
     subprocess.run(['import', '-window', 'root', path], timeout=60)
     check(os.path.exists(path), 'screenshot saved to ' + path)
@@ -169,9 +186,79 @@ def judge(kind, output, walker):
           'every button reaches its designed target:\n  ' + '\n  '.join(walked))
 
 
+def make_through_sheet(pyatspi, window, kind, folder, disc_name, build, tag, standard=None,
+                       check=check):
+    """Makes the disc of that kind (of KINDS) named disc_name into folder (made here) as a
+    person does: the window's "Burn" button, the kind in the burn sheet, the "Choose
+    Directory" panel, the TV standard of that name when one is given ("NTSC", "PAL"; not the
+    one the sheet starts on), the disc name, "Start". When production has ended, checks that
+    no alert shows and that the folder holds the output alone, and answers the rating
+    prompt; the output's path. Saves the screenshots TAG-sheet.png and TAG-done.png into
+    build."""
+    radio_name, extension = KINDS[kind]
+    burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
+    check(burn, 'the "Burn" button')
+    click(pyatspi, burn)
+    sheet = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Burn Settings'), 30)
+    check(sheet, 'the burn sheet "Burn Settings" opens')
+
+    radio = eventually(lambda: find(sheet, 'radio button', radio_name), 20)
+    check(radio, 'the kind "%s"' % radio_name)
+    click(pyatspi, radio)
+    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
+    check(choose, 'the kind shows the folder row with "Choose..."')
+    click(pyatspi, choose)
+    panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Choose Directory'), 30)
+    check(panel, 'the "Choose Directory" panel opens')
+    os.makedirs(folder)
+    accept = eventually(lambda: find(panel, 'push button', 'Choose'), 20)
+    check(accept, 'the panel\'s accept button reads "Choose"')
+    field = eventually(lambda: editable_in(panel), 20)
+    check(field and type_into(pyatspi, field, folder), 'the folder typed into the panel')
+    # Return takes the typed folder (the completer's list, showing over the buttons,
+    # passes it on to the panel).
+    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
+    directory = find(sheet, 'text', 'Output Directory')
+    check(eventually(lambda: text_of(directory) == folder, 20),
+          'the sheet shows the chosen folder (%s)' % text_of(directory))
+
+    if standard:
+        radio = find(sheet, 'radio button', standard)
+        check(radio and not radio.getState().contains(pyatspi.STATE_CHECKED),
+              'the TV standard "%s", not the one the sheet starts on' % standard)
+        click(pyatspi, radio)
+        check(eventually(lambda: radio.getState().contains(pyatspi.STATE_CHECKED), 20),
+              'the TV standard "%s" is chosen' % standard)
+    name = find(sheet, 'text', 'DVD Name')
+    check(name and type_into(pyatspi, name, disc_name), 'the disc name typed')
+    start = find(sheet, 'push button', 'Start')
+    check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
+          'Start is enabled')
+    shot(build, tag + '-sheet.png', check)
+    click(pyatspi, start)
+
+    output_name = disc_name + extension
+    output = os.path.join(folder, output_name)
+    # A production that ends well moves its result into place and then asks for a rating;
+    # one that fails says why in an alert.
+    rating = lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))  # noqa: E731
+    ended = eventually(lambda: rating() or alert_texts(pyatspi), 300, 0.5)
+    check(ended and os.path.exists(output),
+          'production made %s (%s)' % (output, alert_texts(pyatspi)))
+    check(not alert_texts(pyatspi), 'no alert after production')
+    check(sorted(os.listdir(folder)) == [output_name],
+          'the chosen folder holds the output alone (%s)' % os.listdir(folder))
+    shot(build, tag + '-done.png', check)
+    no_thanks = find(rating(), 'push button', 'No, Thanks')
+    check(no_thanks, 'the rating prompt\'s "No, Thanks"')
+    click(pyatspi, no_thanks)
+    check(eventually(lambda: not rating(), 20), 'the rating prompt is gone')
+    return output
+
+
 def inside(prefix, build, home, maker, walker):
     kind = os.environ[KIND_VARIABLE]
-    radio_name, output_name = KINDS[kind]
     package = make_package(home, prefix, maker)
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
@@ -187,53 +274,8 @@ def inside(prefix, build, home, maker, walker):
         check(bar and bar.description == 'Need Spend DVD Space: 6 MB',
               'the capacity bar shows the opened project\'s estimate (%s)'
               % (bar and bar.description))
-        burn = eventually(lambda: find(window, 'push button', 'Burn'), 20)
-        check(burn, 'the "Burn" button')
-        click(pyatspi, burn)
-        sheet = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Burn Settings'), 30)
-        check(sheet, 'the burn sheet "Burn Settings" opens')
-
-        radio = eventually(lambda: find(sheet, 'radio button', radio_name), 20)
-        check(radio, 'the kind "%s"' % radio_name)
-        click(pyatspi, radio)
-        choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
-        check(choose, 'the kind shows the folder row with "Choose..."')
-        click(pyatspi, choose)
-        panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Choose Directory'), 30)
-        check(panel, 'the "Choose Directory" panel opens')
-        chosen = os.path.join(home, 'discs')
-        os.makedirs(chosen)
-        accept = eventually(lambda: find(panel, 'push button', 'Choose'), 20)
-        check(accept, 'the panel\'s accept button reads "Choose"')
-        field = eventually(lambda: editable_in(panel), 20)
-        check(field and type_into(pyatspi, field, chosen), 'the folder typed into the panel')
-        # Return takes the typed folder (the completer's list, showing over the buttons,
-        # passes it on to the panel).
-        subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
-        check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
-        directory = find(sheet, 'text', 'Output Directory')
-        check(eventually(lambda: text_of(directory) == chosen, 20),
-              'the sheet shows the chosen folder (%s)' % text_of(directory))
-
-        name = find(sheet, 'text', 'DVD Name')
-        check(name and type_into(pyatspi, name, DISC_NAME), 'the disc name typed')
-        start = find(sheet, 'push button', 'Start')
-        check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
-              'Start is enabled')
-        shot(build, 'disc-journey-%s-sheet.png' % kind.lower())
-        click(pyatspi, start)
-
-        output = os.path.join(chosen, output_name)
-        # A production that ends well moves its result into place and then asks for a rating;
-        # one that fails says why in an alert.
-        ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
-                           or alert_texts(pyatspi), 300, 0.5)
-        check(ended and os.path.exists(output),
-              'production made %s (%s)' % (output, alert_texts(pyatspi)))
-        check(not alert_texts(pyatspi), 'no alert after production')
-        check(sorted(os.listdir(chosen)) == [output_name],
-              'the chosen folder holds the output alone (%s)' % os.listdir(chosen))
-        shot(build, 'disc-journey-%s-done.png' % kind.lower())
+        output = make_through_sheet(pyatspi, window, kind, os.path.join(home, 'discs'),
+                                    DISC_NAME, build, 'disc-journey-%s' % kind.lower())
         judge(kind, output, walker)
         return 0
     finally:

@@ -469,3 +469,62 @@ TEST_F(CapacityWindow, TheSlideshowEditorIsMadeAtSetUpFollowsTheAspectAndItsDone
     EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
     EXPECT_FALSE(editor->isVisible());
 }
+
+TEST_F(CapacityWindow, ANewRateMarksTheProjectEditedAndTheSameRateDoesNot)
+{
+    CustomQualityWindow *dialog = window->customQualityWindow();
+    const struct
+    {
+        const char *what;
+        int64_t before;
+        std::function<void()> change;
+        int64_t after;
+        bool edited;
+    } cases[] = {
+        { "another preset", 4000, [&] { choose(popup(), QStringLiteral("High")); }, 6000, true },
+        { "the same preset", 4000, [&] { choose(popup(), QStringLiteral("Standard")); }, 4000,
+            false },
+        { "the rate's own item again", 3000, [&] { choose(popup(), QStringLiteral("3000 kbps")); },
+            3000, false },
+        { "the rate's own item after a preset", 3000,
+            [&] {
+                choose(popup(), QStringLiteral("Lower"));
+                window->clearDocumentChangedStatus();
+                choose(popup(), QStringLiteral("3000 kbps"));
+            },
+            3000, true },
+        { "a custom size", 4000,
+            [&] {
+                choose(popup(), QStringLiteral("Custom Size"));
+                ASSERT_TRUE(settled([&] { return dialog->isVisible(); }));
+                QTest::keyClick(dialog->qualitySlider(), Qt::Key_End);
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            },
+            7998, true },
+        // Opened and closed, the dialog applies the size it shows: 2087 MB is 3999 kbit/s.
+        { "the custom size shown", 4000,
+            [&] {
+                choose(popup(), QStringLiteral("Custom Size"));
+                ASSERT_TRUE(settled([&] { return dialog->isVisible(); }));
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            },
+            3999, true },
+        { "the custom size of the rate shown", 3999,
+            [&] {
+                choose(popup(), QStringLiteral("Custom Size"));
+                ASSERT_TRUE(settled([&] { return dialog->isVisible(); }));
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            },
+            3999, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        useProject({ 3600 }, c.before);
+        window->clearDocumentChangedStatus();
+        c.change();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(rate(), c.after);
+        EXPECT_EQ(ControllerFunction::appDelegate().isDocumentEdited(), c.edited);
+        EXPECT_TRUE(settled([&] { return window->isWindowModified() == c.edited; }));
+    }
+}

@@ -294,8 +294,33 @@ TEST(MenuEditViewControllerPages, TakingTheModelCopiesTheDiscSettingsAndEmptiesT
     EXPECT_TRUE(editor.controller.noMenuCheckBox()->isChecked());
     EXPECT_EQ(editor.controller.aspectControl()->currentIndex(), 0);
     EXPECT_TRUE(editor.shape().selectedItemArray().empty());
-    // Only the flag is copied: the cover is not laid.
-    EXPECT_TRUE(editor.controller.noMenuView()->isHidden());
+    // The cover follows the flag, as the check box does.
+    EXPECT_FALSE(editor.controller.noMenuView()->isHidden());
+}
+
+TEST(MenuEditViewControllerPages, TheNoMenuCoverFollowsTheOpenedProjectWhateverItShowedBefore)
+{
+    const struct
+    {
+        bool coveredBefore;
+        bool opened;
+    } cases[] = { { false, false }, { false, true }, { true, false }, { true, true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.coveredBefore) + " " + std::to_string(c.opened));
+        Editor editor(1);
+        // The box clicked as a person does, on the project before.
+        if (editor.controller.noMenuCheckBox()->isChecked() != c.coveredBefore)
+            editor.controller.noMenuCheckBox()->click();
+        ASSERT_EQ(editor.controller.noMenuView()->isHidden(), !c.coveredBefore);
+        editor.dvd()->setUseNoMenu(c.opened);
+        editor.controller.flushDVDPageEditWhenOpen();
+        EXPECT_EQ(editor.controller.noMenuCheckBox()->isChecked(), c.opened);
+        EXPECT_EQ(editor.controller.noMenuView()->isHidden(), !c.opened);
+        if (c.opened) {
+            EXPECT_EQ(editor.controller.noMenuView()->geometry(),
+                editor.controller.canvasView()->geometry());
+        }
+    }
 }
 
 TEST(MenuEditViewControllerPlay, HidingThePlayButtonDropsItFromTheSelection)
