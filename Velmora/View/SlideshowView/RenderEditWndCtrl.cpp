@@ -395,14 +395,9 @@ void RenderEditWndCtrl::setBIsPlaying(bool playing)
         delete m_timer;
         m_timer = nullptr;
     }
-    const QString title = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
-    const QImage picture = ThemeArtwork::image(
-        playing ? QStringLiteral("Render_Pause") : QStringLiteral("Render_Play"));
-    // The picture when the set has it, else the word.
-    m_btnPlay->setIcon(QIcon(QPixmap::fromImage(picture)));
-    m_btnPlay->setText(picture.isNull() ? title : QString());
-    m_btnPlay->setToolTip(title);
-    m_btnPlay->setAccessibleName(title);
+    ThemeArtwork::showOnButton(*m_btnPlay,
+        playing ? QStringLiteral("Render_Pause") : QStringLiteral("Render_Play"),
+        playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     const auto player = AudioPlayer::share();
     if (playing && m_item) {
         player->updatePlayMovies(m_item->audioVcMovies());
