@@ -23,6 +23,16 @@ QLineEdit *field(const QString &name)
     result->setFixedWidth(70);
     return result;
 }
+// Whole source pixels, toward zero. A value within a millionth of a whole number is that
+// number: the frame's point geometry loses a few units in the last place, and a frame that
+// spans the whole photo must read the photo's size, not a pixel less (which the item would
+// keep, and lose another pixel at every opening). -0 reads 0.
+double wholePixels(double value)
+{
+    const double nearest = std::round(value);
+    return (std::abs(value - nearest) < 1e-6 ? nearest : std::trunc(value)) + 0.0;
+}
+
 double valueOf(const QLineEdit *field)
 {
     return field->text().toDouble();
@@ -149,7 +159,7 @@ void CropWndCtrl::updateCropRatioRectInformation()
         double value;
     } values[] = { { m_edtCropX, x }, { m_edtCropY, y }, { m_edtCropW, w }, { m_edtCropH, h } };
     for (const auto &v : values)
-        v.field->setText(ViewControllerCommon::stringFromValue(std::trunc(v.value), 0));
+        v.field->setText(ViewControllerCommon::stringFromValue(wholePixels(v.value), 0));
     syncCropItem();
     m_background->update();
 }
