@@ -2,6 +2,7 @@
 
 #include "View/SlideshowView/CropBackgroundView.h"
 #include "View/SlideshowView/CropFrameView.h"
+#include "View/SlideshowView/CropTopBackView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
 #include "View/SlideshowView/ViewControllerCommon.h"
 #include "slideshow/CropItem.h"
@@ -61,7 +62,9 @@ CropWndCtrl::CropWndCtrl(QWidget *parent)
     m_reset->setAutoDefault(false);
     m_done->setAutoDefault(false);
 
-    auto *controls = new QHBoxLayout;
+    auto *band = new CropTopBackView;
+    auto *controls = new QHBoxLayout(band);
+    controls->setContentsMargins(10, 6, 10, 6);
     controls->addWidget(new QLabel(QStringLiteral("Width:")));
     controls->addWidget(m_edtCropW);
     controls->addWidget(new QLabel(QStringLiteral("Height:")));
@@ -71,7 +74,7 @@ CropWndCtrl::CropWndCtrl(QWidget *parent)
     controls->addWidget(m_done);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_background);
-    layout->addLayout(controls);
+    layout->addWidget(band);
 
     for (QLineEdit *edit : { m_edtCropW, m_edtCropH }) {
         edit->installEventFilter(this);
