@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import application, eventually, find, frame_named, outside, stop  # noqa: E402
 from main_window_journey import check_with_screenshot  # noqa: E402
 from content_list_journey import centre, drag, xdotool  # noqa: E402
+from video_edit_journey import click, extents  # noqa: E402
 
 check = None  # set once the build folder is known
 # Name, colour and size: every size differs, so a photo is known by it in the saved package.
@@ -71,16 +72,6 @@ def all_named(pyatspi, node, name, depth=0):
     except Exception:
         pass
     return found
-
-
-def extents(pyatspi, node):
-    return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-
-
-def click(pyatspi, node):
-    xdotool('mousemove', *centre(pyatspi, node))
-    time.sleep(0.1)
-    xdotool('click', 1)
 
 
 def press_in(pyatspi, window, name):

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "support/BurnDVDFixtures.h"
 #include "support/MenuFixtures.h"
 #include "support/ProductionFixtures.h"
 #include "support/SlideshowFixtures.h"
@@ -16,8 +17,6 @@
 #include <View/SlideshowView/SlideshowWndCtrl.h>
 #include <View/SlideshowView/SortWndCtrl.h>
 #include <disc/DVDLibrary.h>
-#include <files/FileManagerExtention.h>
-#include <production/BurnDVD/BurnDVDCtrl.h>
 #include <production/BurnDVD/BurnDVDOutputName.h>
 #include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
@@ -287,21 +286,9 @@ TEST(SlideshowEditedToDisc, TenOddPhotosWithMusicPlayAsEditedOnTheDisc)
     disc->setAspectType(DVDAspectType4x3);
     disc->setNoMenu(true);
     disc->setTitles({ titleOf({ chapterOf(media->segmentMovies()) }) });
-    // Production works in the private temporary area (an earlier test may have made the
-    // test home's area with the umask's mode).
-    const QString area = FileManagerExtention::tempUsedFileDirectory();
-    if (QFileInfo::exists(area))
-        QFile::setPermissions(area, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(FileManagerExtention::makeTempAreaPrivate());
-    BurnDVDCtrl ctrl;
-    QStringList alerts;
-    ctrl.setAlert([&alerts](const QString &t, const QString &m) { alerts << t + ": " + m; });
-    ctrl.setReveal([](const QString &) {});
-    ctrl.setRatePrompt([] {});
-    ctrl.setSleep([](double) {});
     const QString destination = BurnDVDOutputName::outputPathFor(BurnDVDOutputName::OutputFolder,
         TestSupport::freshFolder(QStringLiteral("slideshow-disc")), QStringLiteral("SLIDESHOW"));
-    ctrl.burn(disc, destination);
+    const QStringList alerts = BurnDVDFixtures::burnToFolder(disc, destination);
     ASSERT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
 
     const double seconds = lsdvdLength(destination);
