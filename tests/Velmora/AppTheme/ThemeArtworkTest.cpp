@@ -1,5 +1,4 @@
 #include <AppTheme/ThemeArtwork.h>
-#include <View/SlideshowView/CropFrameView.h>
 
 #include "TestSupport.h"
 
@@ -107,22 +106,6 @@ TEST_F(ThemeArtworkTest, AButtonShowsThePictureOrElseItsTitleAndAlwaysItsName)
     EXPECT_TRUE(button.icon().isNull());
     EXPECT_EQ(button.text(), "Play");
     EXPECT_EQ(button.accessibleName(), "Play");
-}
-
-// The crop frame's corners show the set's cursors with the hot spot at their centre, the
-// rising one where the grabbed corner moves along the rising diagonal.
-TEST_F(ThemeArtworkTest, TheCropCornersShowTheSetsCursors)
-{
-    for (const bool rising : { true, false }) {
-        SCOPED_TRACE(rising);
-        const QCursor cursor = CropFrameView::cornerCursor(rising);
-        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
-        EXPECT_EQ(cursor.hotSpot(), QPoint(12, 12));
-        EXPECT_EQ(cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-            ThemeArtwork::image(rising ? QStringLiteral("Crop_Resize_Cursor_L")
-                                       : QStringLiteral("Crop_Resize_Cursor_R"))
-                .convertToFormat(QImage::Format_ARGB32));
-    }
 }
 
 } // namespace

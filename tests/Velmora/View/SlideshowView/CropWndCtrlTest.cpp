@@ -2,6 +2,7 @@
 #include "support/AccessibleNames.h"
 #include "support/WhileOpen.h"
 
+#include <AppTheme/ThemeArtwork.h>
 #include <View/SlideshowView/CropBackgroundView.h>
 #include <View/SlideshowView/CropFrameView.h>
 #include <View/SlideshowView/CropWndCtrl.h>
@@ -11,6 +12,7 @@
 #include <graphics/CIImage.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -84,6 +86,24 @@ TEST(CropFrameView, aPressGrabsAHandleZoneOrMoves)
             EXPECT_EQ(grab.fixed, c.fixed);
             EXPECT_EQ(grab.offset, c.offset);
         }
+    }
+}
+
+// The crop frame's corners show the set's cursors with the hot spot at their centre, the
+// rising one where the grabbed corner moves along the rising diagonal.
+TEST(CropFrameView, theCornersShowTheSetsCursors)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))
+        qputenv("VELMORA_RESOURCES", VELMORA_SOURCE_DIR "/Velmora/Resources");
+    for (const bool rising : { true, false }) {
+        SCOPED_TRACE(rising);
+        const QCursor cursor = CropFrameView::cornerCursor(rising);
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(12, 12));
+        EXPECT_EQ(cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+            ThemeArtwork::image(rising ? QStringLiteral("Crop_Resize_Cursor_L")
+                                       : QStringLiteral("Crop_Resize_Cursor_R"))
+                .convertToFormat(QImage::Format_ARGB32));
     }
 }
 
