@@ -4,7 +4,8 @@
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's
 set-up) and, through the accessibility bus and real pointer and key events (xdotool):
 imports four photos of different sizes through "Add Picture" and the "Open Media" panel;
-opens the slideshow's editor from the row's "Video edit" button; opens the sort sheet and
+opens the slideshow's editor from the row's "Video edit" button; adds a fifth photo through
+its "Add" and the "Select" panel; opens the sort sheet and
 drags the first photo behind the third with a real mouse drag (a screenshot shows the
 green insertion line); opens the music window, adds two sound files through the "Add Audio"
 panel and drags the second card in front of the first; closes each with "Done"; saves the
@@ -31,6 +32,8 @@ check = None  # set once the build folder is known
 # Name, colour and size: every size differs, so a photo is known by it in the saved package.
 PHOTOS = (('wide', 'red', (640, 480)), ('tall', 'green', (480, 640)),
           ('cinema', 'blue', (800, 450)), ('square', 'yellow', (500, 500)))
+# Added in the editor through its own "Select" panel.
+EXTRA = ('extra', 'magenta', (720, 400))
 TUNES = (('tune-a', 440), ('tune-b', 660))
 
 
@@ -95,7 +98,7 @@ def type_paths(pyatspi, panel, paths):
 
 def make_media(folder):
     photos = []
-    for name, colour, (w, h) in PHOTOS:
+    for name, colour, (w, h) in PHOTOS + (EXTRA,):
         path = os.path.join(folder, name + '.png')
         subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
                         'color=c=%s:s=%dx%d' % (colour, w, h), '-frames:v', '1', path],
@@ -167,6 +170,7 @@ def inside(prefix, build, home):
         media = os.path.join(home, 'media')
         os.makedirs(media)
         photos, tunes = make_media(media)
+        extra = photos.pop()  # added later, in the editor
         program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
         window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
         check(window, 'the main window is shown')
@@ -186,7 +190,16 @@ def inside(prefix, build, home):
         strip = find(editor, None, 'Photos')
         check(strip and eventually(lambda: strip.childCount == len(PHOTOS), 30),
               'the strip shows the four photos')
-        time.sleep(1)  # the preview draws its first frame
+
+        # A fifth photo through the editor's own "Select" panel.
+        press_in(pyatspi, editor, 'Add')
+        select = eventually(lambda: shown(pyatspi, 'dialog', 'Select'), 30)
+        check(select, 'the editor\'s "Add" opens the "Select" panel')
+        type_paths(pyatspi, select, [extra])
+        press_in(pyatspi, select, 'Select')
+        check(eventually(lambda: strip.childCount == len(PHOTOS) + 1, 30),
+              'the strip shows the added photo as the fifth')
+        time.sleep(1)  # the preview draws its frame
         screenshot(build, 'slideshow-journey-editor.png')
 
         # The sort sheet: the first photo dragged into the gap after the third.
@@ -194,9 +207,9 @@ def inside(prefix, build, home):
         sort = eventually(lambda: shown(pyatspi, 'dialog', 'Sort'), 30)
         check(sort, 'the sort sheet opens')
         grid = eventually(lambda: find(sort, None, 'Photos to sort'), 20)
-        thumbs = eventually(lambda: (lambda t: t if len(t) == len(PHOTOS) else None)(
+        thumbs = eventually(lambda: (lambda t: t if len(t) == len(PHOTOS) + 1 else None)(
             all_named(pyatspi, grid, 'Photo')), 30)
-        check(thumbs, 'the grid shows the four photos')
+        check(thumbs, 'the grid shows the five photos')
         boxes = sorted((extents(pyatspi, t) for t in thumbs), key=lambda b: (b.y, b.x))
         first, third = boxes[0], boxes[2]
         start = (first.x + first.width // 2, first.y + first.height // 2)
@@ -297,9 +310,9 @@ def inside(prefix, build, home):
         check(saved, 'plistutil reads the saved slideshow')
         sizes, names = saved
         print('saved photos:', sizes, 'music:', names, flush=True)
-        order = [PHOTOS[i][2] for i in (1, 2, 0, 3)]
+        order = [PHOTOS[i][2] for i in (1, 2, 0, 3)] + [EXTRA[2]]
         check([size for size, _ in sizes] == [size_text(s) for s in order],
-              'the photos are saved in the dragged order: tall, cinema, wide, square')
+              'the photos are saved in the dragged order: tall, cinema, wide, square, extra')
         check(0.5 < sizes[0][1] < 0.85 and all(w == 1.0 for _, w in sizes[1:]),
               'the first photo alone is saved cropped to about two thirds of its width')
         check(names == ['tune-b', 'tune-a'], 'the music is saved in the dragged order')
