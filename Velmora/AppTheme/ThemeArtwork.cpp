@@ -5,7 +5,9 @@
 #include <files/BundleResources.h>
 #include <threads/Guarded.h>
 
+#include <QAbstractButton>
 #include <QHash>
+#include <QIcon>
 #include <QPainter>
 
 #include <algorithm>
@@ -73,4 +75,16 @@ void ThemeArtwork::drawThreePartImage(QPainter &painter, const QRectF &rect, con
         painter.drawImage(
             QRectF(rect.right() - rightWidth, rect.y(), rightWidth, rect.height()), r);
     painter.restore();
+}
+
+void ThemeArtwork::showOnButton(
+    QAbstractButton &button, const QString &picture, const QString &title)
+{
+    const QImage shown = image(picture);
+    button.setIcon(shown.isNull() ? QIcon() : QIcon(QPixmap::fromImage(shown)));
+    if (!shown.isNull())
+        button.setIconSize(shown.size());
+    button.setText(shown.isNull() ? title : QString());
+    button.setToolTip(title);
+    button.setAccessibleName(title);
 }

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 
+class QAbstractButton;
 class QPainter;
 
 // The dark theme's control pictures, shipped as Resources/Theme/<name>.png (drawn by
@@ -21,4 +22,8 @@ public:
     // the ends of rect, the fill stretched between them, each at rect's height, source over.
     static void drawThreePartImage(QPainter &painter, const QRectF &rect, const QString &left,
         const QString &fill, const QString &right);
+
+    // Shows the named picture on the button at the picture's size, or the title as its text
+    // when the set lacks it; the title is the button's tooltip and accessible name either way.
+    static void showOnButton(QAbstractButton &button, const QString &picture, const QString &title);
 };

@@ -1,6 +1,8 @@
 // Draws the dark theme's control artwork: three-part button and pop-up pictures (left cap,
 // one-pixel fill, right cap) and check boxes, each in a normal (N) and a pressed (P) state,
-// the capacity bar's trough and gloss, and the slideshow preview's play and pause pictures.
+// the capacity bar's trough and gloss, the slideshow preview's play and pause pictures, the
+// music windows' pictures (clip buttons, the note card, the trim bar's handles and playhead)
+// and the crop frame's two diagonal cursors.
 //   make-theme-artwork OUTDIR [--compare DIR]
 // writes OUTDIR/Theme/<name>.png; with --compare, fails unless DIR holds the same pictures.
 
@@ -180,6 +182,178 @@ void savePlayPause(const QString &folder)
     GeneratedSet::savePng(pause, folder + "/Render_Pause.png");
 }
 
+QImage clearImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void drawTriangle(QPainter &painter, const QRectF &box, const QColor &colour)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(
+        QPolygonF({ box.topLeft(), QPointF(box.right(), box.center().y()), box.bottomLeft() }));
+}
+
+void drawBars(QPainter &painter, const QRectF &box, const QColor &colour)
+{
+    const double bar = box.width() * 0.36;
+    painter.fillRect(QRectF(box.left(), box.top(), bar, box.height()), colour);
+    painter.fillRect(QRectF(box.right() - bar, box.top(), bar, box.height()), colour);
+}
+
+// A round button face of the music windows: a grey disc with a one-point rim.
+void drawDisc(QPainter &painter, const QRectF &box, const QColor &fill)
+{
+    painter.setPen(QPen(QColor(10, 10, 10), 1));
+    painter.setBrush(fill);
+    painter.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// The clip buttons of the music windows, 24 x 24: play and pause on a dark disc, and the
+// same on a green disc for the preview of the kept range; the menu dialogs' Clip_Play and
+// Clip_Pause, 20 x 20, light marks on a clear ground.
+void saveClipButtons(const QString &folder)
+{
+    const QColor light(230, 230, 230);
+    const struct
+    {
+        const char *name;
+        QColor disc;
+        bool pause;
+    } faces[] = {
+        { "audio-edit-play", QColor(70, 70, 70), false },
+        { "audio-edit-pause", QColor(70, 70, 70), true },
+        { "audio-edit-preview", QColor(30, 120, 50), false },
+        { "audio-edit-preview-pause", QColor(30, 120, 50), true },
+    };
+    for (const auto &face : faces) {
+        QImage image = clearImage(24, 24);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawDisc(painter, QRectF(0, 0, 24, 24), face.disc);
+        if (face.pause)
+            drawBars(painter, QRectF(8, 7, 8, 10), light);
+        else
+            drawTriangle(painter, QRectF(9, 6.5, 8.5, 11), light);
+        painter.end();
+        GeneratedSet::savePng(image, folder + "/" + face.name + ".png");
+    }
+    for (const bool pause : { false, true }) {
+        QImage image = clearImage(20, 20);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (pause)
+            drawBars(painter, QRectF(5, 4, 10, 12), light);
+        else
+            drawTriangle(painter, QRectF(6, 4, 10, 12), light);
+        painter.end();
+        GeneratedSet::savePng(
+            image, folder + (pause ? QStringLiteral("/Clip_Pause.png") : "/Clip_Play.png"));
+    }
+}
+
+// The music card's picture, 70 x 70: a pair of quavers on a blue rounded square.
+void saveBackMusic(const QString &folder)
+{
+    QImage image = clearImage(70, 70);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, 0, 70);
+    ground.setColorAt(0, QColor(80, 135, 200));
+    ground.setColorAt(1, QColor(40, 80, 140));
+    painter.setPen(QPen(QColor(20, 30, 50), 1));
+    painter.setBrush(ground);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 69, 69), 9, 9);
+    const QColor ink(240, 240, 240);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawEllipse(QRectF(15, 44, 14, 10));
+    painter.drawEllipse(QRectF(39, 40, 14, 10));
+    painter.fillRect(QRectF(26, 17, 3, 32), ink);
+    painter.fillRect(QRectF(50, 13, 3, 32), ink);
+    QPainterPath beam;
+    beam.moveTo(26, 17);
+    beam.lineTo(53, 13);
+    beam.lineTo(53, 20);
+    beam.lineTo(26, 24);
+    beam.closeSubpath();
+    painter.drawPath(beam);
+    painter.end();
+    GeneratedSet::savePng(image, folder + "/BackMusic.png");
+}
+
+// The clip trim bar's handles, 8 x 12, each a light flag standing on its own side of the
+// handle's time, and the playhead, a white dot of 10 x 10 with a dark rim.
+void saveTrimBarPictures(const QString &folder)
+{
+    for (const bool left : { true, false }) {
+        QImage image = clearImage(8, 12);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath flag;
+        const double edge = left ? 8 : 0; // the side that stands at the handle's time
+        const double far = left ? 0 : 8;
+        flag.moveTo(edge, 0);
+        flag.lineTo(edge, 12);
+        flag.lineTo(far, 12);
+        flag.lineTo(far, 4);
+        flag.closeSubpath();
+        painter.fillPath(flag, QColor(235, 235, 235));
+        painter.setPen(QPen(QColor(60, 60, 60), 1));
+        painter.drawLine(
+            QPointF(edge + (left ? -0.5 : 0.5), 0), QPointF(edge + (left ? -0.5 : 0.5), 12));
+        painter.end();
+        GeneratedSet::savePng(image,
+            folder + (left ? QStringLiteral("/player_trim_left.png") : "/player_trim_right.png"));
+    }
+    QImage point = clearImage(10, 10);
+    {
+        QPainter painter(&point);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(40, 40, 40), 1));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+    }
+    GeneratedSet::savePng(point, folder + "/player_progress_point.png");
+}
+
+// The crop frame's corner cursors, 24 x 24 with the hot spot at the centre: a double arrow
+// from bottom left to top right (_L) and from top left to bottom right (_R), white with a
+// black outline so it shows on any photo.
+void saveCropCursors(const QString &folder)
+{
+    for (const bool rising : { true, false }) {
+        QImage image = clearImage(24, 24);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(12, 12);
+        painter.rotate(rising ? -45 : 45);
+        QPainterPath arrow;
+        arrow.moveTo(-10, 0);
+        arrow.lineTo(-5, -5);
+        arrow.lineTo(-5, -1.5);
+        arrow.lineTo(5, -1.5);
+        arrow.lineTo(5, -5);
+        arrow.lineTo(10, 0);
+        arrow.lineTo(5, 5);
+        arrow.lineTo(5, 1.5);
+        arrow.lineTo(-5, 1.5);
+        arrow.lineTo(-5, 5);
+        arrow.closeSubpath();
+        painter.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::white);
+        painter.drawPath(arrow);
+        painter.end();
+        GeneratedSet::savePng(image,
+            folder
+                + (rising ? QStringLiteral("/Crop_Resize_Cursor_L.png")
+                          : "/Crop_Resize_Cursor_R.png"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,6 +389,10 @@ int main(int argc, char **argv)
     saveRightCap(folder, "DrakPopUplDownRightP", 20, 18, darkP, Arrows::Down);
     saveLevels(folder);
     savePlayPause(folder);
+    saveClipButtons(folder);
+    saveBackMusic(folder);
+    saveTrimBarPictures(folder);
+    saveCropCursors(folder);
 
     const QString compare = line->folders.value("compare");
     if (!GeneratedSet::failed() && !compare.isEmpty()

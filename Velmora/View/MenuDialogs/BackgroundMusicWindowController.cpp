@@ -7,6 +7,7 @@
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/MoviePlayer.h"
 #include "AppExtention/Convert/MusicData.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
@@ -365,9 +366,9 @@ void BackgroundMusicWindowController::flushPlayerTimeLabel()
     m_timeLabel->setStyleSheet(
         m_musicData ? QStringLiteral("color: white;") : QStringLiteral("color: grey;"));
     const bool playing = m_musicData && m_player->isPlay();
-    m_playButton->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    m_playButton->setToolTip(m_playButton->text());
-    m_playButton->setAccessibleName(m_playButton->text());
+    ThemeArtwork::showOnButton(*m_playButton,
+        playing ? QStringLiteral("Clip_Pause") : QStringLiteral("Clip_Play"),
+        playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
 
 void BackgroundMusicWindowController::flushHasMusicData()

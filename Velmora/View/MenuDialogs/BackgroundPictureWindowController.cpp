@@ -6,6 +6,7 @@
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
@@ -509,8 +510,10 @@ QString BackgroundPictureWindowController::playerTimeString() const
 
 void BackgroundPictureWindowController::flushPlayButton()
 {
-    m_previewPlay->setText(m_isPlay ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    m_previewPlay->setAccessibleName(QStringLiteral("%1 preview").arg(m_previewPlay->text()));
+    const QString title = m_isPlay ? QStringLiteral("Pause") : QStringLiteral("Play");
+    ThemeArtwork::showOnButton(*m_previewPlay,
+        m_isPlay ? QStringLiteral("Clip_Pause") : QStringLiteral("Clip_Play"), title);
+    m_previewPlay->setAccessibleName(QStringLiteral("%1 preview").arg(title));
     m_previewTime->setText(playerTimeString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MoviePlayer.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/EditPlayerProgressView.h"
 #include "slideshow/MediaItem.h"
@@ -63,8 +64,9 @@ AudioEditItemView::AudioEditItemView(AudioLineCtrl *controller, QWidget *parent)
     m_fadeOutText->setGeometry(90, 66, 60, 20);
     m_fadeOutButton->setGeometry(150, 64, 70, 24);
     m_progressText->setGeometry(230, 40, 90, 20);
-    m_playButton->setGeometry(230, 64, 80, 24);
-    m_previewButton->setGeometry(230, 90, 80, 24);
+    m_playButton->setGeometry(230, 64, 36, 30);
+    m_previewButton->setGeometry(272, 64, 36, 30);
+    showButtonStates(false, false);
     m_audioTrimView->setGeometry(80, 114, 240, 28);
     m_audioTrimView->setDelegate(this);
     connect(m_playButton, &QPushButton::clicked, this, &AudioEditItemView::playOrPauseButton);
@@ -200,8 +202,17 @@ void AudioEditItemView::updatePlayerProgressDisplay()
         progressText(m_audioTrimView->currentTime(), m_audioTrimView->duration()));
     const bool play = isButtonPlay();
     const bool preview = isButtonPreview();
-    m_playButton->setText(play ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    m_previewButton->setText(preview ? QStringLiteral("Pause Preview") : QStringLiteral("Preview"));
+    showButtonStates(play, preview);
+}
+
+void AudioEditItemView::showButtonStates(bool play, bool preview)
+{
+    ThemeArtwork::showOnButton(*m_playButton,
+        play ? QStringLiteral("audio-edit-pause") : QStringLiteral("audio-edit-play"),
+        play ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    ThemeArtwork::showOnButton(*m_previewButton,
+        preview ? QStringLiteral("audio-edit-preview-pause") : QStringLiteral("audio-edit-preview"),
+        preview ? QStringLiteral("Pause Preview") : QStringLiteral("Preview"));
 }
 
 QString AudioEditItemView::progressText(double currentTime, double duration)
@@ -240,9 +251,9 @@ void AudioEditItemView::paintEvent(QPaintEvent *)
         painter.setBrush(fill);
         painter.drawRoundedRect(bounds.adjusted(6, 6, -6, -6), 3, 3);
     }
-    // The picture: the clip's own frame when it has one, else a note.
+    // The card's picture; a note drawn in code when the set lacks it.
     const QRectF picture(10, (height() - 70) / 2.0, 70, 70);
-    const QImage image = m_audioItem ? m_audioItem->image() : QImage();
+    const QImage image = ThemeArtwork::image(QStringLiteral("BackMusic"));
     if (!image.isNull()) {
         painter.drawImage(picture, image);
     } else {

@@ -73,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The Play and Preview buttons' pictures and names for those states.
+    void showButtonStates(bool play, bool preview);
     void seekPlayertime(int64_t time);
     // Makes the shared player hold this card's clip when it does not.
     void updatePlayerAudioItem();

@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MoviePlayer.h"
+#include "View/SlideshowView/AudioEditBgView.h"
 #include "View/SlideshowView/AudioEditItemView.h"
 #include "View/SlideshowView/AudioEditView.h"
 #include "slideshow/MediaItem.h"
@@ -51,13 +52,15 @@ AudioLineCtrl::AudioLineCtrl()
     m_scroll->setAccessibleName(QStringLiteral("Music clip strip"));
     m_addButton->setAutoDefault(false);
     m_doneButton->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
+    auto *band = new AudioEditBgView;
+    auto *buttons = new QHBoxLayout(band);
+    buttons->setContentsMargins(10, 6, 10, 6);
     buttons->addWidget(m_addButton);
     buttons->addStretch(1);
     buttons->addWidget(m_doneButton);
     auto *layout = new QVBoxLayout(m_window);
     layout->addWidget(m_scroll);
-    layout->addLayout(buttons);
+    layout->addWidget(band);
     // Only the width may change, between the layout's width and 2500.
     m_window->resize(viewWidth, viewHeight);
     const int height = std::max(viewHeight, m_window->sizeHint().height());

@@ -1,12 +1,15 @@
 #include "View/SlideshowView/CropFrameView.h"
 
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/CropFrameViewDelegate.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -211,6 +214,20 @@ void CropFrameView::keyPressEvent(QKeyEvent *event)
     changed();
 }
 
+QCursor CropFrameView::cornerCursor(bool rising)
+{
+    // Made once: rising points from bottom left to top right, as the system's B-diagonal.
+    static const auto make = [](const char *name, Qt::CursorShape system) {
+        const QImage picture = ThemeArtwork::image(QString::fromLatin1(name));
+        return picture.isNull()
+            ? QCursor(system)
+            : QCursor(QPixmap::fromImage(picture), picture.width() / 2, picture.height() / 2);
+    };
+    static const QCursor risingCursor = make("Crop_Resize_Cursor_L", Qt::SizeBDiagCursor);
+    static const QCursor fallingCursor = make("Crop_Resize_Cursor_R", Qt::SizeFDiagCursor);
+    return rising ? risingCursor : fallingCursor;
+}
+
 void CropFrameView::updateCursor(const QPointF &viewUp)
 {
     const Grab hover = grabAt(viewUp, frameUp().size());
@@ -221,8 +238,7 @@ void CropFrameView::updateCursor(const QPointF &viewUp)
     else if (hover.resize == Height)
         setCursor(Qt::SizeVerCursor);
     else
-        setCursor(hover.fixed == TopRight || hover.fixed == BottomLeft ? Qt::SizeBDiagCursor
-                                                                       : Qt::SizeFDiagCursor);
+        setCursor(cornerCursor(hover.fixed == TopRight || hover.fixed == BottomLeft));
 }
 
 void CropFrameView::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include "View/SlideshowView/LimitedDraggingView.h"
 
+#include <QCursor>
 #include <QSizeF>
 
 class CropFrameViewDelegate;
@@ -53,6 +54,10 @@ public:
     void setDelegate(CropFrameViewDelegate *delegate) { m_delegate = delegate; }
     bool isDragging() const { return m_dragging; }
     const Grab &grab() const { return m_grab; }
+    // The corner cursor along the rising (bottom left to top right) or the falling diagonal:
+    // the set's picture with its hot spot at the centre, the system's diagonal cursor when the
+    // set lacks it.
+    static QCursor cornerCursor(bool rising);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "View/SlideshowView/CropBackgroundView.h"
 #include "View/SlideshowView/CropFrameView.h"
+#include "View/SlideshowView/CropTopBackView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
 #include "View/SlideshowView/ViewControllerCommon.h"
 #include "slideshow/CropItem.h"
@@ -23,6 +24,16 @@ QLineEdit *field(const QString &name)
     result->setFixedWidth(70);
     return result;
 }
+// Whole source pixels, toward zero. A value within a millionth of a whole number is that
+// number: the frame's point geometry loses a few units in the last place, and a frame that
+// spans the whole photo must read the photo's size, not a pixel less (which the item would
+// keep, and lose another pixel at every opening). -0 reads 0.
+double wholePixels(double value)
+{
+    const double nearest = std::round(value);
+    return (std::abs(value - nearest) < 1e-6 ? nearest : std::trunc(value)) + 0.0;
+}
+
 double valueOf(const QLineEdit *field)
 {
     return field->text().toDouble();
@@ -51,7 +62,9 @@ CropWndCtrl::CropWndCtrl(QWidget *parent)
     m_reset->setAutoDefault(false);
     m_done->setAutoDefault(false);
 
-    auto *controls = new QHBoxLayout;
+    auto *band = new CropTopBackView;
+    auto *controls = new QHBoxLayout(band);
+    controls->setContentsMargins(10, 6, 10, 6);
     controls->addWidget(new QLabel(QStringLiteral("Width:")));
     controls->addWidget(m_edtCropW);
     controls->addWidget(new QLabel(QStringLiteral("Height:")));
@@ -61,7 +74,7 @@ CropWndCtrl::CropWndCtrl(QWidget *parent)
     controls->addWidget(m_done);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_background);
-    layout->addLayout(controls);
+    layout->addWidget(band);
 
     for (QLineEdit *edit : { m_edtCropW, m_edtCropH }) {
         edit->installEventFilter(this);
@@ -149,7 +162,7 @@ void CropWndCtrl::updateCropRatioRectInformation()
         double value;
     } values[] = { { m_edtCropX, x }, { m_edtCropY, y }, { m_edtCropW, w }, { m_edtCropH, h } };
     for (const auto &v : values)
-        v.field->setText(ViewControllerCommon::stringFromValue(std::trunc(v.value), 0));
+        v.field->setText(ViewControllerCommon::stringFromValue(wholePixels(v.value), 0));
     syncCropItem();
     m_background->update();
 }

@@ -1,6 +1,7 @@
 #include "View/SlideshowView/EditPlayerProgressView.h"
 
 #include "AppExtention/TimelineAxis.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/EditPlayerProgressViewDelegate.h"
 
 #include <QLinearGradient>
@@ -128,14 +129,27 @@ void EditPlayerProgressView::paintEvent(QPaintEvent *)
     drawSegment(painter, bar, 0, 1, QColor::fromRgbF(0.1f, 0.1f, 0.1f));
     drawSegment(painter, bar, 0, currentTimeRate(), QColor(80, 150, 220));
     drawSegment(painter, bar, m_trimLeft / scale, m_trimRight / scale, QColor(0, 250, 40));
+    // The set's pictures, each drawn whole into its place; shapes drawn in code stand in when
+    // the set lacks them.
     if (m_duration > 1) {
-        drawHandle(painter, trimButtonRect(true), true);
-        drawHandle(painter, trimButtonRect(false), false);
+        for (const bool left : { true, false }) {
+            const QImage handle = ThemeArtwork::image(
+                left ? QStringLiteral("player_trim_left") : QStringLiteral("player_trim_right"));
+            if (handle.isNull())
+                drawHandle(painter, trimButtonRect(left), left);
+            else
+                painter.drawImage(trimButtonRect(left), handle);
+        }
     }
     const QPointF head(xOfTime(m_currentTime), bar.center().y());
-    painter.setPen(QPen(QColor(40, 40, 40), 1));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(head, 5, 5);
+    const QImage point = ThemeArtwork::image(QStringLiteral("player_progress_point"));
+    if (!point.isNull()) {
+        painter.drawImage(QRectF(head - QPointF(5, 5), QSizeF(10, 10)), point);
+    } else {
+        painter.setPen(QPen(QColor(40, 40, 40), 1));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(head, 5, 5);
+    }
 }
 
 void EditPlayerProgressView::mousePressEvent(QMouseEvent *event)

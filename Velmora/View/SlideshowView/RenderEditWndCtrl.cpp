@@ -5,11 +5,14 @@
 #include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/BusyWindowController.h"
 #include "View/SlideshowView/CropWndCtrl.h"
+#include "View/SlideshowView/DownRenderBackView.h"
+#include "View/SlideshowView/MiddleRenderBackView.h"
 #include "View/SlideshowView/RenderDisplayView.h"
 #include "View/SlideshowView/RenderThumbnailView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
 #include "View/SlideshowView/SlideshowWndCtrl.h"
 #include "View/SlideshowView/SortWndCtrl.h"
+#include "View/SlideshowView/UpRenderBackView.h"
 #include "production/AudioPlayer.h"
 #include "slideshow/CropItem.h"
 #include "slideshow/PhotoItem.h"
@@ -100,16 +103,30 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
         kThumbnailSize + m_stripScroll->horizontalScrollBar()->sizeHint().height() + 4);
     m_btnKeep->setAccessibleName(QStringLiteral("Fill the frame"));
 
-    auto *buttons = new QHBoxLayout;
+    // The three bands fill the window: the preview on the top one, the strip on the middle
+    // one, the buttons on the bottom one.
+    auto *up = new UpRenderBackView;
+    auto *upLayout = new QVBoxLayout(up);
+    upLayout->setContentsMargins(10, 10, 10, 10);
+    upLayout->addWidget(m_display);
+    auto *middle = new MiddleRenderBackView;
+    auto *middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(10, 6, 10, 6);
+    middleLayout->addWidget(m_stripScroll);
+    auto *down = new DownRenderBackView;
+    auto *buttons = new QHBoxLayout(down);
+    buttons->setContentsMargins(10, 8, 10, 8);
     for (QWidget *widget : std::initializer_list<QWidget *> {
              m_btnAdd, m_btnSort, m_btnCrop, m_btnThemes, m_btnMusic, m_btnPlay, m_btnKeep })
         buttons->addWidget(widget);
     buttons->addStretch();
     buttons->addWidget(m_btnDone);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_display, 1);
-    layout->addWidget(m_stripScroll);
-    layout->addLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(up, 1);
+    layout->addWidget(middle);
+    layout->addWidget(down);
     resize(1000, 760);
 
     connect(m_btnAdd, &QPushButton::clicked, this, &RenderEditWndCtrl::add);
@@ -395,14 +412,9 @@ void RenderEditWndCtrl::setBIsPlaying(bool playing)
         delete m_timer;
         m_timer = nullptr;
     }
-    const QString title = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
-    const QImage picture = ThemeArtwork::image(
-        playing ? QStringLiteral("Render_Pause") : QStringLiteral("Render_Play"));
-    // The picture when the set has it, else the word.
-    m_btnPlay->setIcon(QIcon(QPixmap::fromImage(picture)));
-    m_btnPlay->setText(picture.isNull() ? title : QString());
-    m_btnPlay->setToolTip(title);
-    m_btnPlay->setAccessibleName(title);
+    ThemeArtwork::showOnButton(*m_btnPlay,
+        playing ? QStringLiteral("Render_Pause") : QStringLiteral("Render_Play"),
+        playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     const auto player = AudioPlayer::share();
     if (playing && m_item) {
         player->updatePlayMovies(m_item->audioVcMovies());

@@ -4,8 +4,11 @@
 
 #include <authoring/DVDMenuMake.h>
 #include <disc/DVDLibrary.h>
+#include <files/FileManagerExtention.h>
+#include <production/BurnDVD/BurnDVDCtrl.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -165,6 +168,23 @@ QString FakeBurner::statusText() const
     if (polls < pollsToEnd)
         return QStringLiteral("trackWrite");
     return finishes ? QStringLiteral("done") : QStringLiteral("failed: the disc would not close");
+}
+
+QStringList burnToFolder(const std::shared_ptr<DVDLibrary> &disc, const QString &destination)
+{
+    const QString area = FileManagerExtention::tempUsedFileDirectory();
+    if (QFileInfo::exists(area))
+        QFile::setPermissions(area, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!FileManagerExtention::makeTempAreaPrivate())
+        return { QStringLiteral("the temporary area could not be made private") };
+    BurnDVDCtrl ctrl;
+    QStringList alerts;
+    ctrl.setAlert([&alerts](const QString &t, const QString &m) { alerts << t + ": " + m; });
+    ctrl.setReveal([](const QString &) {});
+    ctrl.setRatePrompt([] {});
+    ctrl.setSleep([](double) {});
+    ctrl.burn(disc, destination);
+    return alerts;
 }
 
 } // namespace BurnDVDFixtures

@@ -110,4 +110,10 @@ public:
     QString lastImage;
 };
 
+// Makes the disc as a VIDEO_TS folder at destination with the burn controller's own
+// encoding, in the private temporary area (made private first: an earlier test may have made
+// the test home's area with the umask's mode). What the run told the user, "title: message"
+// each; empty when it went through.
+QStringList burnToFolder(const std::shared_ptr<DVDLibrary> &disc, const QString &destination);
+
 } // namespace BurnDVDFixtures

@@ -19,12 +19,11 @@
 #include <View/ListEditView/ListStructure.h>
 #include <View/VideoEditView/VEMoviePlayerDisplayView.h>
 #include <disc/DVDLibrary.h>
-#include <files/FileManagerExtention.h>
-#include <production/BurnDVD/BurnDVDCtrl.h>
 #include <production/BurnDVD/BurnDVDOutputName.h>
 #include <production/DVDDiscDescription.h>
 
 #include "TestSupport.h"
+#include "support/BurnDVDFixtures.h"
 #include "support/ContentFixtures.h"
 #include "support/ProjectFixtures.h"
 
@@ -603,20 +602,10 @@ TEST_F(ChapterEditor, AppliedMarkersReachTheDisc)
         DVDPageItemSlots::flushDVDPageEditWhenOpen(*roots.dvd);
         const auto disc = DVDDiscDescription::getDVDObj(*roots.dvd);
         ASSERT_TRUE(disc);
-        const QString area = FileManagerExtention::tempUsedFileDirectory();
-        if (QFileInfo::exists(area))
-            QFile::setPermissions(area, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(FileManagerExtention::makeTempAreaPrivate());
-        BurnDVDCtrl ctrl;
-        QStringList alerts;
-        ctrl.setAlert([&alerts](const QString &t, const QString &m) { alerts << t + ": " + m; });
-        ctrl.setReveal([](const QString &) {});
-        ctrl.setRatePrompt([] {});
-        ctrl.setSleep([](double) {});
         const QString destination = BurnDVDOutputName::outputPathFor(
             BurnDVDOutputName::OutputFolder,
             TestSupport::freshFolder(QStringLiteral("chapter-disc")), QStringLiteral("CHAPTERS"));
-        ctrl.burn(disc, destination);
+        const QStringList alerts = BurnDVDFixtures::burnToFolder(disc, destination);
         ASSERT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
 
         const auto listing = TestSupport::runProgram(QStringLiteral("lsdvd"), { destination });

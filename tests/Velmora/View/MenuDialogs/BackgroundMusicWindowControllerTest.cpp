@@ -348,7 +348,8 @@ TEST_F(BackgroundMusicWindow, PlayingStaysInTheTrimmedRange)
     open(first);
     QTest::mouseClick(dialog->playButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->player()->isPlay());
-    EXPECT_EQ(dialog->playButton()->text(), "Pause");
+    EXPECT_EQ(dialog->playButton()->accessibleName(), "Pause");
+    EXPECT_FALSE(dialog->playButton()->icon().isNull()); // the Clip_Pause picture
     ASSERT_TRUE(settled([&] { return dialog->progressView()->currentTime() > 2'100'000; }));
     EXPECT_LE(dialog->progressView()->currentTime(), 3'200'000);
     QTest::mouseClick(dialog->playButton(), Qt::LeftButton);

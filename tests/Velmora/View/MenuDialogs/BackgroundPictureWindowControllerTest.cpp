@@ -414,7 +414,8 @@ TEST_F(BackgroundPictureWindow, ThePreviewPlaysToItsEndAndStopsOnAnyChange)
 
     QTest::mouseClick(dialog->previewPlayButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isPlay());
-    EXPECT_EQ(dialog->previewPlayButton()->text(), "Pause");
+    EXPECT_EQ(dialog->previewPlayButton()->accessibleName(), "Pause preview");
+    EXPECT_FALSE(dialog->previewPlayButton()->icon().isNull()); // the Clip_Pause picture
     ASSERT_TRUE(settled([&] { return dialog->previewView()->playTime() > 0.3; }));
     EXPECT_FALSE(dialog->previewView()->grab().isNull());
     // A change of a setting stops it, back at 0.

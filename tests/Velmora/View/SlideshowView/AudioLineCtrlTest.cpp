@@ -5,6 +5,7 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/MoviePlayer.h>
 #include <AppExtention/TimelineAxis.h>
+#include <AppTheme/ThemeArtwork.h>
 #include <View/SlideshowView/AudioEditItemView.h>
 #include <View/SlideshowView/AudioEditView.h>
 #include <View/SlideshowView/AudioLineCtrl.h>
@@ -31,6 +32,30 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The cards show the set's pictures from the source tree, whichever test loads them first.
+const bool resourcesFromTheSourceTree = [] {
+    if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))
+        qputenv("VELMORA_RESOURCES", VELMORA_SOURCE_DIR "/Velmora/Resources");
+    return true;
+}();
+
+// A clip button's accessible name and the name of the set's picture it shows (among the
+// four the cards use), or "-" when it shows none of them or also a text.
+QString shown(const QPushButton *button)
+{
+    const QImage icon
+        = button->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QString picture = QStringLiteral("-");
+    for (const char *name :
+        { "audio-edit-play", "audio-edit-pause", "audio-edit-preview", "audio-edit-preview-pause" })
+        if (button->text().isEmpty()
+            && icon
+                == ThemeArtwork::image(QString::fromLatin1(name))
+                       .convertToFormat(QImage::Format_ARGB32))
+            picture = QString::fromLatin1(name);
+    return button->accessibleName() + QChar(' ') + picture;
+}
 
 using TestSupport::Between;
 using TestSupport::eventually;
@@ -538,15 +563,17 @@ TEST_F(AudioLineCtrlTest, cardsWriteTrimsAndFadesIntoTheirClipAndPlayOneAtATime)
     // and Play once more pauses.
     a->playButton()->click();
     EXPECT_TRUE(a->isButtonPlay());
-    EXPECT_EQ(a->playButton()->text(), "Pause");
+    EXPECT_EQ(shown(a->playButton()), "Pause audio-edit-pause");
     a->previewButton()->click();
     EXPECT_TRUE(a->isButtonPreview());
+    EXPECT_EQ(shown(a->previewButton()), "Pause Preview audio-edit-preview-pause");
+    EXPECT_EQ(shown(a->playButton()), "Play audio-edit-play");
     EXPECT_TRUE(music.audioPlayer()->isPlay());
     a->playButton()->click();
     EXPECT_TRUE(a->isButtonPlay());
     a->playButton()->click();
     EXPECT_FALSE(music.audioPlayer()->isPlay());
-    EXPECT_EQ(a->playButton()->text(), "Play");
+    EXPECT_EQ(shown(a->playButton()), "Play audio-edit-play");
 
     // A click on another card's bar loads that clip, paused, at the clicked time; the first
     // card shows no playback.
@@ -560,8 +587,8 @@ TEST_F(AudioLineCtrlTest, cardsWriteTrimsAndFadesIntoTheirClipAndPlayOneAtATime)
     EXPECT_FALSE(music.audioPlayer()->isPlay());
     EXPECT_NEAR(double(music.audioPlayer()->currentTime()), 1.5 * sec, 0.05 * sec);
     EXPECT_EQ(a->audioTrimView()->currentTime(), 0);
-    EXPECT_EQ(a->playButton()->text(), "Play");
-    EXPECT_EQ(a->previewButton()->text(), "Preview");
+    EXPECT_EQ(shown(a->playButton()), "Play audio-edit-play");
+    EXPECT_EQ(shown(a->previewButton()), "Preview audio-edit-preview");
     music.window()->hide();
 }
 

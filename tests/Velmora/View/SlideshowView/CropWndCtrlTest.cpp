@@ -2,6 +2,7 @@
 #include "support/AccessibleNames.h"
 #include "support/WhileOpen.h"
 
+#include <AppTheme/ThemeArtwork.h>
 #include <View/SlideshowView/CropBackgroundView.h>
 #include <View/SlideshowView/CropFrameView.h>
 #include <View/SlideshowView/CropWndCtrl.h>
@@ -11,11 +12,14 @@
 #include <graphics/CIImage.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <slideshow/PhotoItem.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,24 @@ TEST(CropFrameView, aPressGrabsAHandleZoneOrMoves)
             EXPECT_EQ(grab.fixed, c.fixed);
             EXPECT_EQ(grab.offset, c.offset);
         }
+    }
+}
+
+// The crop frame's corners show the set's cursors with the hot spot at their centre, the
+// rising one where the grabbed corner moves along the rising diagonal.
+TEST(CropFrameView, theCornersShowTheSetsCursors)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))
+        qputenv("VELMORA_RESOURCES", VELMORA_SOURCE_DIR "/Velmora/Resources");
+    for (const bool rising : { true, false }) {
+        SCOPED_TRACE(rising);
+        const QCursor cursor = CropFrameView::cornerCursor(rising);
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(12, 12));
+        EXPECT_EQ(cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+            ThemeArtwork::image(rising ? QStringLiteral("Crop_Resize_Cursor_L")
+                                       : QStringLiteral("Crop_Resize_Cursor_R"))
+                .convertToFormat(QImage::Format_ARGB32));
     }
 }
 
@@ -175,6 +197,49 @@ TEST(CropWndCtrl, anUncroppedPhotoShowsItsWholeSizeInTheFields)
     // Done right after opening writes the item from the fields and reports a change.
     EXPECT_TRUE(sheet.bDidChange());
     EXPECT_FALSE(crop->isCropped());
+}
+
+// Whatever the photo's size, an uncropped photo shows its whole size (a frame that spans the
+// photo must not read a pixel less through the rounding of the point geometry) and stays
+// uncropped however often the sheet opens on it: the photo as the editor hands it over, its
+// working copy and its size as added.
+TEST(CropWndCtrl, anUncroppedPhotoOfAnySizeStaysWholeAcrossOpenings)
+{
+    const QSize sizes[] = { { 480, 640 }, { 333, 777 }, { 1234, 567 }, { 4000, 3000 },
+        { 3000, 4000 }, { 500, 2000 }, { 2000, 500 }, { 1920, 1080 }, { 1000, 750 } };
+    const QString folder = TestSupport::freshFolder("crop-whole-photos");
+    for (const QSize &size : sizes) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        ASSERT_TRUE(picture.save(path));
+        QString error;
+        const auto photo = PhotoItem::itemWithPhotoPath(path, &error);
+        ASSERT_TRUE(photo) << error.toStdString();
+        CropWndCtrl sheet;
+        const auto crop = photo->oCropItem();
+        for (int opening = 0; opening < 3; ++opening) {
+            whileOpenRun(
+                &sheet,
+                [&] {
+                    sheet.startEdittingImage(
+                        photo->originalCIImage(), photo->szOriginalSize(), crop);
+                },
+                [&] {
+                    EXPECT_EQ(fields(sheet).join(' '),
+                        QStringLiteral("0 0 %1 %2").arg(size.width()).arg(size.height()))
+                        << "opening " << opening;
+                },
+                [&] { sheet.doneButton()->click(); });
+            EXPECT_FALSE(crop->isCropped()) << "opening " << opening;
+            EXPECT_DOUBLE_EQ(crop->dWidthRatio(), 1);
+            EXPECT_DOUBLE_EQ(crop->dHeightRatio(), 1);
+            EXPECT_DOUBLE_EQ(crop->dCenterXRatio(), 0.5);
+            EXPECT_DOUBLE_EQ(crop->dCenterYRatio(), 0.5);
+        }
+    }
 }
 
 TEST(CropWndCtrl, typedSizesAreKeptToTheMinimumAndThePhoto)

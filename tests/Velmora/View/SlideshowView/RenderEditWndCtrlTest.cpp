@@ -4,8 +4,12 @@
 #include "support/WhileOpen.h"
 
 #include <AppExtention/Function/ControllerFunction.h>
+#include <View/SlideshowView/AudioEditBgView.h>
 #include <View/SlideshowView/BusyWindowController.h>
+#include <View/SlideshowView/CropTopBackView.h>
 #include <View/SlideshowView/CropWndCtrl.h>
+#include <View/SlideshowView/DownRenderBackView.h>
+#include <View/SlideshowView/MiddleRenderBackView.h>
 #include <View/SlideshowView/QuartzPreviewView.h>
 #include <View/SlideshowView/RenderDisplayView.h>
 #include <View/SlideshowView/RenderEditWndCtrl.h>
@@ -13,6 +17,7 @@
 #include <View/SlideshowView/ResortableThumbnailView.h>
 #include <View/SlideshowView/SlideshowWndCtrl.h>
 #include <View/SlideshowView/SortWndCtrl.h>
+#include <View/SlideshowView/UpRenderBackView.h>
 #include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
@@ -32,6 +37,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -454,6 +463,68 @@ TEST_F(RenderEditWndCtrlTest, screenshot)
         const QString folder = QStringLiteral(VELMORA_TEST_BUILD_DIR "/screenshots");
         QDir().mkpath(folder);
         EXPECT_TRUE(editor->grab().save(folder + "/slideshow-editor.png"));
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The bands behind the slideshow windows, drawn: a gradient between two greys with a line
+// along each edge, or a flat grey.
+TEST(RenderBackBands, drawTheirGreys)
+{
+    const auto grey = [](double value) { return int(std::lround(value * 255)); };
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+        double top, bottom, topLine, bottomLine;
+    } cases[] = {
+        { "up", [] { return new UpRenderBackView; }, 0.13, 0.14, 0.15, 0.03 },
+        { "down", [] { return new DownRenderBackView; }, 0.26, 0.18, 0.29, 0.03 },
+        { "crop top", [] { return new CropTopBackView; }, 0.12, 0.19, 0.21, 0.03 },
+        { "middle", [] { return new MiddleRenderBackView; }, 0.1, 0.1, 0.1, 0.1 },
+        { "music", [] { return new AudioEditBgView; }, 0.17, 0.17, 0.17, 0.17 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> band(c.make());
+        band->resize(200, 101);
+        const QImage shot = band->grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(200, 101));
+        EXPECT_NEAR(qGray(shot.pixel(100, 0)), grey(c.topLine), 1);
+        EXPECT_NEAR(qGray(shot.pixel(100, 100)), grey(c.bottomLine), 1);
+        EXPECT_NEAR(qGray(shot.pixel(100, 2)), grey(c.top), 1);
+        EXPECT_NEAR(qGray(shot.pixel(100, 98)), grey(c.bottom), 1);
+        EXPECT_NEAR(qGray(shot.pixel(100, 50)), grey((c.top + c.bottom) / 2), 1);
+    }
+}
+
+// A click on any of the editor's bands takes the keyboard focus from a thumbnail, so the
+// Delete key no longer deletes its photo.
+TEST_F(RenderEditWndCtrlTest, aClickOnABandTakesTheFocusFromTheThumbnail)
+{
+    const auto item = slideshowOf("editor-bands", 2);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        for (QWidget *band :
+            std::initializer_list<QWidget *> { editor->findChild<UpRenderBackView *>(),
+                editor->findChild<MiddleRenderBackView *>(),
+                editor->findChild<DownRenderBackView *>() }) {
+            ASSERT_NE(band, nullptr);
+            SCOPED_TRACE(band->metaObject()->className());
+            RenderThumbnailView *thumbnail = editor->thumbnailViews().front();
+            QTest::mouseClick(thumbnail, Qt::LeftButton, {}, QPoint(50, 50));
+            ASSERT_TRUE(eventually([&] { return thumbnail->hasFocus(); }, Between::ProcessEvents));
+            // Near its bottom-left corner, clear of what lies on it.
+            QTest::mouseClick(band, Qt::LeftButton, {}, QPoint(3, band->height() - 3));
+            EXPECT_TRUE(eventually([&] { return band->hasFocus(); }, Between::ProcessEvents));
+            EXPECT_FALSE(thumbnail->hasFocus());
+            QTest::keyClick(band, Qt::Key_Delete);
+            EXPECT_EQ(item->mtAryPhotoItems().size(), 2u);
+        }
+        EXPECT_EQ(unnamedControls(*editor), QStringList());
     });
 }
 
