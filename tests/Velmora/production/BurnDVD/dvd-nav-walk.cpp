@@ -162,8 +162,8 @@ int main(int argc, char **argv)
         queue.pop_front();
         for (size_t i = 0; places && i < menu.rectangles.size(); ++i) {
             const auto &r = menu.rectangles[i];
-            std::printf("%s button %zu at %d %d %d %d\n", menu.menu.c_str(), i + 1, r[0], r[1],
-                r[2], r[3]);
+            std::printf(
+                "%s button %zu at %d %d %d %d\n", menu.menu.c_str(), i + 1, r[0], r[1], r[2], r[3]);
         }
         for (int button = 1; button <= menu.buttons; ++button) {
             Walk walk(disc);
