@@ -14,8 +14,9 @@ volume id, dvd-nav-walk (every button reaches its designed target, every title r
 its menu) and ffprobe's reading of the streams. Saves build/holiday-*.png of the main steps.
 
 It prints the wall time of each step a person waits for (start-up, import, opening the video
-edit sheet, preview start, production) beside `ffmpeg -target ntsc-dvd` run on the same
-videos one after another. The figures are printed, not judged.
+edit sheet, preview start, production) beside `ffmpeg -target ntsc-dvd` (and pal-dvd, the
+disc's own format) run on the same videos one after another. The figures are printed, not
+judged.
 
     holiday_journey.py INSTALL_PREFIX BUILD_DIR DVD_NAV_WALK
 Inside the session bus it runs itself again with --inside.
@@ -156,6 +157,8 @@ def edit_two_ranges(pyatspi, window, clip):
     shot('video-edit')
     click(pyatspi, find(sheet, 'push button', 'Done'))
     check(eventually(lambda: not video_edit.shown_sheet(pyatspi), 20), '"Done" closes the sheet')
+    check(eventually(lambda: find(named(window, clip), 'label', '00:00:02'), 20),
+          'the row of "%s" shows the two seconds kept' % clip)
 
 
 def shown_dialog(pyatspi, title):
@@ -204,7 +207,10 @@ def background_and_music(pyatspi, window, pictures, music):
     panel = open_panel(pyatspi, find(sheet, 'push button', 'Choose music'), 'Choose Music')
     type_paths(pyatspi, panel, [music])
     accept_panel(panel, 'Open')
-    time.sleep(2)
+    check(eventually(lambda: not showing_node(panel), 20), 'the panel closes')
+    choose = find(sheet, 'push button', 'Choose music')
+    check(eventually(lambda: choose.getState().contains(pyatspi.STATE_ENABLED), 30),
+          'the music is read (its button is enabled again)')
     shot('music')
     apply = find(sheet, 'push button', 'Apply')
     click(pyatspi, apply)
@@ -218,7 +224,7 @@ def extents(pyatspi, node):
 
 def move_title(pyatspi, window, canvas):
     """Selects the title at the canvas's upper left quarter and drags it; the item bar,
-    which stands over the selected item, tells where it is."""
+    which stands under the selected item and moves with it, tells where it is."""
     area = extents(pyatspi, canvas)
     start = (area.x + area.width // 4, area.y + area.height // 4)
     xdotool('mousemove', *start)
@@ -378,9 +384,9 @@ TITLES = [('harbour', SECONDS, 1), ('beach', SECONDS, 2), ('hills', 2, 1),
 # Where each clip's button stands on the page (the page keeps the order of import).
 PLACES = {'upper left': 'beach', 'upper right': 'hills', 'lower left': 'harbour',
           'lower right': 'PhotoSlideshow'}
-MOVED = {}
-# A DVD's frame height: (height, frame rate).
-FORMATS = {576: (576, '25/1'), 480: (480, '30000/1001')}  # the canvas drag in design units: dx, dy (y up)
+MOVED = {}  # the canvas drag in design units: dx, dy (rows down)
+# A DVD frame's height: (height, frame rate).
+FORMATS = {576: (576, '25/1'), 480: (480, '30000/1001')}
 
 
 def seconds_of(text):
@@ -412,6 +418,8 @@ def judge(iso, walker):
     lines = [line for line in walk.stdout.splitlines() if re.match(r'^(start |vtsm:|vmgm:)', line)]
     print('\n  '.join(['dvd-nav-walk:'] + lines), flush=True)
     check(walk.returncode == 0 and lines[:1] == ['start vtsm:1'], 'the disc starts in its menu')
+    check(not [line for line in lines if line.endswith((' lost', ' nothing'))],
+          'no button is lost or leads nowhere')
     places = {int(n): tuple(int(v) for v in box) for n, *box in re.findall(
         r'^vtsm:1 button (\d+) at (\d+) (\d+) (\d+) (\d+)$', walk.stdout, re.M)}
     targets = {int(n): (int(t), c, then) for n, t, c, then in re.findall(
@@ -511,25 +519,27 @@ def inside(prefix, build, home, walker):
         accept_panel(panel, 'Add')
         yes = eventually(lambda: find_in_windows(pyatspi, 'push button', 'YES'), 60)
         check(yes, 'the chapter question is asked')
+        timed('import of 3 videos, to the question', started)
         shot('chapter-question')
+        started = time.monotonic()
         yes.queryAction().doAction(0)
         # The marks make the chaptered video a merged clip of one clip per chapter.
         listed = ('beach_chapter_1', 'beach_chapter_2', 'hills', 'harbour')
         rows = [eventually(lambda n=n: named(window, n), 60) for n in listed]
         check(all(rows), 'the videos are listed, the chaptered one by its chapters')
-        timed('import of 3 videos', started)
+        timed('import of 3 videos, after YES', started)
 
         add = eventually(lambda: find(window, 'push button', 'Add Picture'))
         panel = open_panel(pyatspi, add, 'Open Media')
         type_paths(pyatspi, panel, photos)
         started = time.monotonic()
         accept_panel(panel, 'Add')
+        check(eventually(lambda: named(window, 'PhotoSlideshow'), 60),
+              'the photos make the title "PhotoSlideshow"')
+        timed('import of 12 photos', started)
         check(eventually(lambda: not showing_node(find_in_windows(pyatspi, 'dialog',
                                                                   'Importing')), 60),
-              'the photos are imported')
-        timed('import of 12 photos', started)
-        check(eventually(lambda: named(window, 'PhotoSlideshow'), 30),
-              'the photos make the title "PhotoSlideshow"')
+              'the import sheet is gone')
         shot('imported')
 
         # The third title above the first: dropped in the upper half of the first's block.
