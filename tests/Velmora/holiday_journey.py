@@ -384,6 +384,7 @@ TITLES = [('harbour', SECONDS, 1), ('beach', SECONDS, 2), ('hills', 2, 1),
 # Where each clip's button stands on the page (the page keeps the order of import).
 PLACES = {'upper left': 'beach', 'upper right': 'hills', 'lower left': 'harbour',
           'lower right': 'PhotoSlideshow'}
+MENU_SECONDS = 10  # the menu's length, as the preview shows it
 MOVED = {}  # the canvas drag in design units: dx, dy (rows down)
 # A DVD frame's height: (height, frame rate).
 FORMATS = {576: (576, '25/1'), 480: (480, '30000/1001')}
@@ -487,6 +488,15 @@ def bench(videos, folder):
             subprocess.run(['ffmpeg', '-v', 'error', '-y', '-i', video, '-target', target,
                             os.path.join(folder, '%d.mpg' % i)], check=True, timeout=300)
         timed('ffmpeg -target %s, 3 videos' % target, started)
+    # The disc holds more than the videos: the slideshow's minute and the menu. ffmpeg on a
+    # clip as long as all of the disc's pictures, for scale.
+    length = sum(seconds for _, seconds, _ in TITLES) + MENU_SECONDS
+    started = time.monotonic()
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                    'testsrc2=size=800x600:rate=25:duration=%d' % length, '-f', 'lavfi', '-i',
+                    'sine=sample_rate=48000:duration=%d' % length, '-target', 'pal-dvd',
+                    os.path.join(folder, 'all.mpg')], check=True, timeout=300)
+    timed('ffmpeg -target pal-dvd, %d s' % length, started)
 
 
 def inside(prefix, build, home, walker):
