@@ -192,9 +192,10 @@ def background_and_music(pyatspi, window, pictures, music):
                        'Add Pictures')
     type_paths(pyatspi, panel, pictures)
     accept_panel(panel, 'Open')
-    listed = find(sheet, 'list', 'Slideshow pictures')
-    check(eventually(lambda: listed.childCount == len(pictures), 30),
-          'the slideshow lists the %d pictures (%d)' % (len(pictures), listed.childCount))
+    listed = find(sheet, None, 'Slideshow pictures')
+    check(listed, 'the slideshow\'s picture list')
+    check(eventually(lambda: all(find(listed, None, os.path.basename(p)) for p in pictures), 30),
+          'the slideshow lists a cell for each of the %d pictures' % len(pictures))
     time.sleep(0.5)
     shot('background-slideshow')
     click(pyatspi, find(sheet, 'push button', 'Apply'))
