@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/SectionDataResource.h"
+#include "AppExtention/FilePanelNames.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "Controller/MainWindowController.h"
 #include "View/ListEditView/ListEditBackgourndView.h"
@@ -18,13 +19,10 @@
 #include <threads/ThreadName.h>
 
 #include <QDialog>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,34 +39,6 @@ QPushButton *headerButton(const QString &text, QWidget *parent)
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-// The files named in the panel's field ("a" "b" or one bare name), relative to its folder.
-// Qt prefers the files its list view has selected, which its completion selects while the
-// names are typed and the folder is still loading, so that a typed name can be lost.
-QStringList typedPaths(const QFileDialog &panel)
-{
-    const auto *field = panel.findChild<QLineEdit *>();
-    const QString text = field ? field->text().trimmed() : QString();
-    QStringList names;
-    if (text.contains(QLatin1Char('"'))) {
-        const QStringList tokens = text.split(QLatin1Char('"'));
-        for (qsizetype i = 1; i < tokens.size(); i += 2) {
-            if (!tokens[i].isEmpty())
-                names << tokens[i];
-        }
-    } else if (!text.isEmpty()) {
-        names << text;
-    }
-    QStringList paths;
-    const QDir folder = panel.directory();
-    for (const QString &name : names) {
-        const QFileInfo file(folder.absoluteFilePath(name));
-        if (!file.isFile())
-            return {};
-        paths << file.absoluteFilePath();
-    }
-    return paths;
 }
 
 } // namespace
@@ -248,8 +218,7 @@ void ListEditViewControllerImp::openMediaPanel(bool pictures)
     connect(panel, &QFileDialog::filesSelected, this,
         [weak, pictures, panel](const QStringList &chosen) {
             const auto self = weak.lock();
-            const QStringList typed = typedPaths(*panel);
-            const QStringList files = typed.isEmpty() ? chosen : typed;
+            const QStringList files = FilePanelNames::chosenPaths(*panel, chosen);
             if (!self || files.isEmpty())
                 return;
             // The import sheet opens once the panel has closed.

@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDResource.h"
+#include "AppExtention/FilePanelNames.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "Transition/TransitionManager.h"
@@ -243,7 +244,8 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
         &BackgroundPictureWindowController::setRenderDuration);
     connect(m_addPictures, &QPushButton::clicked, this, [this] { m_importPanel->open(); });
     connect(m_importPanel, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
-        importImageDataFromFile(paths, int(m_multiSourceArray.size()));
+        importImageDataFromFile(
+            FilePanelNames::chosenPaths(*m_importPanel, paths), int(m_multiSourceArray.size()));
     });
     connect(m_deletePicture, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::deleteSelectedPicture);

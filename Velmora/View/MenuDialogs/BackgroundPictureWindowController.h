@@ -143,6 +143,7 @@ public:
     QPushButton *applyToAllButton() const { return m_applyToAllButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QFileDialog *openPanel() const { return m_openPanel; }
+    QFileDialog *importPanel() const { return m_importPanel; }
     QTabWidget *imageModeTabView() const { return m_tabs; }
 
 private:

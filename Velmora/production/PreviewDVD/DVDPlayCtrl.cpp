@@ -30,6 +30,7 @@ QToolButton *transportButton(QWidget *parent, const char *picture, const QString
     button->setIconSize(QSize(32, 32));
     button->setIcon(QPixmap::fromImage(PreviewDVDPictures::pictureNamed(QLatin1String(picture))));
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -65,6 +66,7 @@ DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_playerView = new PreviewDisplayView(this);
+    m_playerView->setAccessibleName(tr("Disc picture"));
     m_playerView->setMinimumHeight(kPictureHeight);
     m_playerView->setPlayer(m_player);
     layout->addWidget(m_playerView, 1);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -338,6 +339,27 @@ TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInser
     EXPECT_EQ(item->previewImage16_9().size(), QSize(854, 480));
     // 4 pictures, 3.0 s each and 0.8 s transitions.
     EXPECT_NEAR(dialog->totalPreviewTime(), 14.4, 1e-9);
+}
+
+TEST_F(BackgroundPictureWindow, TheAddPicturesPanelTakesEveryTypedNameOverItsSelection)
+{
+    open(first);
+    const QStringList typed { pictureOf(320, 240), pictureOf(640, 360), pictureOf(400, 400) };
+    QStringList quoted;
+    for (const QString &path : typed)
+        quoted << QLatin1Char('"') + path + QLatin1Char('"');
+    QFileDialog *panel = dialog->importPanel();
+    ASSERT_TRUE(panel);
+    auto *field = panel->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    field->setText(quoted.join(QLatin1Char(' ')));
+    // The panel's list view had selected only the names its folder had loaded.
+    emit panel->filesSelected({ typed[1], typed[2] });
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    QStringList order;
+    for (const auto &picture : dialog->multiSourceArray())
+        order << picture->path();
+    EXPECT_EQ(order, typed);
 }
 
 TEST_F(BackgroundPictureWindow, ACentreCropCutsTheSurplusEquallyFromBothSides)

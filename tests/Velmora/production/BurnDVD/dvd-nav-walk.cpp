@@ -1,7 +1,7 @@
 // Walks a DVD-Video disc the way a player does, through libdvdnav, and prints where every
 // menu button leads. The production tests judge the discs they make by it.
 //
-//   dvd-nav-walk DISC      (a folder holding VIDEO_TS, or an image)
+//   dvd-nav-walk [--places] DISC      (a folder holding VIDEO_TS, or an image)
 //
 // Lines, menus in the order first reached (a menu is "<domain>:<program chain>"); libdvdread
 // may print notices of its own among them:
@@ -9,10 +9,14 @@
 //   <menu> button <n> menu <menu>
 //   <menu> button <n> title <t> chapter <c> then <menu>|end
 //   <menu> button <n> nothing
+// and with --places, before a menu's first line, each of its buttons' rectangles in the
+// menu's frame (pixels, rows from the top):
+//   <menu> button <n> at <x0> <y0> <x1> <y1>
 // Exits 1 when the disc cannot be opened or reaches no menu.
 
 #include <dvdnav/dvdnav.h>
 
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -29,6 +33,7 @@ struct Place
     enum Kind { None, Menu, Title } kind = None;
     std::string menu;
     int buttons = 0;
+    std::vector<std::array<int, 4>> rectangles; // of the buttons, x0 y0 x1 y1
     int title = 0;
     int chapter = 0;
 };
@@ -89,6 +94,11 @@ public:
                 place.menu = std::string(dvdnav_is_domain_vmgm(m_nav) ? "vmgm:" : "vtsm:")
                     + std::to_string(pgcn);
                 place.buttons = pci->hli.hl_gi.btn_ns;
+                for (int i = 0; i < place.buttons && i < 36; ++i) {
+                    const btni_t &button = pci->hli.btnit[i];
+                    place.rectangles.push_back({ int(button.x_start), int(button.y_start),
+                        int(button.x_end), int(button.y_end) });
+                }
                 m_pci = pci;
                 return place;
             }
@@ -126,11 +136,12 @@ Place replay(Walk &walk, const std::vector<int> &presses)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DISC\n", argv[0]);
+    const bool places = argc == 3 && std::string(argv[1]) == "--places";
+    if (argc != 2 && !places) {
+        std::fprintf(stderr, "usage: %s [--places] DISC\n", argv[0]);
         return 2;
     }
-    const char *disc = argv[1];
+    const char *disc = argv[argc - 1];
     Walk first(disc);
     if (!first.isOpen()) {
         std::fprintf(stderr, "cannot open %s\n", disc);
@@ -149,6 +160,11 @@ int main(int argc, char **argv)
     while (!queue.empty()) {
         const auto [menu, path] = queue.front();
         queue.pop_front();
+        for (size_t i = 0; places && i < menu.rectangles.size(); ++i) {
+            const auto &r = menu.rectangles[i];
+            std::printf(
+                "%s button %zu at %d %d %d %d\n", menu.menu.c_str(), i + 1, r[0], r[1], r[2], r[3]);
+        }
         for (int button = 1; button <= menu.buttons; ++button) {
             Walk walk(disc);
             const Place there = replay(walk, path);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -107,6 +108,29 @@ TEST(DVDPlayCtrl, TheWindowTakesTheDiscsWidthAndGivesTheMainWindowBack)
         EXPECT_FALSE(window.player()->dvd());
         EXPECT_FALSE(window.player()->current_play());
         EXPECT_FALSE(window.player()->isPlay());
+    }
+}
+
+// The controls take no focus, yet a screen reader and a window test reach them by name.
+TEST(DVDPlayCtrl, ThePictureAndEveryButtonHaveAnAccessibleName)
+{
+    Window window;
+    const struct
+    {
+        QWidget *control;
+        const char *name;
+    } controls[] = {
+        { window.playerView(), "Disc picture" },
+        { window.menuButton(), "Menu" },
+        { window.prevButton(), "Previous chapter" },
+        { window.playPauseButton(), "Play or pause" },
+        { window.nextButton(), "Next chapter" },
+        { window.closeButton(), "Close" },
+    };
+    for (const auto &c : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_TRUE(accessible) << c.name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
     }
 }
 
