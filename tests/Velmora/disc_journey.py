@@ -186,6 +186,31 @@ def judge(kind, output, walker):
           'every button reaches its designed target:\n  ' + '\n  '.join(walked))
 
 
+def choose_output(pyatspi, sheet, radio_name, folder, check=check):
+    """Picks the kind of that radio button in the burn sheet and types folder into its
+    "Choose Directory" panel, as a person does."""
+    radio = eventually(lambda: find(sheet, 'radio button', radio_name), 20)
+    check(radio, 'the kind "%s"' % radio_name)
+    click(pyatspi, radio)
+    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
+    check(choose, 'the kind shows the folder row with "Choose..."')
+    click(pyatspi, choose)
+    panel = eventually(lambda: showing_node(
+        find_in_windows(pyatspi, 'dialog', 'Choose Directory')), 30)
+    check(panel, 'the "Choose Directory" panel opens')
+    accept = eventually(lambda: find(panel, 'push button', 'Choose'), 20)
+    check(accept, 'the panel\'s accept button reads "Choose"')
+    field = eventually(lambda: editable_in(panel), 20)
+    check(field and type_into(pyatspi, field, folder), 'the folder typed into the panel')
+    # Return takes the typed folder (the completer's list, showing over the buttons,
+    # passes it on to the panel).
+    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
+    directory = find(sheet, 'text', 'Output Directory')
+    check(eventually(lambda: text_of(directory) == folder, 20),
+          'the sheet shows the chosen folder (%s)' % text_of(directory))
+
+
 def make_through_sheet(pyatspi, window, kind, folder, disc_name, build, tag, standard=None,
                        check=check):
     """Makes the disc of that kind (of KINDS) named disc_name into folder (made here) as a
@@ -202,26 +227,8 @@ def make_through_sheet(pyatspi, window, kind, folder, disc_name, build, tag, sta
     sheet = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Burn Settings'), 30)
     check(sheet, 'the burn sheet "Burn Settings" opens')
 
-    radio = eventually(lambda: find(sheet, 'radio button', radio_name), 20)
-    check(radio, 'the kind "%s"' % radio_name)
-    click(pyatspi, radio)
-    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
-    check(choose, 'the kind shows the folder row with "Choose..."')
-    click(pyatspi, choose)
-    panel = eventually(lambda: find_in_windows(pyatspi, 'dialog', 'Choose Directory'), 30)
-    check(panel, 'the "Choose Directory" panel opens')
     os.makedirs(folder)
-    accept = eventually(lambda: find(panel, 'push button', 'Choose'), 20)
-    check(accept, 'the panel\'s accept button reads "Choose"')
-    field = eventually(lambda: editable_in(panel), 20)
-    check(field and type_into(pyatspi, field, folder), 'the folder typed into the panel')
-    # Return takes the typed folder (the completer's list, showing over the buttons,
-    # passes it on to the panel).
-    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
-    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
-    directory = find(sheet, 'text', 'Output Directory')
-    check(eventually(lambda: text_of(directory) == folder, 20),
-          'the sheet shows the chosen folder (%s)' % text_of(directory))
+    choose_output(pyatspi, sheet, radio_name, folder, check)
 
     if standard:
         radio = find(sheet, 'radio button', standard)

@@ -37,8 +37,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (application, eventually, find,  # noqa: E402
                                  find_in_windows, frame_named, outside, stop)
 from main_window_journey import check as plain_check  # noqa: E402
-from disc_journey import (alert_texts, click, editable_in, labels, showing,  # noqa: E402
-                          showing_node, text_of, type_into)
+from disc_journey import (alert_texts, choose_output, click,  # noqa: E402
+                          labels, showing, showing_node, text_of, type_into)
 from content_list_journey import import_media  # noqa: E402
 
 CASE_VARIABLE = 'VELMORA_TROUBLE_JOURNEY_CASE'
@@ -195,26 +195,6 @@ def open_sheet(pyatspi, window):
     return sheet
 
 
-def choose_output(pyatspi, sheet, kind, folder):
-    """Picks the kind and types the folder into the "Choose Directory" panel."""
-    radio = eventually(lambda: find(sheet, 'radio button', kind), 20)
-    check(radio, 'the kind "%s"' % kind)
-    click(pyatspi, radio)
-    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
-    check(choose, 'the folder row with "Choose..."')
-    click(pyatspi, choose)
-    panel = eventually(lambda: showing_node(
-        find_in_windows(pyatspi, 'dialog', 'Choose Directory')), 30)
-    check(panel, 'the "Choose Directory" panel opens')
-    field = eventually(lambda: editable_in(panel), 20)
-    check(field and type_into(pyatspi, field, folder), 'the folder typed into the panel')
-    subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
-    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
-    directory = find(sheet, 'text', 'Output Directory')
-    check(eventually(lambda: text_of(directory) == folder, 20),
-          'the sheet shows the chosen folder (%s)' % text_of(directory))
-
-
 def start(pyatspi, sheet, name):
     field = find(sheet, 'text', 'DVD Name')
     if field and name.isascii():
@@ -286,7 +266,7 @@ def folder_sheet(pyatspi, window, home):
     output = os.path.join(home, 'discs')
     os.makedirs(output)
     sheet = open_sheet(pyatspi, window)
-    choose_output(pyatspi, sheet, VIDEO_TS, output)
+    choose_output(pyatspi, sheet, VIDEO_TS, output, check)
     return sheet, output
 
 
@@ -387,7 +367,7 @@ def fills_while_encoding(pyatspi, program, window, home, disk):
     the titles are encoded: saving the result fails, and only the other program's file is
     left on it."""
     sheet = open_sheet(pyatspi, window)
-    choose_output(pyatspi, sheet, VIDEO_TS, disk)
+    choose_output(pyatspi, sheet, VIDEO_TS, disk, check)
     start(pyatspi, sheet, 'Filled Disc')
     check(eventually(lambda: (progress_percent(pyatspi) or 0) > 0, 120, 0.1),
           'the encode is under way')
@@ -418,7 +398,7 @@ def full_disk(pyatspi, prefix, home, maker):
             before = area_listing(home)
             for kind, name in ((VIDEO_TS, 'folder'), (ISO, 'image')):
                 sheet = open_sheet(pyatspi, window)
-                choose_output(pyatspi, sheet, kind, small)
+                choose_output(pyatspi, sheet, kind, small, check)
                 start(pyatspi, sheet, 'Full Disc')
                 question = 'Free disk space is not enough.'
                 check(message(pyatspi, question, 60), 'the sheet asks about the free space')
