@@ -7,7 +7,6 @@
 #include "View/MenuDialogs/TitleTextEditWindowController.h"
 
 #include <QPushButton>
-#include <QWidget>
 
 namespace MenuItemDialogs {
 
@@ -34,23 +33,27 @@ void attach(MenuEditViewControllerImp &editor)
             host->markDocumentEdited();
         });
     if (ItemControlView *bar = editor.itemControlView())
-        bar->onEdit = [host, title, button] {
+        bar->onEdit = [bar, host, title, button] {
             const auto item = host->currentItem();
             if (!item)
                 return;
-            QWidget *window = host->view() ? host->view()->window() : nullptr;
+            // The bar places each dialog beside the item, so the dialogs are given no window
+            // to place themselves by.
             switch (item->type()) {
             case DVDPageItem::Title:
             case DVDPageItem::TextTitle:
-                title->editTitleItem(item, window);
+                bar->resetWndFrame(title->window());
+                title->editTitleItem(item, nullptr);
                 break;
             case DVDPageItem::StaticText:
-                title->editStaticText(item, window);
+                bar->resetStaticTextWndFrame(title->staticTextEditWindow());
+                title->editStaticText(item, nullptr);
                 break;
             case DVDPageItem::PlayButton:
             case DVDPageItem::PreviousButton:
             case DVDPageItem::NextButton:
-                button->editButtonItem(item, window);
+                bar->resetWndFrame(button->window());
+                button->editButtonItem(item, nullptr);
                 break;
             default:
                 break;
