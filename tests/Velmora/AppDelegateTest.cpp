@@ -23,6 +23,7 @@
 #include <View/ListEditView/VideoEditBtnView.h>
 #include <View/VideoEditView/VideoEditWindowController.h>
 #include <disc/DVDLibrary.h>
+#include <files/BundleResources.h>
 #include <files/FileManagerExtention.h>
 #include <production/DVDPlayer.h>
 #include <production/PreviewDVD/DVDPlayCtrl.h>
@@ -171,6 +172,21 @@ TEST_F(Launched, TheApplicationMenuNamesTheProgramAndHelpShowsTheLogFile)
     ASSERT_GE(help.size(), 2);
     EXPECT_EQ(help.at(help.size() - 2), QStringLiteral("Support"));
     EXPECT_EQ(help.last(), QStringLiteral("Show Log File"));
+}
+
+TEST(AppDelegateHelp, EachHelpCommandFindsItsShippedDocument)
+{
+    // The two help commands open these by name; a missing one would only give a message.
+    for (const QString &name :
+        { QStringLiteral("Velmora Help"), QStringLiteral("Velmora Quick Start") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = BundleResources::pathForResource(name, QStringLiteral("pdf"));
+        QFile document(path);
+        ASSERT_TRUE(document.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray content = document.readAll();
+        EXPECT_TRUE(content.startsWith("%PDF-"));
+        EXPECT_TRUE(content.contains("/Type /Page"));
+    }
 }
 
 TEST_F(Launched, TheTitleFollowsTheEditedMarkFromAnyThread)
