@@ -5,7 +5,9 @@
 #include "Controller/MenuEditViewControllerImp.h"
 #include "View/MenuDialogs/ButtonEditWindowController.h"
 #include "View/MenuDialogs/TitleTextEditWindowController.h"
+#include "View/MenuEditView/MenuEditShapeView.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 namespace MenuItemDialogs {
@@ -22,6 +24,14 @@ void attach(MenuEditViewControllerImp &editor)
     button->setObjectName(QStringLiteral("buttonEditController"));
     button->setHost(&editor);
     MenuEditViewControllerImp *host = &editor;
+    // A proportional resize on the canvas stops where the title dialog's zoom would.
+    if (MenuEditShapeView *shape = editor.shapeView())
+        shape->setMaxZoomWithMedia([dialog = QPointer<TitleTextEditWindowController>(title)](
+                                       const DVDPageItem &item) -> std::optional<double> {
+            if (!dialog)
+                return std::nullopt;
+            return double(dialog->getMaxZoomWithMedia(item));
+        });
 
     if (QPushButton *addText = editor.addTextButton())
         QObject::connect(addText, &QPushButton::clicked, title, [host] {
