@@ -162,9 +162,16 @@ void MainWindowController::buildMenus()
     QMenu *edit = menuBar()->addMenu(QStringLiteral("Edit"));
     m_deleteAction = namedAction(edit, QStringLiteral("Delete"), "delete:");
     m_deleteAction->setShortcut(QKeySequence::Delete);
-    connect(m_deleteAction, &QAction::triggered, this, &MainWindowController::deleteSelected);
+    // The menu shows the item's state while it is open. The key works whenever the menu is
+    // closed, and is checked when it fires, since the selection may have changed since the
+    // menu was last shown.
+    connect(m_deleteAction, &QAction::triggered, this, [this] {
+        if (validateDeleteItem())
+            deleteSelected();
+    });
     connect(edit, &QMenu::aboutToShow, this,
         [this] { m_deleteAction->setEnabled(validateDeleteItem()); });
+    connect(edit, &QMenu::aboutToHide, this, [this] { m_deleteAction->setEnabled(true); });
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
     namedAction(m_helpMenu, QStringLiteral("Velmora Help"), "help:");

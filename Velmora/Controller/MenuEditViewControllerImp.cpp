@@ -12,6 +12,7 @@
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppTheme/ThemeArtwork.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MenuItemDialogs.h"
 #include "View/MenuDialogs/BackgroundMusicWindowController.h"
@@ -30,7 +31,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -298,10 +301,19 @@ void MenuEditViewControllerImp::updateLastNextPageButton()
 {
     if (m_itemControlView)
         m_itemControlView->hide();
-    if (m_previousButton)
-        m_previousButton->setEnabled(hasLastMenu());
-    if (m_nextButton)
-        m_nextButton->setEnabled(hasNextMenu());
+    const auto showState = [](QPushButton *button, bool enabled, const QImage &image) {
+        if (!button)
+            return;
+        button->setEnabled(enabled);
+        // The arrow stands in for the text; without the picture the text stays.
+        if (!image.isNull()) {
+            button->setIcon(QIcon(QPixmap::fromImage(image)));
+            button->setIconSize(image.size());
+            button->setText(QString());
+        }
+    };
+    showState(m_previousButton, hasLastMenu(), previousMenuImage());
+    showState(m_nextButton, hasNextMenu(), nextMenuImage());
     displayCanvasView();
 }
 
@@ -319,6 +331,26 @@ bool MenuEditViewControllerImp::hasNextMenu() const
 {
     const auto disc = dvd();
     return m_currentMenu && disc && neighbour(disc->noSubMenuArray(), m_currentMenu, 1);
+}
+
+QString MenuEditViewControllerImp::previousMenuImageName(bool hasLastMenu)
+{
+    return hasLastMenu ? QStringLiteral("PrePage") : QStringLiteral("PrePage2");
+}
+
+QString MenuEditViewControllerImp::nextMenuImageName(bool hasNextMenu)
+{
+    return hasNextMenu ? QStringLiteral("NextPage") : QStringLiteral("NextPage2");
+}
+
+QImage MenuEditViewControllerImp::previousMenuImage() const
+{
+    return ThemeArtwork::image(previousMenuImageName(hasLastMenu()));
+}
+
+QImage MenuEditViewControllerImp::nextMenuImage() const
+{
+    return ThemeArtwork::image(nextMenuImageName(hasNextMenu()));
 }
 
 void MenuEditViewControllerImp::previousPageAction()

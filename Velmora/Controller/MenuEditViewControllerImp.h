@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -90,6 +91,12 @@ public:
     bool hasLastMenu() const;
     bool hasNextMenu() const;
     bool hasSelectedOneItem() const;
+    // The page buttons' pictures: "PrePage" and "NextPage" while there is a page to go to,
+    // the dim "PrePage2" and "NextPage2" while there is none.
+    static QString previousMenuImageName(bool hasLastMenu);
+    static QString nextMenuImageName(bool hasNextMenu);
+    QImage previousMenuImage() const;
+    QImage nextMenuImage() const;
 
     void updateCurrentItem(const std::shared_ptr<DVDPageItem> &item);
     void clearShapeViewSelection();

@@ -5,9 +5,10 @@
 #include "Controller/MenuEditViewControllerImp.h"
 #include "View/MenuDialogs/ButtonEditWindowController.h"
 #include "View/MenuDialogs/TitleTextEditWindowController.h"
+#include "View/MenuEditView/MenuEditShapeView.h"
 
+#include <QPointer>
 #include <QPushButton>
-#include <QWidget>
 
 namespace MenuItemDialogs {
 
@@ -23,6 +24,14 @@ void attach(MenuEditViewControllerImp &editor)
     button->setObjectName(QStringLiteral("buttonEditController"));
     button->setHost(&editor);
     MenuEditViewControllerImp *host = &editor;
+    // A proportional resize on the canvas stops where the title dialog's zoom would.
+    if (MenuEditShapeView *shape = editor.shapeView())
+        shape->setMaxZoomWithMedia([dialog = QPointer<TitleTextEditWindowController>(title)](
+                                       const DVDPageItem &item) -> std::optional<double> {
+            if (!dialog)
+                return std::nullopt;
+            return double(dialog->getMaxZoomWithMedia(item));
+        });
 
     if (QPushButton *addText = editor.addTextButton())
         QObject::connect(addText, &QPushButton::clicked, title, [host] {
@@ -34,23 +43,27 @@ void attach(MenuEditViewControllerImp &editor)
             host->markDocumentEdited();
         });
     if (ItemControlView *bar = editor.itemControlView())
-        bar->onEdit = [host, title, button] {
+        bar->onEdit = [bar, host, title, button] {
             const auto item = host->currentItem();
             if (!item)
                 return;
-            QWidget *window = host->view() ? host->view()->window() : nullptr;
+            // The bar places each dialog beside the item, so the dialogs are given no window
+            // to place themselves by.
             switch (item->type()) {
             case DVDPageItem::Title:
             case DVDPageItem::TextTitle:
-                title->editTitleItem(item, window);
+                bar->resetWndFrame(title->window());
+                title->editTitleItem(item, nullptr);
                 break;
             case DVDPageItem::StaticText:
-                title->editStaticText(item, window);
+                bar->resetStaticTextWndFrame(title->staticTextEditWindow());
+                title->editStaticText(item, nullptr);
                 break;
             case DVDPageItem::PlayButton:
             case DVDPageItem::PreviousButton:
             case DVDPageItem::NextButton:
-                button->editButtonItem(item, window);
+                bar->resetWndFrame(button->window());
+                button->editButtonItem(item, nullptr);
                 break;
             default:
                 break;

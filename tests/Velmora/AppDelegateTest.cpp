@@ -23,6 +23,7 @@
 #include <View/ListEditView/VideoEditBtnView.h>
 #include <View/VideoEditView/VideoEditWindowController.h>
 #include <disc/DVDLibrary.h>
+#include <files/BundleResources.h>
 #include <files/FileManagerExtention.h>
 #include <production/DVDPlayer.h>
 #include <production/PreviewDVD/DVDPlayCtrl.h>
@@ -173,6 +174,21 @@ TEST_F(Launched, TheApplicationMenuNamesTheProgramAndHelpShowsTheLogFile)
     EXPECT_EQ(help.last(), QStringLiteral("Show Log File"));
 }
 
+TEST(AppDelegateHelp, EachHelpCommandFindsItsShippedDocument)
+{
+    // The two help commands open these by name; a missing one would only give a message.
+    for (const QString &name :
+        { QStringLiteral("Velmora Help"), QStringLiteral("Velmora Quick Start") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = BundleResources::pathForResource(name, QStringLiteral("pdf"));
+        QFile document(path);
+        ASSERT_TRUE(document.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray content = document.readAll();
+        EXPECT_TRUE(content.startsWith("%PDF-"));
+        EXPECT_TRUE(content.contains("/Type /Page"));
+    }
+}
+
 TEST_F(Launched, TheTitleFollowsTheEditedMarkFromAnyThread)
 {
     std::thread([] { ControllerFunction::appDelegate().setDocumentEdited(true); }).join();
@@ -246,6 +262,41 @@ TEST_F(Launched, DeleteIsOffWithNothingSelectedInTheListAndAlwaysOnForTheMenu)
     EXPECT_TRUE(main->validateDeleteItem());
     main->deleteSelected();
     EXPECT_EQ(list->deletes, 1);
+}
+
+// The Delete key is checked when it is pressed, not when the Edit menu was last shown.
+TEST_F(Launched, TheDeleteKeyFollowsTheSelectionOfTheMomentNotTheMenusLastShowing)
+{
+    auto list = std::make_shared<RecordingList>();
+    main->setListEditController(list, nullptr);
+    QMenu *edit = nullptr;
+    for (QObject *owner : main->deleteAction()->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            edit = menu;
+    ASSERT_NE(edit, nullptr);
+    struct Step
+    {
+        int64_t selectedWhenShown;
+        int64_t selectedWhenPressed;
+        bool enabledWhileShown;
+        int deletes;
+    };
+    const Step steps[] = {
+        { 0, 2, false, 1 }, // shown with nothing selected, then a title selected
+        { 3, 0, true, 1 }, // shown with a page selected, then nothing
+        { 1, 1, true, 2 },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.selectedWhenShown * 10 + step.selectedWhenPressed);
+        list->selected = step.selectedWhenShown;
+        emit edit->aboutToShow();
+        EXPECT_EQ(main->deleteAction()->isEnabled(), step.enabledWhileShown);
+        emit edit->aboutToHide();
+        list->selected = step.selectedWhenPressed;
+        EXPECT_TRUE(main->deleteAction()->isEnabled());
+        main->deleteAction()->trigger();
+        EXPECT_EQ(list->deletes, step.deletes);
+    }
 }
 
 // Each way out of an edited project asks first; "Cancel" keeps the window and the mark.

@@ -1,8 +1,8 @@
 // Draws the dark theme's control artwork: three-part button and pop-up pictures (left cap,
 // one-pixel fill, right cap) and check boxes, each in a normal (N) and a pressed (P) state,
 // the capacity bar's trough and gloss, the slideshow preview's play and pause pictures, the
-// music windows' pictures (clip buttons, the note card, the trim bar's handles and playhead)
-// and the crop frame's two diagonal cursors.
+// music windows' pictures (clip buttons, the note card, the trim bar's handles and playhead),
+// the crop frame's two diagonal cursors and the menu editor's page arrows.
 //   make-theme-artwork OUTDIR [--compare DIR]
 // writes OUTDIR/Theme/<name>.png; with --compare, fails unless DIR holds the same pictures.
 
@@ -354,6 +354,40 @@ void saveCropCursors(const QString &folder)
     }
 }
 
+// The menu editor's page buttons: a light arrow on a clear 24 x 24 while there is a page to
+// go to ("PrePage", "NextPage"), a dim one while there is none ("PrePage2", "NextPage2").
+void savePageArrows(const QString &folder)
+{
+    struct Arrow
+    {
+        const char *name;
+        bool pointsLeft;
+        QColor colour;
+    };
+    const QColor light(230, 230, 230);
+    const QColor dim(255, 255, 255, 70);
+    const Arrow arrows[] = {
+        { "PrePage", true, light },
+        { "PrePage2", true, dim },
+        { "NextPage", false, light },
+        { "NextPage2", false, dim },
+    };
+    for (const Arrow &arrow : arrows) {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(arrow.colour);
+            const QPolygonF left({ { 16, 5 }, { 7, 12 }, { 16, 19 } });
+            const QPolygonF right({ { 8, 5 }, { 17, 12 }, { 8, 19 } });
+            painter.drawPolygon(arrow.pointsLeft ? left : right);
+        }
+        GeneratedSet::savePng(image, folder + "/" + QString::fromLatin1(arrow.name) + ".png");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -393,6 +427,7 @@ int main(int argc, char **argv)
     saveBackMusic(folder);
     saveTrimBarPictures(folder);
     saveCropCursors(folder);
+    savePageArrows(folder);
 
     const QString compare = line->folders.value("compare");
     if (!GeneratedSet::failed() && !compare.isEmpty()

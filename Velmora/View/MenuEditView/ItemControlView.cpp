@@ -1,8 +1,13 @@
 #include "View/MenuEditView/ItemControlView.h"
 
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "View/MenuEditView/MenuEditCanvasView.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,4 +92,36 @@ void ItemControlView::flushButtonFrameInView()
     if (sub)
         place(m_menuButton, subMenuButtonX(), subMenuButtonWidth);
     update();
+}
+
+float ItemControlView::dialogOriginX(
+    const QRectF &itemOnScreen, float screenWidth, float dialogWidth)
+{
+    const float wanted = float(itemOnScreen.x() + 50 + itemOnScreen.width());
+    const float limit = screenWidth - dialogWidth;
+    return std::min(wanted, limit);
+}
+
+QRectF ItemControlView::currentItemOnScreen() const
+{
+    const auto *canvas = qobject_cast<const MenuEditCanvasView *>(parentWidget());
+    if (!m_item || !canvas)
+        return {};
+    const QRectF inCanvas = canvas->designTransform().mapRect(m_item->frame());
+    return inCanvas.translated(canvas->mapToGlobal(QPointF(0, 0)));
+}
+
+void ItemControlView::resetWndFrame(QWidget *window) const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!window || !m_item || !screen)
+        return;
+    const QRect frame = window->frameGeometry();
+    const float x = dialogOriginX(
+        currentItemOnScreen(), float(screen->geometry().width()), float(frame.width()));
+    int y = frame.y();
+    if (!window->testAttribute(Qt::WA_Moved))
+        if (const QWidget *main = this->window())
+            y = main->frameGeometry().top() + 60;
+    window->move(int(x), y);
 }

@@ -45,6 +45,17 @@ public:
     void setDesignFrame(const QRectF &frame, const QRectF &widgetFrame);
     QRectF designFrame() const { return m_designFrame; }
 
+    // Where a dialog's left edge goes for an item whose frame on the screen is given: 50 to
+    // the right of the item's right edge, but never so far that the dialog passes the right
+    // edge of a screen that wide. In single precision.
+    static float dialogOriginX(const QRectF &itemOnScreen, float screenWidth, float dialogWidth);
+    // The current item's frame in screen coordinates; empty without an item or a canvas.
+    QRectF currentItemOnScreen() const;
+    // Moves the dialog window beside the current item (dialogOriginX on the primary screen);
+    // its y stays, or, for a window never placed, is the main window's top plus 60.
+    void resetWndFrame(QWidget *window) const;
+    void resetStaticTextWndFrame(QWidget *window) const { resetWndFrame(window); }
+
     QPushButton *controlEditBtn() const { return m_editButton; }
     QPushButton *controlMenuBtn() const { return m_menuButton; }
 

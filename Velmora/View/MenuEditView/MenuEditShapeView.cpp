@@ -230,6 +230,9 @@ double MenuEditShapeView::maxZoomForItem(const DVDPageItem &item) const
     const QRectF f = item.frame();
     const QRectF c = canvasRect();
     const double minimum = minZoomForItem(item);
+    if (m_maxZoomWithMedia)
+        if (const std::optional<double> limit = m_maxZoomWithMedia(item))
+            return std::max(*limit, minimum);
     if (f.width() <= 0 || f.height() <= 0 || c.isEmpty())
         return minimum;
     const QPointF centre = f.center();

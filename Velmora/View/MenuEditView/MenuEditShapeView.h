@@ -74,10 +74,13 @@ public:
     QRectF boundInCanvasLimit(const QRectF &rect) const;
     QRectF getValidSelectedItemLargeRect() const;
     // The scale limits of a proportional resize: 30 / width (a width under 1 counts as 30),
-    // and the largest scale about the centre that stays on the canvas, never below the
-    // smallest.
+    // and the title dialog's largest scale when one is given (on the canvas and clear of
+    // the page's other items but static texts) while it answers, else the largest scale
+    // about the centre that stays on the canvas; never below the smallest.
     double minZoomForItem(const DVDPageItem &item) const;
     double maxZoomForItem(const DVDPageItem &item) const;
+    using ZoomLimit = std::function<std::optional<double>(const DVDPageItem &)>;
+    void setMaxZoomWithMedia(ZoomLimit limit) { m_maxZoomWithMedia = std::move(limit); }
 
     // Candidate frames of a drag step from the press point p0 to p, U the selection's union.
     QRectF doDragAction(int dragType, const QPointF &p0, const QPointF &p, const QRectF &u) const;
@@ -158,6 +161,7 @@ private:
     QRectF m_dragUnion;
     bool m_isKeepPorportion = false;
     float m_oldMinScale = 0;
+    ZoomLimit m_maxZoomWithMedia;
     float m_oldMaxScale = 0;
     bool m_drawMediaLine = false;
     QPointF m_mediaPoint1;

@@ -1,6 +1,7 @@
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
+#include <AppTheme/ThemeArtwork.h>
 #include <Controller/MenuEditViewControllerImp.h>
 #include <View/MenuDialogs/BackgroundMusicWindowController.h>
 #include <View/MenuDialogs/BackgroundPictureWindowController.h>
@@ -279,6 +280,56 @@ TEST(MenuEditViewControllerPages, NavigationRunsOverTheTopPages)
     EXPECT_EQ(editor.controller.currentMenu(), tops.front());
     editor.controller.updateMenuPage(nullptr);
     EXPECT_EQ(editor.controller.currentMenu(), tops.front());
+}
+
+TEST(MenuEditViewControllerPages, ThePageButtonsShowABrightArrowOnlyWhereThereIsAPage)
+{
+    struct Name
+    {
+        bool has;
+        QString previous, next;
+    };
+    const Name names[] = {
+        { true, QStringLiteral("PrePage"), QStringLiteral("NextPage") },
+        { false, QStringLiteral("PrePage2"), QStringLiteral("NextPage2") },
+    };
+    for (const Name &n : names) {
+        EXPECT_EQ(MenuEditViewControllerImp::previousMenuImageName(n.has), n.previous);
+        EXPECT_EQ(MenuEditViewControllerImp::nextMenuImageName(n.has), n.next);
+    }
+
+    Editor editor(1);
+    auto sub = std::make_shared<DVDPage>();
+    sub->setIsSubPage(true);
+    sub->setSuperPage(editor.page);
+    editor.dvd()->setPageArray({ editor.page, sub });
+    editor.controller.flushDVDPageEditWhenOpen();
+    const auto shows = [](QPushButton *button, const QString &name) {
+        const QImage wanted = ThemeArtwork::image(name).convertToFormat(QImage::Format_ARGB32);
+        const QImage shown
+            = button->icon().pixmap(wanted.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+        return !wanted.isNull() && button->text().isEmpty() && shown == wanted;
+    };
+    struct State
+    {
+        std::shared_ptr<DVDPage> page;
+        QString previous, next;
+    };
+    const State states[] = {
+        { editor.page, QStringLiteral("PrePage2"), QStringLiteral("NextPage2") },
+        { sub, QStringLiteral("PrePage"), QStringLiteral("NextPage2") },
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.previous.toStdString());
+        editor.controller.updateMenuPage(state.page);
+        EXPECT_TRUE(shows(editor.controller.previousPageButton(), state.previous));
+        EXPECT_TRUE(shows(editor.controller.nextPageButton(), state.next));
+        // The buttons keep their names for the accessibility bus.
+        EXPECT_EQ(editor.controller.previousPageButton()->accessibleName(),
+            QStringLiteral("Previous Page"));
+        EXPECT_EQ(
+            editor.controller.nextPageButton()->accessibleName(), QStringLiteral("Next Page"));
+    }
 }
 
 TEST(MenuEditViewControllerPages, TakingTheModelCopiesTheDiscSettingsAndEmptiesTheSelection)

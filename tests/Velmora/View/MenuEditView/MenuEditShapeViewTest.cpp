@@ -1,4 +1,5 @@
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <Controller/MenuItemDialogs.h>
 #include <View/MenuEditView/MenuEditShapeView.h>
 
 #include "TestSupport.h"
@@ -315,6 +316,40 @@ TEST(MenuEditShapeViewResize, ProportionalAboutTheCentreWithinTheScaleLimits)
     EXPECT_FLOAT_EQ(float(second.shape().minZoomForItem(*small)), 0.25f);
     second.drag({ 422, 198 }, { { 100, 198 } });
     expectRect(small->frame(), { 345, 233.75, 30, 22.5 });
+}
+
+TEST(MenuEditShapeViewResize, ProportionalGrowthStopsWhereTheTitleDialogsZoomWould)
+{
+    // A 100 x 100 framed title, 50 left of a neighbour: the dialog lets it grow to 200 wide
+    // before it touches a title or a button, and past a static text; without the dialog the
+    // canvas alone holds it at 300.
+    struct Case
+    {
+        const char *what;
+        bool withDialog;
+        int64_t neighbourType;
+        QRectF grown;
+    };
+    const Case cases[] = {
+        { "title beside it", true, DVDPageItem::Title, { 50, 50, 200, 200 } },
+        { "button beside it", true, DVDPageItem::NextButton, { 50, 50, 200, 200 } },
+        { "static text beside it", true, DVDPageItem::StaticText, { 0, 0, 300, 300 } },
+        { "no dialog", false, DVDPageItem::Title, { 0, 0, 300, 300 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto framed = item(DVDPageItem::Title, { 100, 100, 100, 100 }, true);
+        const auto neighbour = item(c.neighbourType, { 250, 100, 100, 100 });
+        Editor editor(wide, { framed, neighbour });
+        // The editor joins its dialogs when it is made; attaching again changes nothing.
+        MenuItemDialogs::attach(editor.controller);
+        if (!c.withDialog)
+            editor.shape().setMaxZoomWithMedia({});
+        editor.select({ framed });
+        // The bottom-right corner pulled far to the right.
+        editor.drag({ 202, 98 }, { { 600, 98 } });
+        expectRect(framed->frame(), c.grown);
+    }
 }
 
 TEST(MenuEditShapeViewResize, ScaleLimitsNeverCrossAndAZeroWidthIsTheMinimum)
