@@ -25,6 +25,8 @@ BurnDVDProgressWindow::BurnDVDProgressWindow(QWidget *parent)
     auto *heading = new QLabel(tr("Making your DVD. This can take a while."), this);
     m_bar->setRange(0, barSteps);
     m_bar->setTextVisible(false);
+    // The bar shows no text of its own; the percentage beside it is the label's text.
+    m_bar->setAccessibleName(tr("Progress"));
     m_text->setMinimumWidth(48);
     m_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
