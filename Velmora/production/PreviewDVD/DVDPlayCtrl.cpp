@@ -82,7 +82,11 @@ DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
     m_playerPlayTime = timeLabel(m_bottomView);
     m_progressView = new PreviewDVDProgressView(m_bottomView);
     m_progressView->setFixedHeight(26);
+    m_progressView->setAccessibleName(tr("Seek bar"));
     m_playerLeftTime = timeLabel(m_bottomView);
+    // The labels' names are the times they show; what each time is goes in the description.
+    m_playerPlayTime->setAccessibleDescription(tr("Time played"));
+    m_playerLeftTime->setAccessibleDescription(tr("Time left"));
     timeline->addWidget(m_playerPlayTime);
     timeline->addWidget(m_progressView, 1);
     timeline->addWidget(m_playerLeftTime);
