@@ -143,6 +143,8 @@ void DVDPlayCtrl::playDVD(const std::shared_ptr<DVDLibrary> &dvd)
     show();
     raise();
     activateWindow();
+    // The menu's keys work at once.
+    m_playerView->setFocus(Qt::OtherFocusReason);
     imageDidFlushInPlayer(m_player.get());
 }
 

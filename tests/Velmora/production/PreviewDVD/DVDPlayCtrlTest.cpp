@@ -247,6 +247,7 @@ TEST(PreviewDisplayView, TheKeysWorkTheMenuAsARemotesDo)
     DVDPlayer &player = *window.player();
     PreviewDisplayView *view = window.playerView();
     EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(window.focusWidget(), view); // the keys work from the start
     // The buttons in list order: the static text is none.
     const QList<Platform::ObjectPtr> buttons = player.menuButtons();
     ASSERT_GE(buttons.size(), 4);
