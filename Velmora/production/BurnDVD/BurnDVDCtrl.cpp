@@ -106,6 +106,7 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
     refresh.setInterval(refreshMs);
     connect(&refresh, &QTimer::timeout, this, &BurnDVDCtrl::updateBurnProgress);
     refresh.start();
+    m_window->startRun();
     updateBurnProgress();
 
     std::thread worker([this, flow, block = std::move(block)] {

@@ -307,6 +307,39 @@ TEST(BurnDVDProgressWindow, EveryControlHasAnAccessibleName)
     }
 }
 
+// Stopping the step under way takes a moment: the window says the cancel was taken.
+TEST(BurnDVDProgressWindow, ACancelIsTakenOnceAndShownUntilTheNextRun)
+{
+    BurnDVDProgressWindow window;
+    int cancels = 0;
+    QObject::connect(&window, &BurnDVDProgressWindow::cancelRequested, [&] { ++cancels; });
+    const QString making = QStringLiteral("Making your DVD. This can take a while.");
+    const QString cancelling = QStringLiteral("Cancelling…");
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        const QString &heading;
+        bool enabled;
+        int cancels;
+    } steps[] = {
+        { "new", [] {}, making, true, 0 },
+        { "Cancel", [&] { window.cancelButton()->click(); }, cancelling, false, 1 },
+        { "Cancel again", [&] { window.cancelButton()->click(); }, cancelling, false, 1 },
+        { "Escape", [&] { window.reject(); }, cancelling, false, 2 },
+        { "the next run", [&] { window.startRun(); }, making, true, 2 },
+        { "Escape first", [&] { window.reject(); }, cancelling, false, 3 },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(window.heading()->text(), step.heading);
+        EXPECT_EQ(window.cancelButton()->isEnabled(), step.enabled);
+        EXPECT_EQ(window.isCancelling(), !step.enabled);
+        EXPECT_EQ(cancels, step.cancels);
+    }
+}
+
 TEST(BurnDVDProgressWindow, ScreenshotForReview)
 {
     BurnDVDProgressWindow window;
@@ -1149,6 +1182,36 @@ TEST(BurnDVDCancel, ACancelInTheFolderStepOfImageModeRunsNoImageStep)
     EXPECT_EQ(run.seen.ratePrompts, 0);
     EXPECT_TRUE(TestSupport::filesIn(chosen).isEmpty());
     EXPECT_TRUE(productionLeftovers().isEmpty()) << productionLeftovers().join(' ').toStdString();
+}
+
+// One controller serves the sheet's every run: a run after a cancelled one can be
+// cancelled again.
+TEST(BurnDVDCancel, TheRunAfterACancelledOneStartsWithCancelOn)
+{
+    Production run;
+    std::vector<std::pair<bool, QString>> seen; // Cancel enabled, the heading
+    run.script->onStart = [&](DVDVideoEncoding &) {
+        onGui([&] {
+            seen.emplace_back(run.ctrl.window()->cancelButton()->isEnabled(),
+                run.ctrl.window()->heading()->text());
+            run.ctrl.window()->cancelButton()->click();
+            seen.emplace_back(run.ctrl.window()->cancelButton()->isEnabled(),
+                run.ctrl.window()->heading()->text());
+        });
+    };
+    auto disc = makeDisc();
+    const QString chosen = chosenFolder("cancel-twice");
+    for (const char *name : { "/A.iso", "/B.iso" }) {
+        SCOPED_TRACE(name);
+        run.ctrl.burn(disc.library, chosen + QLatin1String(name), QStringLiteral("AB"));
+        EXPECT_TRUE(run.ctrl.isCancelled());
+        EXPECT_TRUE(run.seen.alertList().isEmpty());
+    }
+    const std::pair<bool, QString> making { true,
+        QStringLiteral("Making your DVD. This can take a while.") };
+    const std::pair<bool, QString> cancelling { false, QStringLiteral("Cancelling…") };
+    EXPECT_EQ(seen, (std::vector { making, cancelling, making, cancelling }));
+    EXPECT_TRUE(TestSupport::filesIn(chosen).isEmpty());
 }
 
 TEST(BurnDVDCtrl, AlertsAreMessageBoxesOverTheProgressWindow)
