@@ -7,6 +7,7 @@
 #include <production/PreviewDVD/ProgressBackView.h>
 
 #include "TestSupport.h"
+#include "support/AccessibleNames.h"
 #include "support/PreviewDiscFixtures.h"
 #include "support/ProjectFixtures.h"
 
@@ -339,6 +340,32 @@ TEST(DVDPlayCtrl, TheSeekBarAndTheTimesAreNamed)
         EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
         EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(), c.description);
     }
+}
+
+// Every control is reached from the keyboard and named; a click on a button leaves the
+// menu's keys with the picture.
+TEST(DVDPlayCtrl, TabGoesThroughTheControlsAsTheyStand)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    Window window;
+    window.open(disc.library);
+    EXPECT_EQ(unnamedControls(window), QStringList());
+    QList<QWidget *> order;
+    QWidget *at = window.playerView();
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            order << at;
+        at = at->nextInFocusChain();
+    } while (at != window.playerView() && order.size() < 20);
+    EXPECT_EQ(order,
+        (QList<QWidget *> { window.playerView(), window.menuButton(), window.prevButton(),
+            window.playPauseButton(), window.nextButton(), window.closeButton() }));
+    for (QWidget *button : order.mid(1))
+        EXPECT_FALSE(button->focusPolicy() & Qt::ClickFocus);
+    // A click on a button keeps the focus on the picture.
+    window.nextButton()->click();
+    EXPECT_EQ(window.focusWidget(), window.playerView());
 }
 
 TEST(PreviewDVDProgressView, TheSeekBarFollowsADragAndStopsAtItsEnds)
