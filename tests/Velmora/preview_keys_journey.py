@@ -19,8 +19,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from disc_journey import make_package, shot  # noqa: E402
-from main_window_journey import (application, check, eventually, find,  # noqa: E402
-                                 find_described, frame_named, outside, press, stop)
+from holiday_journey import top_window  # noqa: E402
+from main_window_journey import (check, eventually, find, find_described,  # noqa: E402
+                                 frame_named, outside, press, stop)
 
 
 def seconds(label):
@@ -30,16 +31,6 @@ def seconds(label):
     except Exception:
         return None
     return hours * 3600 + minutes * 60 + secs
-
-
-def top_window(pyatspi, name):
-    """The program's window of that name, whatever its role."""
-    app = application(pyatspi)
-    for i in range(app.childCount if app else 0):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.name == name:
-            return child
-    return None
 
 
 def key(name):
