@@ -17,6 +17,7 @@
 #include <threads/MainThread.h>
 #include <timeline/LMFFMovie.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -67,13 +68,57 @@ Platform::ObjectPtr DVDPlayer::findItemAtPoint(const QPointF &fraction) const
         return {};
     const QSizeF size = page->menuSize();
     const QPointF point(fraction.x() * size.width(), fraction.y() * size.height());
+    for (const auto &item : menuButtons())
+        if (DVDLibrary::asMenuElement(item)->frame().contains(point))
+            return item;
+    return {};
+}
+
+QList<Platform::ObjectPtr> DVDPlayer::menuButtons() const
+{
+    const auto *page = DVDLibrary::asMenuPage(currentPlayMenu());
+    if (!page)
+        return {};
+    QList<Platform::ObjectPtr> buttons;
     for (const auto &item : page->items()) {
         const auto *element = DVDLibrary::asMenuElement(item);
-        if (element && element->isValid() && !element->isStaticItem()
-            && element->frame().contains(point))
-            return item;
+        if (element && element->isValid() && !element->isStaticItem())
+            buttons << item;
     }
-    return {};
+    return buttons;
+}
+
+Platform::ObjectPtr DVDPlayer::highlightedItem() const
+{
+    return onMainThread([this] {
+        if (m_dvd_highlight_rect.isEmpty())
+            return Platform::ObjectPtr();
+        for (const auto &item : menuButtons())
+            if (DVDLibrary::asMenuElement(item)->frame() == m_dvd_highlight_rect)
+                return item;
+        return Platform::ObjectPtr();
+    });
+}
+
+void DVDPlayer::moveHighlight(int offset)
+{
+    onMainThread([this, offset] {
+        const QList<Platform::ObjectPtr> buttons = menuButtons();
+        if (buttons.isEmpty() || offset == 0)
+            return;
+        const qsizetype lit = buttons.indexOf(highlightedItem());
+        const qsizetype to = lit < 0 ? (offset > 0 ? 0 : buttons.size() - 1)
+                                     : std::clamp<qsizetype>(lit + offset, 0, buttons.size() - 1);
+        m_dvd_highlight_rect = DVDLibrary::asMenuElement(buttons.at(to))->frame();
+    });
+}
+
+void DVDPlayer::playHighlightedItem()
+{
+    onMainThread([this] {
+        if (const auto item = highlightedItem())
+            playDVDItem(item);
+    });
 }
 
 void DVDPlayer::moveAtPoint(const QPointF &fraction)

@@ -45,6 +45,17 @@ public:
     Platform::ObjectPtr findItemAtPoint(const QPointF &fraction) const;
     // Lights the button at the point; off every button the highlight stays where it was.
     void moveAtPoint(const QPointF &fraction);
+    // The playing page's buttons in list order: its valid, not static elements. Empty when
+    // no menu plays.
+    QList<Platform::ObjectPtr> menuButtons() const;
+    // The lit button: the first of menuButtons whose frame is the highlight; null when none.
+    Platform::ObjectPtr highlightedItem() const;
+    // What a remote's arrows do: lights the button offset places from the lit one in list
+    // order, stopping at the first and the last; with none lit, the first for a step forward
+    // and the last for a step back.
+    void moveHighlight(int offset);
+    // What a remote's Enter does: plays the lit button; nothing when none is lit.
+    void playHighlightedItem();
     // The page's highlight picture cut to the lit button, on a transparent picture of the
     // page's whole extent (menu size), so that it lies over its place; null when nothing is lit.
     Platform::CIImage getDVDHighlightImage() const;

@@ -104,10 +104,10 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
 
     QTimer refresh;
     refresh.setInterval(refreshMs);
-    connect(&refresh, &QTimer::timeout, m_window,
-        [this] { m_window->updateBurnWindowWithProgress(progress()); });
+    connect(&refresh, &QTimer::timeout, this, &BurnDVDCtrl::updateBurnProgress);
     refresh.start();
-    m_window->updateBurnWindowWithProgress(0);
+    m_window->startRun();
+    updateBurnProgress();
 
     std::thread worker([this, flow, block = std::move(block)] {
         Platform::nameThisThread(QStringLiteral("dvd-burn"));
@@ -116,14 +116,41 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
             const BurnDVDSleepInhibitor awake(QStringLiteral("Making a DVD"));
             block(*flow);
         }
-        Platform::MainThread::perform([this] { m_window->finish(); }, false);
+        closeProgressWindow();
     });
-    m_window->exec();
+    openProgressWindow();
     worker.join();
 
     refresh.stop();
-    m_window->updateBurnWindowWithProgress(progress());
+    updateBurnProgress();
     m_flow.store(nullptr);
+}
+
+void BurnDVDCtrl::openProgressWindow()
+{
+    if (!Platform::MainThread::isMainThread()) {
+        Platform::MainThread::perform([this] { openProgressWindow(); }, false);
+        return;
+    }
+    m_window->exec();
+}
+
+void BurnDVDCtrl::closeProgressWindow()
+{
+    if (!Platform::MainThread::isMainThread()) {
+        Platform::MainThread::perform([this] { closeProgressWindow(); }, false);
+        return;
+    }
+    m_window->finish();
+}
+
+void BurnDVDCtrl::updateBurnProgress()
+{
+    if (!Platform::MainThread::isMainThread()) {
+        Platform::MainThread::perform([this] { updateBurnProgress(); }, false);
+        return;
+    }
+    m_window->updateBurnWindowWithProgress(progress());
 }
 
 void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc, const QString &destination)

@@ -63,6 +63,10 @@ public:
 
     // progressFinished + the workflow's progress x currentWeight.
     double progress() const;
+    // The share of the bar that earlier steps of the run completed, and the share of the
+    // step under way.
+    double progressFinished() const { return m_progressFinished; }
+    double currentWeight() const { return m_currentWeight; }
     // The cancel button's action.
     void cancel();
     bool isCancelled() const { return m_cancelled; }
@@ -79,6 +83,14 @@ public:
 
     // The default alert: a message box with "OK" over the progress window.
     void showMessageBox(const QString &title, const QString &message);
+
+    // The progress window's three steps. Each acts on the GUI thread; called from another
+    // thread it is queued there and returns at once. openProgressWindow runs the window's
+    // modal loop (on the GUI thread it returns when the loop ends), closeProgressWindow
+    // ends it, updateBurnProgress shows progress().
+    void openProgressWindow();
+    void closeProgressWindow();
+    void updateBurnProgress();
 
 private:
     using Block = std::function<void(BurnDVDWorkflow &flow)>;

@@ -16,15 +16,17 @@ constexpr double progressCap = 0.99;
 
 BurnDVDProgressWindow::BurnDVDProgressWindow(QWidget *parent)
     : QDialog(parent)
+    , m_heading(new QLabel(this))
     , m_bar(new QProgressBar(this))
     , m_text(new QLabel(this))
     , m_cancel(new QPushButton(tr("Cancel"), this))
 {
     setWindowTitle(tr("Making the DVD"));
     setModal(true);
-    auto *heading = new QLabel(tr("Making your DVD. This can take a while."), this);
     m_bar->setRange(0, barSteps);
     m_bar->setTextVisible(false);
+    // The bar shows no text of its own; the percentage beside it is the label's text.
+    m_bar->setAccessibleName(tr("Progress"));
     m_text->setMinimumWidth(48);
     m_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -35,13 +37,32 @@ BurnDVDProgressWindow::BurnDVDProgressWindow(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
+    layout->addWidget(m_heading);
     layout->addLayout(row);
     layout->addLayout(buttons);
     resize(420, sizeHint().height());
 
-    connect(m_cancel, &QPushButton::clicked, this, &BurnDVDProgressWindow::cancelRequested);
+    connect(m_cancel, &QPushButton::clicked, this, &BurnDVDProgressWindow::cancelAsked);
+    startRun();
     updateBurnWindowWithProgress(0);
+}
+
+void BurnDVDProgressWindow::startRun()
+{
+    m_heading->setText(tr("Making your DVD. This can take a while."));
+    m_cancel->setEnabled(true);
+}
+
+bool BurnDVDProgressWindow::isCancelling() const
+{
+    return !m_cancel->isEnabled();
+}
+
+void BurnDVDProgressWindow::cancelAsked()
+{
+    m_heading->setText(tr("Cancelling…"));
+    m_cancel->setEnabled(false);
+    emit cancelRequested();
 }
 
 double BurnDVDProgressWindow::clampedProgress(double x)
@@ -70,5 +91,5 @@ void BurnDVDProgressWindow::finish()
 
 void BurnDVDProgressWindow::reject()
 {
-    emit cancelRequested();
+    cancelAsked();
 }

@@ -22,6 +22,11 @@ public:
     static QString progressText(double x);
 
     void updateBurnWindowWithProgress(double x);
+    // Ready for a new run: the heading says the disc is being made, Cancel is enabled.
+    void startRun();
+    // Once a cancel is asked for, until the run ends: the heading says so and Cancel is off,
+    // since the step under way takes a moment to stop.
+    bool isCancelling() const;
     // Ends the modal loop; what the run's worker calls when it is done.
     void finish();
     // Escape and the window's close button: asks for a cancel, keeps the window open.
@@ -30,6 +35,7 @@ public:
     QProgressBar *progressIndicator() const { return m_bar; }
     QLabel *progressTextField() const { return m_text; }
     QPushButton *cancelButton() const { return m_cancel; }
+    QLabel *heading() const { return m_heading; }
 
     static constexpr int barSteps = 1000; // the bar's range is 0 to barSteps
 
@@ -38,6 +44,9 @@ signals:
     void cancelRequested();
 
 private:
+    void cancelAsked();
+
+    QLabel *m_heading;
     QProgressBar *m_bar;
     QLabel *m_text;
     QPushButton *m_cancel;

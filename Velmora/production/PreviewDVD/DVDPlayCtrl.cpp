@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -31,7 +32,8 @@ QToolButton *transportButton(QWidget *parent, const char *picture, const QString
     button->setIcon(QPixmap::fromImage(PreviewDVDPictures::pictureNamed(QLatin1String(picture))));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not taken by a click: the picture keeps the menu's keys.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -82,7 +84,11 @@ DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
     m_playerPlayTime = timeLabel(m_bottomView);
     m_progressView = new PreviewDVDProgressView(m_bottomView);
     m_progressView->setFixedHeight(26);
+    m_progressView->setAccessibleName(tr("Seek bar"));
     m_playerLeftTime = timeLabel(m_bottomView);
+    // The labels' names are the times they show; what each time is goes in the description.
+    m_playerPlayTime->setAccessibleDescription(tr("Time played"));
+    m_playerLeftTime->setAccessibleDescription(tr("Time left"));
     timeline->addWidget(m_playerPlayTime);
     timeline->addWidget(m_progressView, 1);
     timeline->addWidget(m_playerLeftTime);
@@ -96,7 +102,7 @@ DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
     m_menuButton = transportButton(m_bottomView, "dvd-menu", tr("Menu"));
     m_closeButton = new QToolButton(m_bottomView);
     m_closeButton->setText(tr("Close"));
-    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    m_closeButton->setFocusPolicy(Qt::TabFocus);
     buttons->addWidget(m_menuButton);
     buttons->addStretch(1);
     buttons->addWidget(m_prevButton);
@@ -105,6 +111,11 @@ DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);
     strip->addLayout(buttons);
+    // Tab goes from the picture through the buttons as they stand.
+    QWidget *const tabOrder[] = { m_playerView, m_menuButton, m_prevButton, m_playPauseButton,
+        m_nextButton, m_closeButton };
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(m_prevButton, &QToolButton::clicked, this, &DVDPlayCtrl::prevChapter);
     connect(m_playPauseButton, &QToolButton::clicked, this, &DVDPlayCtrl::playOrPause);
@@ -139,6 +150,8 @@ void DVDPlayCtrl::playDVD(const std::shared_ptr<DVDLibrary> &dvd)
     show();
     raise();
     activateWindow();
+    // The menu's keys work at once.
+    m_playerView->setFocus(Qt::OtherFocusReason);
     imageDidFlushInPlayer(m_player.get());
 }
 

@@ -9,6 +9,7 @@
 #include <graphics/GraphicsContext.h>
 #include <image/PlayableFrame.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,6 +36,35 @@ PreviewDisplayView::PreviewDisplayView(QWidget *parent)
     // Moves are followed without a button pressed, as the highlight needs.
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The menu's keys reach the view after a click on the picture, or by Tab.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PreviewDisplayView::keyPressEvent(QKeyEvent *event)
+{
+    auto *player = dynamic_cast<DVDPlayer *>(m_player.get());
+    if (!player) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        player->moveHighlight(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        player->moveHighlight(1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        player->playHighlightedItem();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    update();
 }
 
 void PreviewDisplayView::setPlayer(std::shared_ptr<MoviePlayer> player)

@@ -12,7 +12,9 @@ class MoviePlayer;
 // The picture of the disc preview: the player's current frame fitted into the view, aspect
 // kept and centred on the window's grey, with the disc player's lit button laid exactly over
 // its place in the menu. The mouse is tracked: moves light the button under it, a press
-// clicks it; positions outside the picture (in the letterbox bars) are ignored.
+// clicks it; positions outside the picture (in the letterbox bars) are ignored. Once it has
+// the focus (a click or Tab), the keys work as a remote's: the arrows move the lit button
+// through the menu's buttons (left and up back, right and down on), Return or Enter plays it.
 //
 // Geometry is y-up inside the view (origin at the lower-left), as the players use it.
 // GUI thread only.
@@ -52,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::shared_ptr<MoviePlayer> m_player;

@@ -24,6 +24,7 @@
 #include <disc/DVDLibrary.h>
 #include <threads/MainThread.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -285,6 +286,60 @@ TEST(BurnDVDProgressWindow, ClosingAsksForACancelInsteadOfEndingTheRun)
     EXPECT_FALSE(window.isVisible());
 }
 
+// A screen reader names the bar, reads the percentage and finds the cancel button.
+TEST(BurnDVDProgressWindow, EveryControlHasAnAccessibleName)
+{
+    BurnDVDProgressWindow window;
+    window.updateBurnWindowWithProgress(0.37);
+    const struct
+    {
+        QWidget *control;
+        const char *name;
+    } controls[] = {
+        { window.progressIndicator(), "Progress" },
+        { window.progressTextField(), "37 %" },
+        { window.cancelButton(), "Cancel" },
+    };
+    for (const auto &c : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_TRUE(accessible) << c.name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
+    }
+}
+
+// Stopping the step under way takes a moment: the window says the cancel was taken.
+TEST(BurnDVDProgressWindow, ACancelIsTakenOnceAndShownUntilTheNextRun)
+{
+    BurnDVDProgressWindow window;
+    int cancels = 0;
+    QObject::connect(&window, &BurnDVDProgressWindow::cancelRequested, [&] { ++cancels; });
+    const QString making = QStringLiteral("Making your DVD. This can take a while.");
+    const QString cancelling = QStringLiteral("Cancelling…");
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        const QString &heading;
+        bool enabled;
+        int cancels;
+    } steps[] = {
+        { "new", [] {}, making, true, 0 },
+        { "Cancel", [&] { window.cancelButton()->click(); }, cancelling, false, 1 },
+        { "Cancel again", [&] { window.cancelButton()->click(); }, cancelling, false, 1 },
+        { "Escape", [&] { window.reject(); }, cancelling, false, 2 },
+        { "the next run", [&] { window.startRun(); }, making, true, 2 },
+        { "Escape first", [&] { window.reject(); }, cancelling, false, 3 },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(window.heading()->text(), step.heading);
+        EXPECT_EQ(window.cancelButton()->isEnabled(), step.enabled);
+        EXPECT_EQ(window.isCancelling(), !step.enabled);
+        EXPECT_EQ(cancels, step.cancels);
+    }
+}
+
 TEST(BurnDVDProgressWindow, ScreenshotForReview)
 {
     BurnDVDProgressWindow window;
@@ -331,6 +386,81 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
     EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 990);
     const auto idle = std::make_shared<BurnDVDWorkflow>(fakeEncodings(run.script));
     EXPECT_EQ(idle->progress(), 0);
+}
+
+// Each output gives the disc folder step its share of the bar; the window's steps, called
+// from the run's worker, act on the GUI thread.
+TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
+{
+    enum class Mode { Folder, Image, Disc };
+    const struct
+    {
+        Mode mode;
+        double weight;
+        const char *shown; // the window with the part's progress at 1
+    } cases[] = {
+        { Mode::Folder, 1.0, "90 %" },
+        { Mode::Image, 0.9, "81 %" },
+        { Mode::Disc, 0.5, "45 %" },
+    };
+    auto disc = makeDisc();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        Production run;
+        double finished = -1;
+        double weight = -1;
+        bool onWorker = false;
+        QString shown;
+        run.script->onStart = [&](DVDVideoEncoding &encoding) {
+            onWorker = !Platform::MainThread::isMainThread();
+            finished = run.ctrl.progressFinished();
+            weight = run.ctrl.currentWeight();
+            static_cast<FakeEncoding &>(encoding).setProgress(1.0);
+            run.ctrl.updateBurnProgress();
+            // Calls from one thread run in the order made: the refresh has run by now.
+            onGui([&] { shown = run.ctrl.window()->progressTextField()->text(); });
+            static_cast<FakeEncoding &>(encoding).setProgress(0);
+        };
+        const QString chosen = chosenFolder(QStringLiteral("share%1").arg(int(c.mode)));
+        switch (c.mode) {
+        case Mode::Folder:
+            run.ctrl.burn(disc.library, chosen + QStringLiteral("/F"));
+            break;
+        case Mode::Image:
+            run.ctrl.burn(disc.library, chosen + QStringLiteral("/I.iso"), QStringLiteral("I"));
+            break;
+        case Mode::Disc:
+            run.ctrl.burn(disc.library, std::make_shared<FakeBurner>(), QStringLiteral("D"));
+            break;
+        }
+        EXPECT_TRUE(onWorker);
+        EXPECT_EQ(finished, 0);
+        EXPECT_EQ(weight, c.weight);
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_FALSE(run.ctrl.window()->isVisible());
+        EXPECT_FALSE(run.ctrl.flow());
+    }
+    QFile::remove(BurnDVDCtrl::currentBurnVideoIso());
+}
+
+// The modal loop the GUI thread runs ends when another thread closes the window.
+TEST(BurnDVDCtrl, AProgressWindowOpenedOnTheGuiThreadIsClosedFromAnother)
+{
+    BurnDVDCtrl ctrl(fakeEncodings(std::make_shared<EncodingScript>()));
+    std::atomic<bool> shownThere = false;
+    std::thread closer([&] {
+        TestSupport::eventually([&] {
+            bool visible = false;
+            onGui([&] { visible = ctrl.window()->isVisible(); });
+            return visible;
+        });
+        shownThere = true;
+        ctrl.closeProgressWindow();
+    });
+    ctrl.openProgressWindow();
+    closer.join();
+    EXPECT_TRUE(shownThere);
+    EXPECT_FALSE(ctrl.window()->isVisible());
 }
 
 // ----- the four outputs
@@ -1052,6 +1182,36 @@ TEST(BurnDVDCancel, ACancelInTheFolderStepOfImageModeRunsNoImageStep)
     EXPECT_EQ(run.seen.ratePrompts, 0);
     EXPECT_TRUE(TestSupport::filesIn(chosen).isEmpty());
     EXPECT_TRUE(productionLeftovers().isEmpty()) << productionLeftovers().join(' ').toStdString();
+}
+
+// One controller serves the sheet's every run: a run after a cancelled one can be
+// cancelled again.
+TEST(BurnDVDCancel, TheRunAfterACancelledOneStartsWithCancelOn)
+{
+    Production run;
+    std::vector<std::pair<bool, QString>> seen; // Cancel enabled, the heading
+    run.script->onStart = [&](DVDVideoEncoding &) {
+        onGui([&] {
+            seen.emplace_back(run.ctrl.window()->cancelButton()->isEnabled(),
+                run.ctrl.window()->heading()->text());
+            run.ctrl.window()->cancelButton()->click();
+            seen.emplace_back(run.ctrl.window()->cancelButton()->isEnabled(),
+                run.ctrl.window()->heading()->text());
+        });
+    };
+    auto disc = makeDisc();
+    const QString chosen = chosenFolder("cancel-twice");
+    for (const char *name : { "/A.iso", "/B.iso" }) {
+        SCOPED_TRACE(name);
+        run.ctrl.burn(disc.library, chosen + QLatin1String(name), QStringLiteral("AB"));
+        EXPECT_TRUE(run.ctrl.isCancelled());
+        EXPECT_TRUE(run.seen.alertList().isEmpty());
+    }
+    const std::pair<bool, QString> making { true,
+        QStringLiteral("Making your DVD. This can take a while.") };
+    const std::pair<bool, QString> cancelling { false, QStringLiteral("Cancelling…") };
+    EXPECT_EQ(seen, (std::vector { making, cancelling, making, cancelling }));
+    EXPECT_TRUE(TestSupport::filesIn(chosen).isEmpty());
 }
 
 TEST(BurnDVDCtrl, AlertsAreMessageBoxesOverTheProgressWindow)

@@ -7,6 +7,7 @@
 #include <production/PreviewDVD/ProgressBackView.h>
 
 #include "TestSupport.h"
+#include "support/AccessibleNames.h"
 #include "support/PreviewDiscFixtures.h"
 #include "support/ProjectFixtures.h"
 
@@ -16,6 +17,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -228,6 +230,142 @@ TEST(PreviewDisplayView, TheMouseReachesThePlayerInsideThePictureOnly)
     EXPECT_EQ(player.current_play(), disc.main);
     sendMouse(view, QEvent::MouseButtonPress, { 101, 40 });
     EXPECT_EQ(player.current_play(), disc.chapter(2));
+}
+
+// A key press on the view, as from the keyboard.
+static void sendKey(QWidget *widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST(PreviewDisplayView, TheKeysWorkTheMenuAsARemotesDo)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    Window window;
+    window.open(disc.library);
+    DVDPlayer &player = *window.player();
+    PreviewDisplayView *view = window.playerView();
+    EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(window.focusWidget(), view); // the keys work from the start
+    // The buttons in list order: the static text is none.
+    const QList<Platform::ObjectPtr> buttons = player.menuButtons();
+    ASSERT_GE(buttons.size(), 4);
+    EXPECT_EQ(buttons.mid(0, 4),
+        (QList<Platform::ObjectPtr> { disc.toFirst, disc.toThird, disc.toSub, disc.play }));
+    EXPECT_FALSE(buttons.contains(disc.text));
+    const auto frameOf
+        = [](const Platform::ObjectPtr &item) { return DVDLibrary::asMenuElement(item)->frame(); };
+
+    const struct
+    {
+        int key;
+        Platform::ObjectPtr lit; // afterwards
+    } presses[] = {
+        { Qt::Key_Return, nullptr }, // nothing lit: nothing plays
+        { Qt::Key_Left, buttons.last() }, // nothing lit: back to the last
+        { Qt::Key_Right, buttons.last() }, // stops at the last
+        { Qt::Key_Up, buttons.at(buttons.size() - 2) },
+        { Qt::Key_Space, buttons.at(buttons.size() - 2) }, // no remote's key
+        { Qt::Key_Home, buttons.at(buttons.size() - 2) },
+    };
+    for (const auto &p : presses) {
+        SCOPED_TRACE(p.key);
+        sendKey(view, p.key);
+        EXPECT_EQ(player.highlightedItem(), p.lit);
+        EXPECT_EQ(player.dvd_highlight_rect(), p.lit ? frameOf(p.lit) : QRectF());
+        EXPECT_EQ(player.current_play(), disc.main);
+    }
+
+    // The mouse and the keys light the same button.
+    player.moveAtPoint(middleOf(disc.toThird->frame()));
+    EXPECT_EQ(player.highlightedItem(), disc.toThird);
+    const struct
+    {
+        int key;
+        Platform::ObjectPtr lit;
+    } steps[] = {
+        { Qt::Key_Down, disc.toSub },
+        { Qt::Key_Left, disc.toThird },
+        { Qt::Key_Up, disc.toFirst },
+        { Qt::Key_Left, disc.toFirst }, // stops at the first
+        { Qt::Key_Right, disc.toThird },
+    };
+    for (const auto &p : steps) {
+        SCOPED_TRACE(p.key);
+        sendKey(view, p.key);
+        EXPECT_EQ(player.highlightedItem(), p.lit);
+    }
+
+    // Enter plays the lit button's target, as a click on it does.
+    sendKey(view, Qt::Key_Enter);
+    EXPECT_EQ(player.current_play(), disc.chapter(3));
+    EXPECT_TRUE(player.dvd_highlight_rect().isEmpty());
+    // A title has no buttons: the arrows light nothing, Return plays nothing.
+    sendKey(view, Qt::Key_Right);
+    EXPECT_TRUE(player.menuButtons().isEmpty());
+    EXPECT_TRUE(player.dvd_highlight_rect().isEmpty());
+    sendKey(view, Qt::Key_Return);
+    EXPECT_EQ(player.current_play(), disc.chapter(3));
+
+    // Back to the menu with its button: nothing is lit there, and the first arrow forward
+    // lights the first button.
+    window.menuButton()->click();
+    EXPECT_EQ(player.current_play(), disc.main);
+    EXPECT_FALSE(player.highlightedItem());
+    sendKey(view, Qt::Key_Right);
+    EXPECT_EQ(player.highlightedItem(), disc.toFirst);
+    sendKey(view, Qt::Key_Return);
+    EXPECT_EQ(player.current_play(), disc.chapter(1));
+}
+
+// The controls beside the buttons: the seek bar is named, the times say what they are.
+TEST(DVDPlayCtrl, TheSeekBarAndTheTimesAreNamed)
+{
+    Window window;
+    const struct
+    {
+        QWidget *control;
+        const char *name;
+        const char *description;
+    } controls[] = {
+        { window.progressView(), "Seek bar", "" },
+        { window.playerPlayTime(), "00:00:00", "Time played" },
+        { window.playerLeftTime(), "00:00:00", "Time left" },
+    };
+    for (const auto &c : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_TRUE(accessible) << c.name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(), c.description);
+    }
+}
+
+// Every control is reached from the keyboard and named; a click on a button leaves the
+// menu's keys with the picture.
+TEST(DVDPlayCtrl, TabGoesThroughTheControlsAsTheyStand)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    Window window;
+    window.open(disc.library);
+    EXPECT_EQ(unnamedControls(window), QStringList());
+    QList<QWidget *> order;
+    QWidget *at = window.playerView();
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            order << at;
+        at = at->nextInFocusChain();
+    } while (at != window.playerView() && order.size() < 20);
+    EXPECT_EQ(order,
+        (QList<QWidget *> { window.playerView(), window.menuButton(), window.prevButton(),
+            window.playPauseButton(), window.nextButton(), window.closeButton() }));
+    for (QWidget *button : order.mid(1))
+        EXPECT_FALSE(button->focusPolicy() & Qt::ClickFocus);
+    // A click on a button keeps the focus on the picture.
+    window.nextButton()->click();
+    EXPECT_EQ(window.focusWidget(), window.playerView());
 }
 
 TEST(PreviewDVDProgressView, TheSeekBarFollowsADragAndStopsAtItsEnds)
