@@ -25,6 +25,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -35,6 +36,8 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr double kEncodeShare = 0.9;
 // Frames muxed between progress reports and cancel checks while a piece's packets are at hand.
 constexpr int64_t kReportFrames = 32;
+// The frame a title's last sound packets are muxed after: the end.
+constexpr int64_t kSoundAtEnd = INT64_MAX;
 
 // A movie's pictures through the engine's frame pipeline.
 LMTitleEncoder::Pictures picturesOfMovie(
@@ -283,13 +286,20 @@ struct LMTitleEncoder::PieceRun
     // encoding the next piece again.
     double level = 0;
     int64_t muxed = 0; // frames
-    bool audioOpen = false;
-    int64_t samplesWritten = 0;
+    // The title's sound, encoded on its own thread into its spool; each packet's pos is the
+    // frame it is muxed after (kSoundAtEnd: after the last).
+    std::unique_ptr<LMPacketSpool> soundSpool; // null: no sound stream
+    std::thread soundThread;
+    LMFFPacketPtr sound; // the next sound packet, read and not yet muxed when soundHeld
+    bool soundHeld = false;
+    bool soundEnded = false;
 
     // Every thread ends before the pieces go, on every way out.
     ~PieceRun()
     {
         stop = true;
+        if (soundThread.joinable())
+            soundThread.join();
         for (const auto &piece : pieces)
             if (piece->thread.joinable())
                 piece->thread.join();
@@ -378,31 +388,95 @@ void LMTitleEncoder::reportPieces(PieceRun &run)
         kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(run.muxed) / total);
 }
 
-void LMTitleEncoder::writeSamplesTo(PieceRun &run, int64_t target)
+void LMTitleEncoder::encodeSound(PieceRun &run)
 {
-    if (!run.audioOpen)
-        return;
-    const int count = int(target - run.samplesWritten);
-    if (count <= 0)
-        return;
+    // The very blocks and encoder the writer had when it read the sound as it muxed each
+    // frame, so the packets are the same; each is tagged with the frame it follows.
+    Platform::nameThisThread(QStringLiteral("lm-sound"));
+    LMPacketSpool &spool = *run.soundSpool;
     const LMFFAudioFormat input = soundFormat();
+    const AVRational timeBase { 1, m_format.sample_rate };
+    int64_t after = 0;
+    LMFFMovieFileOutput encoder;
+    encoder.setPath(m_path);
+    encoder.setMovieFormat(m_format);
+    encoder.setAudioInputFormat(input);
+    bool complete = spool.isValid() && encoder.openAudio()
+        && encoder.startPackets([&](AVPacket *packet, AVStream *stream) {
+               av_packet_rescale_ts(packet, stream->time_base, timeBase);
+               packet->pos = after;
+               return spool.append(packet);
+           });
     const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
-    std::vector<float> samples(size_t(count) * channels, 0.0f);
-    if (m_movie && m_movie->hasAudio())
-        m_movie->readSample(samples.data(), samples.size(), 0, count);
-    else if (!m_movie && m_title.sound)
-        m_title.sound(samples.data(), count);
-    run.writer.writeSample(samples.data(), count);
-    run.samplesWritten = target;
+    std::vector<float> samples;
+    int64_t read = 0;
+    const auto encodeTo = [&](int64_t target) {
+        const int count = int(target - read);
+        if (count <= 0)
+            return;
+        samples.assign(size_t(count) * channels, 0.0f);
+        if (m_movie && m_movie->hasAudio())
+            m_movie->readSample(samples.data(), samples.size(), 0, count);
+        else if (!m_movie && m_title.sound)
+            m_title.sound(samples.data(), count);
+        encoder.writeSample(samples.data(), count);
+        read = target;
+    };
+    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+    for (int64_t frame = 1; complete && frame <= m_frames; ++frame) {
+        if (m_cancel.load() || run.stop.load()) {
+            complete = false;
+            break;
+        }
+        // The sound up to the end of that many frames, and never past the title's.
+        after = frame;
+        encodeTo(std::min<int64_t>(
+            m_samples, std::llround(double(frame) * frameSeconds * input.sample_rate)));
+    }
+    if (complete) {
+        after = kSoundAtEnd;
+        encodeTo(m_samples);
+        complete = encoder.stopOutput();
+    } else {
+        encoder.abandonOutput();
+    }
+    spool.finishAppending(complete);
 }
 
-void LMTitleEncoder::writeSoundTo(PieceRun &run, int64_t frame)
+bool LMTitleEncoder::muxSoundTo(PieceRun &run, int64_t frame)
 {
-    // The sound up to the end of that many frames, and never past the title's.
-    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
-    writeSamplesTo(run,
-        std::min<int64_t>(
-            m_samples, std::llround(double(frame) * frameSeconds * soundFormat().sample_rate)));
+    if (!run.soundSpool)
+        return true;
+    AVStream *stream = run.writer.audioStream();
+    const AVRational timeBase { 1, m_format.sample_rate };
+    for (;;) {
+        if (!run.soundHeld) {
+            if (run.soundEnded)
+                return true;
+            const LMPacketSpool::Read read
+                = run.soundSpool->read(run.sound.get(), kProgressInterval);
+            if (read == LMPacketSpool::Read::Waiting) {
+                if (m_cancel.load() || run.stop.load())
+                    return false;
+                continue;
+            }
+            if (read == LMPacketSpool::Read::Failed)
+                return false;
+            if (read == LMPacketSpool::Read::End) {
+                run.soundEnded = true;
+                return true;
+            }
+            run.soundHeld = true;
+        }
+        AVPacket *packet = run.sound.get();
+        if (packet->pos > frame)
+            return true;
+        packet->pos = -1;
+        av_packet_rescale_ts(packet, timeBase, stream->time_base);
+        run.soundHeld = false;
+        if (!run.writer.writePacket(packet, stream))
+            return false;
+    }
 }
 
 bool LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
@@ -469,7 +543,8 @@ bool LMTitleEncoder::joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, 
             if (!writeJoinedPacket(run, index, packet.get(), last, stream))
                 return false;
             ++run.muxed;
-            writeSoundTo(run, run.muxed);
+            if (!muxSoundTo(run, run.muxed))
+                return false;
             if (run.muxed % kReportFrames == 0) {
                 reportPieces(run);
                 if (m_cancel.load())
@@ -503,7 +578,7 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     writer.setMovieFormat(m_format);
     writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
     const bool videoOpen = writer.openVideo();
-    run.audioOpen = audio && writer.openAudio();
+    const bool audioOpen = audio && writer.openAudio();
     if (!videoOpen || !writer.startOutput())
         return Result::CannotWrite;
     const int64_t bufferSize = writer.videoCodec()->rc_buffer_size;
@@ -525,6 +600,15 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     run.threads = run.budget ? run.budget->coresPerPlace()
                              : std::max(1, Platform::RunBudget::usableCores() / pieces);
     run.pictures = writer.outputVideoFormat();
+    if (audioOpen) {
+        run.soundSpool = std::make_unique<LMPacketSpool>(QStringLiteral("%1.sound").arg(m_path));
+        run.sound.reset(av_packet_alloc());
+        if (!run.sound) {
+            writer.abandonOutput();
+            return Result::Failed;
+        }
+        run.soundThread = std::thread([this, &run] { encodeSound(run); });
+    }
     for (int j = 0; j < pieces; ++j) {
         if (!startPiece(run, j, run.joinLevel, j == 0 ? std::move(first) : takePlace(run))) {
             run.stop = true;
@@ -554,7 +638,11 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
         writer.abandonOutput();
         return m_cancel.load() ? Result::Cancelled : Result::Failed;
     }
-    writeSamplesTo(run, m_samples);
+    if (!muxSoundTo(run, kSoundAtEnd)) {
+        run.stop = true;
+        writer.abandonOutput();
+        return m_cancel.load() ? Result::Cancelled : Result::Failed;
+    }
     if (!writer.stopOutput())
         return Result::Failed;
     reportProgress(1.0);

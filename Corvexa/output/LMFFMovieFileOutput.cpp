@@ -314,6 +314,20 @@ bool LMFFMovieFileOutput::startOutput()
     return m_started;
 }
 
+bool LMFFMovieFileOutput::startPackets(PacketSink sink)
+{
+    if (!m_formatContext || m_started || !sink || m_formatContext->nb_streams == 0)
+        return false;
+    if (m_audioStream && m_audioCodec)
+        m_resample->convertFormat(m_audioInputFormat, outputAudioFormat());
+    if (m_videoStream && m_videoCodec)
+        m_videoConverter->setOutputFormat(outputVideoFormat());
+    m_sink = std::move(sink);
+    m_sinkRefused = false;
+    m_started = true;
+    return true;
+}
+
 bool LMFFMovieFileOutput::writeSilentFrame(int queued)
 {
     const int frameSize = m_audioCodec->frame_size > 0 ? m_audioCodec->frame_size : 1024;
@@ -408,13 +422,22 @@ bool LMFFMovieFileOutput::finish(bool keep)
         }
         if (m_videoStream && !m_copy_video_stream)
             while (writeFrame(nullptr, m_videoStream)) { }
-        finished = LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
-        // An empty or unreadable input gives a header without content: not a movie.
-        if ((m_videoStream || m_audioStream) && m_videoPackets == 0 && m_audioPackets == 0) {
-            qCWarning(lcCorvexa, "%s: no video or audio packets were written; file removed",
-                qPrintable(m_path));
-            finished = false;
+        if (m_sink) {
+            finished = !m_sinkRefused;
+        } else {
+            finished = LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
+            // An empty or unreadable input gives a header without content: not a movie.
+            if ((m_videoStream || m_audioStream) && m_videoPackets == 0 && m_audioPackets == 0) {
+                qCWarning(lcCorvexa, "%s: no video or audio packets were written; file removed",
+                    qPrintable(m_path));
+                finished = false;
+            }
         }
+    }
+    if (m_sink) { // no file to close
+        m_sink = nullptr;
+        closeAll();
+        return finished;
     }
     finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
@@ -798,6 +821,17 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
 {
     if (!packet || !stream || !m_started)
         return false;
+    if (m_sink) {
+        if (m_sinkRefused || !m_sink(packet, stream)) {
+            m_sinkRefused = true;
+            return false;
+        }
+        if (stream == m_videoStream)
+            ++m_videoPackets;
+        else if (stream == m_audioStream)
+            ++m_audioPackets;
+        return true;
+    }
     if (!LMFFOutputContext::writePacket(
             m_formatContext.get(), packet, stream, m_path, m_writeError))
         return false;

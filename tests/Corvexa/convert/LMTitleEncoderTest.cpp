@@ -70,6 +70,15 @@ int audioPackets(const QString &path)
     return run.exitCode == 0 ? int(run.output.trimmed().split('\n').size()) : -1;
 }
 
+// Each audio packet's time and a hash of its bytes, as ffprobe reads them from the file.
+QByteArray audioPacketHashes(const QString &path)
+{
+    const ProgramResult run = runProgram("ffprobe",
+        { "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts,data_hash",
+            "-show_data_hash", "MD5", "-of", "csv=p=0", path });
+    return run.exitCode == 0 ? run.output : QByteArray();
+}
+
 int decodedFrames(const QString &path)
 {
     const ProgramResult run = runProgram("ffprobe",
@@ -151,6 +160,11 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
     const int packets = audioPackets(joined);
     EXPECT_EQ(packets, audioPackets(single));
     EXPECT_NEAR(packets * 0.032, double(many.frames) / rate, 0.032);
+    // Read in the same blocks by one encoder, though beside the pieces: the same packets at
+    // the same times, byte for byte.
+    const QByteArray hashes = audioPacketHashes(joined);
+    EXPECT_FALSE(hashes.isEmpty());
+    EXPECT_EQ(hashes, audioPacketHashes(single));
 
     // The buffer and GOP rules over the joins.
     VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
