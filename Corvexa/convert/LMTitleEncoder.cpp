@@ -7,6 +7,7 @@
 #include "output/LMFFMovieFileOutput.h"
 #include "output/LMMPEG2SegmentEncoder.h"
 #include "output/LMPacketSpool.h"
+#include "source/LMFFMedia.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
 #include "timeline/PlayableMovie.h"
@@ -146,6 +147,49 @@ int LMTitleEncoder::automaticCount(int gop) const
     return automaticPieces(m_frames, gop, Platform::RunBudget());
 }
 
+std::vector<int64_t> LMTitleEncoder::pieceStartsFor(
+    int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames)
+{
+    const int64_t gops = gop > 0 ? (frames + gop - 1) / gop : 1;
+    // Frames a decoder sought to frame f decodes before it: back to the key frame at or before.
+    const auto before = [&keyFrames](int64_t f) {
+        const auto after = std::upper_bound(keyFrames.begin(), keyFrames.end(), f);
+        return after == keyFrames.begin() ? f : f - *std::prev(after);
+    };
+    std::vector<int64_t> starts { 0 };
+    const int64_t slack = keyFrames.empty() ? 0 : gops / std::max(pieces, 1) / 4;
+    for (int j = 1; j < pieces; ++j) {
+        const int64_t even = gops * j / pieces;
+        // A start moved by d frames lengthens a piece by d; one sought d frames after a key
+        // frame decodes d frames more: the start with the least of both, the even one first.
+        const auto cost = [&](int64_t g) { return before(g * gop) + std::abs(g - even) * gop; };
+        int64_t best = even;
+        for (int64_t g = std::max<int64_t>(even - slack, 1); g <= even + slack && g < gops; ++g) {
+            if (cost(g) < cost(best)
+                || (cost(g) == cost(best) && std::abs(g - even) < std::abs(best - even)))
+                best = g;
+        }
+        starts.push_back(std::min<int64_t>(frames, gop * best));
+    }
+    return starts;
+}
+
+std::vector<int64_t> LMTitleEncoder::framesOfKeyTimes(
+    const std::vector<int64_t> &times, double frameSeconds)
+{
+    // The first frame whose time is at or after the key frame's: a seek to that frame's time
+    // lands on this key frame. The times are rounded to microseconds: within a few of a
+    // frame's time is at it.
+    constexpr double kRounding = 3e-6; // seconds
+    std::vector<int64_t> frames;
+    for (const int64_t time : times)
+        if (time >= 0)
+            frames.push_back(int64_t(std::ceil((double(time) / 1e6 - kRounding) / frameSeconds)));
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
+
 void LMTitleEncoder::cancel()
 {
     m_cancel = true;
@@ -194,6 +238,9 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
     if (!dvd || !video)
         pieces = 1;
     if (pieces > 1) {
+        if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(m_movie))
+            if (const std::shared_ptr<LMFFMedia> media = decoded->videoMedia())
+                m_title.keyFrames = framesOfKeyTimes(media->videoKeyFrameTimes(), frameSeconds);
         // The sound's movie reads no pictures.
         m_movie->setDisableVideo(true);
         return encodePieces(pieces, audio);
@@ -584,15 +631,13 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     const int64_t bufferSize = writer.videoCodec()->rc_buffer_size;
     run.joinLevel = std::llround(double(bufferSize) * std::clamp(m_joinLevel, 0.0, 1.0));
 
-    // Whole GOPs, as even as they go.
+    // Whole GOPs, about even, starting near the sources' key frames.
     const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
-    const int64_t gops = (m_frames + gop - 1) / gop;
-    m_pieceStarts.clear();
+    m_pieceStarts = pieceStartsFor(m_frames, gop, pieces, m_title.keyFrames);
     for (int j = 0; j < pieces; ++j) {
         auto piece = std::make_unique<Piece>();
-        piece->first = std::min<int64_t>(m_frames, gop * (gops * j / pieces));
-        piece->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / pieces));
-        m_pieceStarts.push_back(piece->first);
+        piece->first = m_pieceStarts[size_t(j)];
+        piece->end = j + 1 < pieces ? m_pieceStarts[size_t(j) + 1] : m_frames;
         run.pieces.push_back(std::move(piece));
     }
     // A piece of a run's budget gets the cores of one place; a title of its own the cores

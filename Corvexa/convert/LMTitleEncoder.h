@@ -89,6 +89,9 @@ public:
         // function stops the run (NoMovie) with nothing written.
         std::function<Pictures(int64_t first, int64_t end)> pictures;
         Sound sound; // empty: silence
+        // Frames of the output grid whose pictures a decoder reaches from a seek without
+        // decoding earlier ones (its sources' key frames), ascending; empty: not known.
+        std::vector<int64_t> keyFrames;
     };
 
     enum class Result {
@@ -131,6 +134,16 @@ public:
     void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
     // The automatic piece count: one piece per place of the budget, as far as the GOPs go.
     static int automaticPieces(int64_t frames, int gop, const Platform::RunBudget &budget);
+    // Where pieces pieces of frames start (frame 0 first), each on a multiple of gop: evenly
+    // split, each start then moved by up to a quarter piece where the frames its decoder
+    // reads before it (back to the key frame at or before it, of keyFrames; see Title) and
+    // the frames it moved are fewest. Without key frames, the even split.
+    static std::vector<int64_t> pieceStartsFor(
+        int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames);
+    // The output frames (of frameSeconds each) at which the key frames at times (microseconds
+    // of the title) are shown, ascending.
+    static std::vector<int64_t> framesOfKeyTimes(
+        const std::vector<int64_t> &times, double frameSeconds);
     // The pieces' start level after the first, as a fraction of the buffer (kJoinLevel).
     void setJoinLevel(double fraction) { m_joinLevel = fraction; }
     // Called on the caller's thread with the done fraction (0..1) now and then.
