@@ -301,14 +301,19 @@ bool LMFFMovieFileOutput::copyAudioMedia(LMFFMedia *media)
     return stream && copyOutputStream(stream->stream());
 }
 
-bool LMFFMovieFileOutput::startOutput()
+void LMFFMovieFileOutput::prepareConverters()
 {
-    if (!m_formatContext || m_started)
-        return false;
     if (m_audioStream && m_audioCodec)
         m_resample->convertFormat(m_audioInputFormat, outputAudioFormat());
     if (m_videoStream && m_videoCodec)
         m_videoConverter->setOutputFormat(outputVideoFormat());
+}
+
+bool LMFFMovieFileOutput::startOutput()
+{
+    if (!m_formatContext || m_started)
+        return false;
+    prepareConverters();
     m_file = LMFFOutputContext::openFile(m_formatContext.get(), m_path);
     m_started = m_file != nullptr;
     return m_started;
@@ -318,10 +323,7 @@ bool LMFFMovieFileOutput::startPackets(PacketSink sink)
 {
     if (!m_formatContext || m_started || !sink || m_formatContext->nb_streams == 0)
         return false;
-    if (m_audioStream && m_audioCodec)
-        m_resample->convertFormat(m_audioInputFormat, outputAudioFormat());
-    if (m_videoStream && m_videoCodec)
-        m_videoConverter->setOutputFormat(outputVideoFormat());
+    prepareConverters();
     m_sink = std::move(sink);
     m_sinkRefused = false;
     m_started = true;
@@ -826,17 +828,13 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
             m_sinkRefused = true;
             return false;
         }
-        if (stream == m_videoStream)
-            ++m_videoPackets;
-        else if (stream == m_audioStream)
-            ++m_audioPackets;
-        return true;
+    } else {
+        if (!LMFFOutputContext::writePacket(
+                m_formatContext.get(), packet, stream, m_path, m_writeError))
+            return false;
+        if (m_writeError != 0) // refused by the muxer: lost, not written
+            return true;
     }
-    if (!LMFFOutputContext::writePacket(
-            m_formatContext.get(), packet, stream, m_path, m_writeError))
-        return false;
-    if (m_writeError != 0) // refused by the muxer: lost, not written
-        return true;
     if (stream == m_videoStream)
         ++m_videoPackets;
     else if (stream == m_audioStream)

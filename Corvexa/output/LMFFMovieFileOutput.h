@@ -196,6 +196,8 @@ public:
 
 private:
     bool createMovieOutput();
+    // The sample and picture converters set to the encoders' formats, before the first write.
+    void prepareConverters();
     AVStream *openOutputStream(int codecId, LMFFCodecContextPtr &context,
         const std::function<void(AVCodecContext *, AVStream *)> &block);
     AVCodecContext *codecOf(const AVStream *stream) const;
