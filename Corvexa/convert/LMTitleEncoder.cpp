@@ -7,6 +7,7 @@
 #include "output/LMFFMovieFileOutput.h"
 #include "output/LMMPEG2SegmentEncoder.h"
 #include "output/LMPacketSpool.h"
+#include "source/LMFFMedia.h"
 #include "source/LMMediaSource.h"
 #include "timeline/LMFFMovie.h"
 #include "timeline/PlayableMovie.h"
@@ -25,6 +26,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -35,6 +37,8 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr double kEncodeShare = 0.9;
 // Frames muxed between progress reports and cancel checks while a piece's packets are at hand.
 constexpr int64_t kReportFrames = 32;
+// The frame a title's last sound packets are muxed after: the end.
+constexpr int64_t kSoundAtEnd = INT64_MAX;
 
 // A movie's pictures through the engine's frame pipeline.
 LMTitleEncoder::Pictures picturesOfMovie(
@@ -143,6 +147,49 @@ int LMTitleEncoder::automaticCount(int gop) const
     return automaticPieces(m_frames, gop, Platform::RunBudget());
 }
 
+std::vector<int64_t> LMTitleEncoder::pieceStartsFor(
+    int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames)
+{
+    const int64_t gops = gop > 0 ? (frames + gop - 1) / gop : 1;
+    // Frames a decoder sought to frame f decodes before it: back to the key frame at or before.
+    const auto before = [&keyFrames](int64_t f) {
+        const auto after = std::upper_bound(keyFrames.begin(), keyFrames.end(), f);
+        return after == keyFrames.begin() ? f : f - *std::prev(after);
+    };
+    std::vector<int64_t> starts { 0 };
+    const int64_t slack = keyFrames.empty() ? 0 : gops / std::max(pieces, 1) / 4;
+    for (int j = 1; j < pieces; ++j) {
+        const int64_t even = gops * j / pieces;
+        // A start moved by d frames lengthens a piece by d; one sought d frames after a key
+        // frame decodes d frames more: the start with the least of both, the even one first.
+        const auto cost = [&](int64_t g) { return before(g * gop) + std::abs(g - even) * gop; };
+        int64_t best = even;
+        for (int64_t g = std::max<int64_t>(even - slack, 1); g <= even + slack && g < gops; ++g) {
+            if (cost(g) < cost(best)
+                || (cost(g) == cost(best) && std::abs(g - even) < std::abs(best - even)))
+                best = g;
+        }
+        starts.push_back(std::min<int64_t>(frames, gop * best));
+    }
+    return starts;
+}
+
+std::vector<int64_t> LMTitleEncoder::framesOfKeyTimes(
+    const std::vector<int64_t> &times, double frameSeconds)
+{
+    // The first frame whose time is at or after the key frame's: a seek to that frame's time
+    // lands on this key frame. The times are rounded to microseconds: within a few of a
+    // frame's time is at it.
+    constexpr double kRounding = 3e-6; // seconds
+    std::vector<int64_t> frames;
+    for (const int64_t time : times)
+        if (time >= 0)
+            frames.push_back(int64_t(std::ceil((double(time) / 1e6 - kRounding) / frameSeconds)));
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
+
 void LMTitleEncoder::cancel()
 {
     m_cancel = true;
@@ -191,6 +238,9 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
     if (!dvd || !video)
         pieces = 1;
     if (pieces > 1) {
+        if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(m_movie))
+            if (const std::shared_ptr<LMFFMedia> media = decoded->videoMedia())
+                m_title.keyFrames = framesOfKeyTimes(media->videoKeyFrameTimes(), frameSeconds);
         // The sound's movie reads no pictures.
         m_movie->setDisableVideo(true);
         return encodePieces(pieces, audio);
@@ -283,13 +333,20 @@ struct LMTitleEncoder::PieceRun
     // encoding the next piece again.
     double level = 0;
     int64_t muxed = 0; // frames
-    bool audioOpen = false;
-    int64_t samplesWritten = 0;
+    // The title's sound, encoded on its own thread into its spool; each packet's pos is the
+    // frame it is muxed after (kSoundAtEnd: after the last).
+    std::unique_ptr<LMPacketSpool> soundSpool; // null: no sound stream
+    std::thread soundThread;
+    LMFFPacketPtr sound; // the next sound packet, read and not yet muxed when soundHeld
+    bool soundHeld = false;
+    bool soundEnded = false;
 
     // Every thread ends before the pieces go, on every way out.
     ~PieceRun()
     {
         stop = true;
+        if (soundThread.joinable())
+            soundThread.join();
         for (const auto &piece : pieces)
             if (piece->thread.joinable())
                 piece->thread.join();
@@ -378,31 +435,95 @@ void LMTitleEncoder::reportPieces(PieceRun &run)
         kEncodeShare * double(encoded) / total + (1.0 - kEncodeShare) * double(run.muxed) / total);
 }
 
-void LMTitleEncoder::writeSamplesTo(PieceRun &run, int64_t target)
+void LMTitleEncoder::encodeSound(PieceRun &run)
 {
-    if (!run.audioOpen)
-        return;
-    const int count = int(target - run.samplesWritten);
-    if (count <= 0)
-        return;
+    // The very blocks and encoder the writer had when it read the sound as it muxed each
+    // frame, so the packets are the same; each is tagged with the frame it follows.
+    Platform::nameThisThread(QStringLiteral("lm-sound"));
+    LMPacketSpool &spool = *run.soundSpool;
     const LMFFAudioFormat input = soundFormat();
+    const AVRational timeBase { 1, m_format.sample_rate };
+    int64_t after = 0;
+    LMFFMovieFileOutput encoder;
+    encoder.setPath(m_path);
+    encoder.setMovieFormat(m_format);
+    encoder.setAudioInputFormat(input);
+    bool complete = spool.isValid() && encoder.openAudio()
+        && encoder.startPackets([&](AVPacket *packet, AVStream *stream) {
+               av_packet_rescale_ts(packet, stream->time_base, timeBase);
+               packet->pos = after;
+               return spool.append(packet);
+           });
     const int channels = lm_get_channel_layout_nb_channels(input.channel_layout);
-    std::vector<float> samples(size_t(count) * channels, 0.0f);
-    if (m_movie && m_movie->hasAudio())
-        m_movie->readSample(samples.data(), samples.size(), 0, count);
-    else if (!m_movie && m_title.sound)
-        m_title.sound(samples.data(), count);
-    run.writer.writeSample(samples.data(), count);
-    run.samplesWritten = target;
+    std::vector<float> samples;
+    int64_t read = 0;
+    const auto encodeTo = [&](int64_t target) {
+        const int count = int(target - read);
+        if (count <= 0)
+            return;
+        samples.assign(size_t(count) * channels, 0.0f);
+        if (m_movie && m_movie->hasAudio())
+            m_movie->readSample(samples.data(), samples.size(), 0, count);
+        else if (!m_movie && m_title.sound)
+            m_title.sound(samples.data(), count);
+        encoder.writeSample(samples.data(), count);
+        read = target;
+    };
+    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+    for (int64_t frame = 1; complete && frame <= m_frames; ++frame) {
+        if (m_cancel.load() || run.stop.load()) {
+            complete = false;
+            break;
+        }
+        // The sound up to the end of that many frames, and never past the title's.
+        after = frame;
+        encodeTo(std::min<int64_t>(
+            m_samples, std::llround(double(frame) * frameSeconds * input.sample_rate)));
+    }
+    if (complete) {
+        after = kSoundAtEnd;
+        encodeTo(m_samples);
+        complete = encoder.stopOutput();
+    } else {
+        encoder.abandonOutput();
+    }
+    spool.finishAppending(complete);
 }
 
-void LMTitleEncoder::writeSoundTo(PieceRun &run, int64_t frame)
+bool LMTitleEncoder::muxSoundTo(PieceRun &run, int64_t frame)
 {
-    // The sound up to the end of that many frames, and never past the title's.
-    const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
-    writeSamplesTo(run,
-        std::min<int64_t>(
-            m_samples, std::llround(double(frame) * frameSeconds * soundFormat().sample_rate)));
+    if (!run.soundSpool)
+        return true;
+    AVStream *stream = run.writer.audioStream();
+    const AVRational timeBase { 1, m_format.sample_rate };
+    for (;;) {
+        if (!run.soundHeld) {
+            if (run.soundEnded)
+                return true;
+            const LMPacketSpool::Read read
+                = run.soundSpool->read(run.sound.get(), kProgressInterval);
+            if (read == LMPacketSpool::Read::Waiting) {
+                if (m_cancel.load() || run.stop.load())
+                    return false;
+                continue;
+            }
+            if (read == LMPacketSpool::Read::Failed)
+                return false;
+            if (read == LMPacketSpool::Read::End) {
+                run.soundEnded = true;
+                return true;
+            }
+            run.soundHeld = true;
+        }
+        AVPacket *packet = run.sound.get();
+        if (packet->pos > frame)
+            return true;
+        packet->pos = -1;
+        av_packet_rescale_ts(packet, timeBase, stream->time_base);
+        run.soundHeld = false;
+        if (!run.writer.writePacket(packet, stream))
+            return false;
+    }
 }
 
 bool LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
@@ -469,7 +590,8 @@ bool LMTitleEncoder::joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, 
             if (!writeJoinedPacket(run, index, packet.get(), last, stream))
                 return false;
             ++run.muxed;
-            writeSoundTo(run, run.muxed);
+            if (!muxSoundTo(run, run.muxed))
+                return false;
             if (run.muxed % kReportFrames == 0) {
                 reportPieces(run);
                 if (m_cancel.load())
@@ -503,21 +625,19 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     writer.setMovieFormat(m_format);
     writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
     const bool videoOpen = writer.openVideo();
-    run.audioOpen = audio && writer.openAudio();
+    const bool audioOpen = audio && writer.openAudio();
     if (!videoOpen || !writer.startOutput())
         return Result::CannotWrite;
     const int64_t bufferSize = writer.videoCodec()->rc_buffer_size;
     run.joinLevel = std::llround(double(bufferSize) * std::clamp(m_joinLevel, 0.0, 1.0));
 
-    // Whole GOPs, as even as they go.
+    // Whole GOPs, about even, starting near the sources' key frames.
     const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
-    const int64_t gops = (m_frames + gop - 1) / gop;
-    m_pieceStarts.clear();
+    m_pieceStarts = pieceStartsFor(m_frames, gop, pieces, m_title.keyFrames);
     for (int j = 0; j < pieces; ++j) {
         auto piece = std::make_unique<Piece>();
-        piece->first = std::min<int64_t>(m_frames, gop * (gops * j / pieces));
-        piece->end = std::min<int64_t>(m_frames, gop * (gops * (j + 1) / pieces));
-        m_pieceStarts.push_back(piece->first);
+        piece->first = m_pieceStarts[size_t(j)];
+        piece->end = j + 1 < pieces ? m_pieceStarts[size_t(j) + 1] : m_frames;
         run.pieces.push_back(std::move(piece));
     }
     // A piece of a run's budget gets the cores of one place; a title of its own the cores
@@ -525,6 +645,15 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     run.threads = run.budget ? run.budget->coresPerPlace()
                              : std::max(1, Platform::RunBudget::usableCores() / pieces);
     run.pictures = writer.outputVideoFormat();
+    if (audioOpen) {
+        run.soundSpool = std::make_unique<LMPacketSpool>(QStringLiteral("%1.sound").arg(m_path));
+        run.sound.reset(av_packet_alloc());
+        if (!run.sound) {
+            writer.abandonOutput();
+            return Result::Failed;
+        }
+        run.soundThread = std::thread([this, &run] { encodeSound(run); });
+    }
     for (int j = 0; j < pieces; ++j) {
         if (!startPiece(run, j, run.joinLevel, j == 0 ? std::move(first) : takePlace(run))) {
             run.stop = true;
@@ -554,7 +683,11 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
         writer.abandonOutput();
         return m_cancel.load() ? Result::Cancelled : Result::Failed;
     }
-    writeSamplesTo(run, m_samples);
+    if (!muxSoundTo(run, kSoundAtEnd)) {
+        run.stop = true;
+        writer.abandonOutput();
+        return m_cancel.load() ? Result::Cancelled : Result::Failed;
+    }
     if (!writer.stopOutput())
         return Result::Failed;
     reportProgress(1.0);

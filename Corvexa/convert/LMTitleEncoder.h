@@ -7,9 +7,10 @@
 // own decoder, sought to the run's start, and edit pipeline), converter and MPEG-2 encoder
 // (LMMPEG2SegmentEncoder), whose packets wait in a spool beside the output
 // (LMPacketSpool). The calling thread writes the pieces in order, each one from the
-// moment those before it are written (following it while it is still being encoded), with
-// the title's sound, read and encoded once over the whole title, into the one program
-// stream.
+// moment those before it are written (following it while it is still being encoded), into
+// the one program stream, with the title's sound: read and encoded once over the whole
+// title, on a thread of its own while the pieces encode, into a spool of its own, and muxed
+// where the writer would have put it had it encoded the sound as it muxed each frame.
 //
 // Joins. Every piece opens with a sequence header, a closed GOP and an I picture at a
 // multiple of the GOP length; presentation times and GOP time codes come from the global
@@ -21,13 +22,14 @@
 // in) has its successor stopped and encoded again from the level it really left.
 //
 // Threads: one per piece, named "lm-piece" (each with its movie's decode queue and the
-// frame pipeline's convert and sink queues), started and joined by encode. With a run's
-// budget, encode takes one of its places for each piece in turn (the first before the
-// writer is opened), before that piece's pictures (its sources) and encoder are made, and
-// the piece's thread gives both back when it ends: what is open at once follows the places,
-// not the pieces of all titles. The writing starts once every piece has begun. The counters
-// read across the threads are atomics, and a piece's packets reach the writer only through
-// its spool.
+// frame pipeline's convert and sink queues), and one for the sound, named "lm-sound"
+// (outside the budget's places: it takes a fraction of one core), started and joined by
+// encode. With a run's budget, encode takes one of its places for each piece in turn (the
+// first before the writer is opened), before that piece's pictures (its sources) and
+// encoder are made, and the piece's thread gives both back when it ends: what is open at
+// once follows the places, not the pieces of all titles. The writing starts once every piece has
+// begun. The counters read across the threads are atomics, and a piece's packets reach the writer
+// only through its spool.
 //
 // Progress and cancel span all pieces; a cancelled or failed run leaves neither the
 // output nor any spool behind (an existing file at the path stays as it was).
@@ -75,7 +77,8 @@ public:
     using Pictures = std::function<bool(int64_t first, int64_t end, const LMFFVideoFormat &format,
         const LMTitleFramePipeline::Sink &sink, const std::function<bool()> &cancelled)>;
     // The next count sample frames of the title's sound, in soundFormat(), into samples
-    // (count x channels floats, silence already); on the caller's thread, in order.
+    // (count x channels floats, silence already); in order, on the sound's thread while the
+    // caller's thread makes the pieces' pictures.
     using Sound = std::function<void(float *samples, int count)>;
     struct Title
     {
@@ -86,6 +89,9 @@ public:
         // function stops the run (NoMovie) with nothing written.
         std::function<Pictures(int64_t first, int64_t end)> pictures;
         Sound sound; // empty: silence
+        // Frames of the output grid whose pictures a decoder reaches from a seek without
+        // decoding earlier ones (its sources' key frames), ascending; empty: not known.
+        std::vector<int64_t> keyFrames;
     };
 
     enum class Result {
@@ -128,6 +134,16 @@ public:
     void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
     // The automatic piece count: one piece per place of the budget, as far as the GOPs go.
     static int automaticPieces(int64_t frames, int gop, const Platform::RunBudget &budget);
+    // Where pieces pieces of frames start (frame 0 first), each on a multiple of gop: evenly
+    // split, each start then moved by up to a quarter piece where the frames its decoder
+    // reads before it (back to the key frame at or before it, of keyFrames; see Title) and
+    // the frames it moved are fewest. Without key frames, the even split.
+    static std::vector<int64_t> pieceStartsFor(
+        int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames);
+    // The output frames (of frameSeconds each) at which the key frames at times (microseconds
+    // of the title) are shown, ascending.
+    static std::vector<int64_t> framesOfKeyTimes(
+        const std::vector<int64_t> &times, double frameSeconds);
     // The pieces' start level after the first, as a fraction of the buffer (kJoinLevel).
     void setJoinLevel(double fraction) { m_joinLevel = fraction; }
     // Called on the caller's thread with the done fraction (0..1) now and then.
@@ -167,9 +183,11 @@ private:
     // the sound along; false when it failed or the run was cancelled.
     bool joinPiece(PieceRun &run, int index, LMFFPacketPtr &packet, LMFFPacketPtr &next);
     bool writeJoinedPacket(PieceRun &run, int index, AVPacket *packet, bool last, AVStream *stream);
-    // The sound up to that sample frame, or up to the end of that many frames.
-    void writeSamplesTo(PieceRun &run, int64_t target);
-    void writeSoundTo(PieceRun &run, int64_t frame);
+    // On the sound's thread: the title's sound read and encoded into the run's sound spool.
+    void encodeSound(PieceRun &run);
+    // The sound packets that follow that many frames into the file; false when the sound
+    // failed or the run was cancelled.
+    bool muxSoundTo(PieceRun &run, int64_t frame);
     void reportPieces(PieceRun &run);
     void reportProgress(double done);
 

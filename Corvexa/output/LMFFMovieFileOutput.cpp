@@ -301,17 +301,33 @@ bool LMFFMovieFileOutput::copyAudioMedia(LMFFMedia *media)
     return stream && copyOutputStream(stream->stream());
 }
 
-bool LMFFMovieFileOutput::startOutput()
+void LMFFMovieFileOutput::prepareConverters()
 {
-    if (!m_formatContext || m_started)
-        return false;
     if (m_audioStream && m_audioCodec)
         m_resample->convertFormat(m_audioInputFormat, outputAudioFormat());
     if (m_videoStream && m_videoCodec)
         m_videoConverter->setOutputFormat(outputVideoFormat());
+}
+
+bool LMFFMovieFileOutput::startOutput()
+{
+    if (!m_formatContext || m_started)
+        return false;
+    prepareConverters();
     m_file = LMFFOutputContext::openFile(m_formatContext.get(), m_path);
     m_started = m_file != nullptr;
     return m_started;
+}
+
+bool LMFFMovieFileOutput::startPackets(PacketSink sink)
+{
+    if (!m_formatContext || m_started || !sink || m_formatContext->nb_streams == 0)
+        return false;
+    prepareConverters();
+    m_sink = std::move(sink);
+    m_sinkRefused = false;
+    m_started = true;
+    return true;
 }
 
 bool LMFFMovieFileOutput::writeSilentFrame(int queued)
@@ -408,13 +424,22 @@ bool LMFFMovieFileOutput::finish(bool keep)
         }
         if (m_videoStream && !m_copy_video_stream)
             while (writeFrame(nullptr, m_videoStream)) { }
-        finished = LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
-        // An empty or unreadable input gives a header without content: not a movie.
-        if ((m_videoStream || m_audioStream) && m_videoPackets == 0 && m_audioPackets == 0) {
-            qCWarning(lcCorvexa, "%s: no video or audio packets were written; file removed",
-                qPrintable(m_path));
-            finished = false;
+        if (m_sink) {
+            finished = !m_sinkRefused;
+        } else {
+            finished = LMFFOutputContext::writeTrailer(m_formatContext.get(), m_path);
+            // An empty or unreadable input gives a header without content: not a movie.
+            if ((m_videoStream || m_audioStream) && m_videoPackets == 0 && m_audioPackets == 0) {
+                qCWarning(lcCorvexa, "%s: no video or audio packets were written; file removed",
+                    qPrintable(m_path));
+                finished = false;
+            }
         }
+    }
+    if (m_sink) { // no file to close
+        m_sink = nullptr;
+        closeAll();
+        return finished;
     }
     finished = LMFFOutputContext::closeFile(m_formatContext.get(), std::move(m_file), finished);
     closeAll();
@@ -798,11 +823,18 @@ bool LMFFMovieFileOutput::writePacket(AVPacket *packet, AVStream *stream)
 {
     if (!packet || !stream || !m_started)
         return false;
-    if (!LMFFOutputContext::writePacket(
-            m_formatContext.get(), packet, stream, m_path, m_writeError))
-        return false;
-    if (m_writeError != 0) // refused by the muxer: lost, not written
-        return true;
+    if (m_sink) {
+        if (m_sinkRefused || !m_sink(packet, stream)) {
+            m_sinkRefused = true;
+            return false;
+        }
+    } else {
+        if (!LMFFOutputContext::writePacket(
+                m_formatContext.get(), packet, stream, m_path, m_writeError))
+            return false;
+        if (m_writeError != 0) // refused by the muxer: lost, not written
+            return true;
+    }
     if (stream == m_videoStream)
         ++m_videoPackets;
     else if (stream == m_audioStream)

@@ -12,6 +12,9 @@
 // (LMPendingOutputFile) and moved over it by stopOutput, so an existing file there is
 // replaced only by a finished one; the destructor runs stopOutput when the caller did not.
 //
+// Without a file (startPackets) the writer is an encoder alone: its packets go to the caller,
+// who muxes them into another writer's file.
+//
 // Threads: driven by one thread at a time. Encoder opening and closing hold LMGlobalLock.
 // Failures are return values (isVideoOpen, isAudioOpen, startOutput); failing FFmpeg calls
 // are logged.
@@ -84,6 +87,14 @@ public:
 
     // Opens the (temporary) file and writes the header; needs at least one stream.
     bool startOutput();
+    // Takes each packet the encoders give out, with its stream, in the stream's time base
+    // (the encoder's: no container set it); the sink copies what it keeps. False: the packet
+    // is lost, and so is the output.
+    using PacketSink = std::function<bool(AVPacket *packet, AVStream *stream)>;
+    // Starts without a file: the encoders' packets go to sink, not to a container, so that a
+    // stream can be encoded apart from the file it is muxed into. stopOutput drains the
+    // encoders into the sink and writes no trailer; it fails when the sink refused a packet.
+    bool startPackets(PacketSink sink);
     // Drains the encoders (queued samples short of one audio frame padded with silence to
     // a frame; encoded audio that ends before the video filled with silence to within half
     // an audio frame of its end), writes the trailer, closes codecs and file, and moves the file
@@ -185,6 +196,8 @@ public:
 
 private:
     bool createMovieOutput();
+    // The sample and picture converters set to the encoders' formats, before the first write.
+    void prepareConverters();
     AVStream *openOutputStream(int codecId, LMFFCodecContextPtr &context,
         const std::function<void(AVCodecContext *, AVStream *)> &block);
     AVCodecContext *codecOf(const AVStream *stream) const;
@@ -212,7 +225,9 @@ private:
     bool m_video_write_started = false;
     int64_t m_copiedVideoReorder = 0; // pts - dts of the last copied video packet that had both
     bool m_started = false;
-    std::unique_ptr<LMPendingOutputFile> m_file; // while started
+    std::unique_ptr<LMPendingOutputFile> m_file; // while started with a file
+    PacketSink m_sink; // while started without one
+    bool m_sinkRefused = false;
 
     QString m_path;
     LMFFMovieFileOutputFormat m_movieFormat;

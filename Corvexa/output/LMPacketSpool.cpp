@@ -16,6 +16,7 @@ struct Record
     int64_t pts;
     int64_t dts;
     int64_t duration;
+    int64_t pos;
     int32_t flags;
     int32_t size;
 };
@@ -47,7 +48,8 @@ bool LMPacketSpool::append(const AVPacket *packet)
 {
     if (!m_valid || !packet || packet->size < 0)
         return false;
-    const Record record { packet->pts, packet->dts, packet->duration, packet->flags, packet->size };
+    const Record record { packet->pts, packet->dts, packet->duration, packet->pos, packet->flags,
+        packet->size };
     // Flushed with each packet, so that the reader finds every record it is told of.
     const bool written
         = m_out.write(reinterpret_cast<const char *>(&record), sizeof record) == sizeof record
@@ -112,6 +114,7 @@ LMPacketSpool::Read LMPacketSpool::read(AVPacket *packet, std::chrono::milliseco
     packet->pts = record.pts;
     packet->dts = record.dts;
     packet->duration = record.duration;
+    packet->pos = record.pos;
     packet->flags = record.flags;
     return Read::Packet;
 }

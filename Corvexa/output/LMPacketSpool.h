@@ -39,8 +39,8 @@ public:
     LMPacketSpool &operator=(const LMPacketSpool &) = delete;
 
     bool isValid() const { return m_valid; }
-    // Keeps the packet's data, times, duration and flags; false when the file could not be
-    // written (the spool then ends incomplete).
+    // Keeps the packet's data, times, duration, position and flags; false when the file could
+    // not be written (the spool then ends incomplete).
     bool append(const AVPacket *packet);
     // Ends appending: complete when every packet is there, incomplete when the run that
     // made them stopped or failed.

@@ -286,6 +286,25 @@ int LMFFMedia::fileBitrate() const
     return context ? int(context->bit_rate) : 0;
 }
 
+std::vector<int64_t> LMFFMedia::videoKeyFrameTimes() const
+{
+    std::vector<int64_t> times;
+    const std::shared_ptr<LMFFMediaStream> video = videoStream();
+    AVStream *stream = video ? video->stream() : nullptr;
+    if (!stream)
+        return times;
+    const int count = avformat_index_get_entries_count(stream);
+    const int64_t start = start_time();
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry *entry = avformat_index_get_entry(stream, i);
+        if (entry && (entry->flags & AVINDEX_KEYFRAME) && entry->timestamp != AV_NOPTS_VALUE)
+            times.push_back(
+                av_rescale_q(entry->timestamp, stream->time_base, kMicroseconds) - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 int64_t LMFFMedia::start_time() const
 {
     return m_source ? m_source->start_time() : 0;

@@ -118,6 +118,10 @@ public:
     // The last of audios(), the first of videos(), the last of subtitles(); null when none.
     std::shared_ptr<LMFFMediaStream> audioStream() const;
     std::shared_ptr<LMFFMediaStream> videoStream() const;
+    // The times of videoStream()'s key frames the demuxer's index holds (where a seek lands
+    // and decoding starts), microseconds from the media's start, ascending; empty without
+    // video or an index (a demuxer that indexes only what it has read).
+    std::vector<int64_t> videoKeyFrameTimes() const;
     std::shared_ptr<LMFFMediaStream> subtitleStream() const;
     bool hasAudio() const;
     bool hasVideo() const; // false when disableVideo

@@ -7,6 +7,7 @@
 
 #include <files/FileManagerExtention.h>
 #include <image/LMCImagePool.h>
+#include <source/LMFFMedia.h>
 #include <threads/RunBudget.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMMovieExportScope.h>
@@ -52,6 +53,29 @@ int64_t VCTitlePieces::firstFrameFrom(int64_t time) const
 {
     const int64_t unit = int64_t(m_format.frameTime) * 1000000;
     return (time * m_format.framerate + unit - 1) / unit;
+}
+
+std::vector<int64_t> VCTitlePieces::keyFrames() const
+{
+    std::vector<int64_t> frames;
+    for (const Range &range : m_ranges) {
+        const auto decoded
+            = std::dynamic_pointer_cast<LMFFMovie>(range.sound ? range.sound->movie() : nullptr);
+        const std::shared_ptr<LMFFMedia> media = decoded ? decoded->videoMedia() : nullptr;
+        if (!media)
+            continue;
+        // On the title's time: the range's offset, less its trim.
+        std::vector<int64_t> times;
+        for (const int64_t time : media->videoKeyFrameTimes())
+            if (time >= range.clip->trimStart())
+                times.push_back(time - range.clip->trimStart() + range.offset);
+        const double frameSeconds = double(m_format.frameTime) / m_format.framerate;
+        for (const int64_t frame : LMTitleEncoder::framesOfKeyTimes(times, frameSeconds))
+            if (frame >= range.firstFrame && frame < range.endFrame)
+                frames.push_back(frame);
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
 }
 
 int64_t VCTitlePieces::sampleAt(int64_t time) const
@@ -120,6 +144,7 @@ bool VCTitlePieces::convert(int pieces)
     title.samples = sampleAt(m_duration);
     title.pictures = [this](int64_t first, int64_t end) { return picturesOf(first, end); };
     title.sound = [this](float *samples, int count) { readSound(samples, count); };
+    title.keyFrames = keyFrames();
     auto encoder = std::make_shared<LMTitleEncoder>(std::move(title), m_path, m_format);
     encoder->setPieces(pieces);
     encoder->setBudget(budget);

@@ -71,6 +71,9 @@ private:
         const Range &range, Copies &copies, int decoderThreads) const;
     // Every range's sound clip: a copy, or the clip itself when it cannot be copied.
     void makeSoundClips();
+    // The output frames that show a key frame of a range's source (read from the sound's
+    // copies, which nothing else uses yet), ascending.
+    std::vector<int64_t> keyFrames() const;
     int64_t frameTime(int64_t n) const;
     int64_t firstFrameFrom(int64_t time) const;
     int64_t sampleAt(int64_t time) const;

@@ -70,6 +70,15 @@ int audioPackets(const QString &path)
     return run.exitCode == 0 ? int(run.output.trimmed().split('\n').size()) : -1;
 }
 
+// Each audio packet's time and a hash of its bytes, as ffprobe reads them from the file.
+QByteArray audioPacketHashes(const QString &path)
+{
+    const ProgramResult run = runProgram("ffprobe",
+        { "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts,data_hash",
+            "-show_data_hash", "MD5", "-of", "csv=p=0", path });
+    return run.exitCode == 0 ? run.output : QByteArray();
+}
+
 int decodedFrames(const QString &path)
 {
     const ProgramResult run = runProgram("ffprobe",
@@ -151,6 +160,11 @@ TEST_P(LMTitleEncoderSegments, segmentedTitleMatchesTheSinglePipeline)
     const int packets = audioPackets(joined);
     EXPECT_EQ(packets, audioPackets(single));
     EXPECT_NEAR(packets * 0.032, double(many.frames) / rate, 0.032);
+    // Read in the same blocks by one encoder, though beside the pieces: the same packets at
+    // the same times, byte for byte.
+    const QByteArray hashes = audioPacketHashes(joined);
+    EXPECT_FALSE(hashes.isEmpty());
+    EXPECT_EQ(hashes, audioPacketHashes(single));
 
     // The buffer and GOP rules over the joins.
     VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
@@ -220,6 +234,45 @@ TEST(LMTitleEncoder, cancelLeavesNoSegmentBehind)
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(filesIn(folder), QStringList { "title.dvd" });
     EXPECT_EQ(readFile(output), QByteArray("an older title"));
+}
+
+// Pieces start on the GOP grid, about even; a start moves (by a quarter piece at most) to
+// just after a key frame of the sources where that saves more decoding than it lengthens a
+// piece; without key frames, or with one at every even start, the split is even.
+TEST(LMTitleEncoder, piecesStartNearTheSourcesKeyFrames)
+{
+    using Frames = std::vector<int64_t>;
+    const auto every = [](int64_t step, int64_t frames) {
+        Frames keys;
+        for (int64_t f = 0; f < frames; f += step)
+            keys.push_back(f);
+        return keys;
+    };
+    const struct
+    {
+        const char *name;
+        int64_t frames;
+        int pieces;
+        Frames keys;
+        Frames starts;
+    } cases[] = {
+        { "no key frames", 1800, 6, {}, { 0, 288, 594, 900, 1188, 1494 } },
+        { "a key frame on every GOP", 1800, 6, every(18, 1800), { 0, 288, 594, 900, 1188, 1494 } },
+        { "one just after the even start", 612, 2, { 0, 310 }, { 0, 324 } },
+        { "one too far from it", 612, 2, { 0, 400 }, { 0, 306 } },
+        { "every 250 frames", 1800, 6, every(250, 1800), { 0, 288, 594, 900, 1260, 1512 } },
+        { "one GOP a piece", 54, 3, every(250, 54), { 0, 18, 36 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LMTitleEncoder::pieceStartsFor(c.frames, 18, c.pieces, c.keys), c.starts);
+    }
+
+    // A key frame's time becomes the first frame shown at or after it.
+    const double ntsc = 1001.0 / 30000.0;
+    EXPECT_EQ(LMTitleEncoder::framesOfKeyTimes({ 16683333, 0, 8341667, 8341667, -5000 }, ntsc),
+        (Frames { 0, 250, 500 }));
+    EXPECT_EQ(LMTitleEncoder::framesOfKeyTimes({ 40001, 80010 }, 0.04), (Frames { 1, 3 }));
 }
 
 // With three cores or fewer the title takes the single pipeline; with more, one segment for

@@ -954,3 +954,71 @@ TEST(LMFFMovieFileOutput, aSubtitleFileWithoutEventsIsStillWritten)
     EXPECT_TRUE(writer.stopOutput());
     EXPECT_TRUE(QFileInfo::exists(srt));
 }
+
+// A writer started without a file is an encoder alone: the packets it hands out are the
+// ones it would have written into a file (the last partial frame and the drain included),
+// in the stream's time base, each following the one before; no file appears; a packet the
+// sink refuses fails the output.
+TEST(LMFFMovieFileOutput, aWriterWithoutAFileHandsOutThePacketsItWouldWrite)
+{
+    const QString folder = freshFolder(QStringLiteral("packets-only"));
+    // 2000 samples of a tone in blocks of one NTSC frame's samples and a remainder.
+    std::vector<float> tone(2 * 2000);
+    for (int i = 0; i < 2000; ++i)
+        tone[2 * i] = tone[2 * i + 1] = 0.4f * float(std::sin(2 * M_PI * 440 * i / 48000));
+    const auto open = [&](LMFFMovieFileOutput &writer, const QString &name) {
+        writer.setPath(folder + "/" + name);
+        writer.setMovieFormat(dvdFormat(false, 4.0f / 3.0f));
+        writer.setAudioInputFormat(input48k());
+        return writer.openAudio();
+    };
+    const auto feed = [&](LMFFMovieFileOutput &writer) {
+        for (int at = 0; at < 2000; at += 1601)
+            writer.writeSample(tone.data() + 2 * at, std::min(1601, 2000 - at));
+    };
+
+    LMFFMovieFileOutput file;
+    ASSERT_TRUE(open(file, "sound.ac3"));
+    ASSERT_TRUE(file.startOutput());
+    feed(file);
+    ASSERT_TRUE(file.stopOutput());
+
+    LMFFMovieFileOutput packets;
+    ASSERT_TRUE(open(packets, "packets.ac3"));
+    QByteArray data;
+    std::vector<int64_t> starts;
+    int64_t end = 0;
+    ASSERT_TRUE(packets.startPackets([&](AVPacket *packet, AVStream *stream) {
+        EXPECT_EQ(stream, packets.audioStream());
+        EXPECT_EQ(av_cmp_q(stream->time_base, AVRational { 1, 48000 }), 0);
+        data.append(reinterpret_cast<const char *>(packet->data), packet->size);
+        starts.push_back(packet->pts);
+        end = packet->pts + packet->duration;
+        return true;
+    }));
+    feed(packets);
+    ASSERT_TRUE(packets.stopOutput());
+    EXPECT_EQ(data, readFile(folder + "/sound.ac3"));
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1] - starts[0], 1536);
+    EXPECT_EQ(end - starts[0], 3072);
+    EXPECT_EQ(packets.audioPacketsWritten(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "sound.ac3" });
+
+    LMFFMovieFileOutput refused;
+    ASSERT_TRUE(open(refused, "refused.ac3"));
+    int offered = 0;
+    ASSERT_TRUE(refused.startPackets([&](AVPacket *, AVStream *) { return ++offered > 1; }));
+    feed(refused);
+    EXPECT_FALSE(refused.stopOutput());
+    EXPECT_EQ(offered, 1); // nothing is offered after a refusal
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "sound.ac3" });
+
+    // Without a stream or a sink there is nothing to start.
+    LMFFMovieFileOutput empty;
+    empty.setPath(folder + "/empty.ac3");
+    EXPECT_FALSE(empty.startPackets([](AVPacket *, AVStream *) { return true; }));
+    LMFFMovieFileOutput noSink;
+    ASSERT_TRUE(open(noSink, "nosink.ac3"));
+    EXPECT_FALSE(noSink.startPackets({}));
+}

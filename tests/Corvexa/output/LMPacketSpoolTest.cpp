@@ -27,6 +27,7 @@ LMFFPacketPtr packetOf(int index)
     std::memset(packet->data, index & 0xFF, size_t(packet->size));
     packet->pts = packet->dts = index;
     packet->duration = 1;
+    packet->pos = 1000 + index;
     packet->flags = index % 18 == 0 ? AV_PKT_FLAG_KEY : 0;
     return packet;
 }
@@ -65,6 +66,7 @@ TEST(LMPacketSpool, readsPacketsInOrderWhileTheyAreAppended)
             ASSERT_EQ(packet->size, 100 + read);
             EXPECT_EQ(packet->pts, read);
             EXPECT_EQ(packet->dts, read);
+            EXPECT_EQ(packet->pos, 1000 + read);
             EXPECT_EQ(packet->flags, read % 18 == 0 ? AV_PKT_FLAG_KEY : 0);
             EXPECT_EQ(packet->data[packet->size - 1], uint8_t(read & 0xFF));
             ++read;

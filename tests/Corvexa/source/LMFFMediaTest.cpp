@@ -727,3 +727,19 @@ TEST(LMFFMedia, musicLastsWhatItDecodesToWithoutTheEncodersDelayAndPadding)
         EXPECT_GT(energy, 100.0) << extension;
     }
 }
+
+// The key frames the demuxer's index holds, on the media's own time: an MP4 with one every
+// second lists them all; a file without video lists none.
+TEST(LMFFMedia, videoKeyFrameTimesComeFromTheIndex)
+{
+    const QString path = TestSupport::mediaFixture("keys-25-3s.mp4",
+        { "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "3", "-c:v", "libx264",
+            "-preset", "ultrafast", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0",
+            "-pix_fmt", "yuv420p" });
+    ASSERT_FALSE(path.isEmpty());
+    const std::vector<int64_t> times = openedMedia(path)->videoKeyFrameTimes();
+    ASSERT_EQ(times.size(), 3u);
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(double(times[i]), double(i) * 1e6, 1.0) << i;
+    EXPECT_TRUE(openedMedia(MediaFixtures::mp3())->videoKeyFrameTimes().empty());
+}
