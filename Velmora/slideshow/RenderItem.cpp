@@ -84,6 +84,32 @@ QStringList RenderItem::addPhotoPaths(const QStringList &paths)
     return refused;
 }
 
+std::shared_ptr<RenderItem> RenderItem::renderItemWithPhotoURLs(
+    const QList<QUrl> &urls, QStringList *refused)
+{
+    auto item = std::make_shared<RenderItem>();
+    const QStringList left = item->addPhotoURLs(urls);
+    if (refused)
+        *refused = left;
+    return item;
+}
+
+QStringList RenderItem::addPhotoURLs(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    QStringList refused;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+        else
+            refused << QStringLiteral("%1: not a local file")
+                           .arg(url.isEmpty() ? QStringLiteral("an empty URL")
+                                              : url.toDisplayString());
+    }
+    // The URLs that name no local file first, then the photos that cannot be read.
+    return refused + addPhotoPaths(paths);
+}
+
 void RenderItem::addPhotoItems(const PhotoList &items)
 {
     m_photoItems.modify([&](PhotoList &photos) {

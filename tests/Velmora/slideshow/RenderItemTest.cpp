@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <cmath>
 #include <limits>
 
@@ -184,6 +186,54 @@ TEST(RenderItem, SavingMakesBothSlideshowFolders)
     EXPECT_TRUE(slideshow->mtAryPhotoItems()[0]->strImagePath().startsWith(
         package + QStringLiteral("/slideshow-photo/Image-")));
     EXPECT_FALSE(slideshow->mtAryPhotoItems()[0]->originalCIImage().isNull());
+}
+
+TEST(RenderItem, PhotosGivenAsURLsAreReadFromTheirLocalFiles)
+{
+    const QString dir = TestSupport::freshFolder(QStringLiteral("render-urls"));
+    PhotoItem::updateAppTempPath(dir + QStringLiteral("/work"));
+    const QString wide
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-url-0.png"), 400, 300);
+    const QString tall
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-url-1.png"), 300, 400);
+    const QUrl web(QStringLiteral("https://example.com/velmora-photo-url-0.png"));
+    const QUrl gone = QUrl::fromLocalFile(dir + QStringLiteral("/not-there.png"));
+    struct Case
+    {
+        const char *what;
+        QList<QUrl> urls;
+        std::vector<QSizeF> photos; // the photos added, by their original sizes, in order
+        QStringList refused; // what each refusal begins with
+    };
+    const Case cases[] = {
+        { "two local files, in the order given",
+            { QUrl::fromLocalFile(tall), QUrl::fromLocalFile(wide) },
+            { { 300, 400 }, { 400, 300 } }, {} },
+        { "a URL that names no local file is not read as a path",
+            { web, QUrl::fromLocalFile(wide) }, { { 400, 300 } },
+            { web.toDisplayString() + QStringLiteral(": not a local file") } },
+        { "an empty URL", { QUrl() }, {}, { QStringLiteral("an empty URL: not a local file") } },
+        { "a local file that is not there", { gone }, {}, { gone.toLocalFile() } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList refused;
+        const auto item = RenderItem::renderItemWithPhotoURLs(c.urls, &refused);
+        ASSERT_TRUE(item);
+        const auto photos = item->mtAryPhotoItems();
+        ASSERT_EQ(photos.size(), c.photos.size());
+        for (size_t i = 0; i < photos.size(); ++i)
+            EXPECT_EQ(photos[i]->szOriginalSize(), c.photos[i]) << i;
+        ASSERT_EQ(refused.size(), c.refused.size());
+        for (qsizetype i = 0; i < refused.size(); ++i)
+            EXPECT_TRUE(refused[i].startsWith(c.refused[i])) << refused[i].toStdString();
+    }
+
+    // Adding to a slideshow appends after its photos.
+    auto slideshow = RenderItem::renderItemWithPhotoPaths({ wide });
+    EXPECT_TRUE(slideshow->addPhotoURLs({ QUrl::fromLocalFile(tall) }).isEmpty());
+    ASSERT_EQ(slideshow->mtAryPhotoItems().size(), 2u);
+    EXPECT_EQ(slideshow->mtAryPhotoItems()[1]->szOriginalSize(), QSizeF(300, 400));
 }
 
 } // namespace
