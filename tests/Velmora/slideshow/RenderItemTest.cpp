@@ -1,5 +1,6 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/ProjectFileNames.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderController.h>
@@ -234,6 +235,25 @@ TEST(RenderItem, PhotosGivenAsURLsAreReadFromTheirLocalFiles)
     EXPECT_TRUE(slideshow->addPhotoURLs({ QUrl::fromLocalFile(tall) }).isEmpty());
     ASSERT_EQ(slideshow->mtAryPhotoItems().size(), 2u);
     EXPECT_EQ(slideshow->mtAryPhotoItems()[1]->szOriginalSize(), QSizeF(300, 400));
+}
+
+TEST(RenderItem, OpeningPointsEveryCopyIntoThePackageEvenWhenItIsMissing)
+{
+    auto slideshow = slideshowOf(2);
+    slideshow->mtAryPhotoItems()[0]->setStrSavedName(QStringLiteral("Image-17"));
+    slideshow->mtAryPhotoItems()[0]->setStrImagePath(QStringLiteral("/tmp/work/1.jpg"));
+    slideshow->mtAryPhotoItems()[1]->setStrSavedName(QStringLiteral("../Image-18")); // not ours
+    auto music = std::make_shared<MediaItem>();
+    music->setItemPathName(ProjectFileNames::musicCopyName(QStringLiteral("/m/song.mp3")));
+    music->setPath(QStringLiteral("/m/song.mp3"));
+    slideshow->setAudioItems({ music });
+
+    const QString package = QStringLiteral("/nowhere/disc.package");
+    slideshow->loadSourceAtPath(package);
+    EXPECT_EQ(slideshow->mtAryPhotoItems()[0]->strImagePath(),
+        package + QStringLiteral("/slideshow-photo/Image-17"));
+    EXPECT_TRUE(slideshow->mtAryPhotoItems()[1]->strImagePath().isEmpty());
+    EXPECT_EQ(music->path(), package + QStringLiteral("/slideshow-audio/") + music->itemPathName());
 }
 
 } // namespace
