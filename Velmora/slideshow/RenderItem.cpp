@@ -112,10 +112,16 @@ QStringList RenderItem::addPhotoURLs(const QList<QUrl> &urls)
 
 void RenderItem::addPhotoItems(const PhotoList &items)
 {
+    const bool keep = bKeepStandardRatio();
     m_photoItems.modify([&](PhotoList &photos) {
-        for (const auto &item : items)
-            if (item)
-                photos.push_back(item);
+        for (const auto &item : items) {
+            if (!item)
+                continue;
+            // The slideshow's flag wins over the photo's own, for photos added later too, so
+            // that they are prepared as they will be after the project is opened again.
+            item->setBKeepStandardRatio(keep);
+            photos.push_back(item);
+        }
     });
 }
 
@@ -263,6 +269,8 @@ RenderItem::PhotoList RenderItem::mtAryPhotoItems() const
 void RenderItem::setMtAryPhotoItems(PhotoList items)
 {
     std::erase(items, nullptr);
+    for (const auto &photo : items)
+        photo->setBKeepStandardRatio(bKeepStandardRatio());
     m_photoItems.set(std::move(items));
 }
 

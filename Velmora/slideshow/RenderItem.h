@@ -55,6 +55,8 @@ public:
     static std::shared_ptr<RenderItem> renderItemWithPhotoURLs(
         const QList<QUrl> &urls, QStringList *refused = nullptr);
     QStringList addPhotoURLs(const QList<QUrl> &urls);
+    // Appends the photos, each given the slideshow's bKeepStandardRatio (as setMtAryPhotoItems
+    // does).
     void addPhotoItems(const PhotoList &items);
     void slideshowMergeFrom(const Platform::ValueMap &information);
 

@@ -256,4 +256,63 @@ TEST(RenderItem, OpeningPointsEveryCopyIntoThePackageEvenWhenItIsMissing)
     EXPECT_EQ(music->path(), package + QStringLiteral("/slideshow-audio/") + music->itemPathName());
 }
 
+// A photo added to a slideshow is prepared as the slideshow says, before and after the project
+// is opened again: the slideshow's flag wins over the photo's own.
+TEST(RenderItem, PhotosAddedLaterTakeTheSlideshowsFlag)
+{
+    PhotoItem::updateAppTempPath(TestSupport::freshFolder(QStringLiteral("render-flag/work")));
+    // A 16:9 photo: fitted into the 4:3 box it has black bands, cut to fill it none.
+    const QString wide
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-flag.png"), 640, 360);
+    enum class Way { AddPaths, AddItems, SetList };
+    struct Case
+    {
+        const char *what;
+        Way way;
+        bool keep;
+    };
+    const Case cases[] = {
+        { "added by path to a slideshow that cuts", Way::AddPaths, false },
+        { "added as items to a slideshow that cuts", Way::AddItems, false },
+        { "given as the list of a slideshow that cuts", Way::SetList, false },
+        { "added by path to a slideshow that fits", Way::AddPaths, true },
+        { "added as items to a slideshow that fits", Way::AddItems, true },
+    };
+    const auto hasBands = [](const std::shared_ptr<PhotoItem> &photo) {
+        const auto picture = photo->slideshowCIImageInSize({ 960, 540 });
+        const QImage drawn = picture.render(picture.extent());
+        return drawn.pixelColor(480, 4) == QColor(Qt::black);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto slideshow = RenderItem::renderItemWithPhotoPaths({ wide });
+        slideshow->setBKeepStandardRatio(c.keep);
+        auto photo = PhotoItem::itemWithPhotoPath(wide);
+        ASSERT_TRUE(photo);
+        photo->setBKeepStandardRatio(!c.keep); // its own flag loses
+        switch (c.way) {
+        case Way::AddPaths:
+            slideshow->addPhotoPaths({ wide });
+            break;
+        case Way::AddItems:
+            slideshow->addPhotoItems({ photo });
+            break;
+        case Way::SetList:
+            slideshow->setMtAryPhotoItems({ slideshow->mtAryPhotoItems()[0], photo });
+            break;
+        }
+        ASSERT_EQ(slideshow->mtAryPhotoItems().size(), 2u);
+        const auto added = slideshow->mtAryPhotoItems()[1];
+        EXPECT_EQ(added->bKeepStandardRatio(), c.keep);
+        EXPECT_EQ(hasBands(added), c.keep);
+
+        const auto back = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+            Platform::KeyedArchiver::archivedData(Platform::Value(slideshow)))
+                              .toObject<RenderItem>();
+        ASSERT_TRUE(back);
+        back->mtAryPhotoItems()[1]->setStrImagePath(added->strImagePath());
+        EXPECT_EQ(hasBands(back->mtAryPhotoItems()[1]), hasBands(added));
+    }
+}
+
 } // namespace
