@@ -53,11 +53,11 @@ QSize pixelSize(const QSizeF &size)
 bool isUsable(const Platform::CIImage &image, const char *function)
 {
     if (image.isNull()) {
-        qCWarning(lcVelmora) << function << ": Image is nil";
+        qCWarning(lcVelmora).noquote() << QStringLiteral("%1: Image is nil").arg(function);
         return false;
     }
     if (image.extent().width() < 0.01 || image.extent().height() < 0.01) {
-        qCWarning(lcVelmora) << function << ": Imagesize isn't valid";
+        qCWarning(lcVelmora).noquote() << QStringLiteral("%1: Imagesize isn't valid").arg(function);
         return false;
     }
     return true;
@@ -154,6 +154,11 @@ QImage PhotoItem::thumbnailOfImage(const QImage &image, const QSizeF &box)
         return {};
     return image.scaled(pixelSize(thumbnailSize(QSizeF(image.size()), box)), Qt::IgnoreAspectRatio,
         Qt::SmoothTransformation);
+}
+
+QImage PhotoItem::resortableThumnbailOfMaxSize(const QSizeF &maxSize) const
+{
+    return thumbnailOfImage(imgThumbnail(), maxSize);
 }
 
 QSizeF PhotoItem::standardRatioBoxSize(double ratio, const QSizeF &displaySize)

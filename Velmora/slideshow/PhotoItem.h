@@ -46,6 +46,9 @@ public:
     // The size that covers a x b with the picture's proportions.
     static QSizeF thumbnailSize(const QSizeF &pictureSize, const QSizeF &box);
     static QImage thumbnailOfImage(const QImage &image, const QSizeF &box = QSizeF(80, 80));
+    // The photo's thumbnail for the sort grid: imgThumbnail covering maxSize with its
+    // proportions (thumbnailOfImage); null without a thumbnail.
+    QImage resortableThumnbailOfMaxSize(const QSizeF &maxSize) const;
     // The smallest box of ratio w / h (4/3) covering the display: ratio x Dh by Dh when the
     // ratio is above Dw / Dh, else Dw by Dw / ratio.
     static QSizeF standardRatioBoxSize(double ratio, const QSizeF &displaySize);

@@ -84,12 +84,44 @@ QStringList RenderItem::addPhotoPaths(const QStringList &paths)
     return refused;
 }
 
+std::shared_ptr<RenderItem> RenderItem::renderItemWithPhotoURLs(
+    const QList<QUrl> &urls, QStringList *refused)
+{
+    auto item = std::make_shared<RenderItem>();
+    const QStringList left = item->addPhotoURLs(urls);
+    if (refused)
+        *refused = left;
+    return item;
+}
+
+QStringList RenderItem::addPhotoURLs(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    QStringList refused;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+        else
+            refused << QStringLiteral("%1: not a local file")
+                           .arg(url.isEmpty() ? QStringLiteral("an empty URL")
+                                              : url.toDisplayString());
+    }
+    // The URLs that name no local file first, then the photos that cannot be read.
+    return refused + addPhotoPaths(paths);
+}
+
 void RenderItem::addPhotoItems(const PhotoList &items)
 {
+    const bool keep = bKeepStandardRatio();
     m_photoItems.modify([&](PhotoList &photos) {
-        for (const auto &item : items)
-            if (item)
-                photos.push_back(item);
+        for (const auto &item : items) {
+            if (!item)
+                continue;
+            // The slideshow's flag wins over the photo's own, for photos added later too, so
+            // that they are prepared as they will be after the project is opened again.
+            item->setBKeepStandardRatio(keep);
+            photos.push_back(item);
+        }
     });
 }
 
@@ -237,6 +269,8 @@ RenderItem::PhotoList RenderItem::mtAryPhotoItems() const
 void RenderItem::setMtAryPhotoItems(PhotoList items)
 {
     std::erase(items, nullptr);
+    for (const auto &photo : items)
+        photo->setBKeepStandardRatio(bKeepStandardRatio());
     m_photoItems.set(std::move(items));
 }
 

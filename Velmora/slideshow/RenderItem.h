@@ -6,8 +6,10 @@
 #include <archive/Value.h>
 #include <threads/Guarded.h>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <atomic>
 #include <memory>
@@ -48,6 +50,13 @@ public:
     // Appends a photo for every path that gives one, in order; returns the paths left out
     // ("path: reason"): unreadable pictures and photos whose working copy cannot be written.
     QStringList addPhotoPaths(const QStringList &paths);
+    // The same for file URLs (a drop's, a panel's): each local file's path; a URL that names
+    // no local file is left out ("url: not a local file") rather than read as a path.
+    static std::shared_ptr<RenderItem> renderItemWithPhotoURLs(
+        const QList<QUrl> &urls, QStringList *refused = nullptr);
+    QStringList addPhotoURLs(const QList<QUrl> &urls);
+    // Appends the photos, each given the slideshow's bKeepStandardRatio (as setMtAryPhotoItems
+    // does).
     void addPhotoItems(const PhotoList &items);
     void slideshowMergeFrom(const Platform::ValueMap &information);
 

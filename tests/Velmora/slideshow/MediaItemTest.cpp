@@ -134,3 +134,38 @@ TEST(MediaItem, ArchivesItsAttributesAndRefusesAForeignCopyName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaItem, ItsPictureIsAFrameNearTheStartFittedIntoAStripCard)
+{
+    struct Case
+    {
+        const char *what;
+        QString path;
+        QSize size; // empty: no picture
+        int frameNumber; // the frame shown (10 fps); -1: not checked
+    };
+    const Case cases[] = {
+        { "a short video: its middle", ProjectFixtures::numberedVideo(6), { 320, 240 }, 30 },
+        { "a long video: 5.5 s in", ProjectFixtures::numberedVideo(60), { 320, 240 }, 55 },
+        { "a large video: fitted into 480 x 320", ProjectFixtures::hdVideo(), { 480, 270 }, -1 },
+        { "sound alone: none", ProjectFixtures::audio(), {}, -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto item = MediaItem::itemWithPath(c.path);
+        ASSERT_TRUE(item);
+        const QImage picture = item->image();
+        if (c.size.isEmpty()) {
+            EXPECT_TRUE(picture.isNull());
+            continue;
+        }
+        EXPECT_EQ(picture.size(), c.size);
+        if (c.frameNumber >= 0) {
+            EXPECT_EQ(ProjectFixtures::numberShownBy(picture), c.frameNumber);
+        }
+    }
+}
+
+} // namespace

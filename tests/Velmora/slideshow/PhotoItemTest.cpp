@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
+#include <QPainter>
 #include <QStringList>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -265,6 +270,153 @@ TEST(PhotoItem, APhotoNeverSavesAsAnotherOne)
     const QString kept = second->strSavedName();
     EXPECT_EQ(second->saveSourceAtPath(folder).outcome, ProjectFileCopy::Outcome::Kept);
     EXPECT_EQ(second->strSavedName(), kept);
+}
+
+TEST(PhotoItem, TheSortGridsThumbnailCoversItsSizeWithTheThumbnailsProportions)
+{
+    struct Case
+    {
+        QSize thumbnail; // empty: the photo has none
+        QSizeF maxSize;
+        QSize expected;
+    };
+    const Case cases[] = {
+        { { 120, 80 }, { 160, 120 }, { 180, 120 } }, // wider than the box: its height
+        { { 80, 120 }, { 160, 120 }, { 160, 240 } }, // narrower: its width
+        { { 160, 120 }, { 80, 60 }, { 80, 60 } }, // the box's own proportions
+        { {}, { 160, 120 }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.thumbnail.width() << " x " << c.thumbnail.height());
+        PhotoItem photo;
+        if (!c.thumbnail.isEmpty()) {
+            QImage thumbnail(c.thumbnail, QImage::Format_RGB32);
+            thumbnail.fill(Qt::darkCyan);
+            photo.setImgThumbnail(thumbnail);
+        }
+        const QImage shown = photo.resortableThumnbailOfMaxSize(c.maxSize);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(shown.isNull());
+            continue;
+        }
+        EXPECT_EQ(shown.size(), c.expected);
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkCyan));
+    }
+}
+
+bool isNear(const QColor &actual, const QColor &expected)
+{
+    return std::abs(actual.red() - expected.red()) <= 24
+        && std::abs(actual.green() - expected.green()) <= 24
+        && std::abs(actual.blue() - expected.blue()) <= 24;
+}
+
+// The frame engine's picture of one photo, from its working copy: reduced for the display,
+// cropped, then fitted into the 4:3 box on black or cut to fill it.
+TEST(PhotoItem, APhotoIsReducedCroppedAndBroughtToTheFourByThreeBox)
+{
+    // A 16:9 working copy: a green band over its leftmost tenth, then red to the middle,
+    // then blue. Lossless, so only the scaling touches the colours.
+    const QString dir = TestSupport::freshFolder(QStringLiteral("photo-prepared"));
+    QImage copy(1600, 900, QImage::Format_RGB32);
+    {
+        QPainter painter(&copy);
+        painter.fillRect(0, 0, 160, 900, Qt::green);
+        painter.fillRect(160, 0, 640, 900, Qt::red);
+        painter.fillRect(800, 0, 800, 900, Qt::blue);
+    }
+    const QString path = dir + QStringLiteral("/working-copy.png");
+    ASSERT_TRUE(copy.save(path, "PNG"));
+
+    struct Probe
+    {
+        int x, y; // top row first
+        QColor colour;
+    };
+    struct Case
+    {
+        const char *what;
+        bool keepStandardRatio;
+        double cropCenterX, cropWidth; // the crop keeps the whole height
+        QRectF photoRect; // empty: the photo fills the box
+        std::vector<Probe> probes;
+    };
+    const QColor black(Qt::black), green(Qt::green), red(Qt::red), blue(Qt::blue);
+    const Case cases[] = {
+        { "fitted on black: bands above and below", true, 0.5, 1.0, QRectF(0, 90, 960, 540),
+            { { 480, 40, black }, { 480, 680, black }, { 40, 360, green }, { 300, 360, red },
+                { 700, 360, blue } } },
+        { "cut to fill: the sides go, the green band with them", false, 0.5, 1.0, QRectF(),
+            { { 4, 4, red }, { 4, 716, red }, { 300, 360, red }, { 956, 4, blue },
+                { 700, 716, blue } } },
+        { "cropped to its left fifth and fitted: bands at the sides", true, 0.1, 0.2,
+            QRectF(352, 0, 256, 720),
+            { { 100, 360, black }, { 860, 360, black }, { 400, 360, green }, { 560, 360, red },
+                { 400, 4, green }, { 560, 716, red } } },
+        { "cropped to its left fifth and cut", false, 0.1, 0.2, QRectF(),
+            { { 100, 4, green }, { 400, 716, green }, { 560, 4, red }, { 900, 716, red } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PhotoItem photo;
+        photo.setStrImagePath(path);
+        photo.setBKeepStandardRatio(c.keepStandardRatio);
+        photo.oCropItem()->setDCenterXRatio(c.cropCenterX);
+        photo.oCropItem()->setDWidthRatio(c.cropWidth);
+        const PhotoItem::SlideshowPicture picture = photo.slideshowPictureInSize({ 960, 540 });
+        ASSERT_FALSE(picture.image.isNull());
+        EXPECT_EQ(picture.image.extent(), QRectF(0, 0, 960, 720));
+        EXPECT_EQ(picture.photoRect, c.photoRect);
+        const QImage drawn = picture.image.render(picture.image.extent());
+        for (const Probe &p : c.probes)
+            EXPECT_TRUE(isNear(drawn.pixelColor(p.x, p.y), p.colour))
+                << p.x << ", " << p.y << ": " << drawn.pixelColor(p.x, p.y).name().toStdString();
+        EXPECT_EQ(photo.slideshowCIImageInSize({ 960, 540 }).extent(), picture.image.extent());
+    }
+
+    // A working copy that is gone gives no picture, and the first step to meet it says so.
+    const TestSupport::LogCapture log("velmora");
+    PhotoItem gone;
+    gone.setStrImagePath(dir + QStringLiteral("/not-there.jpg"));
+    EXPECT_TRUE(gone.originalCIImage().isNull());
+    EXPECT_TRUE(gone.slideshowCIImageInSize({ 960, 540 }).isNull());
+    EXPECT_TRUE(gone.slideshowPictureInSize({ 960, 540 }).photoRect.isEmpty());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("CropCIImage: Image is nil")))
+        << log.lines().join(QLatin1Char('|')).toStdString();
+
+    // Each step refuses a missing picture and one without area, with its own line.
+    const Platform::CIImage none;
+    const Platform::CIImage sliver
+        = Platform::CIImage::fromQImage(copy).cropped(QRectF(0, 0, 0.005, 900));
+    CropItem half;
+    half.setDWidthRatio(0.5);
+    struct Refusal
+    {
+        std::function<Platform::CIImage(const Platform::CIImage &)> step;
+        QString name;
+    };
+    const Refusal refusals[] = {
+        { [&](const Platform::CIImage &image) { return PhotoItem::cropCIImage(image, half); },
+            QStringLiteral("CropCIImage") },
+        { [](const Platform::CIImage &image) {
+             return PhotoItem::standardRatioCuttedCIImage(image, 4.0 / 3.0, { 960, 540 });
+         },
+            QStringLiteral("standardRatioCuttedCIImage") },
+        { [](const Platform::CIImage &image) {
+             return PhotoItem::standardRatioFilledCIImage(
+                 image, { 0, 0, 0, 1 }, 4.0 / 3.0, { 960, 540 });
+         },
+            QStringLiteral("standardRatioFilledCIImage") },
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name.toStdString());
+        const TestSupport::LogCapture lines("velmora");
+        EXPECT_TRUE(r.step(none).isNull());
+        EXPECT_TRUE(r.step(sliver).isNull());
+        EXPECT_EQ(lines.lines(),
+            QStringList({ r.name + QStringLiteral(": Image is nil"),
+                r.name + QStringLiteral(": Imagesize isn't valid") }));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "slideshow/TolvaneRenderer.h"
 #include "support/SlideshowFixtures.h"
 
+#include <composition/SharpenLuminance.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -297,4 +299,47 @@ TEST(HostileInput, UnreadableSlideshowTemplatesAreSkippedWithinBounds)
                      ->imgThumbnail()
                      .isNull());
     EXPECT_EQ(TestSupport::treeOf(plugin), before);
+}
+
+TEST(SlideshowRenderer, framesAreSharpenedAtTheRenderersSharpnessUnlessItIsTurnedOff)
+{
+    const RenderController library(SlideshowFixtures::shippedPlugin());
+    const auto information = library.informationOfName("Cube New.qtz");
+    ASSERT_TRUE(information);
+    const QSizeF size(160, 120);
+    const auto renderer = library.slideshowRendererWithInformation(
+        withSize(*information, size.width(), size.height()));
+    ASSERT_TRUE(renderer);
+    QVariantList photos;
+    for (int j = 0; j < 2; ++j)
+        photos << QVariantMap { { "Image",
+            QVariant::fromValue(
+                SlideshowFixtures::photoSource(SlideshowFixtures::samplePhoto(j))(size).image) } };
+    ASSERT_TRUE(renderer->setValueForInputKey(photos, "Images"));
+
+    const QImage sharpened = SlideshowFixtures::pictureOf(renderer->snapshotCIImageAtTime(1.0));
+    renderer->setBBeSharpen(false);
+    const QImage plain = SlideshowFixtures::pictureOf(renderer->snapshotCIImageAtTime(1.0));
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_DOUBLE_EQ(renderer->valueForInputKey("Time").toDouble(), 1.0);
+    // The photo's detail is sharpened, by the filter at 0.4 over the plain frame.
+    EXPECT_GT(SlideshowFixtures::largestDifference(sharpened, plain), 8);
+    const QImage expected = SlideshowFixtures::pictureOf(
+        Platform::SharpenLuminance::apply(Platform::CIImage::fromQImage(plain), 0.4, 1.69));
+    EXPECT_LE(SlideshowFixtures::largestDifference(sharpened, expected), 1);
+    // A sharpness of 0 leaves the frame as it is; the filter keeps no frame between calls.
+    renderer->setBBeSharpen(true);
+    renderer->setDSharpeness(0);
+    EXPECT_LE(SlideshowFixtures::largestDifference(
+                  SlideshowFixtures::pictureOf(renderer->snapshotCIImageAtTime(1.0)), plain),
+        1);
+    EXPECT_FALSE(renderer->oSharpenFilter()->value("inputImage").isValid());
+
+    const TestSupport::LogCapture log("velmora");
+    EXPECT_TRUE(renderer->sharpenImageOn({}).isNull());
+    EXPECT_TRUE(log.lines().contains("sharpenImageOn:Image is nil"));
+
+    renderer->clear();
+    for (const char *key : { "Time", "Images", "BackgroundImage" })
+        EXPECT_FALSE(renderer->valueForInputKey(key).isValid()) << key;
 }

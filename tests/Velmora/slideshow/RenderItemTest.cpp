@@ -1,5 +1,6 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/ProjectFileNames.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/RenderController.h>
@@ -13,6 +14,8 @@
 #include <archive/KeyedUnarchiver.h>
 
 #include <gtest/gtest.h>
+
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -184,6 +187,132 @@ TEST(RenderItem, SavingMakesBothSlideshowFolders)
     EXPECT_TRUE(slideshow->mtAryPhotoItems()[0]->strImagePath().startsWith(
         package + QStringLiteral("/slideshow-photo/Image-")));
     EXPECT_FALSE(slideshow->mtAryPhotoItems()[0]->originalCIImage().isNull());
+}
+
+TEST(RenderItem, PhotosGivenAsURLsAreReadFromTheirLocalFiles)
+{
+    const QString dir = TestSupport::freshFolder(QStringLiteral("render-urls"));
+    PhotoItem::updateAppTempPath(dir + QStringLiteral("/work"));
+    const QString wide
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-url-0.png"), 400, 300);
+    const QString tall
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-url-1.png"), 300, 400);
+    const QUrl web(QStringLiteral("https://example.com/velmora-photo-url-0.png"));
+    const QUrl gone = QUrl::fromLocalFile(dir + QStringLiteral("/not-there.png"));
+    struct Case
+    {
+        const char *what;
+        QList<QUrl> urls;
+        std::vector<QSizeF> photos; // the photos added, by their original sizes, in order
+        QStringList refused; // what each refusal begins with
+    };
+    const Case cases[] = {
+        { "two local files, in the order given",
+            { QUrl::fromLocalFile(tall), QUrl::fromLocalFile(wide) },
+            { { 300, 400 }, { 400, 300 } }, {} },
+        { "a URL that names no local file is not read as a path",
+            { web, QUrl::fromLocalFile(wide) }, { { 400, 300 } },
+            { web.toDisplayString() + QStringLiteral(": not a local file") } },
+        { "an empty URL", { QUrl() }, {}, { QStringLiteral("an empty URL: not a local file") } },
+        { "a local file that is not there", { gone }, {}, { gone.toLocalFile() } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList refused;
+        const auto item = RenderItem::renderItemWithPhotoURLs(c.urls, &refused);
+        ASSERT_TRUE(item);
+        const auto photos = item->mtAryPhotoItems();
+        ASSERT_EQ(photos.size(), c.photos.size());
+        for (size_t i = 0; i < photos.size(); ++i)
+            EXPECT_EQ(photos[i]->szOriginalSize(), c.photos[i]) << i;
+        ASSERT_EQ(refused.size(), c.refused.size());
+        for (qsizetype i = 0; i < refused.size(); ++i)
+            EXPECT_TRUE(refused[i].startsWith(c.refused[i])) << refused[i].toStdString();
+    }
+
+    // Adding to a slideshow appends after its photos.
+    auto slideshow = RenderItem::renderItemWithPhotoPaths({ wide });
+    EXPECT_TRUE(slideshow->addPhotoURLs({ QUrl::fromLocalFile(tall) }).isEmpty());
+    ASSERT_EQ(slideshow->mtAryPhotoItems().size(), 2u);
+    EXPECT_EQ(slideshow->mtAryPhotoItems()[1]->szOriginalSize(), QSizeF(300, 400));
+}
+
+TEST(RenderItem, OpeningPointsEveryCopyIntoThePackageEvenWhenItIsMissing)
+{
+    auto slideshow = slideshowOf(2);
+    slideshow->mtAryPhotoItems()[0]->setStrSavedName(QStringLiteral("Image-17"));
+    slideshow->mtAryPhotoItems()[0]->setStrImagePath(QStringLiteral("/tmp/work/1.jpg"));
+    slideshow->mtAryPhotoItems()[1]->setStrSavedName(QStringLiteral("../Image-18")); // not ours
+    auto music = std::make_shared<MediaItem>();
+    music->setItemPathName(ProjectFileNames::musicCopyName(QStringLiteral("/m/song.mp3")));
+    music->setPath(QStringLiteral("/m/song.mp3"));
+    slideshow->setAudioItems({ music });
+
+    const QString package = QStringLiteral("/nowhere/disc.package");
+    slideshow->loadSourceAtPath(package);
+    EXPECT_EQ(slideshow->mtAryPhotoItems()[0]->strImagePath(),
+        package + QStringLiteral("/slideshow-photo/Image-17"));
+    EXPECT_TRUE(slideshow->mtAryPhotoItems()[1]->strImagePath().isEmpty());
+    EXPECT_EQ(music->path(), package + QStringLiteral("/slideshow-audio/") + music->itemPathName());
+}
+
+// A photo added to a slideshow is prepared as the slideshow says, before and after the project
+// is opened again: the slideshow's flag wins over the photo's own.
+TEST(RenderItem, PhotosAddedLaterTakeTheSlideshowsFlag)
+{
+    PhotoItem::updateAppTempPath(TestSupport::freshFolder(QStringLiteral("render-flag/work")));
+    // A 16:9 photo: fitted into the 4:3 box it has black bands, cut to fill it none.
+    const QString wide
+        = ProjectFixtures::picture(QStringLiteral("velmora-photo-flag.png"), 640, 360);
+    enum class Way { AddPaths, AddItems, SetList };
+    struct Case
+    {
+        const char *what;
+        Way way;
+        bool keep;
+    };
+    const Case cases[] = {
+        { "added by path to a slideshow that cuts", Way::AddPaths, false },
+        { "added as items to a slideshow that cuts", Way::AddItems, false },
+        { "given as the list of a slideshow that cuts", Way::SetList, false },
+        { "added by path to a slideshow that fits", Way::AddPaths, true },
+        { "added as items to a slideshow that fits", Way::AddItems, true },
+    };
+    const auto hasBands = [](const std::shared_ptr<PhotoItem> &photo) {
+        const auto picture = photo->slideshowCIImageInSize({ 960, 540 });
+        const QImage drawn = picture.render(picture.extent());
+        return drawn.pixelColor(480, 4) == QColor(Qt::black);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto slideshow = RenderItem::renderItemWithPhotoPaths({ wide });
+        slideshow->setBKeepStandardRatio(c.keep);
+        auto photo = PhotoItem::itemWithPhotoPath(wide);
+        ASSERT_TRUE(photo);
+        photo->setBKeepStandardRatio(!c.keep); // its own flag loses
+        switch (c.way) {
+        case Way::AddPaths:
+            slideshow->addPhotoPaths({ wide });
+            break;
+        case Way::AddItems:
+            slideshow->addPhotoItems({ photo });
+            break;
+        case Way::SetList:
+            slideshow->setMtAryPhotoItems({ slideshow->mtAryPhotoItems()[0], photo });
+            break;
+        }
+        ASSERT_EQ(slideshow->mtAryPhotoItems().size(), 2u);
+        const auto added = slideshow->mtAryPhotoItems()[1];
+        EXPECT_EQ(added->bKeepStandardRatio(), c.keep);
+        EXPECT_EQ(hasBands(added), c.keep);
+
+        const auto back = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+            Platform::KeyedArchiver::archivedData(Platform::Value(slideshow)))
+                              .toObject<RenderItem>();
+        ASSERT_TRUE(back);
+        back->mtAryPhotoItems()[1]->setStrImagePath(added->strImagePath());
+        EXPECT_EQ(hasBands(back->mtAryPhotoItems()[1]), hasBands(added));
+    }
 }
 
 } // namespace

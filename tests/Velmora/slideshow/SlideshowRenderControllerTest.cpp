@@ -574,3 +574,27 @@ TEST(SlideshowRenderController, aCardFramesThePhotoNotTheFillAroundIt)
         EXPECT_GT(photo, frame.width() * frame.height() / 5);
     }
 }
+
+TEST(SlideshowRenderController, theIndexCompositionCountsTheShownPhotos)
+{
+    struct Case
+    {
+        int photos;
+        int count; // one photo is shown twice
+    };
+    const Case cases[] = { { 0, 0 }, { 1, 2 }, { 2, 2 }, { 5, 5 } };
+    Engine engine(shipped());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.photos);
+        auto item = std::make_shared<RenderItem>();
+        RenderItem::PhotoList photos;
+        for (int i = 0; i < c.photos; ++i)
+            photos.push_back(std::make_shared<PhotoItem>());
+        item->setMtAryPhotoItems(photos);
+        engine.setupWith(item, small, 0);
+        ASSERT_TRUE(engine.oIndexsRenderer());
+        EXPECT_EQ(engine.oIndexsRenderer()->valueForInputKey("Count").toInt(), c.count);
+        EXPECT_EQ(engine.photoCount(), size_t(c.count));
+        EXPECT_EQ(engine.mtAryImageDics().size(), c.count);
+    }
+}
