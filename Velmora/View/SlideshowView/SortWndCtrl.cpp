@@ -113,14 +113,9 @@ bool SortWndCtrl::startResortingItems(Items &items, std::function<void()> change
             busy.startShowingBusyWindow(window);
             std::vector<QImage> images;
             images.reserve(snapshot.size());
-            for (const auto &photo : snapshot) {
-                const QImage thumbnail = photo ? photo->imgThumbnail() : QImage();
-                images.push_back(thumbnail.isNull()
-                        ? QImage()
-                        : thumbnail.scaled(
-                            PhotoItem::thumbnailSize(thumbnail.size(), kThumbnailSize).toSize(),
-                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            }
+            for (const auto &photo : snapshot)
+                images.push_back(
+                    photo ? photo->resortableThumnbailOfMaxSize(kThumbnailSize) : QImage());
             Platform::MainThread::perform(
                 [self, images] {
                     if (!self || !self->m_items)
