@@ -229,7 +229,9 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     connect(m_imageDurationPopBtn, &QComboBox::activated, this, [this](int index) {
         const bool custom = m_imageDurationPopBtn->itemText(index) == customTitle;
         m_customImageDuration->setVisible(custom);
-        if (!custom)
+        if (custom)
+            stop(); // the value stays until the field changes
+        else
             setImageDuration(m_imageDurationPopBtn->itemData(index).toDouble());
     });
     connect(m_customImageDuration, &QDoubleSpinBox::valueChanged, this,
@@ -237,7 +239,9 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     connect(m_transDurationPopBtn, &QComboBox::activated, this, [this](int index) {
         const bool custom = m_transDurationPopBtn->itemText(index) == customTitle;
         m_customTransDuration->setVisible(custom);
-        if (!custom)
+        if (custom)
+            stop();
+        else
             setRenderDuration(m_transDurationPopBtn->itemData(index).toDouble());
     });
     connect(m_customTransDuration, &QDoubleSpinBox::valueChanged, this,
@@ -413,6 +417,7 @@ void BackgroundPictureWindowController::reloadTableViewAndSelectionAfterImport()
     b_imageSourceHasChanged();
     if (!m_selectedImageItem && !m_multiSourceArray.empty())
         b_selectBackImageItem(nullptr);
+    flushDeleteCommand();
 }
 
 void BackgroundPictureWindowController::replaceMultiSourceArray(
@@ -432,6 +437,7 @@ void BackgroundPictureWindowController::b_selectBackImageItem(
     for (QWidget *cell : m_listView->cells())
         cell->update();
     m_listView->update();
+    flushDeleteCommand();
 }
 
 void BackgroundPictureWindowController::b_selectNextImageDataWhenDelete()
@@ -448,6 +454,7 @@ void BackgroundPictureWindowController::b_selectNextImageDataWhenDelete()
         m_selectedImageItem.reset();
     for (QWidget *cell : m_listView->cells())
         cell->update();
+    flushDeleteCommand();
 }
 
 void BackgroundPictureWindowController::b_imageSourceHasChanged()
@@ -459,7 +466,18 @@ void BackgroundPictureWindowController::b_imageSourceHasChanged()
 
 void BackgroundPictureWindowController::deleteSelectedPicture()
 {
-    m_listView->deleteSelectedItems();
+    if (validateDeleteCommand())
+        m_listView->deleteSelectedItems();
+}
+
+bool BackgroundPictureWindowController::validateDeleteCommand() const
+{
+    return m_selectedImageItem && !m_importing;
+}
+
+void BackgroundPictureWindowController::flushDeleteCommand()
+{
+    m_deletePicture->setEnabled(validateDeleteCommand());
 }
 
 void BackgroundPictureWindowController::play()
@@ -554,6 +572,7 @@ void BackgroundPictureWindowController::importImageDataFromFile(const QStringLis
     m_insertIndex = index;
     m_addPictures->setEnabled(false);
     m_listView->setEnabled(false);
+    flushDeleteCommand();
     using Items = std::vector<std::shared_ptr<BackPictureItem>>;
     MenuDialogWorker::run<Items>(
         this,
@@ -710,6 +729,7 @@ void BackgroundPictureWindowController::windowDidClose()
     m_multiSourceArray.clear();
     m_selectedImageItem.reset();
     reloadTableView();
+    flushDeleteCommand();
     ControllerFunction::displayMenuCanvas();
     MenuDialogFollowUps::setDocumentEdited();
     MenuDialogFollowUps::changeCapacityValue();

@@ -80,6 +80,8 @@ public:
     void setRenderName(const QString &name);
     // Deletes the selected picture; the selection moves to the next one.
     void deleteSelectedPicture();
+    // Whether the Delete command can run: a picture is selected and no import runs.
+    bool validateDeleteCommand() const;
     double totalPreviewTime() const;
     // The preview: plays the slideshow on a 0.05 s timer until its end; every change of a
     // setting or of the list stops it.
@@ -162,6 +164,7 @@ private:
     void reloadTableViewAndSelectionAfterImport();
     void updateBackPreviewImage();
     void flushPlayButton();
+    void flushDeleteCommand();
 
     std::shared_ptr<DVDResource> m_dvd;
     std::shared_ptr<DVDPage> m_page;

@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -61,23 +60,6 @@ void moveInto(QWidget *panel, QWidget *box)
         return;
     box->layout()->addWidget(panel);
     panel->show();
-}
-
-// Beside the parent window, kept on its screen.
-void placeBeside(QDialog *dialog, QWidget *parentWindow)
-{
-    if (!parentWindow)
-        return;
-    const QRect parent = parentWindow->frameGeometry();
-    QPoint at(parent.right() - dialog->width() - 20, parent.top() + 60);
-    if (const QScreen *screen = parentWindow->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(
-            std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
-        at.setY(
-            std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
-    }
-    dialog->move(at);
 }
 
 } // namespace
@@ -280,6 +262,7 @@ QWidget *TitleTextEditWindowController::buildImageTypeControls()
     auto *local = new QWidget(m_imageTabView);
     auto *localRow = new QHBoxLayout(local);
     m_localImageWell = new PictureWell(QStringLiteral("Picture"), QSize(96, 72), local);
+    m_localImageWell->setClearable(true); // "no picture" is a choice of its own
     auto *choose = new QPushButton(QStringLiteral("Choose…"), local);
     choose->setAccessibleName(QStringLiteral("Choose Picture"));
     localRow->addWidget(m_localImageWell);
@@ -302,6 +285,8 @@ QWidget *TitleTextEditWindowController::buildImageTypeControls()
     });
     connect(m_localImageWell, &PictureWell::pictureDropped, this,
         &TitleTextEditWindowController::localImageDragInAction);
+    connect(m_localImageWell, &PictureWell::pictureCleared, this,
+        [this] { localImageDragInAction(QImage()); });
     connect(choose, &QPushButton::clicked, this, [this] {
         QPointer<TitleTextEditWindowController> self(this);
         ImageFilePanel::open(
@@ -341,7 +326,7 @@ void TitleTextEditWindowController::editTitleItem(
 {
     updateWndSettingWhenEditTitleMedia(item);
     m_window->setWindowModality(Qt::ApplicationModal);
-    placeBeside(m_window, parentWindow);
+    MenuDialogControls::placeBeside(m_window, parentWindow);
     m_window->exec();
 }
 
@@ -350,7 +335,7 @@ void TitleTextEditWindowController::editStaticText(
 {
     loadStaticTextEditWindow(item);
     m_textEditWindow->setWindowModality(Qt::ApplicationModal);
-    placeBeside(m_textEditWindow, parentWindow);
+    MenuDialogControls::placeBeside(m_textEditWindow, parentWindow);
     m_textEditWindow->exec();
 }
 

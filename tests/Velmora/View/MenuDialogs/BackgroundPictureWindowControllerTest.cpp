@@ -457,6 +457,58 @@ TEST_F(BackgroundPictureWindow, ThePreviewPlaysToItsEndAndStopsOnAnyChange)
     EXPECT_TRUE(dialog->previewView()->isPreviewSelection());
 }
 
+TEST_F(BackgroundPictureWindow, ChoosingCustomStopsThePreviewAndKeepsTheValue)
+{
+    open(first);
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    struct Case
+    {
+        QComboBox *popup;
+        double (BackgroundPictureWindowController::*value)() const;
+    };
+    const Case cases[] = {
+        { dialog->imageDurationPopBtn(), &BackgroundPictureWindowController::everyImageDuration },
+        { dialog->transDurationPopBtn(), &BackgroundPictureWindowController::everyRenderDuration },
+    };
+    for (const Case &c : cases) {
+        const double before = (dialog->*c.value)();
+        dialog->play();
+        ASSERT_TRUE(dialog->isPlay());
+        choose(c.popup, "Custom");
+        EXPECT_FALSE(dialog->isPlay()) << c.popup->accessibleName().toStdString();
+        EXPECT_DOUBLE_EQ(dialog->previewView()->playTime(), 0);
+        EXPECT_DOUBLE_EQ((dialog->*c.value)(), before);
+    }
+}
+
+TEST_F(BackgroundPictureWindow, TheDeleteCommandRunsOnlyWithAPictureSelected)
+{
+    open(first);
+    QPushButton *deleteButton = dialog->deletePictureButton();
+    // No pictures, so nothing is selected.
+    EXPECT_FALSE(dialog->validateDeleteCommand());
+    EXPECT_FALSE(deleteButton->isEnabled());
+
+    // Not while an import runs; afterwards the first picture is selected.
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    EXPECT_FALSE(deleteButton->isEnabled());
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    EXPECT_TRUE(dialog->validateDeleteCommand());
+    EXPECT_TRUE(deleteButton->isEnabled());
+
+    // Deleting both pictures leaves no selection and the command off.
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    ASSERT_EQ(dialog->multiSourceArray().size(), 1u);
+    EXPECT_TRUE(deleteButton->isEnabled());
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog->multiSourceArray().empty());
+    EXPECT_EQ(dialog->selectedImageItem(), nullptr);
+    EXPECT_FALSE(deleteButton->isEnabled());
+    dialog->deleteSelectedPicture(); // does nothing
+    EXPECT_TRUE(dialog->multiSourceArray().empty());
+}
+
 TEST_F(BackgroundPictureWindow, ApplyWritesTheSlideshowSettings)
 {
     std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
