@@ -336,11 +336,10 @@ void BackgroundPictureWindowController::loadSlideshow()
     if (const auto drawer
         = std::dynamic_pointer_cast<BackgroundRenderData>(m_page->menu_drawer())) {
         m_multiSourceArray = drawer->imageItemArray();
-        const int named = m_renderPopUpBtn->findText(drawer->renderName());
-        if (named >= 0) {
-            m_renderPopUpBtn->setCurrentIndex(named);
-            m_renderName = drawer->renderName();
-        }
+        // A name the catalogue lacks is kept (the popup then shows none), so Apply does not
+        // replace the page's transition unasked.
+        m_renderPopUpBtn->setCurrentIndex(m_renderPopUpBtn->findText(drawer->renderName()));
+        m_renderName = drawer->renderName();
         m_imageDuration = drawer->everyImageDuration();
         m_renderDuration = drawer->everyRenderDuration();
         m_useRenderDurAsMenuDur = drawer->useRenderDurAsMenuDur();

@@ -317,6 +317,38 @@ TEST_F(BackgroundPictureWindow, APageDurationThatIsNoPresetOpensAsCustom)
     }
 }
 
+TEST_F(BackgroundPictureWindow, APagesTransitionIsLoadedAndKeptByApply)
+{
+    struct Case
+    {
+        QString stored;
+        int shownIndex; // in the popup; -1 for none
+    };
+    const Case cases[] = {
+        { "Slide", 1 },
+        { "Dissolve", 0 },
+        { "A Transition From Elsewhere", -1 },
+    };
+    for (const Case &c : cases) {
+        auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+        drawer->setRenderName(c.stored);
+        open(first);
+        EXPECT_EQ(dialog->renderName(), c.stored);
+        EXPECT_EQ(dialog->renderPopUpBtn()->currentIndex(), c.shownIndex) << c.stored.toStdString();
+        dialog->applyAction();
+        EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
+                      ->renderName(),
+            c.stored);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    // Choosing one in the popup then replaces it.
+    open(first);
+    choose(dialog->renderPopUpBtn(), "Swipe");
+    dialog->applyAction();
+    EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())->renderName(),
+        "Swipe");
+}
+
 TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInsertionPoint)
 {
     open(first);
