@@ -11,6 +11,7 @@
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
@@ -95,6 +96,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
 {
     setWindowTitle(QStringLiteral("Background Picture"));
     setAccessibleName(windowTitle());
+    MenuDialogControls::takeFocusOnBackgroundClick(this);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setAccessibleName(QStringLiteral("Background kind"));

@@ -63,6 +63,13 @@ void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha)
     painter.restore();
 }
 
+void takeFocusOnBackgroundClick(QWidget *window)
+{
+    // Click focus only: the window stays out of the Tab chain.
+    if (window)
+        window->setFocusPolicy(Qt::ClickFocus);
+}
+
 QPoint besidePlace(const QRect &parentFrame, const QSize &dialogSize, const QRect &screenArea)
 {
     QPoint at(parentFrame.right() - dialogSize.width() - 20, parentFrame.top() + 60);

@@ -33,6 +33,10 @@ void markDocumentEdited(MenuEditViewController *host);
 // rectangle (radius 5) filled yellow at that alpha and stroked yellow, 2 wide.
 void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha);
 
+// A click on the window's own background takes the focus, which ends editing in a text
+// field (its value is applied as when the field is left).
+void takeFocusOnBackgroundClick(QWidget *window);
+
 // Where an item dialog of that size opens: inside the right edge of the parent window's
 // frame, 60 below its top, moved so the whole dialog lies in the screen area (its top-left
 // corner when the dialog is larger than the area).

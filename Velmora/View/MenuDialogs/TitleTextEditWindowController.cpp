@@ -128,6 +128,7 @@ void TitleTextEditWindowController::buildWindow()
     m_window->setWindowTitle(QStringLiteral("Frame Edit"));
     m_window->setAccessibleName(QStringLiteral("Frame Edit"));
     m_window->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(40, 40, 40); }"));
+    MenuDialogControls::takeFocusOnBackgroundClick(m_window);
     m_undoStack = new QUndoStack(m_window);
     m_textPanel = new TextStylePanel(TextStylePanel::Mode::TitleDialog, m_undoStack, m_window);
     m_shadowPanel = new TextShadowPanel(m_window);
@@ -305,6 +306,7 @@ void TitleTextEditWindowController::buildStaticTextWindow()
     m_textEditWindow->setAccessibleName(QStringLiteral("Edit Text"));
     m_textEditWindow->setStyleSheet(
         QStringLiteral("QDialog { background-color: rgb(40, 40, 40); }"));
+    MenuDialogControls::takeFocusOnBackgroundClick(m_textEditWindow);
     auto *column = new QVBoxLayout(m_textEditWindow);
     m_textEditContainer = container(m_textEditWindow, QStringLiteral("Text Style"));
     m_textShadowContainer = container(m_textEditWindow, QStringLiteral("Shadow"));

@@ -336,8 +336,8 @@ TEST_F(BackgroundPictureWindow, APagesTransitionIsLoadedAndKeptByApply)
         EXPECT_EQ(dialog->renderName(), c.stored);
         EXPECT_EQ(dialog->renderPopUpBtn()->currentIndex(), c.shownIndex) << c.stored.toStdString();
         dialog->applyAction();
-        EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
-                      ->renderName(),
+        EXPECT_EQ(
+            std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())->renderName(),
             c.stored);
         EXPECT_FALSE(dialog->isVisible());
     }
