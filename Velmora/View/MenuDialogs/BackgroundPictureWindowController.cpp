@@ -667,6 +667,12 @@ void BackgroundPictureWindowController::choosePicturePath(const QString &path)
 void BackgroundPictureWindowController::setUseSliderShow(bool useSliderShow)
 {
     m_useSliderShow = useSliderShow;
+    {
+        const QSignalBlocker block(m_slideshowBox);
+        m_slideshowBox->setChecked(useSliderShow);
+    }
+    // The tab of the background in use.
+    m_tabs->setCurrentIndex(useSliderShow ? 1 : 0);
 }
 
 std::shared_ptr<DVDMenuBackgroundResource> BackgroundPictureWindowController::chosenResource() const

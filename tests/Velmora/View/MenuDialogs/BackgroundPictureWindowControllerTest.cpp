@@ -349,6 +349,35 @@ TEST_F(BackgroundPictureWindow, APagesTransitionIsLoadedAndKeptByApply)
         "Swipe");
 }
 
+TEST_F(BackgroundPictureWindow, TheSlideshowSwitchShowsTheTabOfTheBackgroundInUse)
+{
+    struct Case
+    {
+        bool pageUsesSlideshow;
+        int openedTab;
+    };
+    for (const Case &c : { Case { false, 0 }, Case { true, 1 } }) {
+        first->setUse_menu_drawer(c.pageUsesSlideshow);
+        open(first);
+        EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), c.openedTab);
+        EXPECT_EQ(dialog->slideshowBox()->isChecked(), c.pageUsesSlideshow);
+        dialog->reject();
+    }
+    first->setUse_menu_drawer(false);
+    open(first);
+    dialog->imageModeTabView()->setCurrentIndex(1);
+    dialog->slideshowBox()->click();
+    EXPECT_TRUE(dialog->useSliderShow());
+    EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), 1);
+    dialog->slideshowBox()->click();
+    EXPECT_FALSE(dialog->useSliderShow());
+    EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), 0);
+    dialog->setUseSliderShow(true);
+    EXPECT_TRUE(dialog->slideshowBox()->isChecked());
+    EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), 1);
+    EXPECT_FALSE(first->use_menu_drawer()); // nothing reaches the page before Apply
+}
+
 TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInsertionPoint)
 {
     open(first);
