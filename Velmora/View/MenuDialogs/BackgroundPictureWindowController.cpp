@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -165,6 +166,17 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_importPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Add Pictures"), true);
     m_importPanel->setFileMode(QFileDialog::ExistingFiles);
     m_importPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    m_importPhotoWindow = new QDialog(this);
+    m_importPhotoWindow->setWindowTitle(QStringLiteral("Importing Pictures"));
+    m_importPhotoWindow->setAccessibleName(m_importPhotoWindow->windowTitle());
+    m_importPhotoWindow->setWindowModality(Qt::WindowModal);
+    m_importPhotoProgress = new QProgressBar(m_importPhotoWindow);
+    m_importPhotoProgress->setAccessibleName(QStringLiteral("Import progress"));
+    m_importCancel = new QPushButton(QStringLiteral("Cancel"), m_importPhotoWindow);
+    auto *importLayout = new QVBoxLayout(m_importPhotoWindow);
+    importLayout->addWidget(new QLabel(QStringLiteral("Importing pictures…"), m_importPhotoWindow));
+    importLayout->addWidget(m_importPhotoProgress);
+    importLayout->addWidget(m_importCancel, 0, Qt::AlignRight);
     auto *durations = new QFormLayout;
     auto *pictureRow = new QHBoxLayout;
     pictureRow->addWidget(m_imageDurationPopBtn);
@@ -253,6 +265,11 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
         importImageDataFromFile(
             FilePanelNames::chosenPaths(*m_importPanel, paths), int(m_multiSourceArray.size()));
     });
+    connect(m_importCancel, &QPushButton::clicked, this,
+        &BackgroundPictureWindowController::cancelImport);
+    // Escape on the progress sheet cancels too.
+    connect(m_importPhotoWindow, &QDialog::rejected, this,
+        &BackgroundPictureWindowController::cancelImport);
     connect(m_deletePicture, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::deleteSelectedPicture);
     connect(m_previewPlay, &QPushButton::clicked, this, [this] { m_isPlay ? stop() : play(); });
@@ -567,31 +584,83 @@ std::shared_ptr<BackPictureItem> BackgroundPictureWindowController::createImageD
 
 void BackgroundPictureWindowController::importImageDataFromFile(const QStringList &paths, int index)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || m_importing)
         return;
     m_importing = true;
     m_insertIndex = index;
     m_addPictures->setEnabled(false);
     m_listView->setEnabled(false);
     flushDeleteCommand();
+    const uint64_t generation = ++m_importGeneration;
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_importCancelled = cancelled;
+    m_importPhotoProgress->setRange(0, int(paths.size()));
+    m_importPhotoProgress->setValue(0);
+    // A short import shows no sheet that would only flash.
+    if (m_importSheetDelay <= 0)
+        openImportWindow();
+    else
+        QTimer::singleShot(m_importSheetDelay, this, [this, generation] {
+            if (m_importing && generation == m_importGeneration)
+                openImportWindow();
+        });
+    QPointer<QProgressBar> progress(m_importPhotoProgress);
     using Items = std::vector<std::shared_ptr<BackPictureItem>>;
     MenuDialogWorker::run<Items>(
         this,
-        [paths] {
+        [paths, cancelled, progress] {
             Items items;
-            for (const QString &path : paths)
-                if (auto item = createImageDataWithPath(path))
+            for (int i = 0; i < paths.size() && !*cancelled; ++i) {
+                if (auto item = createImageDataWithPath(paths[i]))
                     items.push_back(std::move(item));
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [progress, done = i + 1] {
+                        if (progress)
+                            progress->setValue(done);
+                    },
+                    Qt::QueuedConnection);
+            }
             return items;
         },
-        [this, index](Items items) {
-            const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
-            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
+        [this, index, generation](Items items) {
+            // A cancelled import adds nothing, also not the pictures read before the cancel.
+            if (generation != m_importGeneration)
+                return;
             m_importing = false;
+            closeImportWindow();
             m_addPictures->setEnabled(true);
             m_listView->setEnabled(true);
+            const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
+            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
             reloadTableViewAndSelectionAfterImport();
         });
+}
+
+void BackgroundPictureWindowController::cancelImport()
+{
+    if (!m_importing)
+        return;
+    // The worker stops at its next picture; what it still hands back is dropped.
+    *m_importCancelled = true;
+    ++m_importGeneration;
+    m_importing = false;
+    m_insertIndex = -1;
+    closeImportWindow();
+    m_addPictures->setEnabled(true);
+    m_listView->setEnabled(true);
+    flushDeleteCommand();
+}
+
+void BackgroundPictureWindowController::openImportWindow()
+{
+    m_importPhotoWindow->open();
+}
+
+void BackgroundPictureWindowController::closeImportWindow()
+{
+    const QSignalBlocker block(m_importPhotoWindow); // closing is not a cancel
+    m_importPhotoWindow->hide();
 }
 
 void BackgroundPictureWindowController::refreshGrid()
@@ -730,6 +799,8 @@ void BackgroundPictureWindowController::applyToAllAction()
 
 void BackgroundPictureWindowController::windowDidClose()
 {
+    // An import still running belongs to this opening only.
+    cancelImport();
     stop();
     m_openPanel->hide();
     m_importPanel->hide();

@@ -16,13 +16,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThreadPool>
+
+#include <functional>
 
 namespace {
 
@@ -421,6 +426,59 @@ TEST_F(BackgroundPictureWindow, TheAddPicturesPanelTakesEveryTypedNameOverItsSel
     for (const auto &picture : dialog->multiSourceArray())
         order << picture->path();
     EXPECT_EQ(order, typed);
+}
+
+TEST_F(BackgroundPictureWindow, AnImportShowsItsProgressAndItsCancelDropsTheWholeImport)
+{
+    open(first);
+    dialog->setImportSheetDelay(0); // the sheet at once, whatever the machine's speed
+    const QStringList three = { pictureOf(320, 240), pictureOf(640, 360), pictureOf(400, 300) };
+    const auto finishWorkers = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    };
+
+    // Completed: the sheet counts the files and closes.
+    dialog->importImageDataFromFile(three, 0);
+    EXPECT_TRUE(dialog->importPhotoWindow()->isVisible());
+    EXPECT_EQ(dialog->importPhotoWindow()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->importPhotoProgress()->maximum(), 3);
+    EXPECT_FALSE(dialog->addPicturesButton()->isEnabled());
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    EXPECT_FALSE(dialog->importPhotoWindow()->isVisible());
+    EXPECT_EQ(dialog->importPhotoProgress()->value(), 3);
+    EXPECT_EQ(dialog->multiSourceArray().size(), 3u);
+    EXPECT_TRUE(dialog->addPicturesButton()->isEnabled());
+
+    // Cancelled: at once nothing runs, and what the worker still hands back is dropped.
+    struct Case
+    {
+        const char *how;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        { "Cancel", [&] { QTest::mouseClick(dialog->importCancelButton(), Qt::LeftButton); } },
+        { "Escape", [&] { QTest::keyClick(dialog->importPhotoWindow(), Qt::Key_Escape); } },
+    };
+    for (const Case &c : cases) {
+        dialog->importImageDataFromFile(three, 1);
+        ASSERT_TRUE(dialog->importPhotoWindow()->isVisible()) << c.how;
+        c.cancel();
+        EXPECT_FALSE(dialog->isLoading()) << c.how;
+        EXPECT_FALSE(dialog->importPhotoWindow()->isVisible()) << c.how;
+        EXPECT_TRUE(dialog->addPicturesButton()->isEnabled()) << c.how;
+        EXPECT_EQ(dialog->insertIndex(), -1) << c.how;
+        finishWorkers();
+        EXPECT_EQ(dialog->multiSourceArray().size(), 3u) << c.how;
+    }
+
+    // Closing the dialog ends its import: the next opening does not get those pictures.
+    dialog->importImageDataFromFile(three, 0);
+    dialog->reject();
+    EXPECT_FALSE(dialog->isLoading());
+    finishWorkers();
+    open(first);
+    EXPECT_TRUE(dialog->multiSourceArray().empty());
 }
 
 TEST_F(BackgroundPictureWindow, ACentreCropCutsTheSurplusEquallyFromBothSides)
