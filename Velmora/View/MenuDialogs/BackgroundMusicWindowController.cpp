@@ -9,6 +9,7 @@
 #include "AppExtention/Convert/MusicData.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
@@ -58,6 +59,7 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
     dark.setColor(QPalette::WindowText, Qt::white);
     setPalette(dark);
     setAutoFillBackground(true);
+    MenuDialogControls::takeFocusOnBackgroundClick(this);
     m_player->setDelegate(this);
     m_player->setIsPreview(true);
 

@@ -11,6 +11,7 @@
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
@@ -31,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -95,6 +97,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
 {
     setWindowTitle(QStringLiteral("Background Picture"));
     setAccessibleName(windowTitle());
+    MenuDialogControls::takeFocusOnBackgroundClick(this);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setAccessibleName(QStringLiteral("Background kind"));
@@ -163,6 +166,17 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_importPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Add Pictures"), true);
     m_importPanel->setFileMode(QFileDialog::ExistingFiles);
     m_importPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    m_importPhotoWindow = new QDialog(this);
+    m_importPhotoWindow->setWindowTitle(QStringLiteral("Importing Pictures"));
+    m_importPhotoWindow->setAccessibleName(m_importPhotoWindow->windowTitle());
+    m_importPhotoWindow->setWindowModality(Qt::WindowModal);
+    m_importPhotoProgress = new QProgressBar(m_importPhotoWindow);
+    m_importPhotoProgress->setAccessibleName(QStringLiteral("Import progress"));
+    m_importCancel = new QPushButton(QStringLiteral("Cancel"), m_importPhotoWindow);
+    auto *importLayout = new QVBoxLayout(m_importPhotoWindow);
+    importLayout->addWidget(new QLabel(QStringLiteral("Importing pictures…"), m_importPhotoWindow));
+    importLayout->addWidget(m_importPhotoProgress);
+    importLayout->addWidget(m_importCancel, 0, Qt::AlignRight);
     auto *durations = new QFormLayout;
     auto *pictureRow = new QHBoxLayout;
     pictureRow->addWidget(m_imageDurationPopBtn);
@@ -229,7 +243,9 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     connect(m_imageDurationPopBtn, &QComboBox::activated, this, [this](int index) {
         const bool custom = m_imageDurationPopBtn->itemText(index) == customTitle;
         m_customImageDuration->setVisible(custom);
-        if (!custom)
+        if (custom)
+            stop(); // the value stays until the field changes
+        else
             setImageDuration(m_imageDurationPopBtn->itemData(index).toDouble());
     });
     connect(m_customImageDuration, &QDoubleSpinBox::valueChanged, this,
@@ -237,7 +253,9 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     connect(m_transDurationPopBtn, &QComboBox::activated, this, [this](int index) {
         const bool custom = m_transDurationPopBtn->itemText(index) == customTitle;
         m_customTransDuration->setVisible(custom);
-        if (!custom)
+        if (custom)
+            stop();
+        else
             setRenderDuration(m_transDurationPopBtn->itemData(index).toDouble());
     });
     connect(m_customTransDuration, &QDoubleSpinBox::valueChanged, this,
@@ -247,6 +265,11 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
         importImageDataFromFile(
             FilePanelNames::chosenPaths(*m_importPanel, paths), int(m_multiSourceArray.size()));
     });
+    connect(m_importCancel, &QPushButton::clicked, this,
+        &BackgroundPictureWindowController::cancelImport);
+    // Escape on the progress sheet cancels too.
+    connect(m_importPhotoWindow, &QDialog::rejected, this,
+        &BackgroundPictureWindowController::cancelImport);
     connect(m_deletePicture, &QPushButton::clicked, this,
         &BackgroundPictureWindowController::deleteSelectedPicture);
     connect(m_previewPlay, &QPushButton::clicked, this, [this] { m_isPlay ? stop() : play(); });
@@ -332,11 +355,10 @@ void BackgroundPictureWindowController::loadSlideshow()
     if (const auto drawer
         = std::dynamic_pointer_cast<BackgroundRenderData>(m_page->menu_drawer())) {
         m_multiSourceArray = drawer->imageItemArray();
-        const int named = m_renderPopUpBtn->findText(drawer->renderName());
-        if (named >= 0) {
-            m_renderPopUpBtn->setCurrentIndex(named);
-            m_renderName = drawer->renderName();
-        }
+        // A name the catalogue lacks is kept (the popup then shows none), so Apply does not
+        // replace the page's transition unasked.
+        m_renderPopUpBtn->setCurrentIndex(m_renderPopUpBtn->findText(drawer->renderName()));
+        m_renderName = drawer->renderName();
         m_imageDuration = drawer->everyImageDuration();
         m_renderDuration = drawer->everyRenderDuration();
         m_useRenderDurAsMenuDur = drawer->useRenderDurAsMenuDur();
@@ -413,6 +435,7 @@ void BackgroundPictureWindowController::reloadTableViewAndSelectionAfterImport()
     b_imageSourceHasChanged();
     if (!m_selectedImageItem && !m_multiSourceArray.empty())
         b_selectBackImageItem(nullptr);
+    flushDeleteCommand();
 }
 
 void BackgroundPictureWindowController::replaceMultiSourceArray(
@@ -432,6 +455,7 @@ void BackgroundPictureWindowController::b_selectBackImageItem(
     for (QWidget *cell : m_listView->cells())
         cell->update();
     m_listView->update();
+    flushDeleteCommand();
 }
 
 void BackgroundPictureWindowController::b_selectNextImageDataWhenDelete()
@@ -448,6 +472,7 @@ void BackgroundPictureWindowController::b_selectNextImageDataWhenDelete()
         m_selectedImageItem.reset();
     for (QWidget *cell : m_listView->cells())
         cell->update();
+    flushDeleteCommand();
 }
 
 void BackgroundPictureWindowController::b_imageSourceHasChanged()
@@ -459,7 +484,18 @@ void BackgroundPictureWindowController::b_imageSourceHasChanged()
 
 void BackgroundPictureWindowController::deleteSelectedPicture()
 {
-    m_listView->deleteSelectedItems();
+    if (validateDeleteCommand())
+        m_listView->deleteSelectedItems();
+}
+
+bool BackgroundPictureWindowController::validateDeleteCommand() const
+{
+    return m_selectedImageItem && !m_importing;
+}
+
+void BackgroundPictureWindowController::flushDeleteCommand()
+{
+    m_deletePicture->setEnabled(validateDeleteCommand());
 }
 
 void BackgroundPictureWindowController::play()
@@ -548,30 +584,83 @@ std::shared_ptr<BackPictureItem> BackgroundPictureWindowController::createImageD
 
 void BackgroundPictureWindowController::importImageDataFromFile(const QStringList &paths, int index)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || m_importing)
         return;
     m_importing = true;
     m_insertIndex = index;
     m_addPictures->setEnabled(false);
     m_listView->setEnabled(false);
+    flushDeleteCommand();
+    const uint64_t generation = ++m_importGeneration;
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_importCancelled = cancelled;
+    m_importPhotoProgress->setRange(0, int(paths.size()));
+    m_importPhotoProgress->setValue(0);
+    // A short import shows no sheet that would only flash.
+    if (m_importSheetDelay <= 0)
+        openImportWindow();
+    else
+        QTimer::singleShot(m_importSheetDelay, this, [this, generation] {
+            if (m_importing && generation == m_importGeneration)
+                openImportWindow();
+        });
+    QPointer<QProgressBar> progress(m_importPhotoProgress);
     using Items = std::vector<std::shared_ptr<BackPictureItem>>;
     MenuDialogWorker::run<Items>(
         this,
-        [paths] {
+        [paths, cancelled, progress] {
             Items items;
-            for (const QString &path : paths)
-                if (auto item = createImageDataWithPath(path))
+            for (int i = 0; i < paths.size() && !*cancelled; ++i) {
+                if (auto item = createImageDataWithPath(paths[i]))
                     items.push_back(std::move(item));
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [progress, done = i + 1] {
+                        if (progress)
+                            progress->setValue(done);
+                    },
+                    Qt::QueuedConnection);
+            }
             return items;
         },
-        [this, index](Items items) {
-            const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
-            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
+        [this, index, generation](Items items) {
+            // A cancelled import adds nothing, also not the pictures read before the cancel.
+            if (generation != m_importGeneration)
+                return;
             m_importing = false;
+            closeImportWindow();
             m_addPictures->setEnabled(true);
             m_listView->setEnabled(true);
+            const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
+            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
             reloadTableViewAndSelectionAfterImport();
         });
+}
+
+void BackgroundPictureWindowController::cancelImport()
+{
+    if (!m_importing)
+        return;
+    // The worker stops at its next picture; what it still hands back is dropped.
+    *m_importCancelled = true;
+    ++m_importGeneration;
+    m_importing = false;
+    m_insertIndex = -1;
+    closeImportWindow();
+    m_addPictures->setEnabled(true);
+    m_listView->setEnabled(true);
+    flushDeleteCommand();
+}
+
+void BackgroundPictureWindowController::openImportWindow()
+{
+    m_importPhotoWindow->open();
+}
+
+void BackgroundPictureWindowController::closeImportWindow()
+{
+    const QSignalBlocker block(m_importPhotoWindow); // closing is not a cancel
+    m_importPhotoWindow->hide();
 }
 
 void BackgroundPictureWindowController::refreshGrid()
@@ -647,6 +736,12 @@ void BackgroundPictureWindowController::choosePicturePath(const QString &path)
 void BackgroundPictureWindowController::setUseSliderShow(bool useSliderShow)
 {
     m_useSliderShow = useSliderShow;
+    {
+        const QSignalBlocker block(m_slideshowBox);
+        m_slideshowBox->setChecked(useSliderShow);
+    }
+    // The tab of the background in use.
+    m_tabs->setCurrentIndex(useSliderShow ? 1 : 0);
 }
 
 std::shared_ptr<DVDMenuBackgroundResource> BackgroundPictureWindowController::chosenResource() const
@@ -704,12 +799,15 @@ void BackgroundPictureWindowController::applyToAllAction()
 
 void BackgroundPictureWindowController::windowDidClose()
 {
+    // An import still running belongs to this opening only.
+    cancelImport();
     stop();
     m_openPanel->hide();
     m_importPanel->hide();
     m_multiSourceArray.clear();
     m_selectedImageItem.reset();
     reloadTableView();
+    flushDeleteCommand();
     ControllerFunction::displayMenuCanvas();
     MenuDialogFollowUps::setDocumentEdited();
     MenuDialogFollowUps::changeCapacityValue();

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFileDialog;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -74,12 +77,21 @@ public:
     static QImage imageWithPath(const QImage &picture, const QSize &size);
     // Reads the pictures on a worker thread and inserts those that can be read, in order, at
     // index (the end when it is out of the list).
+    // An import that lasts longer than importSheetDelay milliseconds shows the progress
+    // sheet, whose Cancel (or closing the dialog) drops the whole import.
     void importImageDataFromFile(const QStringList &paths, int index);
+    void setImportSheetDelay(int milliseconds) { m_importSheetDelay = milliseconds; }
+    void cancelImport();
+    QDialog *importPhotoWindow() const { return m_importPhotoWindow; }
+    QProgressBar *importPhotoProgress() const { return m_importPhotoProgress; }
+    QPushButton *importCancelButton() const { return m_importCancel; }
     void setImageDuration(double seconds);
     void setRenderDuration(double seconds);
     void setRenderName(const QString &name);
     // Deletes the selected picture; the selection moves to the next one.
     void deleteSelectedPicture();
+    // Whether the Delete command can run: a picture is selected and no import runs.
+    bool validateDeleteCommand() const;
     double totalPreviewTime() const;
     // The preview: plays the slideshow on a 0.05 s timer until its end; every change of a
     // setting or of the list stops it.
@@ -162,6 +174,9 @@ private:
     void reloadTableViewAndSelectionAfterImport();
     void updateBackPreviewImage();
     void flushPlayButton();
+    void flushDeleteCommand();
+    void openImportWindow();
+    void closeImportWindow();
 
     std::shared_ptr<DVDResource> m_dvd;
     std::shared_ptr<DVDPage> m_page;
@@ -180,6 +195,9 @@ private:
     double m_renderDuration = 0.8;
     bool m_useRenderDurAsMenuDur = true;
     bool m_importing = false;
+    int m_importSheetDelay = 300;
+    uint64_t m_importGeneration = 0;
+    std::shared_ptr<std::atomic_bool> m_importCancelled;
     bool m_isPlay = false;
     std::shared_ptr<BackgroundRenderData> m_currentRenderData;
     QStringList m_backSourcePathArray;
@@ -205,6 +223,9 @@ private:
     QPushButton *m_addPictures = nullptr;
     QPushButton *m_deletePicture = nullptr;
     QFileDialog *m_importPanel = nullptr;
+    QDialog *m_importPhotoWindow = nullptr;
+    QProgressBar *m_importPhotoProgress = nullptr;
+    QPushButton *m_importCancel = nullptr;
     MultiBackPicturePreviewView *m_previewView = nullptr;
     QPushButton *m_previewPlay = nullptr;
     QLabel *m_previewTime = nullptr;

@@ -31,7 +31,7 @@ BgPictureShapeView::BgPictureShapeView(BgPictureCanvasView *canvas)
     , m_canvas(canvas)
 {
     setAccessibleName(QStringLiteral("Crop"));
-    setMouseTracking(false);
+    setMouseTracking(true); // the pointer's shape follows the part under it
 }
 
 float BgPictureShapeView::dvdScale()
@@ -87,6 +87,27 @@ int BgPictureShapeView::fixedPointTypeFromDragType(int type)
     default:
         return type;
     }
+}
+
+Qt::CursorShape BgPictureShapeView::cursorWithType(int type)
+{
+    switch (type) {
+    case TopLeft:
+    case BottomRight:
+        return Qt::SizeFDiagCursor;
+    case TopRight:
+    case BottomLeft:
+        return Qt::SizeBDiagCursor;
+    case Move:
+        return Qt::OpenHandCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+void BgPictureShapeView::resetCursorRects(const QPointF &canvasPoint)
+{
+    setCursor(cursorWithType(pointHitDragType(canvasPoint)));
 }
 
 QPointF BgPictureShapeView::fixPoint(const QPointF &point, const QRectF &rect)
@@ -214,16 +235,26 @@ void BgPictureShapeView::mousePressEvent(QMouseEvent *event)
 
 void BgPictureShapeView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragType == None || !(event->buttons() & Qt::LeftButton))
+    if (m_dragType == None || !(event->buttons() & Qt::LeftButton)) {
+        if (event->buttons() == Qt::NoButton)
+            resetCursorRects(toCanvas(event->position()));
         return;
+    }
     doDragActionForOrigin(m_dragType, m_pressPoint, toCanvas(event->position()), m_pressCrop);
 }
 
-void BgPictureShapeView::mouseReleaseEvent(QMouseEvent *)
+void BgPictureShapeView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_dragType = None;
     m_fixedPointType = None;
+    resetCursorRects(toCanvas(event->position()));
     update();
+}
+
+void BgPictureShapeView::leaveEvent(QEvent *event)
+{
+    unsetCursor();
+    QWidget::leaveEvent(event);
 }
 
 void BgPictureShapeView::mouseDoubleClickEvent(QMouseEvent *)

@@ -37,6 +37,9 @@ public:
     static QPointF dragPointFromDragType(int type, const QRectF &rect);
     int pointHitDragType(const QPointF &point) const;
     static int fixedPointTypeFromDragType(int type);
+    // The pointer's shape over a part: the diagonal resize shapes along the crop's diagonals
+    // at the corners, the open hand over the crop, the arrow elsewhere.
+    static Qt::CursorShape cursorWithType(int type);
     static QPointF fixPoint(const QPointF &point, const QRectF &rect);
     // The rectangle kept to at least the minimum size and moved inside the canvas rectangle.
     QRectF boundLimits(const QRectF &rect) const;
@@ -55,10 +58,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     QRectF canvasLimit() const;
     static QRectF spanned(const QPointF &a, const QPointF &b);
+    void resetCursorRects(const QPointF &canvasPoint);
 
     BgPictureCanvasView *m_canvas; // the parent
     QRectF m_cropRect;

@@ -25,7 +25,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
@@ -172,10 +171,7 @@ void ButtonEditWindowController::editButtonItem(
 {
     updateButtonAttributes(item);
     m_window->setWindowModality(Qt::ApplicationModal);
-    if (parentWindow) {
-        const QRect parent = parentWindow->frameGeometry();
-        m_window->move(parent.right() - m_window->width() - 20, parent.top() + 60);
-    }
+    MenuDialogControls::placeBeside(m_window, parentWindow);
     m_window->exec();
 }
 

@@ -5,6 +5,7 @@
 #include "View/MenuDialogs/MenuDialogWorker.h"
 
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -94,6 +95,39 @@ void PictureWell::takeDroppedFile(const QString &path)
             }
             takePicture(picture);
         });
+}
+
+void PictureWell::setClearable(bool clearable)
+{
+    m_clearable = clearable;
+    setFocusPolicy(clearable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void PictureWell::keyPressEvent(QKeyEvent *event)
+{
+    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (!m_clearable || !deleteKey || m_loading || !isEnabled()) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_picture.isNull())
+        return;
+    setPicture(QImage());
+    emit pictureCleared();
+}
+
+// The focused well is drawn with a thicker frame: it is the one Delete empties.
+void PictureWell::focusInEvent(QFocusEvent *event)
+{
+    setLineWidth(m_clearable ? 2 : 1);
+    QLabel::focusInEvent(event);
+}
+
+void PictureWell::focusOutEvent(QFocusEvent *event)
+{
+    setLineWidth(1);
+    QLabel::focusOutEvent(event);
 }
 
 void PictureWell::takePicture(const QImage &picture)

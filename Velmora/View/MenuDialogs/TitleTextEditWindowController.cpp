@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -61,23 +60,6 @@ void moveInto(QWidget *panel, QWidget *box)
         return;
     box->layout()->addWidget(panel);
     panel->show();
-}
-
-// Beside the parent window, kept on its screen.
-void placeBeside(QDialog *dialog, QWidget *parentWindow)
-{
-    if (!parentWindow)
-        return;
-    const QRect parent = parentWindow->frameGeometry();
-    QPoint at(parent.right() - dialog->width() - 20, parent.top() + 60);
-    if (const QScreen *screen = parentWindow->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(
-            std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
-        at.setY(
-            std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
-    }
-    dialog->move(at);
 }
 
 } // namespace
@@ -146,6 +128,7 @@ void TitleTextEditWindowController::buildWindow()
     m_window->setWindowTitle(QStringLiteral("Frame Edit"));
     m_window->setAccessibleName(QStringLiteral("Frame Edit"));
     m_window->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(40, 40, 40); }"));
+    MenuDialogControls::takeFocusOnBackgroundClick(m_window);
     m_undoStack = new QUndoStack(m_window);
     m_textPanel = new TextStylePanel(TextStylePanel::Mode::TitleDialog, m_undoStack, m_window);
     m_shadowPanel = new TextShadowPanel(m_window);
@@ -280,6 +263,7 @@ QWidget *TitleTextEditWindowController::buildImageTypeControls()
     auto *local = new QWidget(m_imageTabView);
     auto *localRow = new QHBoxLayout(local);
     m_localImageWell = new PictureWell(QStringLiteral("Picture"), QSize(96, 72), local);
+    m_localImageWell->setClearable(true); // "no picture" is a choice of its own
     auto *choose = new QPushButton(QStringLiteral("Choose…"), local);
     choose->setAccessibleName(QStringLiteral("Choose Picture"));
     localRow->addWidget(m_localImageWell);
@@ -302,6 +286,8 @@ QWidget *TitleTextEditWindowController::buildImageTypeControls()
     });
     connect(m_localImageWell, &PictureWell::pictureDropped, this,
         &TitleTextEditWindowController::localImageDragInAction);
+    connect(m_localImageWell, &PictureWell::pictureCleared, this,
+        [this] { localImageDragInAction(QImage()); });
     connect(choose, &QPushButton::clicked, this, [this] {
         QPointer<TitleTextEditWindowController> self(this);
         ImageFilePanel::open(
@@ -320,6 +306,7 @@ void TitleTextEditWindowController::buildStaticTextWindow()
     m_textEditWindow->setAccessibleName(QStringLiteral("Edit Text"));
     m_textEditWindow->setStyleSheet(
         QStringLiteral("QDialog { background-color: rgb(40, 40, 40); }"));
+    MenuDialogControls::takeFocusOnBackgroundClick(m_textEditWindow);
     auto *column = new QVBoxLayout(m_textEditWindow);
     m_textEditContainer = container(m_textEditWindow, QStringLiteral("Text Style"));
     m_textShadowContainer = container(m_textEditWindow, QStringLiteral("Shadow"));
@@ -341,7 +328,7 @@ void TitleTextEditWindowController::editTitleItem(
 {
     updateWndSettingWhenEditTitleMedia(item);
     m_window->setWindowModality(Qt::ApplicationModal);
-    placeBeside(m_window, parentWindow);
+    MenuDialogControls::placeBeside(m_window, parentWindow);
     m_window->exec();
 }
 
@@ -350,7 +337,7 @@ void TitleTextEditWindowController::editStaticText(
 {
     loadStaticTextEditWindow(item);
     m_textEditWindow->setWindowModality(Qt::ApplicationModal);
-    placeBeside(m_textEditWindow, parentWindow);
+    MenuDialogControls::placeBeside(m_textEditWindow, parentWindow);
     m_textEditWindow->exec();
 }
 

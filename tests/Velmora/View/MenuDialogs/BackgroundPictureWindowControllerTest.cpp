@@ -16,13 +16,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThreadPool>
+
+#include <functional>
 
 namespace {
 
@@ -317,6 +322,67 @@ TEST_F(BackgroundPictureWindow, APageDurationThatIsNoPresetOpensAsCustom)
     }
 }
 
+TEST_F(BackgroundPictureWindow, APagesTransitionIsLoadedAndKeptByApply)
+{
+    struct Case
+    {
+        QString stored;
+        int shownIndex; // in the popup; -1 for none
+    };
+    const Case cases[] = {
+        { "Slide", 1 },
+        { "Dissolve", 0 },
+        { "A Transition From Elsewhere", -1 },
+    };
+    for (const Case &c : cases) {
+        auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+        drawer->setRenderName(c.stored);
+        open(first);
+        EXPECT_EQ(dialog->renderName(), c.stored);
+        EXPECT_EQ(dialog->renderPopUpBtn()->currentIndex(), c.shownIndex) << c.stored.toStdString();
+        dialog->applyAction();
+        EXPECT_EQ(
+            std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())->renderName(),
+            c.stored);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    // Choosing one in the popup then replaces it.
+    open(first);
+    choose(dialog->renderPopUpBtn(), "Swipe");
+    dialog->applyAction();
+    EXPECT_EQ(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())->renderName(),
+        "Swipe");
+}
+
+TEST_F(BackgroundPictureWindow, TheSlideshowSwitchShowsTheTabOfTheBackgroundInUse)
+{
+    struct Case
+    {
+        bool pageUsesSlideshow;
+        int openedTab;
+    };
+    for (const Case &c : { Case { false, 0 }, Case { true, 1 } }) {
+        first->setUse_menu_drawer(c.pageUsesSlideshow);
+        open(first);
+        EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), c.openedTab);
+        EXPECT_EQ(dialog->slideshowBox()->isChecked(), c.pageUsesSlideshow);
+        dialog->reject();
+    }
+    first->setUse_menu_drawer(false);
+    open(first);
+    dialog->imageModeTabView()->setCurrentIndex(1);
+    dialog->slideshowBox()->click();
+    EXPECT_TRUE(dialog->useSliderShow());
+    EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), 1);
+    dialog->slideshowBox()->click();
+    EXPECT_FALSE(dialog->useSliderShow());
+    EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), 0);
+    dialog->setUseSliderShow(true);
+    EXPECT_TRUE(dialog->slideshowBox()->isChecked());
+    EXPECT_EQ(dialog->imageModeTabView()->currentIndex(), 1);
+    EXPECT_FALSE(first->use_menu_drawer()); // nothing reaches the page before Apply
+}
+
 TEST_F(BackgroundPictureWindow, AnImportAddsTheReadablePicturesInOrderAtTheInsertionPoint)
 {
     open(first);
@@ -360,6 +426,59 @@ TEST_F(BackgroundPictureWindow, TheAddPicturesPanelTakesEveryTypedNameOverItsSel
     for (const auto &picture : dialog->multiSourceArray())
         order << picture->path();
     EXPECT_EQ(order, typed);
+}
+
+TEST_F(BackgroundPictureWindow, AnImportShowsItsProgressAndItsCancelDropsTheWholeImport)
+{
+    open(first);
+    dialog->setImportSheetDelay(0); // the sheet at once, whatever the machine's speed
+    const QStringList three = { pictureOf(320, 240), pictureOf(640, 360), pictureOf(400, 300) };
+    const auto finishWorkers = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    };
+
+    // Completed: the sheet counts the files and closes.
+    dialog->importImageDataFromFile(three, 0);
+    EXPECT_TRUE(dialog->importPhotoWindow()->isVisible());
+    EXPECT_EQ(dialog->importPhotoWindow()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->importPhotoProgress()->maximum(), 3);
+    EXPECT_FALSE(dialog->addPicturesButton()->isEnabled());
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    EXPECT_FALSE(dialog->importPhotoWindow()->isVisible());
+    EXPECT_EQ(dialog->importPhotoProgress()->value(), 3);
+    EXPECT_EQ(dialog->multiSourceArray().size(), 3u);
+    EXPECT_TRUE(dialog->addPicturesButton()->isEnabled());
+
+    // Cancelled: at once nothing runs, and what the worker still hands back is dropped.
+    struct Case
+    {
+        const char *how;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        { "Cancel", [&] { QTest::mouseClick(dialog->importCancelButton(), Qt::LeftButton); } },
+        { "Escape", [&] { QTest::keyClick(dialog->importPhotoWindow(), Qt::Key_Escape); } },
+    };
+    for (const Case &c : cases) {
+        dialog->importImageDataFromFile(three, 1);
+        ASSERT_TRUE(dialog->importPhotoWindow()->isVisible()) << c.how;
+        c.cancel();
+        EXPECT_FALSE(dialog->isLoading()) << c.how;
+        EXPECT_FALSE(dialog->importPhotoWindow()->isVisible()) << c.how;
+        EXPECT_TRUE(dialog->addPicturesButton()->isEnabled()) << c.how;
+        EXPECT_EQ(dialog->insertIndex(), -1) << c.how;
+        finishWorkers();
+        EXPECT_EQ(dialog->multiSourceArray().size(), 3u) << c.how;
+    }
+
+    // Closing the dialog ends its import: the next opening does not get those pictures.
+    dialog->importImageDataFromFile(three, 0);
+    dialog->reject();
+    EXPECT_FALSE(dialog->isLoading());
+    finishWorkers();
+    open(first);
+    EXPECT_TRUE(dialog->multiSourceArray().empty());
 }
 
 TEST_F(BackgroundPictureWindow, ACentreCropCutsTheSurplusEquallyFromBothSides)
@@ -455,6 +574,58 @@ TEST_F(BackgroundPictureWindow, ThePreviewPlaysToItsEndAndStopsOnAnyChange)
     dialog->b_selectBackImageItem(dialog->multiSourceArray()[1]);
     EXPECT_FALSE(dialog->isPlay());
     EXPECT_TRUE(dialog->previewView()->isPreviewSelection());
+}
+
+TEST_F(BackgroundPictureWindow, ChoosingCustomStopsThePreviewAndKeepsTheValue)
+{
+    open(first);
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    struct Case
+    {
+        QComboBox *popup;
+        double (BackgroundPictureWindowController::*value)() const;
+    };
+    const Case cases[] = {
+        { dialog->imageDurationPopBtn(), &BackgroundPictureWindowController::everyImageDuration },
+        { dialog->transDurationPopBtn(), &BackgroundPictureWindowController::everyRenderDuration },
+    };
+    for (const Case &c : cases) {
+        const double before = (dialog->*c.value)();
+        dialog->play();
+        ASSERT_TRUE(dialog->isPlay());
+        choose(c.popup, "Custom");
+        EXPECT_FALSE(dialog->isPlay()) << c.popup->accessibleName().toStdString();
+        EXPECT_DOUBLE_EQ(dialog->previewView()->playTime(), 0);
+        EXPECT_DOUBLE_EQ((dialog->*c.value)(), before);
+    }
+}
+
+TEST_F(BackgroundPictureWindow, TheDeleteCommandRunsOnlyWithAPictureSelected)
+{
+    open(first);
+    QPushButton *deleteButton = dialog->deletePictureButton();
+    // No pictures, so nothing is selected.
+    EXPECT_FALSE(dialog->validateDeleteCommand());
+    EXPECT_FALSE(deleteButton->isEnabled());
+
+    // Not while an import runs; afterwards the first picture is selected.
+    dialog->importImageDataFromFile({ pictureOf(320, 240), pictureOf(640, 360) }, 0);
+    EXPECT_FALSE(deleteButton->isEnabled());
+    ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
+    EXPECT_TRUE(dialog->validateDeleteCommand());
+    EXPECT_TRUE(deleteButton->isEnabled());
+
+    // Deleting both pictures leaves no selection and the command off.
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    ASSERT_EQ(dialog->multiSourceArray().size(), 1u);
+    EXPECT_TRUE(deleteButton->isEnabled());
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog->multiSourceArray().empty());
+    EXPECT_EQ(dialog->selectedImageItem(), nullptr);
+    EXPECT_FALSE(deleteButton->isEnabled());
+    dialog->deleteSelectedPicture(); // does nothing
+    EXPECT_TRUE(dialog->multiSourceArray().empty());
 }
 
 TEST_F(BackgroundPictureWindow, ApplyWritesTheSlideshowSettings)

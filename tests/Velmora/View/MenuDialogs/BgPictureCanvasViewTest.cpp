@@ -148,6 +148,33 @@ TEST_F(CropCanvas, PressesTakeCornersBeforeTheCrop)
     EXPECT_EQ(Shape::fixedPointTypeFromDragType(Shape::Move), Shape::Move);
 }
 
+TEST_F(CropCanvas, ThePointerShowsWhatAPressWouldTake)
+{
+    shape()->setCropRect(QRectF(90, 55, 160, 90));
+    struct Case
+    {
+        QPointF point; // canvas (y-up) coordinates
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        { { 90, 145 }, Qt::SizeFDiagCursor }, // top-left corner
+        { { 250, 55 }, Qt::SizeFDiagCursor }, // bottom-right
+        { { 250, 145 }, Qt::SizeBDiagCursor }, // top-right
+        { { 90, 55 }, Qt::SizeBDiagCursor }, // bottom-left
+        { { 170, 100 }, Qt::OpenHandCursor }, // inside the crop
+        { { 20, 20 }, Qt::ArrowCursor }, // outside it
+    };
+    for (const Case &c : cases) {
+        const QPointF at(c.point.x(), shape()->height() - c.point.y());
+        QMouseEvent hover(
+            QEvent::MouseMove, at, shape()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(shape(), &hover);
+        EXPECT_EQ(shape()->cursor().shape(), c.shape) << c.point.x() << "," << c.point.y();
+    }
+    // Hovering changes nothing of the crop.
+    expectRect(crop(), QRectF(90, 55, 160, 90));
+}
+
 TEST_F(CropCanvas, AMouseDragMovesTheCropAndADoubleClickOrAPressOutsideDoesNothing)
 {
     const QRectF start(90, 55, 160, 90);

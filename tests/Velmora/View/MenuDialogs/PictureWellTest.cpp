@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -156,6 +157,52 @@ TEST(PictureWells, TheTitlePictureWellSetsTheItemsLocalPicture)
     EXPECT_EQ(colourOf(title->titleLocalImage()), QColor(Qt::red));
     EXPECT_EQ(colourOf(dialog.localImage()), QColor(Qt::red));
     EXPECT_EQ(colourOf(dialog.localImageWell()->picture()), QColor(Qt::red));
+}
+
+TEST(PictureWells, DeleteEmptiesTheTitlePictureWellAndTheItemsPicture)
+{
+    for (const Qt::Key key : { Qt::Key_Delete, Qt::Key_Backspace }) {
+        auto title = MenuEditorFixtures::item(DVDPageItem::Title, { 100, 100, 160, 120 }, true);
+        Editor editor(1, { title });
+        TitleTextEditWindowController dialog;
+        dialog.setHost(&editor.controller);
+        dialog.updateWndSettingWhenEditTitleMedia(title);
+        PictureWell *well = dialog.localImageWell();
+        ASSERT_TRUE(well->isClearable());
+        EXPECT_EQ(well->focusPolicy(), Qt::StrongFocus);
+        ASSERT_TRUE(dropFile(well, pictureFile(QStringLiteral("red"), Qt::red)));
+        ASSERT_FALSE(title->titleLocalImage().isNull());
+
+        // A disabled well keeps its picture.
+        well->setEnabled(false);
+        QTest::keyClick(well, key);
+        EXPECT_FALSE(title->titleLocalImage().isNull());
+        well->setEnabled(true);
+
+        QTest::keyClick(well, key);
+        EXPECT_TRUE(title->titleLocalImage().isNull()) << int(key);
+        EXPECT_TRUE(dialog.localImage().isNull());
+        EXPECT_TRUE(well->picture().isNull());
+        EXPECT_TRUE(well->pixmap().isNull());
+        // An empty well stays empty; a new drop fills it again.
+        QTest::keyClick(well, key);
+        EXPECT_TRUE(title->titleLocalImage().isNull());
+        ASSERT_TRUE(dropFile(well, pictureFile(QStringLiteral("blue"), Qt::blue)));
+        EXPECT_EQ(colourOf(title->titleLocalImage()), QColor(Qt::blue));
+    }
+}
+
+TEST(PictureWells, DeleteLeavesTheTextWellsAsTheyAre)
+{
+    Panel p(TextStylePanel::Mode::TitleDialog);
+    PictureWell *well = p.panel.fillImageView();
+    EXPECT_FALSE(well->isClearable());
+    ASSERT_TRUE(dropFile(well, pictureFile(QStringLiteral("green"), Qt::green)));
+    const auto text = p.text();
+    ASSERT_FALSE(text->textImage().isNull());
+    QTest::keyClick(well, Qt::Key_Delete);
+    EXPECT_FALSE(text->textImage().isNull());
+    EXPECT_FALSE(well->picture().isNull());
 }
 
 } // namespace

@@ -193,6 +193,38 @@ TEST(TitleTextEditWindowController, RoundingAndStillTimeAreClamped)
     EXPECT_EQ(d.title->titleUseImageFrom(), DVDPageItem::ImageFromLocalImage);
 }
 
+TEST(TitleTextEditWindowController, AClickOnTheWindowsBackgroundEndsEditingInAField)
+{
+    auto rounded = item(DVDPageItem::Title, { 100, 100, 200, 150 }, false);
+    rounded->setTitleUseType(DVDPageItem::TitleUseRoundedPicture);
+    rounded->setTitleRoundValue(0.1);
+    Dialog d(rounded);
+    for (QDialog *window : { d.dialog.window(), d.dialog.staticTextEditWindow() })
+        EXPECT_EQ(window->focusPolicy(), Qt::ClickFocus) << window->windowTitle().toStdString();
+
+    QDialog *window = d.dialog.window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit *field = d.dialog.roundField();
+    field->setFocus();
+    ASSERT_TRUE(TextDialogsFixture::settled([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.4"));
+    EXPECT_DOUBLE_EQ(d.title->titleRoundValue(), 0.1); // typed, not yet applied
+    // A point of the window's own background, under no control.
+    QPoint background(-1, -1);
+    for (int y = 0; y < window->height() && background.x() < 0; y += 2)
+        for (int x = 0; x < window->width() && background.x() < 0; x += 2)
+            if (!window->childAt(x, y))
+                background = QPoint(x, y);
+    ASSERT_GE(background.x(), 0);
+    QTest::mouseClick(window, Qt::LeftButton, {}, background);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_DOUBLE_EQ(d.title->titleRoundValue(), 0.4);
+    window->hide();
+}
+
 TEST(TitleTextEditWindowController, AddTextAppendsAShadowedStaticTextAtTheCanvasCentre)
 {
     Editor editor(1, { item(DVDPageItem::Title, { 100, 100, 200, 150 }) });
