@@ -706,4 +706,47 @@ TEST(DVDPage, EveryShippedTemplateMenuWithThreeTitles)
     EXPECT_EQ(sizes, (std::set<std::pair<int, int>> { { 640, 480 }, { 854, 480 } }));
 }
 
+TEST(DVDPage, AResourceIsFoundByItsNameOrElseTheListsFirst)
+{
+    const auto backgrounds = DVDLibraryResource::share()->backgrounds();
+    const auto frames = DVDLibraryResource::share()->frames();
+    ASSERT_GE(backgrounds.size(), 2);
+    ASSERT_FALSE(frames.isEmpty());
+    const auto named = [](const auto &list, const QString &name) {
+        for (const auto &resource : list)
+            if (resource && resource->name() == name)
+                return resource;
+        return typename std::decay_t<decltype(list)>::value_type();
+    };
+    const auto second = backgrounds.at(1);
+    ASSERT_TRUE(second);
+    ASSERT_NE(second->name(), backgrounds.first()->name());
+
+    struct Case
+    {
+        const char *what;
+        QString name;
+        std::shared_ptr<DVDMenuBackgroundResource> expected;
+    };
+    const Case cases[] = {
+        { "a template's name", second->name(), second },
+        { "the default page background", QStringLiteral("AColor_01"),
+            named(backgrounds, QStringLiteral("AColor_01")) },
+        { "a name no template has", QStringLiteral("no such background"), backgrounds.first() },
+        { "an empty name", QString(), backgrounds.first() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.expected);
+        EXPECT_EQ(DVDPage::findDVDResources(backgrounds, c.name), c.expected);
+    }
+    // The same rule for frames: an item's default frame is the one named "01".
+    EXPECT_EQ(DVDPage::findDVDResources(frames, QStringLiteral("01")),
+        named(frames, QStringLiteral("01")));
+    EXPECT_EQ(DVDPage::findDVDResources(frames, QStringLiteral("no such frame")), frames.first());
+    // An empty list has nothing to give.
+    EXPECT_FALSE(DVDPage::findDVDResources(decltype(backgrounds)(), QStringLiteral("AColor_01")));
+    EXPECT_FALSE(DVDPage::findDVDResources(decltype(frames)(), QString()));
+}
+
 } // namespace

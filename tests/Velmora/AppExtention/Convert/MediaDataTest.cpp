@@ -220,6 +220,16 @@ TEST(MediaData, AbsentEditsKeepTheFreshClipsValues)
     EXPECT_TRUE(clip->mosaicArray().empty());
     EXPECT_EQ(clip->subtitleEncoding(), 0u);
 
+    // Without "trimStart" the clip starts at 0, where a fresh clip starts.
+    const auto fromStart = VCMovie::movieWithPath(ProjectFixtures::video());
+    ASSERT_TRUE(fromStart);
+    ASSERT_EQ(fromStart->trimStart(), 0);
+    Platform::ValueMap withoutStart;
+    withoutStart[QStringLiteral("trimStop")] = int64_t(700000);
+    MovieAttributes::applyToMovie(withoutStart, fromStart);
+    EXPECT_EQ(fromStart->trimStart(), 0);
+    EXPECT_EQ(fromStart->trimStop(), 700000);
+
     // A value of the wrong kind in a project file is refused before anything is applied.
     Platform::ValueMap wrong;
     wrong[QStringLiteral("mosaicArray")] = QStringLiteral("regions");
