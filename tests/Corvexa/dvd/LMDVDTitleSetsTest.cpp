@@ -68,6 +68,27 @@ std::vector<std::tuple<int, int, QString>> lsdvdTitles(const QString &path)
     return titles;
 }
 
+// Every byte of a source, read through FFmpeg's read callback as the demuxer reads it.
+QByteArray allBytes(const std::shared_ptr<LMDVDSource> &source)
+{
+    const auto media = LMFFMedia::create();
+    media->setSource(source);
+    media->open(); // opens the reader and the custom I/O
+    const int64_t size = source->filesize();
+    QByteArray read(int(size), '\0');
+    source->setRead_offset(0);
+    int64_t done = 0;
+    while (done < size) {
+        const int got = LMCustomSource::readCallback(static_cast<LMCustomSource *>(source.get()),
+            reinterpret_cast<uint8_t *>(read.data()) + done, int(size - done));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    read.resize(qsizetype(done));
+    return read;
+}
+
 class LMDVDTitleSets : public ::testing::TestWithParam<DVDFixtures::Opening>
 {
 protected:
@@ -161,23 +182,35 @@ TEST_P(LMDVDTitleSets, ASourceReadsTheTitleVobsOfItsOwnTitleSet)
         const int64_t size = source->filesize();
         ASSERT_EQ(size, int64_t(run->sector_count()) * LMDVDSource::kBlockSize);
         ASSERT_GT(size, 0);
-        const auto media = LMFFMedia::create();
-        media->setSource(source);
-        media->open(); // opens the reader and the custom I/O
-        QByteArray read(int(size), '\0');
-        source->setRead_offset(0);
-        int64_t done = 0;
-        while (done < size) {
-            const int got
-                = LMCustomSource::readCallback(static_cast<LMCustomSource *>(source.get()),
-                    reinterpret_cast<uint8_t *>(read.data()) + done, int(size - done));
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        EXPECT_EQ(done, size);
-        EXPECT_TRUE(
-            read == vob.mid(qsizetype(run->start_sector()) * LMDVDSource::kBlockSize, size));
+        EXPECT_TRUE(allBytes(source)
+            == vob.mid(qsizetype(run->start_sector()) * LMDVDSource::kBlockSize, size));
+    }
+}
+
+// One source per VOB range of each title set, in set order, named by the VOB id and
+// reading its own set's title VOBs.
+TEST_P(LMDVDTitleSets, VobSourcesCoverEachTitleSetsVobRanges)
+{
+    const auto sources = m_dvd->titleVobSources();
+    ASSERT_EQ(sources.size(), 4u);
+    const int sets[] = { 1, 2, 2, 2 };
+    const int vobIds[] = { 1, 1, 2, 3 };
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto &source = sources[i];
+        const int set = source->title_set()->title_set();
+        EXPECT_EQ(set, sets[i]);
+        EXPECT_EQ(source->title(), nullptr);
+        ASSERT_TRUE(source->media());
+        EXPECT_EQ(source->media(), source->title_set()->mediaForVob(unsigned(vobIds[i] - 1)));
+        EXPECT_EQ(source->source_id(), vobIds[i]);
+        EXPECT_EQ(source->name(), QStringLiteral("%1_%2_%3").arg(volume()).arg(set).arg(vobIds[i]));
+        const QByteArray vob
+            = onDisk(QStringLiteral("VIDEO_TS/VTS_%1_1.VOB").arg(set, 2, 10, QLatin1Char('0')));
+        ASSERT_GT(source->filesize(), 0);
+        EXPECT_TRUE(allBytes(source)
+            == vob.mid(qsizetype(source->media()->start_sector()) * LMDVDSource::kBlockSize,
+                source->filesize()));
     }
 }
 
