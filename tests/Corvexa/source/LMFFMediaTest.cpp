@@ -7,6 +7,7 @@
 #include <source/LMFFMedia.h>
 #include <source/LMFFMediaStream.h>
 #include <source/LMMediaSource.h>
+#include <source/LMSubtitleSource.h>
 #include <source/LMWavSource.h>
 
 extern "C" {
@@ -379,6 +380,51 @@ TEST(LMFFMedia, textSubtitlesAtTimesAndAsEvents)
     EXPECT_EQ(second->dialogString(), QStringLiteral("Second line"));
     EXPECT_EQ(events->readNextSubtitle(), nullptr);
     EXPECT_TRUE(events->textsFromAVSubtitle(nullptr).isEmpty());
+}
+
+// A subtitle file on its own, read as a movie reads its external subtitle: sought to the
+// start, then asked for later and later times. Going back means seeking to the start again.
+TEST(LMFFMedia, aLoneSubtitleFileSoughtToTheStartShowsTheTextOfEachLaterTime)
+{
+    auto media = LMFFMedia::create();
+    media->setSource(LMSubtitleSource::mediaWithPath(MediaFixtures::srtThreeEvents()));
+    media->open();
+    ASSERT_EQ(media->streams().size(), 1u);
+    ASSERT_TRUE(media->hasSubtitle());
+    ASSERT_FALSE(media->hasVideo());
+
+    const struct
+    {
+        int64_t time;
+        const char *text; // empty between events
+    } times[] = {
+        { 0, "" },
+        { 800000, "Hello, world" },
+        { 1499000, "Hello, world" },
+        { 1800000, "" },
+        { 2100000, "Second line" },
+        { 4500000, "Third line" },
+        { 6000000, "" },
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        media->seek(0);
+        for (const auto &t : times) {
+            SCOPED_TRACE(t.time);
+            EXPECT_EQ(media->subtitleStringAtTime(t.time), QLatin1String(t.text));
+        }
+    }
+
+    // Read as events from a fresh open, as the subtitle converter does.
+    auto events = LMFFMedia::create();
+    events->setSource(LMSubtitleSource::mediaWithPath(MediaFixtures::srtThreeEvents()));
+    events->open();
+    QStringList texts;
+    while (const auto event = events->readNextSubtitle())
+        texts << event->dialogString();
+    EXPECT_EQ(texts,
+        QStringList({ QStringLiteral("Hello, world"), QStringLiteral("Second line"),
+            QStringLiteral("Third line") }));
 }
 
 // A subtitle stream of a media with video, cache off, cannot read: the calls must return.

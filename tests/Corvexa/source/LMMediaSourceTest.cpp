@@ -194,6 +194,62 @@ TEST(LMMediaSource, chaptersInContainerOrderWithAndWithoutTitle)
     EXPECT_EQ(second.count(QStringLiteral("title")), 0u);
 }
 
+// The diagnostic dumps: the container's metadata, each stream's, each chapter's place and
+// metadata, in container order; a source that does not open logs nothing.
+TEST(LMMediaSource, streamInfoDumpsMetadataStreamsAndChapters)
+{
+    const auto source = LMMediaSource::mediaWithPath(MediaFixtures::matroskaChapters());
+    QStringList lines;
+    {
+        TestSupport::LogCapture log("corvexa");
+        source->print_source_stream_info();
+        lines = log.lines();
+    }
+    ASSERT_TRUE(source->isOpen()) << "it opens the source";
+    const AVFormatContext *context = source->formatContext();
+    ASSERT_EQ(context->nb_streams, 3u);
+    ASSERT_EQ(context->nb_chapters, 2u);
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral(":title:Fixture:"))) << qPrintable(all);
+    for (const char *line : { "stream:0", "stream:1", "stream:2", "language fre", "chapter:0 ",
+             "start:0.000000 1.500000", "title Opening", "chapter:1 ", "start:1.500000 3.000000" })
+        EXPECT_TRUE(all.contains(QLatin1String(line))) << line << "\n" << qPrintable(all);
+    // Streams first, then chapters, each in order.
+    const auto at = [&](const char *line) { return all.indexOf(QLatin1String(line)); };
+    EXPECT_LT(at("stream:0"), at("stream:1"));
+    EXPECT_LT(at("stream:1"), at("stream:2"));
+    EXPECT_LT(at("stream:2"), at("language fre"));
+    EXPECT_LT(at("language fre"), at("chapter:0 "));
+    EXPECT_LT(at("chapter:0 "), at("title Opening"));
+    EXPECT_LT(at("title Opening"), at("chapter:1 "));
+    EXPECT_EQ(lines.last(), QStringLiteral("start:1.500000 3.000000")) << "chapter 2 has no title";
+
+    // The per-dictionary dump: its entry count, then one line per entry.
+    {
+        TestSupport::LogCapture log("corvexa");
+        LMMediaSource::logMedadata(context->streams[2]->metadata);
+        const QStringList dumped = log.lines();
+        ASSERT_FALSE(dumped.isEmpty());
+        EXPECT_EQ(dumped[0], QString::number(av_dict_count(context->streams[2]->metadata)));
+        EXPECT_EQ(dumped.size(), 1 + av_dict_count(context->streams[2]->metadata));
+        EXPECT_TRUE(dumped.contains(QStringLiteral("language fre")));
+    }
+    {
+        TestSupport::LogCapture log("corvexa");
+        LMMediaSource::logMedadata(nullptr);
+        EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join('\n'));
+    }
+    {
+        // Only the open's own failure line.
+        TestSupport::LogCapture log("corvexa");
+        LMMediaSource::mediaWithPath(QStringLiteral("/no/such/file.mkv"))
+            ->print_source_stream_info();
+        const QStringList failed = log.lines();
+        ASSERT_EQ(failed.size(), 1) << qPrintable(failed.join('\n'));
+        EXPECT_TRUE(failed[0].startsWith(QLatin1String("avformat_open_input failed")));
+    }
+}
+
 TEST(LMMediaSource, drmIsSeenInTheAudioCodecTagOnlyOnceOpen)
 {
     const QString drm = MediaFixtures::m4aDRM();

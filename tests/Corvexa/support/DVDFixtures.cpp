@@ -26,13 +26,9 @@ QString fixtureStream(const DiscKind &kind, const char *part, const QString &sec
 
 namespace {
 
-bool runDvdauthor(const DiscKind &kind, const QString &dest, const QString &titlesXml)
+// dvdauthor run on a whole authoring description (xml) whose dest is dest.
+bool runDvdauthorXml(const DiscKind &kind, const QString &dest, const QString &xml)
 {
-    const QString xml
-        = QStringLiteral("<dvdauthor dest=\"%1\"><vmgm/><titleset><titles>"
-                         "<video format=\"%2\" aspect=\"%3\"/><audio lang=\"%4\"/>"
-                         "<subpicture lang=\"de\"/>%5</titles></titleset></dvdauthor>")
-              .arg(dest, kind.format, kind.aspect, kind.language, titlesXml);
     const QString xmlPath = dest + QStringLiteral(".xml");
     if (!TestSupport::writeFile(xmlPath, xml.toUtf8()))
         return false;
@@ -49,11 +45,20 @@ bool runDvdauthor(const DiscKind &kind, const QString &dest, const QString &titl
     return done;
 }
 
-} // namespace
-
-QString authoredDisc(const DiscKind &kind, const QString &name, const QString &titlesXml)
+bool runDvdauthor(const DiscKind &kind, const QString &dest, const QString &titlesXml)
 {
-    // Made under a name of this process and renamed, since test processes run side by side.
+    const QString xml
+        = QStringLiteral("<dvdauthor dest=\"%1\"><vmgm/><titleset><titles>"
+                         "<video format=\"%2\" aspect=\"%3\"/><audio lang=\"%4\"/>"
+                         "<subpicture lang=\"de\"/>%5</titles></titleset></dvdauthor>")
+              .arg(dest, kind.format, kind.aspect, kind.language, titlesXml);
+    return runDvdauthorXml(kind, dest, xml);
+}
+
+// The disc of that name under the build folder's fixtures, authored by author into a
+// folder of this process and renamed, since test processes run side by side.
+template <class Author> QString authoredOnce(const QString &name, Author author)
+{
     const QString fixtures = TestSupport::buildDir() + QStringLiteral("/fixtures");
     const QString disc = fixtures + QLatin1Char('/') + name;
     const QString manager = QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO");
@@ -63,13 +68,31 @@ QString authoredDisc(const DiscKind &kind, const QString &name, const QString &t
     const QString partial = fixtures
         + QStringLiteral("/.partial-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
     QDir(partial).removeRecursively();
-    if (!runDvdauthor(kind, partial, titlesXml)) {
+    if (!author(partial)) {
         QDir(partial).removeRecursively();
         return {};
     }
     if (!QDir().rename(partial, disc))
         QDir(partial).removeRecursively(); // another process made it first
     return QFileInfo::exists(disc + manager) ? disc : QString();
+}
+
+} // namespace
+
+QString authoredDisc(const DiscKind &kind, const QString &name, const QString &titlesXml)
+{
+    return authoredOnce(
+        name, [&](const QString &dest) { return runDvdauthor(kind, dest, titlesXml); });
+}
+
+QString authoredTitleSets(const DiscKind &kind, const QString &name, const QStringList &titleSets)
+{
+    return authoredOnce(name, [&](const QString &dest) {
+        QString xml = QStringLiteral("<dvdauthor dest=\"%1\"><vmgm/>").arg(dest);
+        for (const QString &titleSet : titleSets)
+            xml += QStringLiteral("<titleset><titles>%1</titles></titleset>").arg(titleSet);
+        return runDvdauthorXml(kind, dest, xml + QStringLiteral("</dvdauthor>"));
+    });
 }
 
 QString twoTitleDisc(const DiscKind &kind)

@@ -41,6 +41,10 @@ QString fixtureStream(const DiscKind &kind, const char *part, const QString &sec
 // title set's titles) under the build folder's fixtures as name; empty when it fails.
 QString authoredDisc(const DiscKind &kind, const QString &name, const QString &titlesXml);
 
+// A disc of several title sets under the fixtures as name: each entry is the inside of one
+// <titles> element (its <video>, <audio> and <pgc> elements); the manager's format is kind's.
+QString authoredTitleSets(const DiscKind &kind, const QString &name, const QStringList &titleSets);
+
 // Title 1 one VOB with chapters at 0 and 1 s, title 2 two VOBs (chapters 0 and 1 s, then
 // 0): three chapters over two VOB ids, each stream 2 s. A German subpicture stream.
 QString twoTitleDisc(const DiscKind &kind);
