@@ -12,6 +12,8 @@
 // Photos are made with the ffmpeg program into the work folder (a temporary one unless
 // given). Other work on the machine moves the figures.
 
+#include "RunTiming.h"
+
 #include <AppExtention/Convert/BackPictureItem.h>
 #include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
@@ -49,50 +51,12 @@
 
 namespace {
 
+using RunTiming::runFfmpeg;
+using RunTiming::timed;
+using RunTiming::Timing;
+
 constexpr int kPhotos = 12;
 constexpr int kMenuPhotos = 3;
-
-bool runFfmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-        QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-double secondsOf(const timeval &time)
-{
-    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
-}
-
-double cpuSeconds()
-{
-    rusage self {}, children {};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return secondsOf(self.ru_utime) + secondsOf(self.ru_stime) + secondsOf(children.ru_utime)
-        + secondsOf(children.ru_stime);
-}
-
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-// Wall negative when the work failed.
-template <class Work> Timing timed(Work work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = cpuSeconds();
-    const bool ok = work();
-    Timing timing { double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpu };
-    if (!ok)
-        timing.wall = -1;
-    return timing;
-}
 
 void freshFolder(const QString &path)
 {
