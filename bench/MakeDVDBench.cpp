@@ -17,6 +17,8 @@
 // given) and kept there for later runs. ffmpeg's side has no button subpictures, ours runs
 // spumux for them (its CPU counts on our side). Other work on the machine moves the figures.
 
+#include "RunTiming.h"
+
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
@@ -48,18 +50,13 @@
 
 namespace {
 
+using RunTiming::runFfmpeg;
+using RunTiming::timed;
+using RunTiming::Timing;
+
 constexpr int kBitrateKbits = 6000;
 constexpr int kMaxTitles = 99;
 constexpr int kButtonTitles = 4; // two buttons on each of the two pages
-
-bool runFfmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-        QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
 
 // A clip, made once into the work folder.
 QString input(const QString &work, const QString &name, const QStringList &arguments)
@@ -75,40 +72,6 @@ double peakMiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes
-}
-
-double secondsOf(const timeval &time)
-{
-    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
-}
-
-// CPU seconds, user and system, of this process and of its children that were waited for.
-double cpuSeconds()
-{
-    rusage self {}, children {};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return secondsOf(self.ru_utime) + secondsOf(self.ru_stime) + secondsOf(children.ru_utime)
-        + secondsOf(children.ru_stime);
-}
-
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-// Times the work: wall and CPU seconds; wall negative when it failed.
-template <class Work> Timing timed(Work work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = cpuSeconds();
-    const bool ok = work();
-    Timing timing { double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpu };
-    if (!ok)
-        timing.wall = -1;
-    return timing;
 }
 
 // Every run started at once, then all waited for.

@@ -3,6 +3,7 @@
 #include "base/PlatformLog.h"
 #include "graphics/ImageKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,6 +32,22 @@ constexpr qint64 maxResampledPixels = qint64(1) << 26;
 bool isTransparent(const CIColor &c)
 {
     return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
+}
+
+// n pixels of one colour from out on: the first pixel, then doubling copies of what is
+// written, so a whole row of a constant colour costs a few large copies.
+void fillPixels(uchar *out, int n, const uchar pixel[4])
+{
+    if (n <= 0)
+        return;
+    std::memcpy(out, pixel, 4);
+    size_t done = 4;
+    const size_t total = size_t(n) * 4;
+    while (done < total) {
+        const size_t next = std::min(done, total - done);
+        std::memcpy(out + done, out, next);
+        done += next;
+    }
 }
 
 } // namespace
@@ -344,6 +361,9 @@ CIImage CIImage::transformed(const QTransform &t) const
     return fromPixels(target, pixels, bpr, oc, extent);
 }
 
+// Larger pictures are rare: they take a buffer of their own (QImage checks their size).
+constexpr int kPooledSide = 8192;
+
 QImage CIImage::render(const QRectF &rect, QSize outputSize) const
 {
     if (outputSize.isEmpty()) {
@@ -353,9 +373,29 @@ QImage CIImage::render(const QRectF &rect, QSize outputSize) const
     }
     if (outputSize.isEmpty())
         return {};
-    QImage out(outputSize, QImage::Format_RGBA8888_Premultiplied);
-    if (out.isNull())
+    if (outputSize.width() > kPooledSide || outputSize.height() > kPooledSide) {
+        QImage out(outputSize, QImage::Format_RGBA8888_Premultiplied);
+        if (!out.isNull())
+            render(rect, out.bits(), out.width(), out.height(), int(out.bytesPerLine()));
+        return out;
+    }
+    // The pixels come from the recycled buffers: a fresh frame-sized buffer a call costs a
+    // page fault and a cleared page for every 4 KiB of it.
+    const qsizetype bytesPerLine = qsizetype(outputSize.width()) * 4;
+    auto *pixels = new std::shared_ptr<uchar[]>(
+        IK::allocateBuffer(size_t(bytesPerLine) * size_t(outputSize.height())));
+    if (!*pixels) {
+        delete pixels;
         return {};
+    }
+    QImage out(
+        pixels->get(), outputSize.width(), outputSize.height(), bytesPerLine,
+        QImage::Format_RGBA8888_Premultiplied,
+        [](void *buffer) { delete static_cast<std::shared_ptr<uchar[]> *>(buffer); }, pixels);
+    if (out.isNull()) {
+        delete pixels;
+        return {};
+    }
     render(rect, out.bits(), out.width(), out.height(), int(out.bytesPerLine()));
     return out;
 }
@@ -381,24 +421,30 @@ void CIImage::render(const QRectF &rect, uchar *rgba, int width, int height, int
     const uchar outside[4] = { uchar(oc.r * 255 + 0.5), uchar(oc.g * 255 + 0.5),
         uchar(oc.b * 255 + 0.5), uchar(oc.a * 255 + 0.5) };
     const QRect inExtent = IK::clipToExtent(QRect(0, 0, width, height), ex);
+    const bool fillOutside = oc.a > 0 || !isTransparent(oc);
     IK::parallelFor(height, 64, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             uchar *o = rgba + qsizetype(j) * bytesPerRow;
             const int y = height - 1 - j;
-            std::memset(o, 0, size_t(width) * 4);
-            if (y < inExtent.top() || y > inExtent.bottom())
+            if (y < inExtent.top() || y > inExtent.bottom()) {
+                std::memset(o, 0, size_t(width) * 4);
                 continue;
+            }
             const int x0 = inExtent.left(), x1 = inExtent.right() + 1;
             int b0 = x1, b1 = x1;
             if (y >= buf.top() && y <= buf.bottom()) {
                 b0 = std::clamp(buf.left(), x0, x1);
                 b1 = std::clamp(buf.right() + 1, b0, x1);
             }
-            if (oc.a > 0 || !isTransparent(oc)) {
-                for (int x = x0; x < b0; ++x)
-                    std::memcpy(o + 4 * x, outside, 4);
-                for (int x = b1; x < x1; ++x)
-                    std::memcpy(o + 4 * x, outside, 4);
+            // Only what the extent leaves out is cleared: the rest is written below.
+            std::memset(o, 0, size_t(x0) * 4);
+            std::memset(o + qsizetype(x1) * 4, 0, size_t(width - x1) * 4);
+            if (fillOutside) {
+                fillPixels(o + qsizetype(x0) * 4, b0 - x0, outside);
+                fillPixels(o + qsizetype(b1) * 4, x1 - b1, outside);
+            } else {
+                std::memset(o + qsizetype(x0) * 4, 0, size_t(b0 - x0) * 4);
+                std::memset(o + qsizetype(b1) * 4, 0, size_t(x1 - b1) * 4);
             }
             if (b1 > b0)
                 std::memcpy(

@@ -3,6 +3,7 @@
 #include "graphics/CIImage.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Platform {
 
@@ -105,6 +106,8 @@ void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, con
         return;
     const QRectF from
         = source.isEmpty() ? QRectF(picture.rect()) : flippedRect(source, picture.height());
+    if (from == QRectF(picture.rect()) && copyOpaque(picture, target, opacity, mode))
+        return;
     p->save();
     p->setOpacity(p->opacity() * opacity);
     p->setCompositionMode(mode);
@@ -126,6 +129,64 @@ void GraphicsContext::drawImage(const CIImage &picture, const QRectF &target, co
         return;
     // Render at the size the target covers on the device, so nothing is scaled twice.
     drawImage(picture.render(from, devicePixelSize(target)), target, {}, opacity, mode);
+}
+
+namespace {
+
+// Formats whose bytes of an opaque pixel are the same premultiplied RGBA bytes.
+bool opaqueBytesMatch(QImage::Format format)
+{
+    return format == QImage::Format_RGBA8888_Premultiplied || format == QImage::Format_RGBX8888
+        || format == QImage::Format_RGBA8888;
+}
+
+// Every pixel of rows [top, top + height) from column left on, width wide, has alpha 255.
+bool opaquePixels(const QImage &picture, int left, int top, int width, int height)
+{
+    for (int y = top; y < top + height; ++y) {
+        const uchar *row = picture.constScanLine(y) + qsizetype(left) * 4;
+        uchar all = 0xff;
+        for (int x = 0; x < width; ++x)
+            all &= row[4 * x + 3];
+        if (all != 0xff)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool GraphicsContext::copyOpaque(
+    const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+{
+    QPainter *p = painter();
+    if (!p || mode != QPainter::CompositionMode_SourceOver || p->opacity() * opacity != 1.0
+        || p->hasClipping() || p->device() != m_target || !m_target->isDetached()
+        || !opaqueBytesMatch(m_target->format()) || !opaqueBytesMatch(picture.format())
+        || picture.format() == QImage::Format_RGBA8888 || target.size() != QSizeF(picture.size()))
+        return false;
+    // Where drawImage would put the picture's top-left pixel; the same steps it takes.
+    QTransform local;
+    local.translate(target.x(), target.y() + target.height());
+    local.scale(1, -1);
+    const QTransform device = local * p->transform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
+        || device.dy() != std::floor(device.dy()) || std::abs(device.dx()) > 1e6
+        || std::abs(device.dy()) > 1e6)
+        return false;
+    const QPoint origin(int(device.dx()), int(device.dy()));
+    const QRect covered
+        = QRect(origin, picture.size()).intersected(QRect(QPoint(0, 0), m_target->size()));
+    if (covered.isEmpty())
+        return true; // drawn wholly outside: nothing to do
+    const int left = covered.x() - origin.x(), top = covered.y() - origin.y();
+    if (!opaquePixels(picture, left, top, covered.width(), covered.height()))
+        return false;
+    const size_t rowBytes = size_t(covered.width()) * 4;
+    for (int y = 0; y < covered.height(); ++y)
+        std::memcpy(m_target->scanLine(covered.y() + y) + qsizetype(covered.x()) * 4,
+            picture.constScanLine(top + y) + qsizetype(left) * 4, rowBytes);
+    return true;
 }
 
 QSize GraphicsContext::devicePixelSize(const QRectF &target)

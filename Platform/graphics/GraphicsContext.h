@@ -78,6 +78,12 @@ public:
     };
 
 private:
+    // Copies an opaque picture's rows straight into the target where drawing it would give
+    // exactly its bytes (whole pixels, no scaling, no clip, full opacity, source over);
+    // false, with nothing written, where the painter has to draw it.
+    bool copyOpaque(
+        const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
+
     QImage *m_target;
     std::unique_ptr<QPainter> m_painter;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -376,4 +377,96 @@ TEST(ImageKernels, aFreedPixelBufferIsHandedOutAgainForItsSize)
         EXPECT_EQ(moved.render(QRectF(0, 0, 333, 257)).convertToFormat(QImage::Format_RGB32),
             pattern(333, 257).convertToFormat(QImage::Format_RGB32));
     }
+}
+
+namespace {
+
+// The premultiplied RGBA bytes render gives at output column x of the row whose y is y
+// (render's own grid: no scaling), read pixel by pixel: the buffer's pixel inside its
+// rectangle, the outside colour elsewhere inside the extent, transparent beyond it.
+std::array<uchar, 4> expectedPixel(const CIImage &image, int x, int y)
+{
+    const QRectF extent = image.extent();
+    if (!extent.contains(QPointF(x + 0.5, y + 0.5)))
+        return { 0, 0, 0, 0 };
+    if (image.pixelRect().contains(x, y)) {
+        const uchar *p = image.row(y) + 4 * (x - image.pixelRect().x());
+        return { p[0], p[1], p[2], p[3] };
+    }
+    const CIColor c = image.outsideColor();
+    return { uchar(c.r * 255 + 0.5), uchar(c.g * 255 + 0.5), uchar(c.b * 255 + 0.5),
+        uchar(c.a * 255 + 0.5) };
+}
+
+} // namespace
+
+TEST(CIImage, renderWritesEveryPixelOfTheBufferWhateverItHeldBefore)
+{
+    // Distinct bytes for every pixel of a 4 x 3 buffer.
+    std::shared_ptr<uchar[]> bytes(new uchar[4 * 3 * 4]);
+    for (int i = 0; i < 4 * 3 * 4; ++i)
+        bytes[i] = uchar(10 + i);
+    struct Case
+    {
+        const char *name;
+        QRect pixels;
+        CIColor outside;
+        QRectF extent;
+    };
+    const Case cases[] = {
+        { "pixels in an opaque colour", { 3, 2, 4, 3 }, { 0, 0.5, 0, 1 }, { 1, 1, 9, 5 } },
+        { "pixels in a transparent colour", { 3, 2, 4, 3 }, { 0, 0, 0, 0 }, { 1, 1, 9, 5 } },
+        { "pixels past the output's left edge", { -2, 0, 4, 3 }, { 0.2, 0.2, 0.2, 1 },
+            { -3, 0, 14, 7 } },
+        { "a colour alone, cropped", {}, { 1, 1, 1, 1 }, { 2, 1, 5, 4 } },
+        { "a colour alone, covering the output", {}, { 0, 0, 1, 1 }, { -5, -5, 30, 30 } },
+        { "an extent outside the output", { 3, 2, 4, 3 }, { 0, 0, 0, 1 }, { 20, 20, 3, 3 } },
+    };
+    constexpr int width = 12, height = 8, bytesPerRow = width * 4 + 8;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIImage image = c.pixels.isEmpty()
+            ? CIImage::constantColor(c.outside).cropped(c.extent)
+            : CIImage::fromPixels(c.pixels, bytes, 4 * 4, c.outside, c.extent);
+        std::vector<uchar> out(size_t(bytesPerRow) * height, 0xAB);
+        image.render(QRectF(0, 0, width, height), out.data(), width, height, bytesPerRow);
+        for (int j = 0; j < height; ++j) {
+            const uchar *row = out.data() + j * bytesPerRow;
+            for (int x = 0; x < width; ++x) {
+                const auto expected = expectedPixel(image, x, height - 1 - j);
+                EXPECT_EQ(std::vector<uchar>(row + 4 * x, row + 4 * x + 4),
+                    std::vector<uchar>(expected.begin(), expected.end()))
+                    << "at " << x << ", row " << j;
+            }
+            // The row's padding is the caller's.
+            EXPECT_EQ(std::count(row + width * 4, row + bytesPerRow, uchar(0xAB)), 8);
+        }
+    }
+}
+
+TEST(CIImage, aRenderedPictureInARecycledBufferHasNothingOfItsLastUse)
+{
+    // Large enough for the recycled buffers; the first picture leaves its bytes behind.
+    const QSize size(640, 480);
+    const QRectF all(QPointF(0, 0), QSizeF(size));
+    for (int i = 0; i < 3; ++i) {
+        const QImage opaque = CIImage::constantColor({ 1, 0.5, 0.25, 1 }).render(all, size);
+        ASSERT_EQ(opaque.size(), size);
+    }
+    // A colour over the left half only: the right half must come out transparent.
+    const QImage half
+        = CIImage::constantColor({ 0, 0, 1, 1 }).cropped(QRectF(0, 0, 320, 480)).render(all, size);
+    ASSERT_EQ(half.format(), QImage::Format_RGBA8888_Premultiplied);
+    for (const QPoint p : { QPoint(0, 0), QPoint(319, 479), QPoint(320, 0), QPoint(639, 479) })
+        EXPECT_EQ(half.pixel(p), p.x() < 320 ? qRgba(0, 0, 255, 255) : qRgba(0, 0, 0, 0))
+            << p.x() << ", " << p.y();
+    int transparent = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 320; x < size.width(); ++x)
+            transparent += qAlpha(half.pixel(x, y)) == 0 && (half.pixel(x, y) & 0xffffff) == 0;
+    EXPECT_EQ(transparent, 320 * 480);
+    // A copy outlives its source's buffer.
+    QImage copy = half;
+    copy.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    EXPECT_EQ(half.pixel(0, 0), qRgba(0, 0, 255, 255));
 }

@@ -104,3 +104,96 @@ TEST(GraphicsContext, ScopesNestAndRestoreTheCurrentContext)
     EXPECT_EQ(none.painter(), nullptr);
     none.drawImage(markedPicture(), QRectF(0, 0, 1, 1)); // nothing to draw into: no crash
 }
+
+namespace {
+
+// A picture of distinct opaque pixels; translucent at one pixel when asked.
+QImage numberedPicture(int width, int height, QImage::Format format, bool translucentPixel)
+{
+    QImage picture(width, height, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(17 * x % 256, 29 * y % 256, (x * y + 40) % 256));
+    if (translucentPixel)
+        picture.setPixel(1, 1, qRgba(20, 10, 5, 128));
+    return picture.convertToFormat(format);
+}
+
+// The canvas a QPainter makes of the same drawing: the y-up transform, then the picture
+// drawn as GraphicsContext's own painter steps draw it.
+QImage paintedByQt(
+    QImage canvas, const QImage &picture, const QRectF &target, qreal opacity, const QRectF &clip)
+{
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(0, canvas.height());
+    p.scale(1, -1);
+    if (!clip.isEmpty())
+        p.setClipRect(clip);
+    p.setOpacity(opacity);
+    p.translate(target.x(), target.y() + target.height());
+    p.scale(1, -1);
+    p.drawImage(QRectF(0, 0, target.width(), target.height()), picture, picture.rect());
+    p.end();
+    return canvas;
+}
+
+} // namespace
+
+TEST(GraphicsContext, APictureDrawnGivesTheBytesThePainterWouldGive)
+{
+    struct Case
+    {
+        const char *name;
+        QImage::Format canvas;
+        QImage::Format picture;
+        bool translucent;
+        QRectF target;
+        qreal opacity;
+        QRectF clip;
+    };
+    const auto rgba = QImage::Format_RGBA8888_Premultiplied;
+    const auto rgbx = QImage::Format_RGBX8888;
+    const Case cases[] = {
+        { "whole pixels", rgba, rgba, false, { 3, 2, 9, 7 }, 1, {} },
+        { "an opaque canvas", rgbx, rgba, false, { 3, 2, 9, 7 }, 1, {} },
+        { "an opaque picture", rgba, rgbx, false, { 0, 0, 9, 7 }, 1, {} },
+        { "off the canvas's corner", rgba, rgba, false, { -4, 10, 9, 7 }, 1, {} },
+        { "wholly off the canvas", rgba, rgba, false, { 40, 40, 9, 7 }, 1, {} },
+        { "a translucent pixel", rgba, rgba, true, { 3, 2, 9, 7 }, 1, {} },
+        { "half a pixel across", rgba, rgba, false, { 3.5, 2, 9, 7 }, 1, {} },
+        { "stretched", rgba, rgba, false, { 3, 2, 12, 7 }, 1, {} },
+        { "half opacity", rgba, rgba, false, { 3, 2, 9, 7 }, 0.5, {} },
+        { "clipped", rgba, rgba, false, { 3, 2, 9, 7 }, 1, { 4, 4, 3, 3 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas(16, 12, c.canvas);
+        canvas.fill(QColor(60, 90, 120, c.canvas == rgbx ? 255 : 200));
+        const QImage picture = numberedPicture(9, 7, c.picture, c.translucent);
+        const QImage expected = paintedByQt(canvas, picture, c.target, c.opacity, c.clip);
+        {
+            GraphicsContext context(&canvas);
+            ASSERT_TRUE(context.painter());
+            if (!c.clip.isEmpty())
+                context.painter()->setClipRect(c.clip);
+            context.drawImage(picture, c.target, {}, c.opacity);
+        }
+        EXPECT_EQ(canvas, expected);
+    }
+}
+
+TEST(GraphicsContext, ACanvasSharedWithACopyKeepsTheCopyAsItWas)
+{
+    QImage canvas(16, 12, QImage::Format_RGBA8888_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const QImage copy = canvas; // shares canvas's pixels until one of them is written
+    const QImage picture = numberedPicture(9, 7, QImage::Format_RGBA8888_Premultiplied, false);
+    {
+        GraphicsContext context(&canvas);
+        context.drawImage(picture, QRectF(3, 2, 9, 7));
+    }
+    EXPECT_EQ(qAlpha(copy.pixel(5, 5)), 0);
+    EXPECT_EQ(canvas.pixel(3, 3), picture.pixel(0, 0));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the production benches share: runs of the ffmpeg program, and the wall and CPU
+// seconds of a piece of work (this process and its waited-for children).
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+namespace RunTiming {
+
+// One ffmpeg run, quiet and overwriting; true when it exits with 0.
+inline bool runFfmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+        QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+inline double secondsOf(const timeval &time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// CPU seconds, user and system, of this process and of its children that were waited for.
+inline double cpuSeconds()
+{
+    rusage self {}, children {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return secondsOf(self.ru_utime) + secondsOf(self.ru_stime) + secondsOf(children.ru_utime)
+        + secondsOf(children.ru_stime);
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Times the work: wall and CPU seconds; wall negative when it failed.
+template <class Work> Timing timed(Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuSeconds();
+    const bool ok = work();
+    Timing timing { double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpu };
+    if (!ok)
+        timing.wall = -1;
+    return timing;
+}
+
+} // namespace RunTiming
