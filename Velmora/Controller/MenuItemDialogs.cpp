@@ -47,23 +47,22 @@ void attach(MenuEditViewControllerImp &editor)
             const auto item = host->currentItem();
             if (!item)
                 return;
-            // The bar places each dialog beside the item, so the dialogs are given no window
-            // to place themselves by.
+            // The bar places each dialog beside the item.
             switch (item->type()) {
             case DVDPageItem::Title:
             case DVDPageItem::TextTitle:
                 bar->resetWndFrame(title->window());
-                title->editTitleItem(item, nullptr);
+                title->editTitleItem(item);
                 break;
             case DVDPageItem::StaticText:
                 bar->resetStaticTextWndFrame(title->staticTextEditWindow());
-                title->editStaticText(item, nullptr);
+                title->editStaticText(item);
                 break;
             case DVDPageItem::PlayButton:
             case DVDPageItem::PreviousButton:
             case DVDPageItem::NextButton:
                 bar->resetWndFrame(button->window());
-                button->editButtonItem(item, nullptr);
+                button->editButtonItem(item);
                 break;
             default:
                 break;

@@ -166,12 +166,10 @@ void ButtonEditWindowController::buildWindow()
     });
 }
 
-void ButtonEditWindowController::editButtonItem(
-    const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
+void ButtonEditWindowController::editButtonItem(const std::shared_ptr<DVDPageItem> &item)
 {
     updateButtonAttributes(item);
     m_window->setWindowModality(Qt::ApplicationModal);
-    MenuDialogControls::placeBeside(m_window, parentWindow);
     m_window->exec();
 }
 

@@ -51,9 +51,9 @@ public:
     void setDisc(std::shared_ptr<DVDResource> dvd) { m_dvd = std::move(dvd); }
     void setAlertPresenter(AlertPresenter presenter) { m_alertPresenter = std::move(presenter); }
 
-    // Entry point: loads the dialog from the item, places it beside the parent window and
-    // runs it application-modally; returns when it is closed.
-    void editButtonItem(const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow);
+    // Entry point: loads the dialog from the item and runs it application-modally where the
+    // item bar placed it; returns when it is closed.
+    void editButtonItem(const std::shared_ptr<DVDPageItem> &item);
     // Loads the dialog from the item (null changes nothing).
     void updateButtonAttributes(const std::shared_ptr<DVDPageItem> &item);
     QDialog *window() const { return m_window; }

@@ -7,10 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
-
-#include <algorithm>
 
 namespace MenuDialogControls {
 
@@ -68,27 +65,6 @@ void takeFocusOnBackgroundClick(QWidget *window)
     // Click focus only: the window stays out of the Tab chain.
     if (window)
         window->setFocusPolicy(Qt::ClickFocus);
-}
-
-QPoint besidePlace(const QRect &parentFrame, const QSize &dialogSize, const QRect &screenArea)
-{
-    QPoint at(parentFrame.right() - dialogSize.width() - 20, parentFrame.top() + 60);
-    if (screenArea.isEmpty())
-        return at;
-    at.setX(std::clamp(at.x(), screenArea.left(),
-        std::max(screenArea.left(), screenArea.right() - dialogSize.width())));
-    at.setY(std::clamp(at.y(), screenArea.top(),
-        std::max(screenArea.top(), screenArea.bottom() - dialogSize.height())));
-    return at;
-}
-
-void placeBeside(QWidget *dialog, QWidget *parentWindow)
-{
-    if (!dialog || !parentWindow)
-        return;
-    const QScreen *screen = parentWindow->screen();
-    dialog->move(besidePlace(parentWindow->frameGeometry(), dialog->size(),
-        screen ? screen->availableGeometry() : QRect()));
 }
 
 } // namespace MenuDialogControls

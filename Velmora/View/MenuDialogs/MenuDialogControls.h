@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 
 class MenuEditViewController;
 class QPainter;
-class QRect;
 class QRectF;
-class QSize;
 class QPushButton;
 class QSlider;
 class QWidget;
@@ -36,12 +33,5 @@ void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha);
 // A click on the window's own background takes the focus, which ends editing in a text
 // field (its value is applied as when the field is left).
 void takeFocusOnBackgroundClick(QWidget *window);
-
-// Where an item dialog of that size opens: inside the right edge of the parent window's
-// frame, 60 below its top, moved so the whole dialog lies in the screen area (its top-left
-// corner when the dialog is larger than the area).
-QPoint besidePlace(const QRect &parentFrame, const QSize &dialogSize, const QRect &screenArea);
-// Moves the dialog there on the parent window's screen; nothing without a parent.
-void placeBeside(QWidget *dialog, QWidget *parentWindow);
 
 } // namespace MenuDialogControls

@@ -323,21 +323,17 @@ void TitleTextEditWindowController::buildStaticTextWindow()
     connect(m_textEditWindow, &QDialog::finished, this, &TitleTextEditWindowController::markEdited);
 }
 
-void TitleTextEditWindowController::editTitleItem(
-    const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
+void TitleTextEditWindowController::editTitleItem(const std::shared_ptr<DVDPageItem> &item)
 {
     updateWndSettingWhenEditTitleMedia(item);
     m_window->setWindowModality(Qt::ApplicationModal);
-    MenuDialogControls::placeBeside(m_window, parentWindow);
     m_window->exec();
 }
 
-void TitleTextEditWindowController::editStaticText(
-    const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow)
+void TitleTextEditWindowController::editStaticText(const std::shared_ptr<DVDPageItem> &item)
 {
     loadStaticTextEditWindow(item);
     m_textEditWindow->setWindowModality(Qt::ApplicationModal);
-    MenuDialogControls::placeBeside(m_textEditWindow, parentWindow);
     m_textEditWindow->exec();
 }
 

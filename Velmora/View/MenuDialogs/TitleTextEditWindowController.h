@@ -55,10 +55,10 @@ public:
     // The template library of the frame grid; null for the open project's.
     void setLibrary(std::shared_ptr<DVDLibraryResource> library);
 
-    // Entry points: load the window from the item, place it beside the parent window and
-    // run it application-modally. Return when it is closed.
-    void editTitleItem(const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow);
-    void editStaticText(const std::shared_ptr<DVDPageItem> &item, QWidget *parentWindow);
+    // Entry points: load the window from the item and run it application-modally where the
+    // item bar placed it. Return when it is closed.
+    void editTitleItem(const std::shared_ptr<DVDPageItem> &item);
+    void editStaticText(const std::shared_ptr<DVDPageItem> &item);
 
     // Loads the title window from the item (a title or text title); null changes nothing.
     void updateWndSettingWhenEditTitleMedia(const std::shared_ptr<DVDPageItem> &item);
