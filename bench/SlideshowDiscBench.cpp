@@ -8,6 +8,9 @@
 // reversed every other round.
 //
 //   slideshow-disc-bench [--rounds N] [--photo-size WxH] [--work FOLDER] [--ours-only 1]
+//                        [--only title|page]
+//
+// --only encodes just that part, every round, and nothing else (for a profiler).
 //
 // Photos are made with the ffmpeg program into the work folder (a temporary one unless
 // given). Other work on the machine moves the figures.
@@ -91,7 +94,7 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments().mid(1);
     int rounds = 2;
     bool oursOnly = false;
-    QString work, photoSize = QStringLiteral("800x600");
+    QString work, only, photoSize = QStringLiteral("800x600");
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--rounds")
             rounds = std::max(1, arguments[i + 1].toInt());
@@ -101,6 +104,8 @@ int main(int argc, char **argv)
             oursOnly = arguments[i + 1].toInt() != 0;
         else if (arguments[i] == u"--work")
             work = arguments[i + 1];
+        else if (arguments[i] == u"--only")
+            only = arguments[i + 1];
     }
     QTemporaryDir temporary;
     if (work.isEmpty())
@@ -222,6 +227,21 @@ int main(int argc, char **argv)
     const auto print = [](const char *step, const Timing &t) {
         std::printf("  %-28s wall %7.2f s  cpu %7.2f s\n", step, t.wall, t.cpu);
     };
+    if (!only.isEmpty()) {
+        if (only != u"title" && only != u"page") {
+            std::fprintf(stderr, "slideshow-disc-bench: --only takes title or page\n");
+            return 1;
+        }
+        for (int round = 0; round < rounds; ++round) {
+            const Timing t = timed(encode(only == u"title" ? titleOnly : pageOnly));
+            if (t.wall < 0) {
+                std::fprintf(stderr, "slideshow-disc-bench: %s\n", qPrintable(failure));
+                return 1;
+            }
+            print(only == u"title" ? "encode: the slideshow title" : "encode: the menu page", t);
+        }
+        return 0;
+    }
     for (int round = 0; round < rounds; ++round) {
         Timing theirTime;
         if (!oursOnly && round % 2 == 1)

@@ -1,8 +1,11 @@
 #include "graphics/GraphicsContext.h"
 
 #include "graphics/CIImage.h"
+#include "graphics/ImageKernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Platform {
@@ -127,6 +130,10 @@ void GraphicsContext::drawImage(const CIImage &picture, const QRectF &target, co
     const QRectF from = source.isEmpty() ? picture.extent() : source;
     if (from.isEmpty() || !std::isfinite(from.width()) || !std::isfinite(from.height()))
         return;
+    // A colour over all of what is drawn (a ground): no pixels to render and copy.
+    if (source.isEmpty() && picture.pixelRect().isEmpty()
+        && fillOpaque(picture.outsideColor(), target, opacity, mode))
+        return;
     // Render at the size the target covers on the device, so nothing is scaled twice.
     drawImage(picture.render(from, devicePixelSize(target)), target, {}, opacity, mode);
 }
@@ -140,31 +147,16 @@ bool opaqueBytesMatch(QImage::Format format)
         || format == QImage::Format_RGBA8888;
 }
 
-// Every pixel of rows [top, top + height) from column left on, width wide, has alpha 255.
-bool opaquePixels(const QImage &picture, int left, int top, int width, int height)
-{
-    for (int y = top; y < top + height; ++y) {
-        const uchar *row = picture.constScanLine(y) + qsizetype(left) * 4;
-        uchar all = 0xff;
-        for (int x = 0; x < width; ++x)
-            all &= row[4 * x + 3];
-        if (all != 0xff)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-bool GraphicsContext::copyOpaque(
-    const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+std::optional<QPoint> GraphicsContext::plainCopyOrigin(
+    const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
 {
     QPainter *p = painter();
     if (!p || mode != QPainter::CompositionMode_SourceOver || p->opacity() * opacity != 1.0
         || p->hasClipping() || p->device() != m_target || !m_target->isDetached()
-        || !opaqueBytesMatch(m_target->format()) || !opaqueBytesMatch(picture.format())
-        || picture.format() == QImage::Format_RGBA8888 || target.size() != QSizeF(picture.size()))
-        return false;
+        || !opaqueBytesMatch(m_target->format()))
+        return std::nullopt;
     // Where drawImage would put the picture's top-left pixel; the same steps it takes.
     QTransform local;
     local.translate(target.x(), target.y() + target.height());
@@ -173,19 +165,55 @@ bool GraphicsContext::copyOpaque(
     if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
         || device.dy() != std::floor(device.dy()) || std::abs(device.dx()) > 1e6
         || std::abs(device.dy()) > 1e6)
+        return std::nullopt;
+    return QPoint(int(device.dx()), int(device.dy()));
+}
+
+bool GraphicsContext::copyOpaque(
+    const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+{
+    if (!opaqueBytesMatch(picture.format()) || picture.format() == QImage::Format_RGBA8888
+        || target.size() != QSizeF(picture.size()))
         return false;
-    const QPoint origin(int(device.dx()), int(device.dy()));
+    const std::optional<QPoint> origin = plainCopyOrigin(target, opacity, mode);
+    if (!origin)
+        return false;
     const QRect covered
-        = QRect(origin, picture.size()).intersected(QRect(QPoint(0, 0), m_target->size()));
+        = QRect(*origin, picture.size()).intersected(QRect(QPoint(0, 0), m_target->size()));
     if (covered.isEmpty())
         return true; // drawn wholly outside: nothing to do
-    const int left = covered.x() - origin.x(), top = covered.y() - origin.y();
-    if (!opaquePixels(picture, left, top, covered.width(), covered.height()))
-        return false;
+    const int left = covered.x() - origin->x(), top = covered.y() - origin->y();
+    for (int y = top; y < top + covered.height(); ++y) {
+        if (!ImageKernels::isOpaqueRow(picture.constScanLine(y) + qsizetype(left) * 4,
+                covered.width()))
+            return false;
+    }
     const size_t rowBytes = size_t(covered.width()) * 4;
     for (int y = 0; y < covered.height(); ++y)
         std::memcpy(m_target->scanLine(covered.y() + y) + qsizetype(covered.x()) * 4,
             picture.constScanLine(top + y) + qsizetype(left) * 4, rowBytes);
+    return true;
+}
+
+bool GraphicsContext::fillOpaque(
+    const CIColor &premultiplied, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+{
+    // Rendering gives the colour's bytes rounded as below at every pixel of the target.
+    const uchar pixel[4] = { uchar(premultiplied.r * 255 + 0.5), uchar(premultiplied.g * 255 + 0.5),
+        uchar(premultiplied.b * 255 + 0.5), uchar(premultiplied.a * 255 + 0.5) };
+    if (pixel[3] != 255 || target.width() != std::floor(target.width()) || target.height() != std::floor(target.height())
+        || target.width() > 1e6 || target.height() > 1e6)
+        return false;
+    const std::optional<QPoint> origin = plainCopyOrigin(target, opacity, mode);
+    if (!origin)
+        return false;
+    const QRect covered = QRect(*origin, QSize(int(target.width()), int(target.height())))
+                              .intersected(QRect(QPoint(0, 0), m_target->size()));
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    for (int y = covered.top(); y <= covered.bottom(); ++y)
+        std::fill_n(reinterpret_cast<uint32_t *>(m_target->scanLine(y)) + covered.x(),
+            covered.width(), word);
     return true;
 }
 

@@ -5,10 +5,12 @@
 #include <QRectF>
 
 #include <memory>
+#include <optional>
 
 namespace Platform {
 
 class CIImage;
+struct CIColor;
 
 // A drawing surface over a QImage in the y-up coordinates the whole program uses: one unit
 // per pixel, origin at the lower-left corner. Pictures and text drawn through it come out
@@ -83,6 +85,15 @@ private:
     // false, with nothing written, where the painter has to draw it.
     bool copyOpaque(
         const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
+    // The same for an opaque colour over the whole target (a constant colour cropped to it):
+    // its bytes written straight, as rendering it and copying the rendering would give.
+    bool fillOpaque(
+        const CIColor &premultiplied, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
+    // Where the target's top-left corner lies on the target image when drawing there is a
+    // plain copy of whole pixels (source over at full opacity, no clip, a whole-pixel
+    // move, a target format whose opaque bytes are premultiplied RGBA); none otherwise.
+    std::optional<QPoint> plainCopyOrigin(
+        const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
 
     QImage *m_target;
     std::unique_ptr<QPainter> m_painter;

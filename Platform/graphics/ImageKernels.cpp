@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -65,6 +66,21 @@ SerialScope::~SerialScope()
 bool isSerial()
 {
     return t_serial;
+}
+
+bool isOpaqueRow(const uchar *row, int n)
+{
+    // Whole pixels ANDed together: the alpha byte of the result is 255 only when every
+    // pixel's is. A plain loop the compiler turns into vector code.
+    uint32_t all = 0xffffffffu;
+    for (int x = 0; x < n; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + qsizetype(x) * 4, 4);
+        all &= pixel;
+    }
+    uchar bytes[4];
+    std::memcpy(bytes, &all, 4);
+    return bytes[3] == 0xff;
 }
 
 void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)

@@ -44,6 +44,9 @@ private:
 // threads of its own (a scaler's slices) keeps to the calling thread then too.
 bool isSerial();
 
+// Whether all n premultiplied RGBA pixels from row on have alpha 255.
+bool isOpaqueRow(const uchar *row, int n);
+
 // The pixels whose centres lie inside rect (a finite rectangle).
 QRect pixelRectOf(const QRectF &rect);
 // r limited to the pixels of extent (unchanged when extent is infinite).

@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr int64_t maximumVideoKbits = 9800; // the DVD-Video limit for MPEG-2 video
+// The constant video rate, the 448 kbit/s of the AC-3 track and the packs' headers all fit
+// the program stream's 10.08 Mbit/s at this rate; at the MPEG-2 video limit of 9800 they do
+// not, and the muxer delivers pictures and sound after the player's buffers need them.
+constexpr int64_t maximumVideoKbits = 9000;
 constexpr double audioBytesPerSecond = 448.0 * 1000 / 8; // the AC-3 track
 constexpr double bytesPerFile = 64 * 1024; // headers and the last, partly filled packs
 

@@ -39,8 +39,8 @@ public:
     // seconds at videoKbits, plus the 448 kbit/s of the AC-3 audio and 64 KiB a file.
     virtual int64_t estimatedStreamBytes(const DVDLibrary &disc) const;
 
-    // The video rate the disc's streams are encoded at, kbit/s: its dvdBitrate, but 9800 (the
-    // DVD-Video limit for MPEG-2 video) when it is unset or higher. The MPEG-2 encoder
-    // refuses a rate of 0, and the program stream cannot carry more.
+    // The video rate the disc's streams are encoded at, kbit/s: its dvdBitrate, but 9000 when
+    // it is unset or higher. The MPEG-2 encoder refuses a rate of 0, and the program stream
+    // (10.08 Mbit/s) cannot carry a higher constant video rate beside the AC-3 track.
     static int64_t videoKbits(const DVDLibrary &disc);
 };

@@ -93,3 +93,23 @@ void ImageAudioVideo::decodeImageAtTime(int64_t time, FrameAction action, bool w
     else
         PlayableMovie::decodeImageAtTime(time, std::move(action), waitUntilDone);
 }
+
+std::shared_ptr<PlayableMovie> ImageAudioVideo::copyWithOwnSources(int videoDecoderThreads) const
+{
+    const auto video = videoMovie();
+    const auto audio = audioMovie();
+    auto copy = std::make_shared<ImageAudioVideo>();
+    if (video) {
+        auto own = video->copyWithOwnSources(videoDecoderThreads);
+        if (!own)
+            return nullptr;
+        copy->setVideoMovie(std::move(own));
+    }
+    if (audio) {
+        auto own = audio->copyWithOwnSources(1);
+        if (!own)
+            return nullptr;
+        copy->setAudioMovie(std::move(own));
+    }
+    return copy;
+}

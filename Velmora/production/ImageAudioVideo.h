@@ -45,6 +45,9 @@ public:
     void decodeCurrentImageWithAction(FrameAction action) override;
     void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override;
     int64_t currentVideoMediaMaxTime() const override { return int64_t(36000) * 1000000; }
+    // Both movies copied over sources of their own (the music without video decoding
+    // threads); null when a movie there is cannot be copied.
+    std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
 
 private:
     Platform::Guarded<std::shared_ptr<PlayableMovie>> m_videoMovie;

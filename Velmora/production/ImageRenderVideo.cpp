@@ -109,7 +109,20 @@ void ImageRenderVideo::pause()
 
 Platform::CIImage ImageRenderVideo::renderFrame(int64_t time) const
 {
-    return ImageItemRenderCtrl::share().render(imageRender(), videoSize(), time);
+    ImageItemRenderCtrl &renderer = m_renderer ? *m_renderer : ImageItemRenderCtrl::share();
+    return renderer.render(imageRender(), videoSize(), time);
+}
+
+std::shared_ptr<PlayableMovie> ImageRenderVideo::copyWithOwnSources(int videoDecoderThreads) const
+{
+    Q_UNUSED(videoDecoderThreads) // nothing is decoded: the frames are drawn
+    const auto item = imageRender();
+    if (!item)
+        return nullptr;
+    auto copy = std::make_shared<ImageRenderVideo>();
+    copy->setImageRender(item);
+    copy->m_renderer = std::make_shared<ImageItemRenderCtrl>();
+    return copy;
 }
 
 void ImageRenderVideo::decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone)

@@ -10,6 +10,7 @@
 
 class AudioPlayer;
 class AutoTimePlayer;
+class ImageItemRenderCtrl;
 class RenderItem;
 class VCMovie;
 
@@ -18,10 +19,12 @@ class VCMovie;
 // clock, and its music plays on the shared music player in preview; production encodes the
 // music on its own (musicVcMovies) and pairs it with this movie (ImageAudioVideo). The movie
 // has no samples and no edit settings: key-value access to an edit key ("saturation")
-// reads null and writes nothing, through the default key table.
+// reads null and writes nothing, through the default key table. A copy with its own sources
+// (copyWithOwnSources) draws through a renderer of its own instead, so that the pieces of a
+// title draw their frames side by side.
 //
 // Threads: the preview and thumbnails call on the main thread, the converter on its own.
-// The wall clock locks its own state; the shared renderer renders one frame at a time.
+// The wall clock locks its own state; a renderer renders one frame at a time.
 class ImageRenderVideo : public Platform::Object, public PlayableMovie
 {
 public:
@@ -72,6 +75,8 @@ public:
     // From the open project's menu design size (none counts as 16:9).
     QSizeF videoSize() const override;
     QSizeF outputVideoSize() const override { return videoSize(); }
+    // The same slideshow over a frame renderer of its own; its clock stands at 0.
+    std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
 
 private:
     // The frame at a time of the slideshow (microseconds).
@@ -79,4 +84,6 @@ private:
 
     Platform::Guarded<std::shared_ptr<RenderItem>> m_imageRender;
     Platform::Guarded<std::shared_ptr<AutoTimePlayer>> m_player;
+    // A copy's own renderer; null: the shared one. Set before the copy is handed out.
+    std::shared_ptr<ImageItemRenderCtrl> m_renderer;
 };

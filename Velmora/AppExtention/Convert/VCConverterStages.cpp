@@ -31,10 +31,14 @@ VCConverterStages::~VCConverterStages()
         thread.join();
 }
 
-int VCConverterStages::defaultPictureThreads(int cores, int64_t sourcePixels, int64_t outputPixels)
+int VCConverterStages::defaultPictureThreads(
+    int cores, int64_t sourcePixels, int64_t outputPixels, bool drawn)
 {
-    // The rest of the cores, less the decoder's and the encoder's.
-    int threads = std::clamp(cores - 2, 1, kMaxPictureThreads);
+    // The rest of the cores, less the decoder's and the encoder's. Drawn pictures have no
+    // decoder, and drawing one takes a fraction of converting it: two threads at least, or
+    // the converting alone holds the run back.
+    int threads = drawn ? std::clamp(cores - 1, 2, kMaxPictureThreads)
+                        : std::clamp(cores - 2, 1, kMaxPictureThreads);
     // Measured: about ten bytes a source pixel (the decoded picture, its RGBA copy and the
     // allocator's slack) and sixteen a canvas pixel (the edits' pictures in turn).
     const int64_t perPicture = sourcePixels * 10 + outputPixels * 16;

@@ -66,7 +66,10 @@ public:
     // outputPixels. Each thread works on one picture at a time, alone (no splitting of a picture
     // over the shared image pool); an edited picture holds its source converted to RGBA and a few
     // canvases.
-    static int defaultPictureThreads(int cores, int64_t sourcePixels = 0, int64_t outputPixels = 0);
+    // Pictures that draw themselves (drawn: menu pages, slideshows) get one core more and two
+    // threads at least: there is no decoder, and drawing takes little beside converting.
+    static int defaultPictureThreads(
+        int cores, int64_t sourcePixels = 0, int64_t outputPixels = 0, bool drawn = false);
     // The writer's encoder sets the pace: two picture threads keep up with it under the full
     // edit stack (measured on 720p and 1080p60 input), and more only take cores from the
     // encoder's and the decoder's threads, so that conversions got slower and larger.

@@ -4,6 +4,7 @@
 
 #include <core/LMFFHolders.h>
 #include <graphics/CIImage.h>
+#include <graphics/ImageKernels.h>
 #include <image/LMBitmapImage.h>
 #include <image/LMCImagePool.h>
 #include <image/LMFFImage.h>
@@ -38,13 +39,8 @@ FramePtr takeOutput(const LMFFImageColorspaceConverter &converter)
 // Whether every pixel of the premultiplied RGBA picture is opaque.
 bool isOpaque(const QImage &picture)
 {
-    const int width = picture.width();
     for (int y = 0; y < picture.height(); ++y) {
-        const uchar *row = picture.constScanLine(y);
-        uchar all = 255;
-        for (int x = 0; x < width; ++x)
-            all &= row[4 * x + 3];
-        if (all != 255)
+        if (!Platform::ImageKernels::isOpaqueRow(picture.constScanLine(y), picture.width()))
             return false;
     }
     return true;
@@ -81,19 +77,31 @@ bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CII
     return converter.convertImage(LMBitmapImage::Picture(picture));
 }
 
-// A frame that draws itself (menu pages, slideshows) into a bitmap of the pool over black;
-// nothing when it does not draw or the pool has no bitmap free.
+// A frame that draws itself (menu pages, slideshows) into a bitmap of the output size over
+// black; nothing when it does not draw. The bitmap comes from the pool, or when the pool has
+// none free (the pieces of a title share it) from the picture thread's own: the same
+// drawing either way, so a frame's pixels never depend on how busy the pool is.
 std::optional<FramePtr> drawnPicture(
     LMFFImageColorspaceConverter &converter, PlayableFrame &decoded, LMCImagePool &pool)
 {
-    const std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
-    if (!bitmap)
-        return std::nullopt;
+    std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
+    const bool pooled = bool(bitmap);
+    if (!pooled) {
+        thread_local std::shared_ptr<LMBitmapImage> own;
+        const LMFFVideoFormat format = converter.outputFormat();
+        const QSizeF size(format.width, format.height);
+        if (!own || own->drawRect().size() != size)
+            own = LMBitmapImage::imageWithSize(size);
+        bitmap = own;
+        if (!bitmap)
+            return std::nullopt;
+    }
     VCVideoConverter::drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap);
     const bool drawn = decoded.drawToBitmapImage(*bitmap);
     const bool converted
         = drawn && bitmap->context() && converter.convertBitmapImage(*bitmap->context());
-    pool.appendFreeImageContext(bitmap);
+    if (pooled)
+        pool.appendFreeImageContext(bitmap);
     if (!drawn)
         return std::nullopt;
     return converted ? takeOutput(converter) : nullptr;

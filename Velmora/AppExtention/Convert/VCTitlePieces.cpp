@@ -128,12 +128,13 @@ bool VCTitlePieces::convert(int pieces)
     const std::shared_ptr<Platform::RunBudget> budget = c.budget();
     const int64_t sourcePixels = largestSourcePixels(clips);
     const int64_t outputPixels = int64_t(m_format.width) * m_format.height;
+    const bool drawn = sourcePixels == 0; // no decoded source: every picture draws itself
     m_pictureThreads = budget
         ? VCConverterStages::defaultPictureThreads(
-            budget->coresPerPlace(), sourcePixels, outputPixels)
+            budget->coresPerPlace(), sourcePixels, outputPixels, drawn)
         : std::max(1,
             VCConverterStages::defaultPictureThreads(
-                Platform::RunBudget::usableCores(), sourcePixels, outputPixels)
+                Platform::RunBudget::usableCores(), sourcePixels, outputPixels, drawn)
                 / pieces);
     // ...and its decoders the cores of its place too; a title of its own the default.
     m_decoderThreads = budget ? budget->coresPerPlace() : 0;

@@ -202,7 +202,7 @@ void VCVideoConverter::startConverting(Run &run)
     const int cores = shared ? shared->coresPerPlace() : Platform::RunBudget::usableCores();
     auto stages = std::make_shared<VCConverterStages>(
         VCConverterStages::defaultPictureThreads(
-            cores, sourcePixels, int64_t(output.width) * output.height),
+            cores, sourcePixels, int64_t(output.width) * output.height, sourcePixels == 0),
         kPoolSize, output);
     m_stages.set(stages);
     run.stages = stages;

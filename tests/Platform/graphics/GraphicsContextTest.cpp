@@ -1,8 +1,12 @@
 #include <graphics/CIImage.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/ImageKernels.h>
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+using Platform::CIColor;
 using Platform::CIImage;
 using Platform::GraphicsContext;
 
@@ -196,4 +200,87 @@ TEST(GraphicsContext, ACanvasSharedWithACopyKeepsTheCopyAsItWas)
     }
     EXPECT_EQ(qAlpha(copy.pixel(5, 5)), 0);
     EXPECT_EQ(canvas.pixel(3, 3), picture.pixel(0, 0));
+}
+
+// A constant colour cropped to what it covers (a frame's black ground) is written straight
+// where that gives the bytes rendering it and drawing the rendering would give, and drawn
+// so everywhere else.
+TEST(GraphicsContext, AColourDrawnGivesTheBytesOfItsRenderingDrawn)
+{
+    struct Case
+    {
+        const char *name;
+        QImage::Format canvas;
+        CIColor colour; // straight
+        QRectF target;
+        qreal opacity;
+        QRectF clip;
+    };
+    const auto rgba = QImage::Format_RGBA8888_Premultiplied;
+    const auto rgbx = QImage::Format_RGBX8888;
+    const CIColor black { 0, 0, 0, 1 }, orange { 1, 0.6, 0.2, 1 }, faint { 0.2, 0.4, 1, 0.5 };
+    const Case cases[] = {
+        { "black over the whole canvas", rgba, black, { 0, 0, 16, 12 }, 1, {} },
+        { "an opaque canvas", rgbx, orange, { 0, 0, 16, 12 }, 1, {} },
+        { "a part", rgba, orange, { 3, 2, 9, 7 }, 1, {} },
+        { "off the canvas's corner", rgba, orange, { -4, 10, 9, 7 }, 1, {} },
+        { "wholly off the canvas", rgba, orange, { 40, 40, 9, 7 }, 1, {} },
+        { "translucent", rgba, faint, { 3, 2, 9, 7 }, 1, {} },
+        { "half a pixel across", rgba, orange, { 3.5, 2, 9, 7 }, 1, {} },
+        { "half a pixel wide", rgba, orange, { 3, 2, 9.5, 7 }, 1, {} },
+        { "half opacity", rgba, orange, { 3, 2, 9, 7 }, 0.5, {} },
+        { "clipped", rgba, orange, { 3, 2, 9, 7 }, 1, { 4, 4, 3, 3 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas(16, 12, c.canvas);
+        canvas.fill(QColor(60, 90, 120, c.canvas == rgbx ? 255 : 200));
+        const CIImage colour = CIImage::constantColor(c.colour).cropped(c.target);
+        QImage expected;
+        {
+            GraphicsContext probe(&canvas);
+            const QImage rendered = colour.render(colour.extent(), probe.devicePixelSize(c.target));
+            probe.end();
+            expected = paintedByQt(canvas, rendered, c.target, c.opacity, c.clip);
+        }
+        {
+            GraphicsContext context(&canvas);
+            ASSERT_TRUE(context.painter());
+            if (!c.clip.isEmpty())
+                context.painter()->setClipRect(c.clip);
+            context.drawImage(colour, c.target, {}, c.opacity);
+        }
+        EXPECT_EQ(canvas, expected);
+    }
+}
+
+TEST(GraphicsContext, ARowIsOpaqueOnlyWhenEveryPixelOfItIs)
+{
+    struct Case
+    {
+        const char *name;
+        int translucentAt; // -1: none
+        int count;
+    };
+    const Case cases[] = {
+        { "all opaque", -1, 37 },
+        { "the first pixel", 0, 37 },
+        { "a middle pixel", 18, 37 },
+        { "the last pixel", 36, 37 },
+        { "past the counted ones", 36, 36 },
+        { "no pixels", 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uchar> row(37 * 4, 0xff);
+        if (c.translucentAt >= 0)
+            row[size_t(c.translucentAt) * 4 + 3] = 0xfe;
+        const bool opaque = c.translucentAt < 0 || c.translucentAt >= c.count;
+        EXPECT_EQ(Platform::ImageKernels::isOpaqueRow(row.data(), c.count), opaque);
+    }
+    // Every other byte of a pixel may be anything.
+    std::vector<uchar> colours(8 * 4, 0);
+    for (size_t i = 3; i < colours.size(); i += 4)
+        colours[i] = 0xff;
+    EXPECT_TRUE(Platform::ImageKernels::isOpaqueRow(colours.data(), 8));
 }

@@ -2,11 +2,13 @@
 #include <AppExtention/Convert/MovieAttributes.h>
 #include <production/AudioPlayer.h>
 #include <production/ImageItemRenderCtrl.h>
+#include <production/ImageAudioVideo.h>
 #include <production/ImageRenderVideo.h>
 
 #include "TestSupport.h"
 #include "support/MenuFixtures.h"
 #include "support/ProductionFixtures.h"
+#include "support/SlideshowFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,55 @@ TEST(ImageRenderVideo, seekingMovesTheWallClockAndClearsTheSharedSetUp)
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.size(), QSize(40, 40));
     EXPECT_GT(thumbnail.pixelColor(20, 20).blue(), 200);
+}
+
+// A copy with its own sources draws on a renderer of its own, so the pieces of a title draw
+// side by side: from whatever time it starts, its frames are those of one play from the start
+// through the shared renderer, byte for byte, and the shared renderer's set-up stays as it is.
+TEST(ImageRenderVideo, aCopyDrawsTheSlideshowsFramesOnARendererOfItsOwn)
+{
+    ProjectAspect standard(0);
+    const auto show
+        = ProductionFixtures::photoSlideshow({ Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan }, 1);
+    ASSERT_TRUE(show);
+    const auto movie = slideshowMovie(show);
+    const auto pictureAt = [](PlayableMovie &from, int64_t time) {
+        std::shared_ptr<PlayableFrame> got;
+        from.decodeImageAtTime(
+            time, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, true);
+        return got ? SlideshowFixtures::pictureOf(got->currentCIImage()) : QImage();
+    };
+    constexpr int64_t step = s / 5;
+    std::vector<QImage> played;
+    for (int64_t t = 0; t < movie->duration(); t += step)
+        played.push_back(pictureAt(*movie, t));
+    ASSERT_GT(played.size(), 20u);
+    EXPECT_GT(SlideshowFixtures::largestDifference(played.front(), played[played.size() / 2]), 100);
+
+    auto &shared = ImageItemRenderCtrl::share();
+    const double setUp = shared.renderTime();
+    for (const size_t first : { size_t(0), size_t(7), size_t(13), played.size() - 3 }) {
+        SCOPED_TRACE(first);
+        const auto copy = movie->copyWithOwnSources();
+        ASSERT_TRUE(std::dynamic_pointer_cast<ImageRenderVideo>(copy));
+        EXPECT_EQ(copy->duration(), movie->duration());
+        for (size_t i = first; i < played.size(); ++i)
+            ASSERT_EQ(SlideshowFixtures::largestDifference(
+                          pictureAt(*copy, int64_t(i) * step), played[i]),
+                0)
+                << "frame at " << double(i) * 0.2 << " s";
+    }
+    EXPECT_EQ(shared.renderItem(), show);
+    EXPECT_DOUBLE_EQ(shared.renderTime(), setUp);
+
+    // Paired with its music, both are copied; without a slideshow there is nothing to copy.
+    ImageAudioVideo paired;
+    paired.setVideoMovie(movie);
+    const auto pairedCopy = std::dynamic_pointer_cast<ImageAudioVideo>(paired.copyWithOwnSources());
+    ASSERT_TRUE(pairedCopy);
+    EXPECT_NE(pairedCopy->videoMovie(), movie);
+    EXPECT_FALSE(pairedCopy->audioMovie());
+    EXPECT_FALSE(ImageRenderVideo().copyWithOwnSources());
 }
 
 TEST(ImageRenderVideo, playingRunsTheWallClockAndTheMusicOnTheSharedPlayer)

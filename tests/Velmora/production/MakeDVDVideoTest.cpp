@@ -468,19 +468,20 @@ TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)
         EXPECT_EQ(f.audio_codec, AV_CODEC_ID_AC3);
         EXPECT_EQ(f.audio_bitrate, 448000);
     }
-    // The video rate: the disc's, at most the DVD-Video limit; unset, the limit (the MPEG-2
-    // encoder refuses a rate of 0).
+    // The video rate: the disc's, at most what the program stream carries beside the AC-3
+    // track; unset, that most (the MPEG-2 encoder refuses a rate of 0).
     const struct
     {
         int64_t kbits;
         int32_t encoded;
     } rates[] = {
         { 6500, 6500000 },
-        { 9800, 9800000 },
-        { 9801, 9800000 },
-        { 20000, 9800000 },
-        { 0, 9800000 },
-        { -5, 9800000 },
+        { 9000, 9000000 },
+        { 9001, 9000000 },
+        { 9800, 9000000 },
+        { 20000, 9000000 },
+        { 0, 9000000 },
+        { -5, 9000000 },
     };
     for (const auto &r : rates) {
         SCOPED_TRACE(r.kbits);

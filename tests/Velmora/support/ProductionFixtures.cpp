@@ -71,9 +71,14 @@ QString solidPhoto(const QColor &colour)
 
 std::shared_ptr<RenderItem> solidSlideshow(const QColor &colour, int count, double perPhoto)
 {
+    return photoSlideshow(QList<QColor>(count, colour), perPhoto);
+}
+
+std::shared_ptr<RenderItem> photoSlideshow(const QList<QColor> &colours, double perPhoto)
+{
     PhotoItem::updateAppTempPath(TestSupport::scratchDir() + QStringLiteral("/slideshow-work"));
     QStringList paths;
-    for (int i = 0; i < count; ++i)
+    for (const QColor &colour : colours)
         paths << solidPhoto(colour);
     auto item = RenderItem::renderItemWithPhotoPaths(paths);
     if (item && item->oSlideshowItem())

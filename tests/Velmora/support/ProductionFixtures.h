@@ -9,6 +9,7 @@
 #include <production/DVDTitleVideo.h>
 
 #include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -35,6 +36,8 @@ QString solidPhoto(const QColor &colour);
 // A slideshow of count photos of one colour on the default template, each shown for
 // perPhoto seconds; its photos' working copies go to a folder of this test process.
 std::shared_ptr<RenderItem> solidSlideshow(const QColor &colour, int count, double perPhoto);
+// A slideshow of one solid photo of each colour, in order, perPhoto seconds each.
+std::shared_ptr<RenderItem> photoSlideshow(const QList<QColor> &colours, double perPhoto);
 
 // A clip of the file kept from start to stop (microseconds); null when it cannot be read.
 std::shared_ptr<VCMovie> clipOf(const QString &path, int64_t start, int64_t stop);

@@ -92,6 +92,11 @@ TEST(VCConverterStages, PictureThreadsShrinkAsPicturesGrow)
     // The cores of one place of a run's budget: the decoder's and encoder's leave one.
     EXPECT_EQ(VCConverterStages::defaultPictureThreads(2), 1);
     EXPECT_EQ(VCConverterStages::defaultPictureThreads(1), 1);
+    // Pictures that draw themselves have no decoder beside them: two threads at least.
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(2, 0, 720 * 576, true), 2);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(1, 0, 720 * 576, true), 2);
+    EXPECT_EQ(VCConverterStages::defaultPictureThreads(cores, 0, 0, true),
+        std::clamp(cores - 1, 2, VCConverterStages::kMaxPictureThreads));
     const int64_t dvd = 720 * 480;
     const int hd = VCConverterStages::defaultPictureThreads(cores, 1280 * 720, dvd);
     const int fullHd = VCConverterStages::defaultPictureThreads(cores, 1920 * 1080, dvd);

@@ -1,6 +1,9 @@
 #include <AppExtention/Convert/VCVideoConverter.h>
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
+#include <AppExtention/Convert/ImageCachedMovieImage.h>
+#include <AppExtention/Convert/VCConverterStages.h>
+#include <AppExtention/Convert/VCConverterSteps.h>
 
 #include "TestSupport.h"
 #include "support/ProjectFixtures.h"
@@ -9,10 +12,16 @@
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
 #include <image/LMCImagePool.h>
+#include <timeline/PlayableMovie.h>
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <QFileInfo>
+#include <QByteArray>
 #include <QImage>
 
 #include <array>
@@ -181,6 +190,72 @@ TEST(VCVideoConverterDrawing, DrawImageStretchesThePictureOverTheWholeBitmap)
             EXPECT_EQ(right[3], 255);
         }
     }
+}
+
+// A frame that draws itself (a menu page, a slideshow) is drawn over black into a bitmap of
+// the pool, or of the picture thread when the pool has none free (the pieces of a title share
+// one): the encoder gets the same bytes either way.
+TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
+{
+    // Half-transparent red on the left, nothing on the right: the black ground shows.
+    struct DrawnMovie : PlayableMovie
+    {
+        int64_t duration() const override { return 1000000; }
+        int64_t currentTime() const override { return 0; }
+        void setCurrentTime(int64_t) override { }
+        void play() override { }
+        void pause() override { }
+        bool isPlay() const override { return false; }
+        bool hasVideo() const override { return true; }
+        bool hasAudio() const override { return false; }
+        void decodeImageAtTime(int64_t, FrameAction action, bool) override
+        {
+            QImage picture(96, 64, QImage::Format_RGBA8888_Premultiplied);
+            picture.fill(Qt::transparent);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 40; ++x)
+                    picture.setPixel(x, y, qRgba(128, 0, 0, 128));
+            action(ImageCachedMovieImage::imageWithContent(CIImage::fromQImage(picture), QSizeF(96, 64)));
+        }
+    } movie;
+    const LMFFVideoFormat format { 0, 64, 48 }; // yuv420p, scaled down on the way
+    const auto bytesOf = [](const AVFrame &frame) {
+        QByteArray bytes;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame.height : frame.height / 2;
+            const int width = plane == 0 ? frame.width : frame.width / 2;
+            for (int y = 0; y < rows; ++y)
+                bytes.append(reinterpret_cast<const char *>(frame.data[plane])
+                        + qsizetype(y) * frame.linesize[plane],
+                    width);
+        }
+        return bytes;
+    };
+    const auto encoded = [&](bool freeBitmap) {
+        auto pool = std::make_shared<LMCImagePool>();
+        if (freeBitmap)
+            pool->appendFreeImageContext(LMBitmapImage::imageWithSize(QSizeF(64, 48)));
+        QByteArray bytes;
+        {
+            VCConverterStages stages(1, 2, format);
+            VCConverterSteps::decodeAndSubmit(stages, &movie, nullptr, 0, false, pool,
+                [&](VCConverterSteps::FramePtr frame) -> VCConverterStages::WriteJob {
+                    return [&bytes, frame, &bytesOf] {
+                        if (frame)
+                            bytes = bytesOf(*frame);
+                    };
+                });
+            stages.finish();
+        }
+        EXPECT_EQ(pool->freeImageContextArray().size(), freeBitmap ? 1u : 0u);
+        return bytes;
+    };
+    const QByteArray pooled = encoded(true);
+    ASSERT_EQ(pooled.size(), 64 * 48 * 3 / 2);
+    EXPECT_EQ(encoded(false), pooled);
+    // Black shows on the right: a low luma there, a redder one on the left.
+    EXPECT_LT(uchar(pooled[20 * 64 + 60]), 24);
+    EXPECT_GT(uchar(pooled[20 * 64 + 5]), 40);
 }
 
 // ---- the pool

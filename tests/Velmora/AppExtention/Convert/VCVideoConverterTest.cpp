@@ -4,10 +4,13 @@
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/VCVideoConverterDelegate.h>
+#include <production/ImageRenderVideo.h>
 
 #include "TestSupport.h"
 #include "support/DVDTitleCheck.h"
+#include "support/MenuFixtures.h"
 #include "support/NumberedFrames.h"
+#include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
 #include "support/VideoBufferCheck.h"
 
@@ -997,6 +1000,24 @@ class VCVideoConverterSegments : public ::testing::TestWithParam<SegmentCase>
 
 constexpr int kSegments = 3;
 
+// The clips as one title in kSegments pieces, run to its end; the muxer is never short of
+// data on the way.
+std::shared_ptr<VCVideoConverter> encodedInPieces(const PlayableClip::ClipList &clips,
+    const QString &path, const LMFFMovieFileOutputFormat &format)
+{
+    const auto many = prepared(clips, path, format);
+    many->setPieces(kSegments);
+    {
+        LogCapture log;
+        EXPECT_TRUE(runToEnd(*many));
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
+    }
+    EXPECT_TRUE(many->isFinished()) << qPrintable(many->failureReason());
+    EXPECT_EQ(many->piecesUsed(), kSegments);
+    return many;
+}
+
 } // namespace
 
 // The same title encoded by the one pipeline and as segments at once: the same frames, each
@@ -1015,22 +1036,12 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
     const LMFFMovieFileOutputFormat format = dvdFormat(c.pal, false);
 
     const QString single = titles + "/single.dvd";
-    const auto one = prepared(segmentedTitle(input, folder), single, format);
-    ASSERT_TRUE(runToEnd(*one));
-    ASSERT_TRUE(one->isFinished()) << qPrintable(one->failureReason());
+    const auto one = converted(segmentedTitle(input, folder), single, format);
+    ASSERT_TRUE(one->isFinished());
     EXPECT_EQ(one->piecesUsed(), 1);
 
     const QString joined = titles + "/segments.dvd";
-    const auto many = prepared(segmentedTitle(input, folder), joined, format);
-    many->setPieces(kSegments);
-    {
-        LogCapture log;
-        ASSERT_TRUE(runToEnd(*many));
-        for (const QString &line : log.lines())
-            EXPECT_FALSE(line.contains("underflow")) << qPrintable(line);
-    }
-    ASSERT_TRUE(many->isFinished()) << qPrintable(many->failureReason());
-    EXPECT_EQ(many->piecesUsed(), kSegments);
+    ASSERT_TRUE(encodedInPieces(segmentedTitle(input, folder), joined, format)->isFinished());
     EXPECT_EQ(filesIn(titles), (QStringList { "segments.dvd", "single.dvd" }));
 
     // The frames: the grid over the kept length, each showing the one pipeline's source frame.
@@ -1093,6 +1104,54 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
 
 INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(kSegmentCases),
     [](const ::testing::TestParamInfo<SegmentCase> &row) { return std::string(row.param.name); });
+
+// A slideshow title in pieces: each piece draws on a renderer of its own, and the title shows
+// the one pipeline's pictures within a coding tolerance, with a buffer that holds across the
+// joins and a stream dvdauthor takes.
+TEST(VCVideoConverter, ASlideshowInPiecesShowsTheOnePipelinesPictures)
+{
+    MenuFixtures::ProjectAspect standard(0);
+    const auto show = ProductionFixtures::photoSlideshow(
+        { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta, Qt::white }, 1.2);
+    ASSERT_TRUE(show);
+    const auto clipOfShow = [&] {
+        auto movie = std::make_shared<ImageRenderVideo>();
+        movie->setImageRender(show);
+        auto clip = std::make_shared<VCMovie>();
+        clip->setMovie(movie);
+        clip->setTrimStart(0);
+        clip->setTrimStop(movie->duration());
+        return clip;
+    };
+    const QString folder = outputFolder("slideshow-pieces");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const LMFFMovieFileOutputFormat format = dvdFormat(true, false);
+
+    const QString single = folder + "/single.dvd";
+    const auto one = converted({ clipOfShow() }, single, format);
+    ASSERT_TRUE(one->isFinished());
+    EXPECT_EQ(one->piecesUsed(), 1);
+
+    const QString joined = folder + "/pieces.dvd";
+    ASSERT_TRUE(encodedInPieces({ clipOfShow() }, joined, format)->isFinished());
+
+    const std::vector<QByteArray> ours = DVDTitleCheck::lumaPictures(joined, 720, 576);
+    const std::vector<QByteArray> theirs = DVDTitleCheck::lumaPictures(single, 720, 576);
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(ours.size(), 100u);
+    for (size_t i = 0; i < ours.size(); ++i)
+        ASSERT_LT(DVDTitleCheck::meanDifference(ours[i], theirs[i]), 2.0) << "picture " << i;
+    // The photos change over the title: the comparison means something.
+    EXPECT_GT(DVDTitleCheck::meanDifference(ours.front(), ours[ours.size() / 2]), 20.0);
+
+    const VideoBufferCheck::Report report
+        = VideoBufferCheck::checkFile(joined, VideoBufferCheck::dvdExpectations(true, kBitrate));
+    EXPECT_TRUE(report.passed()) << qPrintable(report.faults.join('\n'));
+    const DVDTitleCheck::Authored disc
+        = DVDTitleCheck::authorTitle(joined, folder + "/disc", "pal", "4:3");
+    ASSERT_TRUE(disc.authored) << qPrintable(disc.errors);
+}
 
 // A segmented run that cannot write fails with the reason and leaves nothing; clips that
 // cannot be copied take the one pipeline.
