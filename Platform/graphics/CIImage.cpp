@@ -361,9 +361,6 @@ CIImage CIImage::transformed(const QTransform &t) const
     return fromPixels(target, pixels, bpr, oc, extent);
 }
 
-// Larger pictures are rare: they take a buffer of their own (QImage checks their size).
-constexpr int kPooledSide = 8192;
-
 QImage CIImage::render(const QRectF &rect, QSize outputSize) const
 {
     if (outputSize.isEmpty()) {
@@ -371,31 +368,9 @@ QImage CIImage::render(const QRectF &rect, QSize outputSize) const
             return {};
         outputSize = rect.size().toSize();
     }
-    if (outputSize.isEmpty())
+    QImage out = IK::recycledPicture(outputSize);
+    if (out.isNull())
         return {};
-    if (outputSize.width() > kPooledSide || outputSize.height() > kPooledSide) {
-        QImage out(outputSize, QImage::Format_RGBA8888_Premultiplied);
-        if (!out.isNull())
-            render(rect, out.bits(), out.width(), out.height(), int(out.bytesPerLine()));
-        return out;
-    }
-    // The pixels come from the recycled buffers: a fresh frame-sized buffer a call costs a
-    // page fault and a cleared page for every 4 KiB of it.
-    const qsizetype bytesPerLine = qsizetype(outputSize.width()) * 4;
-    auto *pixels = new std::shared_ptr<uchar[]>(
-        IK::allocateBuffer(size_t(bytesPerLine) * size_t(outputSize.height())));
-    if (!*pixels) {
-        delete pixels;
-        return {};
-    }
-    QImage out(
-        pixels->get(), outputSize.width(), outputSize.height(), bytesPerLine,
-        QImage::Format_RGBA8888_Premultiplied,
-        [](void *buffer) { delete static_cast<std::shared_ptr<uchar[]> *>(buffer); }, pixels);
-    if (out.isNull()) {
-        delete pixels;
-        return {};
-    }
     render(rect, out.bits(), out.width(), out.height(), int(out.bytesPerLine()));
     return out;
 }

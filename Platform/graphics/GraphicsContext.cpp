@@ -184,8 +184,8 @@ bool GraphicsContext::copyOpaque(
         return true; // drawn wholly outside: nothing to do
     const int left = covered.x() - origin->x(), top = covered.y() - origin->y();
     for (int y = top; y < top + covered.height(); ++y) {
-        if (!ImageKernels::isOpaqueRow(picture.constScanLine(y) + qsizetype(left) * 4,
-                covered.width()))
+        if (!ImageKernels::isOpaqueRow(
+                picture.constScanLine(y) + qsizetype(left) * 4, covered.width()))
             return false;
     }
     const size_t rowBytes = size_t(covered.width()) * 4;
@@ -195,14 +195,15 @@ bool GraphicsContext::copyOpaque(
     return true;
 }
 
-bool GraphicsContext::fillOpaque(
-    const CIColor &premultiplied, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+bool GraphicsContext::fillOpaque(const CIColor &premultiplied, const QRectF &target, qreal opacity,
+    QPainter::CompositionMode mode)
 {
     // Rendering gives the colour's bytes rounded as below at every pixel of the target.
     const uchar pixel[4] = { uchar(premultiplied.r * 255 + 0.5), uchar(premultiplied.g * 255 + 0.5),
         uchar(premultiplied.b * 255 + 0.5), uchar(premultiplied.a * 255 + 0.5) };
-    if (pixel[3] != 255 || target.width() != std::floor(target.width()) || target.height() != std::floor(target.height())
-        || target.width() > 1e6 || target.height() > 1e6)
+    if (pixel[3] != 255 || target.width() != std::floor(target.width())
+        || target.height() != std::floor(target.height()) || target.width() > 1e6
+        || target.height() > 1e6)
         return false;
     const std::optional<QPoint> origin = plainCopyOrigin(target, opacity, mode);
     if (!origin)

@@ -87,8 +87,8 @@ private:
         const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
     // The same for an opaque colour over the whole target (a constant colour cropped to it):
     // its bytes written straight, as rendering it and copying the rendering would give.
-    bool fillOpaque(
-        const CIColor &premultiplied, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
+    bool fillOpaque(const CIColor &premultiplied, const QRectF &target, qreal opacity,
+        QPainter::CompositionMode mode);
     // Where the target's top-left corner lies on the target image when drawing there is a
     // plain copy of whole pixels (source over at full opacity, no clip, a whole-pixel
     // move, a target format whose opaque bytes are premultiplied RGBA); none otherwise.

@@ -68,6 +68,30 @@ bool isSerial()
     return t_serial;
 }
 
+QImage recycledPicture(const QSize &size)
+{
+    // Larger pictures are rare: they take a buffer of their own (QImage checks their size).
+    constexpr int pooledSide = 8192;
+    if (size.isEmpty())
+        return {};
+    if (size.width() > pooledSide || size.height() > pooledSide)
+        return QImage(size, QImage::Format_RGBA8888_Premultiplied);
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    auto *pixels = new std::shared_ptr<uchar[]>(
+        allocateBuffer(size_t(bytesPerLine) * size_t(size.height())));
+    if (!*pixels) {
+        delete pixels;
+        return {};
+    }
+    QImage picture(
+        pixels->get(), size.width(), size.height(), bytesPerLine,
+        QImage::Format_RGBA8888_Premultiplied,
+        [](void *buffer) { delete static_cast<std::shared_ptr<uchar[]> *>(buffer); }, pixels);
+    if (picture.isNull())
+        delete pixels;
+    return picture;
+}
+
 bool isOpaqueRow(const uchar *row, int n)
 {
     // Whole pixels ANDed together: the alpha byte of the result is 255 only when every

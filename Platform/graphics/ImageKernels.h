@@ -84,6 +84,11 @@ std::shared_ptr<uchar[]> allocatePixels(const QRect &rect);
 // The same for a buffer of any use (scratch rows of floats, say) of the given size; aligned
 // for floats.
 std::shared_ptr<uchar[]> allocateBuffer(size_t bytes);
+// A Format_RGBA8888_Premultiplied picture of that size over a recycled buffer (a fresh
+// frame-sized buffer costs a page fault and a cleared page for every 4 KiB of it), its bytes
+// not set; pictures over 8192 pixels a side take a buffer of their own. Null for an empty
+// size or when there is no memory.
+QImage recycledPicture(const QSize &size);
 
 // The weights of red, green and blue in the luminance.
 constexpr float lumaRed = 0.2125f, lumaGreen = 0.7154f, lumaBlue = 0.0721f;

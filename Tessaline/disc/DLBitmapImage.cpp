@@ -1,6 +1,7 @@
 #include "disc/DLBitmapImage.h"
 
 #include <graphics/GraphicsContext.h>
+#include <graphics/ImageKernels.h>
 
 struct DLBitmapImage::Focus
 {
@@ -20,7 +21,8 @@ std::shared_ptr<DLBitmapImage> DLBitmapImage::imageWithSize(const QSizeF &size)
     // Checked as doubles first so that a huge or NaN size cannot overflow the conversion.
     if (!(width >= 1 && height >= 1) || width > 32768 || height > 32768)
         return {};
-    QImage bitmap(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
+    // Menu pages draw a canvas for every frame they encode: recycled, not mapped afresh.
+    QImage bitmap = Platform::ImageKernels::recycledPicture(QSize(int(width), int(height)));
     if (bitmap.isNull())
         return {};
     bitmap.fill(Qt::transparent);

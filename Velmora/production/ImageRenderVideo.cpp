@@ -79,7 +79,7 @@ void ImageRenderVideo::setCurrentTime(int64_t time)
     if (const auto clock = player())
         clock->setCurrentTime(double(time) / 1000000.0);
     linePlayer()->seek(time);
-    clearImageRenderCache();
+    renderer().clearRenderCache();
 }
 
 bool ImageRenderVideo::isPlay() const
@@ -107,10 +107,14 @@ void ImageRenderVideo::pause()
     linePlayer()->pause();
 }
 
+ImageItemRenderCtrl &ImageRenderVideo::renderer() const
+{
+    return m_renderer ? *m_renderer : ImageItemRenderCtrl::share();
+}
+
 Platform::CIImage ImageRenderVideo::renderFrame(int64_t time) const
 {
-    ImageItemRenderCtrl &renderer = m_renderer ? *m_renderer : ImageItemRenderCtrl::share();
-    return renderer.render(imageRender(), videoSize(), time);
+    return renderer().render(imageRender(), videoSize(), time);
 }
 
 std::shared_ptr<PlayableMovie> ImageRenderVideo::copyWithOwnSources(int videoDecoderThreads) const

@@ -54,7 +54,8 @@ public:
     // The slideshow's length, truncated to microseconds; 0 without one.
     int64_t duration() const override;
     int64_t currentTime() const override;
-    // The wall clock, then the music player, then the renderer's set-up is cleared.
+    // The wall clock, then the music player, then the renderer's set-up (a copy's own) is
+    // cleared.
     void setCurrentTime(int64_t time) override;
     bool isPlay() const override;
     // The clock plays; the music player is given the music and plays from the clock's time.
@@ -79,6 +80,8 @@ public:
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
 
 private:
+    // The copy's own renderer, else the shared one.
+    ImageItemRenderCtrl &renderer() const;
     // The frame at a time of the slideshow (microseconds).
     Platform::CIImage renderFrame(int64_t time) const;
 

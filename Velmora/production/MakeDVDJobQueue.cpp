@@ -13,7 +13,7 @@ void MakeDVDJobQueue::post(Job job)
 
 bool MakeDVDJobQueue::mayStart(const Job &job) const
 {
-    return !(job.slideshow && m_slideshowRunning) && !(job.multiplexer && m_multiplexerRunning);
+    return !(job.multiplexer && m_multiplexerRunning);
 }
 
 void MakeDVDJobQueue::work()
@@ -31,13 +31,11 @@ void MakeDVDJobQueue::work()
         Job job = std::move(*next);
         m_queue.erase(next);
         ++m_running;
-        m_slideshowRunning = m_slideshowRunning || job.slideshow;
         m_multiplexerRunning = m_multiplexerRunning || job.multiplexer;
         lock.unlock();
         job.run();
         lock.lock();
         --m_running;
-        m_slideshowRunning = m_slideshowRunning && !job.slideshow;
         m_multiplexerRunning = m_multiplexerRunning && !job.multiplexer;
         m_changed.notify_all();
     }

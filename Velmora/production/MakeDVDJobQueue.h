@@ -8,10 +8,8 @@
 // The jobs of one production run's encoding and what may run side by side: each job thread
 // calls work(), which takes the first queued job that may start now, runs it without any
 // lock held, and goes on until nothing is queued and no job runs any more (a running job may
-// post another). A slideshow job does not start while another slideshow job runs (every
-// slideshow draws through the one shared renderer, which sets itself up again for each other
-// slideshow), nor a multiplexer run while another one runs (their pictures share names in
-// the work folder); every other job starts as soon as a job thread is free.
+// post another). A multiplexer run does not start while another one runs (their pictures
+// share names in the work folder); every other job starts as soon as a job thread is free.
 //
 // Threads: post and work from any thread; the job threads are the caller's.
 class MakeDVDJobQueue
@@ -20,7 +18,6 @@ public:
     struct Job
     {
         std::function<void()> run;
-        bool slideshow = false; // draws through the shared slideshow renderer
         bool multiplexer = false; // a multiplexer run
     };
 
@@ -35,6 +32,5 @@ private:
     std::condition_variable m_changed;
     std::deque<Job> m_queue;
     int m_running = 0;
-    bool m_slideshowRunning = false;
     bool m_multiplexerRunning = false;
 };

@@ -233,8 +233,14 @@ void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, i
             = clip ? std::dynamic_pointer_cast<ImageRenderVideo>(clip->movie()) : nullptr;
         if (!slideshow)
             continue;
+        // Drawn on a renderer of its own: titles with slideshows encode side by side, and
+        // the preview's set-up of the shared renderer stays as it is.
+        const std::shared_ptr<PlayableMovie> own = slideshow->copyWithOwnSources();
+        if (!own)
+            continue;
+        clip->setMovie(own);
         auto paired = std::make_shared<ImageAudioVideo>();
-        paired->setVideoMovie(slideshow);
+        paired->setVideoMovie(own);
         const QString musicPath
             = workFile(m_work, QStringLiteral("title_music_temp-%1-%2.dvd").arg(n).arg(k));
         ++k;
@@ -288,7 +294,7 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
         QFile::remove(musicPath);
         return;
     }
-    m_jobs.post({ [this, object, n] { multiplexMenu(object, n); }, false, true });
+    m_jobs.post({ [this, object, n] { multiplexMenu(object, n); }, true });
 }
 
 void MakeDVDVideo::multiplexMenu(const std::shared_ptr<Platform::Object> &object, int n)
@@ -363,11 +369,6 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     // Titles first, then the pages, each in list order: the order they would have one after
     // another, so that with one job thread the run is exactly that.
     const int titleCount = int(titles.size());
-    const auto hasSlideshow = [](const PlayableClip::ClipList &clips) {
-        return std::any_of(clips.begin(), clips.end(), [](const auto &entry) {
-            return entry && std::dynamic_pointer_cast<ImageRenderVideo>(entry->movie());
-        });
-    };
     int jobs = 0;
     for (const std::vector<int> &group : sharedMovieGroups(clipsOfJobs)) {
         MakeDVDJobQueue::Job job;
@@ -379,9 +380,6 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
                     encodeMenu(menus[i - titleCount], i - titleCount);
             }
         };
-        for (const int i : group)
-            job.slideshow
-                = job.slideshow || (i < titleCount && hasSlideshow(clipsOfJobs[size_t(i)]));
         m_jobs.post(std::move(job));
         ++jobs;
     }

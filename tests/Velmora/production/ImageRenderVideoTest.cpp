@@ -1,8 +1,8 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/MovieAttributes.h>
 #include <production/AudioPlayer.h>
-#include <production/ImageItemRenderCtrl.h>
 #include <production/ImageAudioVideo.h>
+#include <production/ImageItemRenderCtrl.h>
 #include <production/ImageRenderVideo.h>
 
 #include "TestSupport.h"
@@ -172,8 +172,8 @@ TEST(ImageRenderVideo, seekingMovesTheWallClockAndClearsTheSharedSetUp)
 TEST(ImageRenderVideo, aCopyDrawsTheSlideshowsFramesOnARendererOfItsOwn)
 {
     ProjectAspect standard(0);
-    const auto show
-        = ProductionFixtures::photoSlideshow({ Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan }, 1);
+    const auto show = ProductionFixtures::photoSlideshow(
+        { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan }, 1);
     ASSERT_TRUE(show);
     const auto movie = slideshowMovie(show);
     const auto pictureAt = [](PlayableMovie &from, int64_t time) {

@@ -19,7 +19,7 @@ namespace {
 class Gate
 {
 public:
-    MakeDVDJobQueue::Job job(const std::string &name, bool slideshow, bool multiplexer)
+    MakeDVDJobQueue::Job job(const std::string &name, bool multiplexer)
     {
         return { [this, name] {
                     std::unique_lock lock(m_mutex);
@@ -27,7 +27,7 @@ public:
                     m_changed.notify_all();
                     m_changed.wait(lock, [&] { return m_released.count(name) != 0; });
                 },
-            slideshow, multiplexer };
+            multiplexer };
     }
     bool started(const std::string &name)
     {
@@ -47,41 +47,31 @@ private:
     std::set<std::string> m_started, m_released;
 };
 
-// A slideshow job is not started beside another slideshow job, nor a multiplexer run beside
-// another one: a plain job queued after the held-back one starts first on a free thread,
-// which would have taken the held-back one had it been allowed; it starts once the one it
-// waits for ends. Every job runs, and work returns once the queue is empty.
-TEST(MakeDVDJobQueue, aSlideshowJobOrAMultiplexerRunWaitsForTheOneRunning)
+// A multiplexer run is not started beside another one: a plain job queued after the
+// held-back one starts first on a free thread, which would have taken the held-back one had
+// it been allowed; it starts once the one it waits for ends. Every job runs, and work returns
+// once the queue is empty.
+TEST(MakeDVDJobQueue, aMultiplexerRunWaitsForTheOneRunning)
 {
-    const struct
-    {
-        const char *kind;
-        bool slideshow;
-        bool multiplexer;
-    } cases[] = { { "slideshow", true, false }, { "multiplexer", false, true } };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.kind);
-        MakeDVDJobQueue queue;
-        Gate gate;
-        queue.post(gate.job("first", c.slideshow, c.multiplexer));
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i)
-            threads.emplace_back([&] { queue.work(); });
-        ASSERT_TRUE(eventually([&] { return gate.started("first"); }));
-        queue.post(gate.job("second", c.slideshow, c.multiplexer));
-        queue.post(gate.job("plain", false, false));
-        // The other kind is not held back by this one.
-        queue.post(gate.job("other", !c.slideshow, !c.multiplexer));
-        ASSERT_TRUE(eventually([&] { return gate.started("plain") && gate.started("other"); }));
-        EXPECT_FALSE(gate.started("second"));
-        gate.release("plain");
-        gate.release("other");
-        gate.release("first");
-        ASSERT_TRUE(eventually([&] { return gate.started("second"); }));
-        gate.release("second");
-        for (std::thread &thread : threads)
-            thread.join();
-    }
+    MakeDVDJobQueue queue;
+    Gate gate;
+    queue.post(gate.job("first", true));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back([&] { queue.work(); });
+    ASSERT_TRUE(eventually([&] { return gate.started("first"); }));
+    queue.post(gate.job("second", true));
+    queue.post(gate.job("plain", false));
+    queue.post(gate.job("another plain", false));
+    ASSERT_TRUE(eventually([&] { return gate.started("plain") && gate.started("another plain"); }));
+    EXPECT_FALSE(gate.started("second"));
+    gate.release("plain");
+    gate.release("another plain");
+    gate.release("first");
+    ASSERT_TRUE(eventually([&] { return gate.started("second"); }));
+    gate.release("second");
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 // A job may queue another (a page queues its multiplexer run): the threads wait for it while
@@ -92,10 +82,10 @@ TEST(MakeDVDJobQueue, aRunningJobMayQueueAnotherAndOneThreadRunsThemInOrder)
     std::vector<int> order;
     queue.post({ [&] {
                     order.push_back(1);
-                    queue.post({ [&] { order.push_back(3); }, false, true });
+                    queue.post({ [&] { order.push_back(3); }, true });
                 },
-        false, false });
-    queue.post({ [&] { order.push_back(2); }, true, false });
+        false });
+    queue.post({ [&] { order.push_back(2); }, false });
     queue.work();
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }

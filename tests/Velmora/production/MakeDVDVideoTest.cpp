@@ -10,6 +10,7 @@
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <production/DVDChapterVideo.h>
 #include <production/DVDTitleVideo.h>
+#include <production/ImageItemRenderCtrl.h>
 #include <production/ImageRenderVideo.h>
 #include <production/MakeDVDVideo.h>
 
@@ -354,26 +355,6 @@ TEST(MakeDVDVideo, aConversionThatFailsStopsTheRunWithItsReason)
     EXPECT_EQ(filesIn(work.path), QStringList { "a-file" });
 }
 
-TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
-{
-    const ProjectAspect aspect(0);
-    SampleDisc sample;
-    sample.disc->setNoMenu(true);
-    // A slideshow without music encodes silent, without a music file.
-    const auto silentShow = ProductionFixtures::solidSlideshow(Qt::green, 2, 1); // 2 s
-    sample.disc->setTitles(
-        { titleOf({}), titleOf({ chapterOf({ slideshowClipOf(silentShow, 2 * s) }) }) });
-    const WorkFolder work(QStringLiteral("makedvd-no-menu"));
-    MakeDVDVideo encoder;
-    encoder.makeDVDVideo(sample.disc, work.path);
-    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
-    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1 + 2);
-    EXPECT_EQ(filesIn(work.path), (QStringList { "title0.dvd", "title1.dvd" }));
-    expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
-    expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);
-    EXPECT_LT(maxVolume(work.path + QStringLiteral("/title1.dvd")), -60);
-}
-
 // The picture of the stream at that time, as ffmpeg decodes it.
 QImage frameAt(const QString &path, double seconds)
 {
@@ -381,6 +362,40 @@ QImage frameAt(const QString &path, double seconds)
         { "-nostdin", "-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
             "-f", "image2pipe", "-c:v", "png", "-" });
     return QImage::fromData(result.output, "PNG");
+}
+
+TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setNoMenu(true);
+    // A slideshow without music encodes silent, without a music file; two slideshow titles
+    // encode side by side, each on a renderer of its own: the shared one keeps the set-up
+    // the preview left.
+    const auto silentShow = ProductionFixtures::solidSlideshow(Qt::green, 2, 1); // 2 s
+    const auto otherShow = ProductionFixtures::solidSlideshow(Qt::blue, 2, 1);
+    sample.disc->setTitles(
+        { titleOf({}), titleOf({ chapterOf({ slideshowClipOf(silentShow, 2 * s) }) }),
+            titleOf({ chapterOf({ slideshowClipOf(otherShow, 2 * s) }) }) });
+    const auto previewed = ProductionFixtures::solidSlideshow(Qt::red, 2, 1);
+    slideshowClipOf(previewed, 2 * s)->movie()->decodeImageAtTime(1 * s, nullptr, true);
+    ASSERT_EQ(ImageItemRenderCtrl::share().renderItem(), previewed);
+    const WorkFolder work(QStringLiteral("makedvd-no-menu"));
+    MakeDVDVideo encoder;
+    encoder.makeDVDVideo(sample.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1 + 2 + 2);
+    EXPECT_EQ(filesIn(work.path), (QStringList { "title0.dvd", "title1.dvd", "title2.dvd" }));
+    expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
+    expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);
+    expectDvdStream(work.path + QStringLiteral("/title2.dvd"), 2);
+    EXPECT_LT(maxVolume(work.path + QStringLiteral("/title1.dvd")), -60);
+    EXPECT_GT(
+        frameAt(work.path + QStringLiteral("/title1.dvd"), 1).pixelColor(360, 240).green(), 150);
+    EXPECT_GT(
+        frameAt(work.path + QStringLiteral("/title2.dvd"), 1).pixelColor(360, 240).blue(), 150);
+    EXPECT_EQ(ImageItemRenderCtrl::share().renderItem(), previewed);
+    EXPECT_DOUBLE_EQ(ImageItemRenderCtrl::share().renderTime(), 1);
 }
 
 TEST(MakeDVDVideo, titlesSharingAMovieAreEncodedOneAfterAnother)

@@ -20,8 +20,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <QFileInfo>
 #include <QByteArray>
+#include <QFileInfo>
 #include <QImage>
 
 #include <array>
@@ -215,7 +215,8 @@ TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 40; ++x)
                     picture.setPixel(x, y, qRgba(128, 0, 0, 128));
-            action(ImageCachedMovieImage::imageWithContent(CIImage::fromQImage(picture), QSizeF(96, 64)));
+            action(ImageCachedMovieImage::imageWithContent(
+                CIImage::fromQImage(picture), QSizeF(96, 64)));
         }
     } movie;
     const LMFFVideoFormat format { 0, 64, 48 }; // yuv420p, scaled down on the way
