@@ -67,13 +67,14 @@ void freshFolder(const QString &path)
     QDir().mkpath(path);
 }
 
-// A disc of those titles and pages, PAL 4:3, as a new project makes it.
+// A disc of those titles and pages, PAL 4:3 at a new project's rate, as a new project makes it.
 std::shared_ptr<DVDLibrary> discOf(
     const QList<Platform::ObjectPtr> &titles, const std::vector<std::shared_ptr<DVDPage>> &pages)
 {
     auto disc = std::make_shared<DVDLibrary>();
     disc->setFormat(DVDVideoFormatPAL);
     disc->setAspectType(DVDAspectType4x3);
+    disc->setDvdBitrate(DVDResource().dvdBitrate()); // a new project's rate
     QList<Platform::ObjectPtr> menus;
     for (const auto &page : pages) {
         page->setDvd(disc);
@@ -90,6 +91,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The slideshow templates and transitions the program ships; without them every frame is
+    // black and the figures mean nothing.
+    if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))
+        qputenv("VELMORA_RESOURCES", VELMORA_SOURCE_DIR "/Velmora/Resources");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     int rounds = 2;

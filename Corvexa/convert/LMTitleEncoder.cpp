@@ -73,6 +73,7 @@ struct LMTitleEncoder::Piece
     // from before the spool ends.
     AVRational timeBase { 0, 1 };
     double endLevel = 0;
+    int64_t startLevel = 0; // bits: where its encoder's buffer model starts
     std::unique_ptr<LMPacketSpool> spool;
     std::thread thread;
     std::atomic<bool> stop { false }; // this piece alone: it is encoded again
@@ -375,6 +376,7 @@ bool LMTitleEncoder::startPiece(
     Piece &piece = *run.pieces[size_t(index)];
     piece.encoded = 0;
     piece.stop = false;
+    piece.startLevel = index == 0 ? 0 : startLevel;
     piece.spool = std::make_unique<LMPacketSpool>(
         QStringLiteral("%1.part%2of%3").arg(m_path).arg(index + 1).arg(count));
     if (!piece.spool->isValid() || (run.budget && !place.isHeld())) {
@@ -388,7 +390,7 @@ bool LMTitleEncoder::startPiece(
         return false;
     }
     piece.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
-        m_format, piece.first, index == 0 ? 0 : startLevel, run.threads, m_path);
+        m_format, piece.first, piece.startLevel, run.threads, m_path);
     if (!piece.encoder->open()) {
         piece.pictures = nullptr;
         piece.encoder = nullptr;
@@ -532,17 +534,30 @@ bool LMTitleEncoder::reencodeIfShort(PieceRun &run, int index)
         return true;
     // The piece before spent more than its frames brought in: this one is encoded again
     // from the level that one really left.
-    Piece &piece = *run.pieces[size_t(index)];
-    piece.stop = true;
-    if (piece.thread.joinable())
-        piece.thread.join();
-    const double actual = double(run.joinLevel) + run.level;
+    const auto restart = [&](int k, int64_t from) {
+        Piece &piece = *run.pieces[size_t(k)];
+        piece.stop = true;
+        if (piece.thread.joinable())
+            piece.thread.join();
+        qCInfo(lcCorvexa, "%s: piece %d encoded again from a buffer level of %lld bits",
+            qPrintable(m_path), k + 1, static_cast<long long>(from));
+        ++m_reencoded;
+        return startPiece(run, k, from, takePlace(run));
+    };
+    const double actual = double(run.pieces[size_t(index)]->startLevel) + run.level;
     const int64_t from = std::max<int64_t>(1, int64_t(std::floor(actual)));
-    qCInfo(lcCorvexa, "%s: piece %d encoded again from a buffer level of %lld bits",
-        qPrintable(m_path), index + 1, static_cast<long long>(from));
-    ++m_reencoded;
     run.level = actual - double(from);
-    return startPiece(run, index, from, takePlace(run));
+    if (!restart(index, from))
+        return false;
+    // The title's pieces end lower than the run assumed: every later piece that starts higher
+    // than kRestartShare of this level starts again from there at once, side by side, rather
+    // than one after another as each join finds the one before it short.
+    const auto lower = std::max<int64_t>(1, std::llround(double(from) * kRestartShare));
+    for (int k = index + 1; k < int(run.pieces.size()); ++k) {
+        if (run.pieces[size_t(k)]->startLevel > lower && !restart(k, lower))
+            return false;
+    }
+    return true;
 }
 
 bool LMTitleEncoder::writeJoinedPacket(
@@ -554,7 +569,8 @@ bool LMTitleEncoder::writeJoinedPacket(
     Piece &piece = *run.pieces[size_t(index)];
     int64_t fill = 0;
     if (last && index + 1 < int(run.pieces.size())) {
-        const double over = piece.endLevel + run.level - double(run.joinLevel);
+        const double over
+            = piece.endLevel + run.level - double(run.pieces[size_t(index) + 1]->startLevel);
         fill = over >= 0 ? int64_t(over / 8) : 0;
         run.level = over - 8.0 * double(fill);
     }

@@ -19,7 +19,9 @@
 // the level its successor starts from, so the joined stream's buffer is every encoder's own
 // model (to under a byte) and holds wherever the encoders' models hold; every vbv_delay
 // stays true. A piece that ends below that level (it spent more than its frames brought
-// in) has its successor stopped and encoded again from the level it really left.
+// in) has its successor stopped and encoded again from the level it really left, and the
+// pieces after that one, which assumed the same start, again at once from kRestartShare of
+// it.
 //
 // Threads: one per piece, named "lm-piece" (each with its movie's decode queue and the
 // frame pipeline's convert and sink queues), and one for the sound, named "lm-sound"
@@ -103,9 +105,13 @@ public:
         Failed, // writing or finishing failed
     };
 
-    // The piece encoders' start level after the first: a third of the buffer, well below
-    // where the encoders' models settle, so that a piece's end seldom falls short of it.
-    static constexpr double kJoinLevel = 1.0 / 3.0;
+    // The piece encoders' start level after the first: a fifth of the buffer, below where
+    // the encoders' models settle, so that a piece's end seldom falls short of it (photo
+    // slideshows at 4000 kbit/s end their pieces near a quarter of it).
+    static constexpr double kJoinLevel = 0.2;
+    // When a piece ends below the level its successor started from, the pieces after that
+    // one start again from this share of the level really left.
+    static constexpr double kRestartShare = 0.75;
 
     LMTitleEncoder(
         MovieFactory factory, const QString &path, const LMFFMovieFileOutputFormat &format);
@@ -176,8 +182,9 @@ private:
     // startLevel bits, holding place while it encodes; false when its pictures could not be
     // made.
     bool startPiece(PieceRun &run, int index, int64_t startLevel, Platform::RunBudget::Place place);
-    // Piece index encoded again when the one before ended short of its start level; false
-    // when its pictures could not be made.
+    // Piece index encoded again when the one before ended short of its start level, and the
+    // later pieces that started higher than kRestartShare of that level again from there, at
+    // once; false when pictures could not be made.
     bool reencodeIfShort(PieceRun &run, int index);
     // Piece index's packets into the file as they come, the last one with its zero fill, and
     // the sound along; false when it failed or the run was cancelled.

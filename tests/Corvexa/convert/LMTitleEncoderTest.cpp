@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -186,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, LMTitleEncoderSegments, ::testing::ValuesIn(kT
     [](const ::testing::TestParamInfo<TitleCase> &row) { return std::string(row.param.name); });
 
 // Segments that start from a level their predecessors' ends seldom reach (nine tenths of
-// the buffer) are encoded again from the level really left, and the joined stream still
+// the buffer) are encoded again from the level really left; those after the first found
+// short start again at once, from kRestartShare of that level; the joined stream still
 // holds the buffer.
 TEST(LMTitleEncoder, segmentStartingAboveWhatItsPredecessorLeftIsEncodedAgain)
 {
@@ -202,8 +204,26 @@ TEST(LMTitleEncoder, segmentStartingAboveWhatItsPredecessorLeftIsEncodedAgain)
     LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, dvdFormat(c.pal, c.aspect));
     encoder.setPieces(kSegments);
     encoder.setJoinLevel(0.9);
-    ASSERT_EQ(encoder.encode(), LMTitleEncoder::Result::Written);
-    EXPECT_GT(encoder.reencodedPieces(), 0);
+    QStringList again;
+    {
+        LogCapture log;
+        ASSERT_EQ(encoder.encode(), LMTitleEncoder::Result::Written);
+        for (const QString &line : log.lines())
+            if (line.contains("encoded again"))
+                again << line.section(": ", -1);
+    }
+    EXPECT_EQ(encoder.reencodedPieces(), int(again.size()));
+    ASSERT_GE(again.size(), 2) << qPrintable(again.join('\n'));
+    const auto pieceAndLevel = [](const QString &line) {
+        // "piece N encoded again from a buffer level of B bits"
+        const QStringList words = line.split(' ');
+        return std::pair { words.value(1).toInt(), words.value(words.size() - 2).toLongLong() };
+    };
+    const auto [second, found] = pieceAndLevel(again[0]);
+    EXPECT_EQ(second, 2);
+    EXPECT_LT(found, std::llround(0.9 * 1835008)); // the DVD video buffer, bits
+    EXPECT_EQ(pieceAndLevel(again[1]),
+        std::pair(3, std::llround(double(found) * LMTitleEncoder::kRestartShare)));
     VideoBufferCheck::Expectations expect = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
     expect.pieceStarts = encoder.pieceStarts();
     const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(output, expect);
