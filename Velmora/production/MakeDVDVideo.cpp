@@ -157,6 +157,25 @@ PlayableClip::ClipList MakeDVDVideo::excerptClipsOfPage(
     return clips;
 }
 
+PlayableClip::ClipList MakeDVDVideo::clipsOverOwnMovies(const PlayableClip::ClipList &clips)
+{
+    std::map<const PlayableMovie *, std::shared_ptr<PlayableMovie>> copies;
+    PlayableClip::ClipList own;
+    for (const auto &clip : clips) {
+        const std::shared_ptr<PlayableMovie> movie = clip ? clip->movie() : nullptr;
+        if (!movie) {
+            own.push_back(clip);
+            continue;
+        }
+        std::shared_ptr<PlayableMovie> &copy = copies[movie.get()];
+        if (!copy)
+            copy = movie->copyWithOwnSources();
+        const std::shared_ptr<PlayableClip> moved = copy ? clip->copyOverMovie(copy) : nullptr;
+        own.push_back(moved ? moved : clip);
+    }
+    return own;
+}
+
 std::vector<std::vector<int>> MakeDVDVideo::sharedMovieGroups(
     const std::vector<PlayableClip::ClipList> &titleClips)
 {
@@ -219,12 +238,11 @@ bool MakeDVDVideo::waitForConverter(
     return converter->isFinished();
 }
 
-void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, int n)
+void MakeDVDVideo::encodeTitle(const PlayableClip::ClipList &clips, int n)
 {
     if (isStopped())
         return;
     const QString path = workFile(m_work, QStringLiteral("title%1.dvd").arg(n));
-    PlayableClip::ClipList clips = getMoviesFromTitle(title);
     const double weight = lengthFromMovies(clips);
     int k = 0;
     for (const auto &entry : clips) {
@@ -233,14 +251,8 @@ void MakeDVDVideo::encodeTitle(const std::shared_ptr<Platform::Object> &title, i
             = clip ? std::dynamic_pointer_cast<ImageRenderVideo>(clip->movie()) : nullptr;
         if (!slideshow)
             continue;
-        // Drawn on a renderer of its own: titles with slideshows encode side by side, and
-        // the preview's set-up of the shared renderer stays as it is.
-        const std::shared_ptr<PlayableMovie> own = slideshow->copyWithOwnSources();
-        if (!own)
-            continue;
-        clip->setMovie(own);
         auto paired = std::make_shared<ImageAudioVideo>();
-        paired->setVideoMovie(own);
+        paired->setVideoMovie(slideshow);
         const QString musicPath
             = workFile(m_work, QStringLiteral("title_music_temp-%1-%2.dvd").arg(n).arg(k));
         ++k;
@@ -353,8 +365,12 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
                      .arg(clipsOfJobs.size()));
             return;
         }
+        // Over movies of its own, the title shares none with the pages' moving buttons or
+        // another title, so they all encode side by side.
+        clipsOfJobs.back() = clipsOverOwnMovies(clips);
     }
     m_totalLength = total;
+    m_titleClips.assign(clipsOfJobs.begin(), clipsOfJobs.end());
     for (const auto &page : menus)
         clipsOfJobs.push_back(excerptClipsOfPage(page));
 
@@ -375,7 +391,7 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
         job.run = [this, &titles, &menus, titleCount, group] {
             for (const int i : group) {
                 if (i < titleCount)
-                    encodeTitle(titles[i], i);
+                    encodeTitle(m_titleClips[size_t(i)], i);
                 else
                     encodeMenu(menus[i - titleCount], i - titleCount);
             }

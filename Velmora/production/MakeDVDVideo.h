@@ -49,11 +49,11 @@ class RunBudget;
 //   job thread is joined;
 // - job threads ("dvd-job", started and joined by makeDVDVideo): one for every job, as far as
 //   the budget's places go (setParallelJobs: that many at most). A job is the titles and
-//   pages of one shared-movie group, one after another; a page's multiplexer run is a job of
+//   pages of one shared-movie group, one after another (titles encode over copies of their
+//   movies, so only what cannot be copied groups them); a page's multiplexer run is a job of
 //   its own, queued when its pictures are made. The queue (MakeDVDJobQueue) hands out the
-//   first queued job that may start: no slideshow job while another runs (they share one
-//   renderer) and no multiplexer run while another runs (their pictures share names in the
-//   work folder). A
+//   first queued job that may start: no multiplexer run while another runs (their pictures
+//   share names in the work folder). A
 //   job thread waits for each of its conversions on its done condition
 //   (VCVideoConverter::waitUntilDone); no lock is held while a job runs;
 // - each conversion's own thread ("vc-convert", started by startConvert, joined by the
@@ -116,6 +116,10 @@ public:
     // other one is a group of its own.
     static std::vector<std::vector<int>> sharedMovieGroups(
         const std::vector<PlayableClip::ClipList> &clipsOfJobs);
+    // The clips over copies of their movies with sources and renderers of their own (one copy
+    // for the clips of one movie), with the same ranges and edits; a clip whose movie or
+    // settings cannot be copied stays as it is.
+    static PlayableClip::ClipList clipsOverOwnMovies(const PlayableClip::ClipList &clips);
     // The clips the page's items show moving excerpts of (their movies are the titles').
     static PlayableClip::ClipList excerptClipsOfPage(const std::shared_ptr<Platform::Object> &page);
     // A converter for the clips to path, not started; any file at path is removed first.
@@ -123,7 +127,8 @@ public:
         const QString &path, const LMFFMovieFileOutputFormat &format, bool audioOnly = false);
 
 private:
-    void encodeTitle(const std::shared_ptr<Platform::Object> &title, int n);
+    // Title n of its clips (clipsOverOwnMovies of getMoviesFromTitle).
+    void encodeTitle(const PlayableClip::ClipList &clips, int n);
     void encodeMenu(const std::shared_ptr<Platform::Object> &page, int n);
     // Runs the converter to its end with that weight, on the run's budget; false, not
     // starting it, once the run is stopped, and false when it did not finish.
@@ -142,6 +147,7 @@ private:
     std::atomic<int> m_parallelJobs { 0 };
 
     std::shared_ptr<DVDLibrary> m_disc;
+    std::vector<PlayableClip::ClipList> m_titleClips; // the run's, by title
     QString m_work;
     LMFFMovieFileOutputFormat m_format;
 

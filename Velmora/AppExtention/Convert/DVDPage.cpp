@@ -18,12 +18,14 @@
 #include <disc/DLBitmapImage.h>
 #include <disc/DLCustomDrawer.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/ImageKernels.h>
 #include <menus/DVDLibraryButtonResource.h>
 #include <menus/DVDLibraryResource.h>
 #include <menus/DVDMenu.h>
 #include <menus/DVDMenuBackgroundResource.h>
 
 #include <algorithm>
+#include <map>
 
 static const bool registered = Platform::ClassRegistry::add<DVDPage>(
     QStringLiteral("DVDPage"), QStringLiteral("CodingBase"));
@@ -129,6 +131,43 @@ QImage DVDPage::backgroundPicture() const
     return read;
 }
 
+std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time)
+{
+    // Items joined by a clip they both show are one group (union-find over the items).
+    std::vector<size_t> root(items.size());
+    for (size_t i = 0; i < root.size(); ++i)
+        root[i] = i;
+    const auto find = [&](size_t i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    std::map<const void *, size_t> firstUser;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i])
+            continue;
+        for (const auto &media : items[i]->getMovieMediasForItem()) {
+            const auto [at, added] = firstUser.emplace(media.get(), i);
+            if (!added)
+                root[std::max(find(at->second), find(i))] = std::min(find(at->second), find(i));
+        }
+    }
+    std::map<size_t, std::vector<size_t>> groups;
+    for (size_t i = 0; i < items.size(); ++i)
+        groups[find(i)].push_back(i);
+    std::vector<const std::vector<size_t> *> work;
+    for (const auto &[first, members] : groups)
+        work.push_back(&members);
+    std::vector<QImage> pictures(items.size());
+    Platform::ImageKernels::parallelFor(int(work.size()), 1, [&](int begin, int end) {
+        for (int g = begin; g < end; ++g)
+            for (const size_t i : *work[size_t(g)])
+                if (items[i])
+                    pictures[i] = items[i]->pictureAtTime(time);
+    });
+    return pictures;
+}
+
 void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time) const
 {
     Platform::GraphicsContext *context = Platform::GraphicsContext::current();
@@ -143,8 +182,10 @@ void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time) const
     // Static texts (level 0) last, on top; equal levels keep their order.
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const auto &a, const auto &b) { return a->level() > b->level(); });
-    for (const auto &item : ordered) {
-        const QImage picture = item->pictureAtTime(time);
+    const std::vector<QImage> pictures = itemPictures(ordered, time);
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const auto &item = ordered[i];
+        const QImage &picture = pictures[i];
         if (picture.isNull())
             continue;
         QRectF target = item->frame();

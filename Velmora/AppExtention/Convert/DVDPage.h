@@ -74,6 +74,11 @@ public:
     // Draws the background picture (unless the page uses its animated background) and the
     // items into the current graphics context, static texts last. The menu canvas calls it.
     void drawDVDPageInDVDRectWithImage(DVDTime time) const;
+    // The items' pictures at the time, in their order. Items showing moving excerpts of
+    // different clips are drawn side by side (each excerpt decodes or draws its own frames,
+    // the longest work of a page's frame); items that show one clip are drawn one after
+    // another, on one thread, since a clip is decoded by one thread at a time.
+    static std::vector<QImage> itemPictures(const ItemList &items, DVDTime time);
     // Converts imageCropRect to the project's aspect after it changed: a 16:9 crop of the
     // old crop's height around its centre (its origin raised to at least 0), or a 4:3 one.
     void changedBackgroundImageCropRectIfAspectChanged();

@@ -15,6 +15,7 @@
 #include <production/MakeDVDVideo.h>
 
 #include "TestSupport.h"
+#include "support/ClockMovie.h"
 #include "support/MenuFixtures.h"
 #include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
@@ -449,6 +450,49 @@ TEST(MakeDVDVideo, titlesSharingAMovieAreEncodedOneAfterAnother)
     ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
     EXPECT_NEAR(ProjectFixtures::numberShownBy(frameAt(work.path + "/title0.dvd", 0.55)), 5, 1);
     EXPECT_NEAR(ProjectFixtures::numberShownBy(frameAt(work.path + "/title1.dvd", 0.55)), 35, 1);
+}
+
+// A title's clips over copies of their movies: clips of one movie share one copy, keep their
+// ranges and edits, and no longer share a movie with a page's moving excerpt, so the page and
+// the titles encode side by side; a movie that cannot be copied stays shared.
+TEST(MakeDVDVideo, titlesEncodeOverMoviesOfTheirOwn)
+{
+    const auto first = clipOf(ProjectFixtures::numberedVideo(6), 0, 2 * s);
+    ASSERT_TRUE(first);
+    const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(first->movie());
+    ASSERT_TRUE(decoded);
+    decoded->setSaturation(0.8f);
+    auto second = std::make_shared<VCMovie>();
+    second->setMovie(first->movie());
+    second->setTrimStart(3 * s);
+    second->setTrimStop(5 * s);
+    auto uncopied = std::make_shared<VCMovie>();
+    uncopied->setMovie(std::make_shared<ClockMovie>());
+    uncopied->setTrimStop(1 * s);
+    const PlayableClip::ClipList own
+        = MakeDVDVideo::clipsOverOwnMovies({ first, second, uncopied });
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_NE(own[0]->movie(), first->movie());
+    EXPECT_EQ(own[1]->movie(), own[0]->movie());
+    EXPECT_EQ(own[2], uncopied);
+    EXPECT_EQ(own[1]->trimStart(), 3 * s);
+    EXPECT_EQ(own[1]->trimStop(), 5 * s);
+    const auto copied = std::dynamic_pointer_cast<LMFFMovie>(own[0]->movie());
+    ASSERT_TRUE(copied);
+    EXPECT_FLOAT_EQ(copied->saturation(), 0.8f);
+
+    auto media = std::make_shared<MediaData>();
+    media->setVcmovie(first);
+    auto excerptItem = std::make_shared<DVDPageItem>();
+    excerptItem->setMedia(media);
+    auto page = std::make_shared<DVDPage>();
+    page->setItemArray({ excerptItem });
+    const auto excerpt = MakeDVDVideo::excerptClipsOfPage(page);
+    EXPECT_EQ(MakeDVDVideo::sharedMovieGroups({ { first }, excerpt }),
+        (std::vector<std::vector<int>> { { 0, 1 } }));
+    EXPECT_EQ(MakeDVDVideo::sharedMovieGroups({ MakeDVDVideo::clipsOverOwnMovies({ first }),
+                  MakeDVDVideo::clipsOverOwnMovies({ second }), excerpt }),
+        (std::vector<std::vector<int>> { { 0 }, { 1 }, { 2 } }));
 }
 
 TEST(MakeDVDVideo, everyFileOfADiscHasTheDiscsFormat)

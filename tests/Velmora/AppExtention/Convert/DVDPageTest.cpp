@@ -5,6 +5,7 @@
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/ExcerptFrameSource.h>
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/SegmentsMovie.h>
 #include <AppExtention/Function/ControllerFunction.h>
@@ -34,6 +35,10 @@
 
 #include <functional>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -750,3 +755,97 @@ TEST(DVDPage, AResourceIsFoundByItsNameOrElseTheListsFirst)
 }
 
 } // namespace
+
+// The items' pictures of a frame: items that show different clips are drawn side by side,
+// items that show one clip one after another on one thread; each picture is its item's, in
+// the items' order.
+TEST(DVDPage, ItemsOfDifferentClipsAreDrawnSideBySideThoseOfOneClipInTurn)
+{
+    const ProjectAspect wide(1);
+    // Each excerpt notes the thread that draws it and how many draw at once.
+    struct Drawn
+    {
+        std::mutex mutex;
+        std::map<const DVDPageItem *, std::set<std::thread::id>> threads;
+        std::map<const MediaData *, int> drawing; // at once, by clip
+        int mostAtOnce = 0; // of any one clip
+    } drawn;
+    struct NotingExcerpt : MenuFixtures::SolidExcerpt
+    {
+        // The item, its clip and the colour it shows.
+        NotingExcerpt(Drawn &d, const DVDPageItem &i, const MediaData *m, const QColor &c)
+            : SolidExcerpt(4000000, c)
+            , drawn(d)
+            , item(i)
+            , clip(m)
+        {
+        }
+        Platform::CIImage ciImageAtTime(int64_t time) override
+        {
+            {
+                std::lock_guard lock(drawn.mutex);
+                drawn.threads[&item].insert(std::this_thread::get_id());
+                drawn.mostAtOnce = std::max(drawn.mostAtOnce, ++drawn.drawing[clip]);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            {
+                std::lock_guard lock(drawn.mutex);
+                --drawn.drawing[clip];
+            }
+            return SolidExcerpt::ciImageAtTime(time);
+        }
+        Drawn &drawn;
+        const DVDPageItem &item;
+        const MediaData *clip;
+    };
+    const QColor colours[] = { kRed, kGreen, kBlue, kWhite };
+    DVDPageItem::setExcerptMaker(
+        [&](const DVDPageItem &item) -> std::shared_ptr<ExcerptFrameSource> {
+            const auto medias = item.getMovieMediasForItem();
+            const MediaData *clip = medias.empty() ? nullptr : medias.front().get();
+            const int colour = int(item.frame().x()) / 100 % 4;
+            return std::make_shared<NotingExcerpt>(drawn, item, clip, colours[colour]);
+        });
+    // Four titles of three clips: the first two titles show the same clip.
+    std::vector<std::shared_ptr<DVDTitleData>> titles;
+    std::vector<std::shared_ptr<MediaData>> clips;
+    for (int i = 0; i < 3; ++i) {
+        clips.push_back(std::make_shared<MediaData>());
+        clips.back()->setPreviewImage(filled(kWhite, 32, 18));
+    }
+    DVDPage::ItemList items;
+    for (int i = 0; i < 4; ++i) {
+        auto title = std::make_shared<DVDTitleData>();
+        title->addMediaData(clips[size_t(std::max(0, i - 1))]);
+        titles.push_back(title);
+        auto item = std::make_shared<DVDPageItem>();
+        item->setFrame(QRectF(100 * i + 10, 200, 90, 60));
+        item->setUseFrame(false);
+        item->setMedia(title);
+        items.push_back(item);
+    }
+    items.push_back(textItem(QPointF(427, 420), kGreen));
+
+    const std::vector<QImage> pictures = DVDPage::itemPictures(items, 1000000);
+    DVDPageItem::setExcerptMaker(nullptr);
+    const auto threads = [&] {
+        std::lock_guard lock(drawn.mutex);
+        return drawn.threads;
+    }();
+
+    ASSERT_EQ(pictures.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(pictures[i].isNull());
+        EXPECT_EQ(pictures[i].size(), items[i]->pictureAtTime(1000000).size());
+    }
+    for (size_t i = 0; i < 4; ++i) // each in the colour of its own excerpt
+        EXPECT_TRUE(near(at(pictures[i], 45, 30), colours[i % 4])) << i;
+    EXPECT_EQ(drawn.mostAtOnce, 1); // one clip is never drawn twice at once
+    // The two items of the shared clip on one thread.
+    ASSERT_EQ(threads.count(items[0].get()), 1u);
+    ASSERT_EQ(threads.count(items[1].get()), 1u);
+    ASSERT_EQ(threads.at(items[0].get()).size(), 1u);
+    ASSERT_EQ(threads.at(items[1].get()).size(), 1u);
+    EXPECT_EQ(*threads.at(items[0].get()).begin(), *threads.at(items[1].get()).begin());
+}
