@@ -1,5 +1,9 @@
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
 
+#include <graphics/ImageKernels.h>
+
+#include <variant>
+
 std::shared_ptr<ImageCachedMovieImage> ImageCachedMovieImage::imageWithContent(
     Content content, const QSizeF &size)
 {
@@ -26,10 +30,38 @@ bool ImageCachedMovieImage::drawToBitmapImage(LMBitmapImage &bitmap)
     return bitmap.drawInImage([&] { LMBitmapImage::drawImage(picture, bitmap.drawRect()); });
 }
 
+namespace {
+
+// Whether the content is an opaque image whose pixels are exactly a bitmap of that size:
+// drawn into one and read back, it gives its own bytes.
+bool isOwnRendering(const ImageCachedMovieImage::Content &content, const QSizeF &size)
+{
+    const auto *image = std::get_if<Platform::CIImage>(&content);
+    const QRect pixels(0, 0, int(size.width()), int(size.height()));
+    if (!image || image->isNull() || pixels.isEmpty() || QSizeF(pixels.size()) != size
+        || image->extent() != QRectF(pixels) || image->pixelRect() != pixels)
+        return false;
+    for (int y = 0; y < pixels.height(); ++y)
+        if (!Platform::ImageKernels::isOpaqueRow(image->row(y), pixels.width()))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void ImageCachedMovieImage::cache_content_image()
 {
     if (!cached_image().isNull())
         return;
+    // A drawn frame (a slideshow's) is usually its own rendering: no bitmap, no copies.
+    const Content own = content();
+    if (isOwnRendering(own, image_size())) {
+        m_cached_image.modify([&](Platform::CIImage &cached) {
+            if (cached.isNull())
+                cached = std::get<Platform::CIImage>(own);
+        });
+        return;
+    }
     const auto bitmap = LMBitmapImage::imageWithSize(image_size());
     if (!bitmap || !drawToBitmapImage(*bitmap))
         return;

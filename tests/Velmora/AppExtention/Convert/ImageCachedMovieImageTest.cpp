@@ -82,6 +82,46 @@ TEST(ImageCachedMovieImage, EveryKindOfContentIsDrawn)
     EXPECT_EQ(empty->currentCIImage().extent(), QRectF(0, 0, 8, 8));
 }
 
+// An opaque image of exactly the frame's pixels is its own rendering; anything else (a
+// translucent one, one of another size) is drawn into a bitmap. Either way the bytes are
+// those the bitmap gives.
+TEST(ImageCachedMovieImage, AnOpaqueImageOfTheFramesSizeIsItsOwnRendering)
+{
+    QImage pattern(32, 18, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb(7 * x, 13 * y, 100));
+    QImage translucent = pattern;
+    translucent.setPixel(3, 4, qRgba(10, 20, 30, 128));
+    const auto viaBitmap = [](const Platform::CIImage &image, const QSizeF &size) {
+        const auto bitmap = LMBitmapImage::imageWithSize(size);
+        EXPECT_TRUE(bitmap
+            && ImageCachedMovieImage::imageWithContent(image, size)->drawToBitmapImage(*bitmap));
+        const Platform::CIImage drawn = bitmap->getCIImage();
+        return drawn.render(drawn.extent());
+    };
+    struct Case
+    {
+        const char *what;
+        QImage picture;
+        QSizeF size;
+        bool own;
+    };
+    const Case cases[] = {
+        { "opaque, the frame's size", pattern, QSizeF(32, 18), true },
+        { "translucent", translucent, QSizeF(32, 18), false },
+        { "another size", pattern, QSizeF(64, 36), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = Platform::CIImage::fromQImage(c.picture);
+        const auto frame = ImageCachedMovieImage::imageWithContent(image, c.size);
+        const Platform::CIImage cached = frame->currentCIImage();
+        EXPECT_EQ(cached.row(0) == image.row(0), c.own); // the same pixels, not a copy
+        EXPECT_EQ(cached.render(cached.extent()), viaBitmap(image, c.size));
+    }
+}
+
 TEST(ImageCachedMovieImage, WithoutASizeThereIsNoImageUntilItHasOne)
 {
     const auto frame = std::make_shared<ImageCachedMovieImage>();
