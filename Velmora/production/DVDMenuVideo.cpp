@@ -6,6 +6,8 @@
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
 #include "AppExtention/Convert/MusicData.h"
 
+#include <future>
+
 std::shared_ptr<PlayableMovie> DVDMenuVideo::audio() const
 {
     const auto clip = audioMovie();
@@ -105,6 +107,7 @@ void DVDMenuVideo::setCurrentTime(int64_t time)
 
 void DVDMenuVideo::setExportMovie(bool exportMovie)
 {
+    m_exporting = exportMovie;
     toClockAndItems([&](PlayableMovie &clock) { clock.setExportMovie(exportMovie); },
         [&](DVDPageItem &item) { item.setExportMovie(exportMovie); });
 }
@@ -135,11 +138,65 @@ void DVDMenuVideo::decodeImageAtTime(int64_t time, FrameAction action, bool wait
     if (time == kCurrentTime)
         time = currentTime();
     const auto page = menu();
-    // The page takes its drawing lock, so the editor never draws it at the same time.
-    const Platform::CIImage picture = page ? page->imageAtTime(time) : Platform::CIImage();
+    // The page takes its drawing lock, so the editor never draws it at the same time. While
+    // exporting, the next frame's items are drawn as this one is laid out.
+    Platform::CIImage picture;
+    if (page) {
+        const auto ahead = takeAhead(time);
+        if (ahead) // the next frame's items side by side with this frame's layout
+            drawAhead(page, time);
+        const QImage drawn = page->pictureAtTime(time, ahead.get());
+        if (!ahead) // once this frame's own items are drawn
+            drawAhead(page, time);
+        if (!drawn.isNull())
+            picture = Platform::CIImage::fromQImage(drawn);
+    }
     auto frame = ImageCachedMovieImage::imageWithContent(picture, videoOutputSize());
     if (action)
         action(std::move(frame));
+}
+
+struct DVDMenuVideo::Ahead
+{
+    int64_t time = 0;
+    std::future<DVDPage::ItemPictures> pictures;
+};
+
+DVDMenuVideo::DVDMenuVideo() = default;
+
+DVDMenuVideo::~DVDMenuVideo()
+{
+    std::lock_guard lock(m_aheadMutex);
+    if (m_ahead && m_ahead->pictures.valid())
+        m_ahead->pictures.wait();
+}
+
+std::shared_ptr<const DVDPage::ItemPictures> DVDMenuVideo::takeAhead(int64_t time)
+{
+    std::lock_guard lock(m_aheadMutex);
+    if (!m_ahead)
+        return nullptr;
+    // Waited for even when it is of no use: an item's excerpt is drawn by one thread at a
+    // time, in the order asked.
+    auto drawn = std::make_shared<const DVDPage::ItemPictures>(m_ahead->pictures.get());
+    const bool same = m_ahead->time == time;
+    m_ahead.reset();
+    return same ? drawn : nullptr;
+}
+
+void DVDMenuVideo::drawAhead(const std::shared_ptr<DVDPage> &page, int64_t time)
+{
+    std::lock_guard lock(m_aheadMutex);
+    const int64_t step = time - m_lastTime;
+    const bool known = m_lastTime >= 0;
+    m_lastTime = time;
+    if (!m_exporting || !known || step <= 0 || time + step >= duration() || m_ahead)
+        return;
+    auto next = std::make_unique<Ahead>();
+    next->time = time + step;
+    next->pictures = std::async(
+        std::launch::async, [page, at = next->time] { return page->itemPicturesAt(at); });
+    m_ahead = std::move(next);
 }
 
 void DVDMenuVideo::decodeCurrentImageWithAction(FrameAction action)

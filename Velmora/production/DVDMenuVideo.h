@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExtention/Convert/Clip/PlayableClip.h"
+#include "AppExtention/Convert/DVDPage.h"
 
 #include <threads/Guarded.h>
 #include <timeline/PlayableMovie.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class DVDPage;
@@ -43,7 +45,9 @@ public:
     // The music is moved to the clock when it is further off than this: 0.2 s.
     static constexpr int64_t kLargestDrift = 200000;
 
-    DVDMenuVideo() = default;
+    DVDMenuVideo();
+    // Waits for the items drawn ahead.
+    ~DVDMenuVideo() override;
 
     std::shared_ptr<DVDPage> menu() const { return m_menu.get(); }
     void setMenu(std::shared_ptr<DVDPage> page) { m_menu.set(std::move(page)); }
@@ -125,11 +129,24 @@ public:
     static float musicGain(int64_t p, int64_t r, int64_t fadeIn, int64_t fadeOut);
 
 private:
+    // The next frame's items, drawn on a thread of their own while this one is laid out.
+    struct Ahead;
+    // The items drawn ahead for time, waited for; null when what was drawn ahead is of
+    // another time (a seek) or nothing was.
+    std::shared_ptr<const DVDPage::ItemPictures> takeAhead(int64_t time);
+    // While exporting, starts drawing the items of the frame after time (as far as this and
+    // the request before tell) on a thread of their own.
+    void drawAhead(const std::shared_ptr<DVDPage> &page, int64_t time);
+
     // Calls the clock (when there is one), then every item of the page.
     template <class ClockCall, class ItemCall>
     void toClockAndItems(const ClockCall &clockCall, const ItemCall &itemCall) const;
 
     std::atomic<int> m_player_id { 0 };
+    std::atomic<bool> m_exporting { false };
+    std::mutex m_aheadMutex; // the two below
+    std::unique_ptr<Ahead> m_ahead;
+    int64_t m_lastTime = -1;
     Platform::Guarded<std::shared_ptr<DVDPage>> m_menu;
     Platform::Guarded<std::shared_ptr<VCMovie>> m_audioMovie;
 };

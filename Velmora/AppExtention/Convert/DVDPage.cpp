@@ -107,6 +107,11 @@ Platform::CIImage DVDPage::imageAtTime(DVDTime time) const
 
 QImage DVDPage::pictureAtTime(DVDTime time) const
 {
+    return pictureAtTime(time, nullptr);
+}
+
+QImage DVDPage::pictureAtTime(DVDTime time, const ItemPictures *ahead) const
+{
     const QSizeF size = menuSize();
     return DLBitmapImage::imageDrawnWith(size, [&](Platform::GraphicsContext &, QPainter &) {
         std::lock_guard lock(m_drawing);
@@ -114,7 +119,7 @@ QImage DVDPage::pictureAtTime(DVDTime time) const
         if (auto *background = dynamic_cast<DLCustomDrawer *>(drawer.get());
             background && use_menu_drawer())
             background->drawInRect(QRectF(QPointF(0, 0), size), time);
-        drawDVDPageInDVDRectWithImage(time);
+        drawDVDPageInDVDRectWithImage(time, ahead);
     });
 }
 
@@ -168,7 +173,24 @@ std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time)
     return pictures;
 }
 
+DVDPage::ItemPictures DVDPage::itemPicturesAt(DVDTime time) const
+{
+    ItemPictures drawn;
+    drawn.time = time;
+    drawn.items = itemArray();
+    // Static texts (level 0) last, on top; equal levels keep their order.
+    std::stable_sort(drawn.items.begin(), drawn.items.end(),
+        [](const auto &a, const auto &b) { return a->level() > b->level(); });
+    drawn.pictures = itemPictures(drawn.items, time);
+    return drawn;
+}
+
 void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time) const
+{
+    drawDVDPageInDVDRectWithImage(time, nullptr);
+}
+
+void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time, const ItemPictures *ahead) const
 {
     Platform::GraphicsContext *context = Platform::GraphicsContext::current();
     QPainter *painter = context ? context->painter() : nullptr;
@@ -182,7 +204,9 @@ void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time) const
     // Static texts (level 0) last, on top; equal levels keep their order.
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const auto &a, const auto &b) { return a->level() > b->level(); });
-    const std::vector<QImage> pictures = itemPictures(ordered, time);
+    const bool drawnAhead = ahead && ahead->time == time && ahead->items == ordered
+        && ahead->pictures.size() == ordered.size();
+    const std::vector<QImage> pictures = drawnAhead ? ahead->pictures : itemPictures(ordered, time);
     for (size_t i = 0; i < ordered.size(); ++i) {
         const auto &item = ordered[i];
         const QImage &picture = pictures[i];

@@ -32,6 +32,15 @@ class DVDPage : public CodingBase, public DVDMenuPage
 {
 public:
     using ItemList = std::vector<std::shared_ptr<DVDPageItem>>;
+    // The pictures of the page's items at a time, drawn ahead of the frame (production draws a
+    // frame's items while it lays out the one before): the items in drawing order (static
+    // texts last) and their pictures.
+    struct ItemPictures
+    {
+        DVDTime time = 0;
+        ItemList items;
+        std::vector<QImage> pictures;
+    };
 
     // The three buttons at their default frames with the template buttons of their kind, the
     // template background "AColor_01" with its largest centred 16:9 part as canvas and crop,
@@ -74,11 +83,16 @@ public:
     // Draws the background picture (unless the page uses its animated background) and the
     // items into the current graphics context, static texts last. The menu canvas calls it.
     void drawDVDPageInDVDRectWithImage(DVDTime time) const;
+    void drawDVDPageInDVDRectWithImage(DVDTime time, const ItemPictures *ahead) const;
     // The items' pictures at the time, in their order. Items showing moving excerpts of
     // different clips are drawn side by side (each excerpt decodes or draws its own frames,
     // the longest work of a page's frame); items that show one clip are drawn one after
     // another, on one thread, since a clip is decoded by one thread at a time.
     static std::vector<QImage> itemPictures(const ItemList &items, DVDTime time);
+    ItemPictures itemPicturesAt(DVDTime time) const;
+    // pictureAtTime with the items' pictures drawn ahead, used when they are of that time and
+    // of the page's items as they are now (else drawn here); null ahead: pictureAtTime.
+    QImage pictureAtTime(DVDTime time, const ItemPictures *ahead) const;
     // Converts imageCropRect to the project's aspect after it changed: a 16:9 crop of the
     // old crop's height around its centre (its origin raised to at least 0), or a 4:3 one.
     void changedBackgroundImageCropRectIfAspectChanged();

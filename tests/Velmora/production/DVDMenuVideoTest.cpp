@@ -1,6 +1,9 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/ExcerptFrameSource.h>
+#include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Convert/MusicData.h>
 #include <production/DVDMenuVideo.h>
 #include <production/DVDPagePlayerPrivate.h>
@@ -24,6 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -467,3 +472,99 @@ TEST(DVDMenuVideo, productionDrawsThePageOneDrawingAtATimeWithTheEditor)
 }
 
 } // namespace
+
+namespace {
+
+// A moving excerpt whose grey level tells the time it was asked for; it notes each time
+// and the thread that asked.
+class TimedExcerpt : public ExcerptFrameSource
+{
+public:
+    int64_t duration() const override { return 60 * s; }
+    Platform::CIImage ciImageAtTime(int64_t time) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_times.push_back(time);
+            m_threads.insert(std::this_thread::get_id());
+        }
+        const int grey = int(time / 40000 * 9 % 256);
+        return Platform::CIImage::fromQImage(
+            MenuFixtures::filled(QColor(grey, grey, grey), 64, 36));
+    }
+    std::set<std::thread::id> threads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int64_t> m_times;
+    std::set<std::thread::id> m_threads;
+};
+
+} // namespace
+
+// While exporting, a menu draws the next frame's items ahead, on a thread of their own, as
+// it lays out the frame asked for: the frames are those drawn without it, in order, after
+// a jump back, and at the menu's end.
+TEST(DVDMenuVideo, whileExportingTheNextFramesItemsAreDrawnAheadWithTheSameFrames)
+{
+    const ProjectAspect aspect(0);
+    std::vector<std::shared_ptr<TimedExcerpt>> excerpts;
+    std::mutex made;
+    DVDPageItem::setExcerptMaker([&](const DVDPageItem &) -> std::shared_ptr<ExcerptFrameSource> {
+        std::lock_guard lock(made);
+        excerpts.push_back(std::make_shared<TimedExcerpt>());
+        return excerpts.back();
+    });
+    const auto pageWithTwoTitles = [] {
+        auto page = pageOf(1);
+        DVDPage::ItemList items;
+        for (int i = 0; i < 2; ++i) {
+            auto title = std::make_shared<DVDTitleData>();
+            auto clip = std::make_shared<MediaData>();
+            clip->setPreviewImage(MenuFixtures::filled(Qt::white, 32, 18));
+            title->addMediaData(clip);
+            auto item = std::make_shared<DVDPageItem>();
+            item->setFrame(QRectF(100 + 300 * i, 200, 160, 90));
+            item->setUseFrame(false);
+            item->setMedia(title);
+            items.push_back(item);
+        }
+        page->setItemArray(items);
+        return page;
+    };
+    const std::vector<int64_t> times
+        = { 0, 40000, 80000, 120000, 160000, 80000, 120000, 160000, 920000, 960000 };
+    const auto framesOf = [&](bool exporting) {
+        const auto video = menuVideoOf(pageWithTwoTitles());
+        video->setExportMovie(exporting);
+        std::vector<QImage> frames;
+        for (const int64_t t : times) {
+            std::shared_ptr<PlayableFrame> got;
+            video->decodeImageAtTime(
+                t, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, true);
+            frames.push_back(got ? got->currentCIImage().render(QRectF(0, 0, 640, 480)) : QImage());
+        }
+        return frames;
+    };
+    const std::vector<QImage> plain = framesOf(false);
+    const size_t plainExcerpts = excerpts.size();
+    const std::vector<QImage> ahead = framesOf(true);
+    DVDPageItem::setExcerptMaker(nullptr);
+    ASSERT_EQ(plain.size(), ahead.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(times[i]);
+        ASSERT_FALSE(plain[i].isNull());
+        EXPECT_EQ(ahead[i], plain[i]);
+    }
+    EXPECT_NE(plain[0], plain[1]); // the excerpts move
+    // The exported menu's excerpts were drawn on more than the asking thread.
+    bool elsewhere = false;
+    for (size_t i = plainExcerpts; i < excerpts.size(); ++i)
+        for (const std::thread::id id : excerpts[i]->threads())
+            elsewhere = elsewhere || id != std::this_thread::get_id();
+    EXPECT_TRUE(elsewhere);
+}
