@@ -63,6 +63,13 @@ Platform::CIImage LMBitmapImage::getCIImage() const
     return store && !store->isNull() ? Platform::CIImage::fromQImage(*store) : Platform::CIImage();
 }
 
+QImage *LMBitmapImage::writablePixels()
+{
+    if (m_externalContext || !create_cg_context_ref())
+        return nullptr;
+    return m_store.get();
+}
+
 bool LMBitmapImage::is_context_empty() const
 {
     return !context();

@@ -80,6 +80,11 @@ public:
     // The image-processing image of the current pixels; null without backing store.
     Platform::CIImage getCIImage() const;
 
+    // The own backing store, made when missing, to write pixels into directly; null for a
+    // bitmap that draws into a caller's context, or when there are no pixels. Not while a
+    // drawing runs.
+    QImage *writablePixels();
+
     bool is_context_empty() const;
     // Makes the own backing store when there is none; false when there still is none
     // (a size that rounds to no pixels, or no memory).

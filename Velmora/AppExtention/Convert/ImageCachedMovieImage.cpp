@@ -49,6 +49,30 @@ bool isOwnRendering(const ImageCachedMovieImage::Content &content, const QSizeF 
 
 } // namespace
 
+bool ImageCachedMovieImage::drawToBitmapImageOverBlack(LMBitmapImage &bitmap)
+{
+    const Content picture = content();
+    const auto *image = std::get_if<Platform::CIImage>(&picture);
+    if (!image || image->isNull() || image->isInfinite() || image->extent().isEmpty())
+        return false;
+    QImage *pixels = bitmap.writablePixels();
+    if (!pixels || pixels->isNull() || QSizeF(pixels->size()) != bitmap.drawRect().size()
+        || (pixels->format() != QImage::Format_RGBX8888
+            && pixels->format() != QImage::Format_RGBA8888_Premultiplied))
+        return false;
+    image->render(image->extent(), pixels->bits(), pixels->width(), pixels->height(),
+        int(pixels->bytesPerLine()));
+    // Over opaque black a premultiplied pixel keeps its colour and becomes opaque.
+    for (int y = 0; y < pixels->height(); ++y) {
+        uchar *row = pixels->scanLine(y);
+        if (Platform::ImageKernels::isOpaqueRow(row, pixels->width()))
+            continue;
+        for (int x = 0; x < pixels->width(); ++x)
+            row[4 * x + 3] = 255;
+    }
+    return true;
+}
+
 void ImageCachedMovieImage::cache_content_image()
 {
     if (!cached_image().isNull())

@@ -42,6 +42,10 @@ public:
     // Draws the content over the whole bitmap, scaled to it; false when the bitmap has no
     // pixels.
     bool drawToBitmapImage(LMBitmapImage &bitmap) override;
+    // The bytes of the bitmap filled black and the content drawn over it, written straight
+    // into its pixels (rendered once, no black ground, no copy) when the content is an image;
+    // false, the bitmap untouched, for other content (draw it the usual way then).
+    bool drawToBitmapImageOverBlack(LMBitmapImage &bitmap);
 
     Content content() const;
     void setContent(Content content);

@@ -1,5 +1,6 @@
 #include "AppExtention/Convert/VCConverterSteps.h"
 
+#include "AppExtention/Convert/ImageCachedMovieImage.h"
 #include "AppExtention/Convert/VCVideoConverter.h"
 
 #include <core/LMFFHolders.h>
@@ -96,8 +97,13 @@ std::optional<FramePtr> drawnPicture(
         if (!bitmap)
             return std::nullopt;
     }
-    VCVideoConverter::drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap);
-    const bool drawn = decoded.drawToBitmapImage(*bitmap);
+    // A picture is written over black in one pass; anything else is drawn onto a black ground.
+    auto *cached = dynamic_cast<ImageCachedMovieImage *>(&decoded);
+    bool drawn = cached && cached->drawToBitmapImageOverBlack(*bitmap);
+    if (!drawn) {
+        VCVideoConverter::drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap);
+        drawn = decoded.drawToBitmapImage(*bitmap);
+    }
     const bool converted
         = drawn && bitmap->context() && converter.convertBitmapImage(*bitmap->context());
     if (pooled)

@@ -122,6 +122,54 @@ TEST(ImageCachedMovieImage, AnOpaqueImageOfTheFramesSizeIsItsOwnRendering)
     }
 }
 
+// Written over black into a bitmap's pixels in one pass, a picture gives the bytes of the
+// bitmap filled black with the picture drawn over it, whatever the bitmap held before;
+// other content is left to the usual drawing.
+TEST(ImageCachedMovieImage, APictureOverBlackIsTheBlackGroundWithThePictureDrawnOverIt)
+{
+    QImage pattern(40, 30, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb(6 * x, 8 * y, 90));
+    QImage translucent = pattern;
+    for (int x = 0; x < 40; ++x)
+        translucent.setPixel(x, 7, qRgba(x, 20, 30, 100));
+    struct Case
+    {
+        const char *what;
+        Platform::CIImage image;
+        QSizeF bitmap;
+    };
+    const Case cases[] = {
+        { "opaque, the bitmap's size", Platform::CIImage::fromQImage(pattern), QSizeF(40, 30) },
+        { "translucent", Platform::CIImage::fromQImage(translucent), QSizeF(40, 30) },
+        { "scaled down", Platform::CIImage::fromQImage(translucent), QSizeF(24, 18) },
+        { "scaled up", Platform::CIImage::fromQImage(pattern), QSizeF(72, 54) },
+        { "part of a pixel off",
+            Platform::CIImage::fromQImage(pattern).cropped(QRectF(0, 0, 39.5, 29.5)),
+            QSizeF(40, 30) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto frame = ImageCachedMovieImage::imageWithContent(c.image, c.bitmap);
+        const auto usual = LMBitmapImage::imageWithSize(c.bitmap);
+        ASSERT_TRUE(usual->drawInImage([&] {
+            LMBitmapImage::drawImage(
+                Platform::CIImage::constantColor({ 0, 0, 0, 1 }).cropped(usual->drawRect()),
+                usual->drawRect());
+        }));
+        ASSERT_TRUE(frame->drawToBitmapImage(*usual));
+        const auto direct = LMBitmapImage::imageWithSize(c.bitmap);
+        ASSERT_TRUE(direct->drawInImage(
+            [&] { LMBitmapImage::drawImage(filled(kRed, 4, 4), direct->drawRect()); }));
+        ASSERT_TRUE(frame->drawToBitmapImageOverBlack(*direct));
+        EXPECT_EQ(direct->getCGImageRef(), usual->getCGImageRef());
+    }
+    const auto other = ImageCachedMovieImage::imageWithContent(filled(kRed, 4, 4), QSizeF(8, 8));
+    const auto bitmap = LMBitmapImage::imageWithSize(QSizeF(8, 8));
+    EXPECT_FALSE(other->drawToBitmapImageOverBlack(*bitmap));
+}
+
 TEST(ImageCachedMovieImage, WithoutASizeThereIsNoImageUntilItHasOne)
 {
     const auto frame = std::make_shared<ImageCachedMovieImage>();
