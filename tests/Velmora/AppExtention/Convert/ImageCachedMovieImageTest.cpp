@@ -16,6 +16,16 @@ using namespace PictureProbe;
 
 namespace {
 
+// An opaque picture whose pixels all differ.
+QImage gradient(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(6 * x, 8 * y, 90));
+    return picture;
+}
+
 // The middle pixel of an image drawn at its extent.
 QColor middleOf(const Platform::CIImage &image)
 {
@@ -87,10 +97,7 @@ TEST(ImageCachedMovieImage, EveryKindOfContentIsDrawn)
 // those the bitmap gives.
 TEST(ImageCachedMovieImage, AnOpaqueImageOfTheFramesSizeIsItsOwnRendering)
 {
-    QImage pattern(32, 18, QImage::Format_RGBA8888_Premultiplied);
-    for (int y = 0; y < pattern.height(); ++y)
-        for (int x = 0; x < pattern.width(); ++x)
-            pattern.setPixel(x, y, qRgb(7 * x, 13 * y, 100));
+    const QImage pattern = gradient(32, 18);
     QImage translucent = pattern;
     translucent.setPixel(3, 4, qRgba(10, 20, 30, 128));
     const auto viaBitmap = [](const Platform::CIImage &image, const QSizeF &size) {
@@ -127,10 +134,7 @@ TEST(ImageCachedMovieImage, AnOpaqueImageOfTheFramesSizeIsItsOwnRendering)
 // other content is left to the usual drawing.
 TEST(ImageCachedMovieImage, APictureOverBlackIsTheBlackGroundWithThePictureDrawnOverIt)
 {
-    QImage pattern(40, 30, QImage::Format_RGBA8888_Premultiplied);
-    for (int y = 0; y < pattern.height(); ++y)
-        for (int x = 0; x < pattern.width(); ++x)
-            pattern.setPixel(x, y, qRgb(6 * x, 8 * y, 90));
+    const QImage pattern = gradient(40, 30);
     QImage translucent = pattern;
     for (int x = 0; x < 40; ++x)
         translucent.setPixel(x, 7, qRgba(x, 20, 30, 100));
