@@ -441,8 +441,9 @@ def progress_percent(pyatspi):
 
 
 def cancel_encoding(pyatspi, prefix, home, maker):
-    # Long enough that the encode is still running when the click arrives.
-    program, window, package, saved = opened_project(pyatspi, prefix, home, maker, 4)
+    # Long enough that the encode is still running when the click arrives (after the
+    # screenshot): the titles and pages encode side by side.
+    program, window, package, saved = opened_project(pyatspi, prefix, home, maker, 20)
     try:
         before = area_listing(home)
         sheet, output = folder_sheet(pyatspi, window, home)
