@@ -177,8 +177,12 @@ std::shared_ptr<const DVDPage::ItemPictures> DVDMenuVideo::takeAhead(int64_t tim
     if (!m_ahead)
         return nullptr;
     // Waited for even when it is of no use: an item's excerpt is drawn by one thread at a
-    // time, in the order asked.
-    auto drawn = std::make_shared<const DVDPage::ItemPictures>(m_ahead->pictures.get());
+    // time, in the order asked. A drawing that failed is done again by the frame.
+    std::shared_ptr<const DVDPage::ItemPictures> drawn;
+    try {
+        drawn = std::make_shared<const DVDPage::ItemPictures>(m_ahead->pictures.get());
+    } catch (...) {
+    }
     const bool same = m_ahead->time == time;
     m_ahead.reset();
     return same ? drawn : nullptr;
