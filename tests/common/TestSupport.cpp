@@ -240,11 +240,19 @@ QString inputFixture(const QString &name, const QByteArray &bytes)
         return path;
     const QString partial
         = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
-    if (!writeFile(partial, bytes)
-        || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())
-            != 0)
+    if (writeFile(partial, bytes))
+        publishFixture(partial, path);
+    else
         QFile::remove(partial);
     return path;
+}
+
+bool publishFixture(const QString &partial, const QString &path)
+{
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())
+        != 0)
+        QFile::remove(partial);
+    return QFileInfo::exists(path);
 }
 
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
@@ -270,12 +278,7 @@ QString mediaFixture(const QString &name, const QStringList &ffmpegArguments)
         QFile::remove(partial);
         return {};
     }
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial); // another process made it first
-        if (!QFileInfo::exists(path))
-            return {};
-    }
-    return path;
+    return publishFixture(partial, path) ? path : QString();
 }
 
 QString sineMusic(int seconds, const QString &extension)

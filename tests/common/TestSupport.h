@@ -123,6 +123,11 @@ namespace TestSupport {
 // and the output path (inputs such as "-f lavfi -i testsrc=..." and codec options).
 // Answers the path, or an empty string when ffmpeg failed (the test should then fail).
 QString mediaFixture(const QString &name, const QStringList &ffmpegArguments);
+// Puts a fixture this process wrote under a name of its own (partial) at path in one step,
+// replacing one another process put there meanwhile (QFile::rename would fall back to
+// rewriting the other's file in place, which a reader can see half written); false, the
+// partial file gone, when path holds no file afterwards.
+bool publishFixture(const QString &partial, const QString &path);
 // A 440 Hz sine, 48 kHz stereo, of that many seconds, made by mediaFixture as "wav"
 // (16-bit PCM), "mp3" (libmp3lame: encoder delay and padding) or "m4a" (AAC: priming);
 // an empty string for another extension.

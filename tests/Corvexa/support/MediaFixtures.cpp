@@ -37,9 +37,7 @@ QString derivedFixture(const QString &name, const QString &from, Transform trans
         = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
     if (!TestSupport::writeFile(partial, bytes))
         return {};
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);
-    return QFileInfo::exists(path) ? path : QString();
+    return TestSupport::publishFixture(partial, path) ? path : QString();
 }
 
 // An input file for ffmpeg that the tests write themselves (subtitles, chapters).

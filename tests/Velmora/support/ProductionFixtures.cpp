@@ -63,8 +63,8 @@ QString solidPhoto(const QColor &colour)
         picture.fill(colour);
         const QString partial
             = path + QStringLiteral(".partial-%1.png").arg(QCoreApplication::applicationPid());
-        if (picture.save(partial, "PNG") && !QFile::rename(partial, path))
-            QFile::remove(partial);
+        if (picture.save(partial, "PNG"))
+            TestSupport::publishFixture(partial, path);
     }
     return QFileInfo::exists(path) ? path : QString();
 }

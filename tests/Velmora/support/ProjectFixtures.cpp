@@ -228,9 +228,8 @@ QString picture(const QString &name, int width, int height)
     if (!QFileInfo::exists(path)) {
         const QString partial
             = path + QStringLiteral(".partial-%1.png").arg(QCoreApplication::applicationPid());
-        if (TestSupport::patternImage(width, height).save(partial, "PNG")
-            && !QFile::rename(partial, path))
-            QFile::remove(partial);
+        if (TestSupport::patternImage(width, height).save(partial, "PNG"))
+            TestSupport::publishFixture(partial, path);
     }
     return QFileInfo::exists(path) ? path : QString();
 }
