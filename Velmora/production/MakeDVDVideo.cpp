@@ -11,6 +11,7 @@
 #include "production/ImageRenderVideo.h"
 
 #include <authoring/DVDMenuMake.h>
+#include <base/SharedGroups.h>
 #include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
 #include <threads/RunBudget.h>
@@ -179,37 +180,11 @@ PlayableClip::ClipList MakeDVDVideo::clipsOverOwnMovies(const PlayableClip::Clip
 std::vector<std::vector<int>> MakeDVDVideo::sharedMovieGroups(
     const std::vector<PlayableClip::ClipList> &titleClips)
 {
-    // Union-find over the titles, joined through the movies they use.
-    std::vector<int> root(titleClips.size());
-    for (size_t i = 0; i < root.size(); ++i)
-        root[i] = int(i);
-    const auto find = [&](int i) {
-        while (root[size_t(i)] != i)
-            i = root[size_t(i)] = root[size_t(root[size_t(i)])];
-        return i;
-    };
-    std::map<const PlayableMovie *, int> user;
-    for (size_t i = 0; i < titleClips.size(); ++i) {
-        for (const auto &clip : titleClips[i]) {
-            const auto movie = clip ? clip->movie() : nullptr;
-            if (!movie)
-                continue;
-            const auto [at, added] = user.emplace(movie.get(), int(i));
-            if (!added) {
-                const int a = find(at->second), b = find(int(i));
-                root[size_t(std::max(a, b))] = std::min(a, b);
-            }
-        }
-    }
-    std::vector<std::vector<int>> groups;
-    std::map<int, size_t> groupOf;
-    for (size_t i = 0; i < titleClips.size(); ++i) {
-        const auto [at, added] = groupOf.emplace(find(int(i)), groups.size());
-        if (added)
-            groups.emplace_back();
-        groups[at->second].push_back(int(i));
-    }
-    return groups;
+    std::vector<std::vector<const void *>> movies(titleClips.size());
+    for (size_t i = 0; i < titleClips.size(); ++i)
+        for (const auto &clip : titleClips[i])
+            movies[i].push_back(clip ? clip->movie().get() : nullptr);
+    return SharedGroups::groupsOf(movies);
 }
 
 bool MakeDVDVideo::waitForConverter(
@@ -388,7 +363,7 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     int jobs = 0;
     for (const std::vector<int> &group : sharedMovieGroups(clipsOfJobs)) {
         MakeDVDJobQueue::Job job;
-        job.run = [this, &titles, &menus, titleCount, group] {
+        job.run = [this, &menus, titleCount, group] {
             for (const int i : group) {
                 if (i < titleCount)
                     encodeTitle(m_titleClips[size_t(i)], i);

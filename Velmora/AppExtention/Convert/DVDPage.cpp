@@ -15,6 +15,7 @@
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <base/SharedGroups.h>
 #include <disc/DLBitmapImage.h>
 #include <disc/DLCustomDrawer.h>
 #include <graphics/GraphicsContext.h>
@@ -25,7 +26,6 @@
 #include <menus/DVDMenuBackgroundResource.h>
 
 #include <algorithm>
-#include <map>
 
 static const bool registered = Platform::ClassRegistry::add<DVDPage>(
     QStringLiteral("DVDPage"), QStringLiteral("CodingBase"));
@@ -138,37 +138,19 @@ QImage DVDPage::backgroundPicture() const
 
 std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time)
 {
-    // Items joined by a clip they both show are one group (union-find over the items).
-    std::vector<size_t> root(items.size());
-    for (size_t i = 0; i < root.size(); ++i)
-        root[i] = i;
-    const auto find = [&](size_t i) {
-        while (root[i] != i)
-            i = root[i] = root[root[i]];
-        return i;
-    };
-    std::map<const void *, size_t> firstUser;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i])
-            continue;
-        for (const auto &media : items[i]->getMovieMediasForItem()) {
-            const auto [at, added] = firstUser.emplace(media.get(), i);
-            if (!added)
-                root[std::max(find(at->second), find(i))] = std::min(find(at->second), find(i));
-        }
-    }
-    std::map<size_t, std::vector<size_t>> groups;
+    // Items joined by a clip they both show are one group.
+    std::vector<std::vector<const void *>> clips(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-        groups[find(i)].push_back(i);
-    std::vector<const std::vector<size_t> *> work;
-    for (const auto &[first, members] : groups)
-        work.push_back(&members);
+        if (items[i])
+            for (const auto &media : items[i]->getMovieMediasForItem())
+                clips[i].push_back(media.get());
+    const std::vector<std::vector<int>> groups = SharedGroups::groupsOf(clips);
     std::vector<QImage> pictures(items.size());
-    Platform::ImageKernels::parallelFor(int(work.size()), 1, [&](int begin, int end) {
+    Platform::ImageKernels::parallelFor(int(groups.size()), 1, [&](int begin, int end) {
         for (int g = begin; g < end; ++g)
-            for (const size_t i : *work[size_t(g)])
-                if (items[i])
-                    pictures[i] = items[i]->pictureAtTime(time);
+            for (const int i : groups[size_t(g)])
+                if (items[size_t(i)])
+                    pictures[size_t(i)] = items[size_t(i)]->pictureAtTime(time);
     });
     return pictures;
 }
