@@ -25,8 +25,11 @@ namespace Platform {
 class RunBudget
 {
 public:
-    // What one place keeps busy: an encoder, and its decoding and scaling.
-    static constexpr int kCoresPerPlace = 2;
+    // What one place keeps busy: an encoder, and its decoding and scaling. Its threads wait
+    // on one another often enough that together they keep about one core busy: measured on
+    // a whole disc of 720p titles over 15 cores, a place for every two cores kept 11 of them
+    // busy, a place for every core 14.5, at less CPU time.
+    static constexpr int kCoresPerPlace = 1;
     // What one place's decoder, edits, converter and encoder may take.
     static constexpr int64_t kPlaceBytes = int64_t(192) * 1024 * 1024;
 

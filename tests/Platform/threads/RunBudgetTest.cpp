@@ -19,7 +19,7 @@ namespace {
 
 constexpr int64_t kMiB = int64_t(1) << 20;
 
-// A place for every two cores, as far as the memory goes, at least one; each place's cores
+// A place for every core, as far as the memory goes, at least one; each place's cores
 // and a share's never below one.
 TEST(RunBudget, placesFollowTheCoresAndTheMemory)
 {
@@ -32,12 +32,12 @@ TEST(RunBudget, placesFollowTheCoresAndTheMemory)
     } cases[] = {
         { 1, 0, 1, 1 },
         { 0, 0, 1, 1 }, // at least one core
-        { 3, 0, 1, 3 },
-        { 4, 0, 2, 2 },
-        { 15, 0, 7, 2 }, // memory not known: no limit
+        { 3, 0, 3, 1 },
+        { 15, 0, 15, 1 }, // memory not known: no limit
         { 15, 3 * RunBudget::kPlaceBytes, 3, 5 },
+        { 15, 4 * RunBudget::kPlaceBytes, 4, 3 }, // the cores left over stay unused
         { 15, 100 * kMiB, 1, 15 }, // less than one place's memory: still one
-        { 64, int64_t(1) << 40, 32, 2 },
+        { 64, int64_t(1) << 40, 64, 1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.cores << " cores, " << c.memory << " bytes");
@@ -56,7 +56,7 @@ TEST(RunBudget, placesFollowTheCoresAndTheMemory)
 // as places come back.
 TEST(RunBudget, placesAreHandedOutInTurnAsTheyComeBack)
 {
-    RunBudget budget(4, 0); // two places
+    RunBudget budget(2, 0); // two places
     RunBudget::Place first = budget.take();
     RunBudget::Place second = budget.take();
     ASSERT_TRUE(first.isHeld());
@@ -108,7 +108,7 @@ TEST(RunBudget, placesAreHandedOutInTurnAsTheyComeBack)
 // whose own condition holds gives up when woken.
 TEST(RunBudget, aStopOrAGivenUpWaitEndsTheWaitWithoutAPlace)
 {
-    RunBudget budget(2, 0); // one place
+    RunBudget budget(1, 0); // one place
     RunBudget::Place held = budget.take();
     ASSERT_TRUE(held.isHeld());
 

@@ -1191,8 +1191,8 @@ TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
     const Platform::RunBudget narrow(2, 0);
     EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide),
         LMTitleEncoder::automaticPieces(tenMinutes, 18, wide));
-    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide), 8);
-    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, narrow), 1);
+    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide), 16);
+    EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, narrow), 2);
     // Under two of the shortest segments: whole.
     EXPECT_EQ(VCVideoConverter::automaticPieces(
                   2 * VCVideoConverter::kMinPieceSeconds * 30 - 60, ntsc, wide),
