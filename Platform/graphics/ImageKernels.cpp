@@ -95,9 +95,23 @@ QImage recycledPicture(const QSize &size)
 bool isOpaqueRow(const uchar *row, int n)
 {
     // Whole pixels ANDed together: the alpha byte of the result is 255 only when every
-    // pixel's is. A plain loop the compiler turns into vector code.
+    // pixel's is. Written out in vectors: at -O2 the compiler leaves the loop a pixel a step,
+    // and a drawn frame's rows are checked more than once.
     uint32_t all = 0xffffffffu;
-    for (int x = 0; x < n; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    __m128i vector = _mm_set1_epi32(-1);
+    for (; x + 16 <= n; x += 16) {
+        const auto *at = reinterpret_cast<const __m128i *>(row + qsizetype(x) * 4);
+        vector = _mm_and_si128(vector,
+            _mm_and_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                _mm_and_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+    }
+    vector = _mm_and_si128(vector, _mm_srli_si128(vector, 8));
+    vector = _mm_and_si128(vector, _mm_srli_si128(vector, 4));
+    all = uint32_t(_mm_cvtsi128_si32(vector));
+#endif
+    for (; x < n; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, row + qsizetype(x) * 4, 4);
         all &= pixel;

@@ -266,6 +266,7 @@ TEST(GraphicsContext, ARowIsOpaqueOnlyWhenEveryPixelOfItIs)
         { "all opaque", -1, 37 },
         { "the first pixel", 0, 37 },
         { "a middle pixel", 18, 37 },
+        { "the end of a run of sixteen", 31, 37 },
         { "the last pixel", 36, 37 },
         { "past the counted ones", 36, 36 },
         { "no pixels", 0, 0 },
@@ -279,8 +280,9 @@ TEST(GraphicsContext, ARowIsOpaqueOnlyWhenEveryPixelOfItIs)
         EXPECT_EQ(Platform::ImageKernels::isOpaqueRow(row.data(), c.count), opaque);
     }
     // Every other byte of a pixel may be anything.
-    std::vector<uchar> colours(8 * 4, 0);
+    std::vector<uchar> colours(40 * 4, 0);
     for (size_t i = 3; i < colours.size(); i += 4)
         colours[i] = 0xff;
     EXPECT_TRUE(Platform::ImageKernels::isOpaqueRow(colours.data(), 8));
+    EXPECT_TRUE(Platform::ImageKernels::isOpaqueRow(colours.data(), 40));
 }
