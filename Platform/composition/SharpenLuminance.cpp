@@ -13,8 +13,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define SHARPEN_AVX2 1
+#include <immintrin.h>
+#endif
 
-// Fixed point throughout, the same arithmetic with SSE2 (eight 16-bit lanes) or without:
+// Fixed point throughout, the same arithmetic with AVX2 (sixteen 16-bit lanes), SSE2 (eight)
+// or without:
 // luminance in 1/128 levels (0 to 32640), the blur as 16-bit weights that sum to 65536
 // applied by high-half products, and the detail as a high-half product too. Any machine thus
 // gives the same pixels.
@@ -99,11 +104,41 @@ inline uint32_t tapWeight(const Kernel &k, int t)
     return t == k.reach ? k.centre : k.weights[size_t(t)];
 }
 
+#if SHARPEN_AVX2
+// blur's vector loop sixteen values at a time; returns how many it did. (No lambdas here:
+// they would not take the function's target.)
+__attribute__((target("avx2"))) int blurAvx2(
+    const uint16_t *const *rows, int n, const Kernel &k, uint16_t *out)
+{
+    const int r = k.reach;
+    __m256i weights[maxReach + 1];
+    for (int t = 0; t <= r; ++t)
+        weights[t] = _mm256_set1_epi16(short(tapWeight(k, t)));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m256i acc = _mm256_mulhi_epu16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[r] + x)), weights[r]);
+        for (int t = 0; t < r; ++t) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[t] + x));
+            const __m256i b
+                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[2 * r - t] + x));
+            acc = _mm256_add_epi16(acc, _mm256_mulhi_epu16(_mm256_add_epi16(a, b), weights[t]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), acc);
+    }
+    return x;
+}
+#endif
+
 // out[x] = sum over t of rows[t][x] x weight[t]; across a row, rows[t] = in + t.
 void blur(const uint16_t *const *rows, int n, const Kernel &k, uint16_t *out)
 {
     const int r = k.reach;
     int x = 0;
+#if SHARPEN_AVX2
+    if (k.centre < 65536 && IK::avx2())
+        x = blurAvx2(rows, n, k, out);
+#endif
 #if defined(__SSE2__)
     if (k.centre < 65536) {
         __m128i weights[maxReach + 1];
@@ -129,12 +164,57 @@ void blur(const uint16_t *const *rows, int n, const Kernel &k, uint16_t *out)
     }
 }
 
+#if SHARPEN_AVX2
+// Four pixels as sixteen 16-bit channels moved by their detail (each pixel's four times),
+// limited to 0 and their alpha: the SSE2 loop's steps, on twice the pixels.
+__attribute__((target("avx2"))) inline __m256i sharpenedAvx2(__m256i pixels4, __m256i detail4)
+{
+    const __m256i colours
+        = _mm256_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pixels4, 0xFF), 0xFF);
+    const __m256i v = _mm256_add_epi16(pixels4, _mm256_and_si256(detail4, colours));
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), alpha);
+}
+
+// sharpenRow's vector loop eight pixels at a time; returns how many it did.
+__attribute__((target("avx2"))) int sharpenRowAvx2(
+    const uchar *s, const uint16_t *luma, const uint16_t *blurred, int n, int16_t gain, uchar *out)
+{
+    const __m128i g = _mm_set1_epi16(gain);
+    // Each pixel's detail pair (two copies) to all four of its channels.
+    const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(luma + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blurred + x));
+        const __m128i d = _mm_mulhi_epi16(_mm_sub_epi16(l, b), g);
+        const __m256i pairs = _mm256_castsi128_si256(_mm_unpacklo_epi16(d, d));
+        const __m256i pairs2 = _mm256_castsi128_si256(_mm_unpackhi_epi16(d, d));
+        const __m256i d0 = _mm256_permutevar8x32_epi32(pairs, spread);
+        const __m256i d1 = _mm256_permutevar8x32_epi32(pairs2, spread);
+        const __m256i p0
+            = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * x)));
+        const __m256i p1 = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * x + 16)));
+        // Packed per 128-bit half: pixels 0 1 4 5 | 2 3 6 7, put back in order.
+        const __m256i packed = _mm256_packus_epi16(sharpenedAvx2(p0, d0), sharpenedAvx2(p1, d1));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(out + 4 * x), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return x;
+}
+#endif
+
 // The colours of n pixels moved by the luminance detail gain x (luma - blurred), limited to
 // 0 and the pixel's alpha; gain in 1/65536 of a level per 1/128 level (signed).
 void sharpenRow(
     const uchar *s, const uint16_t *luma, const uint16_t *blurred, int n, int16_t gain, uchar *out)
 {
     int x = 0;
+#if SHARPEN_AVX2
+    if (IK::avx2())
+        x = sharpenRowAvx2(s, luma, blurred, n, gain, out);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i colours = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);

@@ -51,7 +51,29 @@ void clearUpperVectorHalves()
 
 thread_local bool t_serial = false;
 
+bool hasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> g_avx2 { hasAvx2() };
+
 } // namespace
+
+bool avx2()
+{
+    return g_avx2.load(std::memory_order_relaxed);
+}
+
+void setAvx2(bool on)
+{
+    g_avx2 = on && hasAvx2();
+}
 
 SerialScope::SerialScope()
     : m_previous(std::exchange(t_serial, true))

@@ -44,6 +44,11 @@ private:
 // threads of its own (a scaler's slices) keeps to the calling thread then too.
 bool isSerial();
 
+// Whether the kernels take their AVX2 loops: the processor has AVX2 and they are not turned
+// off. Off, they take the SSE2 loops, which give the same bytes (the tests compare the two).
+bool avx2();
+void setAvx2(bool on); // on only where the processor has AVX2
+
 // Whether all n premultiplied RGBA pixels from row on have alpha 255.
 bool isOpaqueRow(const uchar *row, int n);
 

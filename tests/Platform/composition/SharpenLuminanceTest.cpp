@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include <composition/SharpenLuminance.h>
 #include <graphics/CIFilter.h>
+#include <graphics/ImageKernels.h>
 
 #include <QColor>
 #include <QImage>
@@ -109,4 +110,32 @@ TEST(SharpenLuminance, nothingToDoGivesTheImageBackAndTheFilterHasTheRegistrysIn
     filter->setValue("inputImage", QVariant::fromValue(source));
     EXPECT_EQ(rendered(filter->outputImage(), 20, 10),
         rendered(Sharpen::apply(source, 0.4, 1.69), 20, 10));
+}
+
+// The AVX2 loops give the bytes of the SSE2 ones: noisy, partly translucent pictures of
+// widths that leave every tail, at radii that blur or leave the row alone.
+TEST(SharpenLuminance, theWideVectorLoopsGiveTheSameBytes)
+{
+    if (!Platform::ImageKernels::avx2())
+        GTEST_SKIP() << "no AVX2 here";
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (const int w : { 1, 7, 8, 15, 16, 17, 33, 97 }) {
+        QImage image(w, 23, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = x % 5 == 0 ? int(next()) : 255;
+                image.setPixel(x, y,
+                    qRgba(int(next()) * a / 255, int(next()) * a / 255, int(next()) * a / 255, a));
+            }
+        const CIImage picture = CIImage::fromQImage(image);
+        for (const double radius : { 0.2, 1.69, 4.0 }) {
+            SCOPED_TRACE(testing::Message() << w << " wide, radius " << radius);
+            const QImage wide = rendered(Sharpen::apply(picture, 0.9, radius), w, 23);
+            Platform::ImageKernels::setAvx2(false);
+            const QImage narrow = rendered(Sharpen::apply(picture, 0.9, radius), w, 23);
+            Platform::ImageKernels::setAvx2(true);
+            EXPECT_EQ(wide, narrow);
+        }
+    }
 }
