@@ -426,10 +426,47 @@ void bilinearAcross(const uchar *row, const int *column, const int *weight, int 
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+// bilinearDown's vector loop on eight lanes: the same float steps (no fused multiply-add),
+// so the same bytes. Returns how many values it did.
+__attribute__((target("avx2"))) int bilinearDownAvx2(
+    const int *top, const int *bottom, int weight, int count, uchar *out)
+{
+    const __m256 up = _mm256_set1_ps(float(256 - weight)), down = _mm256_set1_ps(float(weight));
+    const __m256 half = _mm256_set1_ps(32768.f), scale = _mm256_set1_ps(1.f / 65536.f);
+    // Packing works per 128-bit half: the four groups' dwords put back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    __m256i mixed[4];
+    int k = 0;
+    for (; k + 32 <= count; k += 32) {
+        for (int j = 0; j < 4; ++j) {
+            const __m256 t = _mm256_cvtepi32_ps(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(top + k + 8 * j)));
+            const __m256 b = _mm256_cvtepi32_ps(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bottom + k + 8 * j)));
+            mixed[j] = _mm256_cvttps_epi32(_mm256_mul_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(t, up), _mm256_mul_ps(b, down)), half),
+                scale));
+        }
+        const __m256i bytes = _mm256_packus_epi16(
+            _mm256_packs_epi32(mixed[0], mixed[1]), _mm256_packs_epi32(mixed[2], mixed[3]));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(out + k), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    return k;
+}
+} // namespace
+#endif
+
 void bilinearDown(const int *top, const int *bottom, int weight, int n, uchar *out)
 {
     int k = 0;
     const int count = n * 4;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2())
+        k = bilinearDownAvx2(top, bottom, weight, count, out);
+#endif
 #if defined(__SSE2__)
     // In floats, which hold every sum exactly: each is below 2^24.
     const __m128 up = _mm_set1_ps(float(256 - weight)), down = _mm_set1_ps(float(weight));

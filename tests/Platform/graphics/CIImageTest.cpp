@@ -470,3 +470,33 @@ TEST(CIImage, aRenderedPictureInARecycledBufferHasNothingOfItsLastUse)
     copy.setPixel(0, 0, qRgba(255, 0, 0, 255));
     EXPECT_EQ(half.pixel(0, 0), qRgba(0, 0, 255, 255));
 }
+
+// The AVX2 loop of the bilinear filter's down pass gives the bytes of the SSE2 one and of
+// the plain sum, for every length that leaves a tail and every weight.
+TEST(CIImage, theBilinearDownPassGivesTheSameBytesOnEveryVectorWidth)
+{
+    namespace IK = Platform::ImageKernels;
+    if (!IK::avx2())
+        GTEST_SKIP() << "no AVX2 here";
+    uint32_t seed = 99;
+    auto next = [&] { return int((seed = seed * 1664525u + 1013904223u) >> 8) % (255 * 256 + 1); };
+    for (const int n : { 1, 7, 8, 9, 15, 16, 33 }) {
+        std::vector<int> top(size_t(n) * 4), bottom(top.size());
+        for (size_t i = 0; i < top.size(); ++i) {
+            top[i] = next();
+            bottom[i] = i % 7 == 0 ? 255 * 256 : next();
+        }
+        for (const int weight : { 0, 1, 100, 128, 255, 256 }) {
+            SCOPED_TRACE(testing::Message() << n << " pixels, weight " << weight);
+            std::vector<uchar> wide(top.size()), narrow(top.size()), plain(top.size());
+            IK::bilinearDown(top.data(), bottom.data(), weight, n, wide.data());
+            IK::setAvx2(false);
+            IK::bilinearDown(top.data(), bottom.data(), weight, n, narrow.data());
+            IK::setAvx2(true);
+            for (size_t i = 0; i < top.size(); ++i)
+                plain[i] = uchar((top[i] * (256 - weight) + bottom[i] * weight + 32768) >> 16);
+            EXPECT_EQ(wide, narrow);
+            EXPECT_EQ(wide, plain);
+        }
+    }
+}
