@@ -2,7 +2,6 @@
 
 #include <graphics/ImageKernels.h>
 
-#include <limits>
 #include <variant>
 
 std::shared_ptr<ImageCachedMovieImage> ImageCachedMovieImage::imageWithContent(
@@ -49,27 +48,6 @@ bool isOwnRendering(const ImageCachedMovieImage::Content &content, const QSizeF 
 }
 
 } // namespace
-
-std::optional<ImageCachedMovieImage::OwnPixels> ImageCachedMovieImage::opaqueOwnPixels(
-    const QSizeF &size) const
-{
-    const Content own = content();
-    if (!isOwnRendering(own, size))
-        return std::nullopt;
-    OwnPixels pixels { std::get<Platform::CIImage>(own) };
-    // An image's rows count upwards: the picture's top row is its last.
-    const int height = int(size.height());
-    pixels.bytes = pixels.image.row(height - 1);
-    const qsizetype step
-        = height > 1 ? pixels.image.row(height - 2) - pixels.bytes : qsizetype(size.width()) * 4;
-    if (step < qsizetype(size.width()) * 4 || step > std::numeric_limits<int>::max())
-        return std::nullopt;
-    for (int k = 2; k < height; ++k)
-        if (pixels.image.row(height - 1 - k) != pixels.bytes + step * k)
-            return std::nullopt; // rows not evenly spaced: no plain picture
-    pixels.bytesPerRow = int(step);
-    return pixels;
-}
 
 bool ImageCachedMovieImage::drawToBitmapImageOverBlack(LMBitmapImage &bitmap)
 {

@@ -8,7 +8,6 @@
 #include <QSizeF>
 
 #include <memory>
-#include <optional>
 
 // A picture that is not decoded video (a menu page, a slideshow frame) passed off as a
 // decoded frame, so that the movie player can show it and the converter encode it. Its
@@ -47,16 +46,6 @@ public:
     // into its pixels (rendered once, no black ground, no copy) when the content is an image;
     // false, the bitmap untouched, for other content (draw it the usual way then).
     bool drawToBitmapImageOverBlack(LMBitmapImage &bitmap);
-    // The content's own bytes when it is an opaque image of exactly size's pixels, its top
-    // row first and rows bytesPerRow apart: the bytes drawToBitmapImageOverBlack would write
-    // into a bitmap of that size, read without drawing. The image keeps them alive.
-    struct OwnPixels
-    {
-        Platform::CIImage image;
-        const uchar *bytes = nullptr;
-        int bytesPerRow = 0;
-    };
-    std::optional<OwnPixels> opaqueOwnPixels(const QSizeF &size) const;
 
     Content content() const;
     void setContent(Content content);

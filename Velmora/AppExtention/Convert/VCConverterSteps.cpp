@@ -85,26 +85,12 @@ bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CII
 std::optional<FramePtr> drawnPicture(
     LMFFImageColorspaceConverter &converter, PlayableFrame &decoded, LMCImagePool &pool)
 {
-    auto *cached = dynamic_cast<ImageCachedMovieImage *>(&decoded);
-    const LMFFVideoFormat format = converter.outputFormat();
-    const QSizeF size(format.width, format.height);
-    // An opaque picture of the output's pixels (a slideshow frame) is what it would be over
-    // black: converted from its own bytes, without the copies into a bitmap and the context.
-    if (const auto own = cached ? cached->opaqueOwnPixels(size) : std::nullopt) {
-        const FramePtr frame(av_frame_alloc(), LMFFFrameFree());
-        if (!frame)
-            return nullptr;
-        frame->width = format.width;
-        frame->height = format.height;
-        frame->format = AV_PIX_FMT_RGBA; // opaque: premultiplied is straight
-        frame->data[0] = const_cast<uint8_t *>(own->bytes); // only read by the scaler
-        frame->linesize[0] = own->bytesPerRow;
-        return converter.convertFrame(frame.get()) ? takeOutput(converter) : nullptr;
-    }
     std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
     const bool pooled = bool(bitmap);
     if (!pooled) {
         thread_local std::shared_ptr<LMBitmapImage> own;
+        const LMFFVideoFormat format = converter.outputFormat();
+        const QSizeF size(format.width, format.height);
         if (!own || own->drawRect().size() != size)
             own = LMBitmapImage::imageWithSize(size);
         bitmap = own;
@@ -112,6 +98,7 @@ std::optional<FramePtr> drawnPicture(
             return std::nullopt;
     }
     // A picture is written over black in one pass; anything else is drawn onto a black ground.
+    auto *cached = dynamic_cast<ImageCachedMovieImage *>(&decoded);
     bool drawn = cached && cached->drawToBitmapImageOverBlack(*bitmap);
     if (!drawn) {
         VCVideoConverter::drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap);

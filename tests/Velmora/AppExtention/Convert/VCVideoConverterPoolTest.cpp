@@ -12,7 +12,6 @@
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
 #include <image/LMCImagePool.h>
-#include <image/LMFFImageColorspaceConverter.h>
 #include <timeline/PlayableMovie.h>
 
 #include <gtest/gtest.h>
@@ -195,13 +194,12 @@ TEST(VCVideoConverterDrawing, DrawImageStretchesThePictureOverTheWholeBitmap)
 
 // A frame that draws itself (a menu page, a slideshow) is drawn over black into a bitmap of
 // the pool, or of the picture thread when the pool has none free (the pieces of a title share
-// one); an opaque picture of the output's own pixels is converted from its bytes. The encoder
-// gets the bytes of the picture drawn onto a black bitmap and converted, whichever way.
-TEST(VCVideoConverterPool, ADrawnFrameIsThePictureOverBlackWhicheverWayItIsConverted)
+// one): the encoder gets the same bytes either way.
+TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
 {
+    // Half-transparent red on the left, nothing on the right: the black ground shows.
     struct DrawnMovie : PlayableMovie
     {
-        QImage picture;
         int64_t duration() const override { return 1000000; }
         int64_t currentTime() const override { return 0; }
         void setCurrentTime(int64_t) override { }
@@ -212,11 +210,16 @@ TEST(VCVideoConverterPool, ADrawnFrameIsThePictureOverBlackWhicheverWayItIsConve
         bool hasAudio() const override { return false; }
         void decodeImageAtTime(int64_t, FrameAction action, bool) override
         {
+            QImage picture(96, 64, QImage::Format_RGBA8888_Premultiplied);
+            picture.fill(Qt::transparent);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 40; ++x)
+                    picture.setPixel(x, y, qRgba(128, 0, 0, 128));
             action(ImageCachedMovieImage::imageWithContent(
-                CIImage::fromQImage(picture), QSizeF(picture.size())));
+                CIImage::fromQImage(picture), QSizeF(96, 64)));
         }
-    };
-    const LMFFVideoFormat format { 0, 64, 48 }; // yuv420p
+    } movie;
+    const LMFFVideoFormat format { 0, 64, 48 }; // yuv420p, scaled down on the way
     const auto bytesOf = [](const AVFrame &frame) {
         QByteArray bytes;
         for (int plane = 0; plane < 3; ++plane) {
@@ -229,7 +232,7 @@ TEST(VCVideoConverterPool, ADrawnFrameIsThePictureOverBlackWhicheverWayItIsConve
         }
         return bytes;
     };
-    const auto encoded = [&](DrawnMovie &movie, bool freeBitmap) {
+    const auto encoded = [&](bool freeBitmap) {
         auto pool = std::make_shared<LMCImagePool>();
         if (freeBitmap)
             pool->appendFreeImageContext(LMBitmapImage::imageWithSize(QSizeF(64, 48)));
@@ -248,40 +251,10 @@ TEST(VCVideoConverterPool, ADrawnFrameIsThePictureOverBlackWhicheverWayItIsConve
         EXPECT_EQ(pool->freeImageContextArray().size(), freeBitmap ? 1u : 0u);
         return bytes;
     };
-    const auto overBlack = [&](const QImage &picture) {
-        const auto bitmap = LMBitmapImage::imageWithSize(QSizeF(64, 48));
-        EXPECT_TRUE(VCVideoConverter::drawImage(CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap));
-        EXPECT_TRUE(VCVideoConverter::drawImage(CIImage::fromQImage(picture), *bitmap));
-        LMFFImageColorspaceConverter converter;
-        converter.setOutputFormat(format);
-        EXPECT_TRUE(converter.convertBitmapImage(*bitmap->context()));
-        return bytesOf(*converter.outputFrame());
-    };
-
-    // Half-transparent red on the left, nothing on the right, scaled down on the way; and an
-    // opaque gradient of the output's size.
-    QImage translucent(96, 64, QImage::Format_RGBA8888_Premultiplied);
-    translucent.fill(Qt::transparent);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 40; ++x)
-            translucent.setPixel(x, y, qRgba(128, 0, 0, 128));
-    QImage opaque(64, 48, QImage::Format_RGBA8888_Premultiplied);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            opaque.setPixel(x, y, qRgba(x * 4, y * 5, 255 - x * 3, 255));
-    for (const QImage &picture : { translucent, opaque }) {
-        SCOPED_TRACE(picture.width());
-        DrawnMovie movie;
-        movie.picture = picture;
-        const QByteArray pooled = encoded(movie, true);
-        ASSERT_EQ(pooled.size(), 64 * 48 * 3 / 2);
-        EXPECT_EQ(encoded(movie, false), pooled);
-        EXPECT_EQ(overBlack(picture), pooled);
-    }
+    const QByteArray pooled = encoded(true);
+    ASSERT_EQ(pooled.size(), 64 * 48 * 3 / 2);
+    EXPECT_EQ(encoded(false), pooled);
     // Black shows on the right: a low luma there, a redder one on the left.
-    DrawnMovie movie;
-    movie.picture = translucent;
-    const QByteArray pooled = encoded(movie, true);
     EXPECT_LT(uchar(pooled[20 * 64 + 60]), 24);
     EXPECT_GT(uchar(pooled[20 * 64 + 5]), 40);
 }
