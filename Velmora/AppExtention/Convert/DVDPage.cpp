@@ -147,6 +147,9 @@ std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time)
     const std::vector<std::vector<int>> groups = SharedGroups::groupsOf(clips);
     std::vector<QImage> pictures(items.size());
     Platform::ImageKernels::parallelFor(int(groups.size()), 1, [&](int begin, int end) {
+        // Each group on its thread alone: splitting an item's drawing over the pool again,
+        // while the other items hold it, costs more in waking threads than it gains.
+        const Platform::ImageKernels::SerialScope serial;
         for (int g = begin; g < end; ++g)
             for (const int i : groups[size_t(g)])
                 if (items[size_t(i)])

@@ -87,7 +87,9 @@ public:
     // The items' pictures at the time, in their order. Items showing moving excerpts of
     // different clips are drawn side by side (each excerpt decodes or draws its own frames,
     // the longest work of a page's frame); items that show one clip are drawn one after
-    // another, on one thread, since a clip is decoded by one thread at a time.
+    // another, on one thread, since a clip is decoded by one thread at a time. An item's own
+    // drawing stays on its thread (measured on a page of four moving buttons: 7.5-10 ms an
+    // item split over the pool, 4-5.5 ms each on one thread).
     static std::vector<QImage> itemPictures(const ItemList &items, DVDTime time);
     ItemPictures itemPicturesAt(DVDTime time) const;
     // pictureAtTime with the items' pictures drawn ahead, used when they are of that time and
