@@ -399,12 +399,59 @@ void storeRow(const float *in, int n, uchar *out)
         out[i] = storeByte(in[i]);
 }
 
+namespace {
+// One pixel of bilinearAcross in plain integers (the vector loops' sums exactly).
+inline void bilinearAcrossPixel(const uchar *row, int column, int weight, int *out)
+{
+    const uchar *a = row + 4 * column;
+    for (int c = 0; c < 4; ++c)
+        out[c] = a[c] * (256 - weight) + a[4 + c] * weight;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// bilinearAcross's loop two pixels a step: each pixel's two neighbours interleaved byte by
+// byte, widened, and mixed by one multiply-add, as the SSE2 loop does one pixel. Returns
+// how many pixels it did.
+__attribute__((target("avx2"))) int bilinearAcrossAvx2(
+    const uchar *row, const int *column, const int *weight, int n, int *out)
+{
+    const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        if (column[i] < 0 || column[i + 1] < 0) {
+            for (int k = i; k < i + 2; ++k)
+                if (column[k] >= 0)
+                    bilinearAcrossPixel(row, column[k], weight[k], out + 4 * k);
+            continue;
+        }
+        const __m128i pairs = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * column[i])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * column[i + 1])));
+        const __m256i mixed = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pairs, interleave));
+        const __m256i weights = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(
+                _mm_set1_epi32(int(unsigned(weight[i]) << 16 | unsigned(256 - weight[i])))),
+            _mm_set1_epi32(int(unsigned(weight[i + 1]) << 16 | unsigned(256 - weight[i + 1]))), 1);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(out + 4 * i), _mm256_madd_epi16(mixed, weights));
+    }
+    return i;
+}
+#endif
+} // namespace
+
 void bilinearAcross(const uchar *row, const int *column, const int *weight, int n, int *out)
 {
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2())
+        i = bilinearAcrossAvx2(row, column, weight, n, out);
+#endif
 #if defined(__SSE2__)
     // The two neighbours' bytes interleaved, so one multiply-add per channel mixes them.
     const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         if (column[i] < 0)
             continue;
         const __m128i pair
@@ -416,13 +463,9 @@ void bilinearAcross(const uchar *row, const int *column, const int *weight, int 
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * i), _mm_madd_epi16(mixed, weights));
     }
 #else
-    for (int i = 0; i < n; ++i) {
-        if (column[i] < 0)
-            continue;
-        const uchar *a = row + 4 * column[i];
-        for (int c = 0; c < 4; ++c)
-            out[4 * i + c] = a[c] * (256 - weight[i]) + a[4 + c] * weight[i];
-    }
+    for (; i < n; ++i)
+        if (column[i] >= 0)
+            bilinearAcrossPixel(row, column[i], weight[i], out + 4 * i);
 #endif
 }
 

@@ -500,3 +500,38 @@ TEST(CIImage, theBilinearDownPassGivesTheSameBytesOnEveryVectorWidth)
         }
     }
 }
+
+// The across pass too: every pixel's sums, with skipped columns (-1) anywhere, the same with
+// AVX2 on and off and as the plain sums; skipped pixels keep what the output held.
+TEST(CIImage, theBilinearAcrossPassGivesTheSameSumsOnEveryVectorWidth)
+{
+    namespace IK = Platform::ImageKernels;
+    if (!IK::avx2())
+        GTEST_SKIP() << "no AVX2 here";
+    uint32_t seed = 7;
+    auto next = [&] { return int((seed = seed * 1664525u + 1013904223u) >> 8); };
+    std::vector<uchar> row(41 * 4);
+    for (uchar &byte : row)
+        byte = uchar(next());
+    for (const int n : { 1, 2, 3, 8, 17, 40 }) {
+        SCOPED_TRACE(n);
+        std::vector<int> column(static_cast<size_t>(n)), weight(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            column[size_t(i)] = i % 5 == 3 ? -1 : next() % 40; // two neighbours: within 41
+            weight[size_t(i)] = next() % 257;
+        }
+        std::vector<int> wide(size_t(n) * 4, -7), narrow(wide), plain(wide);
+        IK::bilinearAcross(row.data(), column.data(), weight.data(), n, wide.data());
+        IK::setAvx2(false);
+        IK::bilinearAcross(row.data(), column.data(), weight.data(), n, narrow.data());
+        IK::setAvx2(true);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 4 && column[size_t(i)] >= 0; ++c) {
+                const uchar *a = row.data() + 4 * column[size_t(i)];
+                plain[size_t(4 * i + c)]
+                    = a[c] * (256 - weight[size_t(i)]) + a[4 + c] * weight[size_t(i)];
+            }
+        EXPECT_EQ(wide, narrow);
+        EXPECT_EQ(wide, plain);
+    }
+}
