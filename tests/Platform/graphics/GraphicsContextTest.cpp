@@ -123,6 +123,18 @@ QImage numberedPicture(int width, int height, QImage::Format format, bool transl
     return picture.convertToFormat(format);
 }
 
+// The picture drawn onto the canvas through GraphicsContext::drawImage, under the clip.
+template <class Picture>
+void drawnThroughContext(
+    QImage &canvas, const Picture &picture, const QRectF &target, qreal opacity, const QRectF &clip)
+{
+    GraphicsContext context(&canvas);
+    ASSERT_TRUE(context.painter());
+    if (!clip.isEmpty())
+        context.painter()->setClipRect(clip);
+    context.drawImage(picture, target, {}, opacity);
+}
+
 // The canvas a QPainter makes of the same drawing: the y-up transform, then the picture
 // drawn as GraphicsContext's own painter steps draw it.
 QImage paintedByQt(
@@ -177,13 +189,7 @@ TEST(GraphicsContext, APictureDrawnGivesTheBytesThePainterWouldGive)
         canvas.fill(QColor(60, 90, 120, c.canvas == rgbx ? 255 : 200));
         const QImage picture = numberedPicture(9, 7, c.picture, c.translucent);
         const QImage expected = paintedByQt(canvas, picture, c.target, c.opacity, c.clip);
-        {
-            GraphicsContext context(&canvas);
-            ASSERT_TRUE(context.painter());
-            if (!c.clip.isEmpty())
-                context.painter()->setClipRect(c.clip);
-            context.drawImage(picture, c.target, {}, c.opacity);
-        }
+        drawnThroughContext(canvas, picture, c.target, c.opacity, c.clip);
         EXPECT_EQ(canvas, expected);
     }
 }
@@ -243,13 +249,7 @@ TEST(GraphicsContext, AColourDrawnGivesTheBytesOfItsRenderingDrawn)
             probe.end();
             expected = paintedByQt(canvas, rendered, c.target, c.opacity, c.clip);
         }
-        {
-            GraphicsContext context(&canvas);
-            ASSERT_TRUE(context.painter());
-            if (!c.clip.isEmpty())
-                context.painter()->setClipRect(c.clip);
-            context.drawImage(colour, c.target, {}, c.opacity);
-        }
+        drawnThroughContext(canvas, colour, c.target, c.opacity, c.clip);
         EXPECT_EQ(canvas, expected);
     }
 }
