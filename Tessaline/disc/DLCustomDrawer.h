@@ -4,6 +4,8 @@
 
 #include <QRectF>
 
+#include <memory>
+
 // A menu background painter. It draws into Platform::GraphicsContext::current() (y-up).
 class DLCustomDrawer
 {
@@ -17,4 +19,8 @@ public:
         Q_UNUSED(time)
         drawInRect(rect);
     }
+    // A painter drawing the same pictures from state of its own, so that two threads can
+    // draw the same background side by side (pieces of one menu encoded at once); null when
+    // it has none to copy (the default).
+    virtual std::shared_ptr<DLCustomDrawer> copyForDrawing() const { return nullptr; }
 };

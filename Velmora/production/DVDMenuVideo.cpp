@@ -94,6 +94,8 @@ void DVDMenuVideo::toClockAndItems(const ClockCall &clockCall, const ItemCall &i
 {
     if (const auto clock = audio())
         clockCall(*clock);
+    if (m_copy)
+        return; // its excerpts are its own
     if (const auto page = menu())
         for (const auto &item : page->itemArray())
             itemCall(*item);
@@ -121,6 +123,8 @@ void DVDMenuVideo::setDisableVideo(bool disable)
 
 void DVDMenuVideo::configOutputFormat(LMFFAudioFormat format)
 {
+    if (m_copy)
+        makeOwnClock();
     if (const auto clock = audio())
         clock->configOutputFormat(format);
 }
@@ -128,6 +132,8 @@ void DVDMenuVideo::configOutputFormat(LMFFAudioFormat format)
 bool DVDMenuVideo::readSample(float *samples, size_t length, int nb_stream, int frame)
 {
     Q_UNUSED(nb_stream)
+    if (m_copy)
+        makeOwnClock();
     const auto clock = audio();
     return clock && clock->readSample(samples, length, 0, frame);
 }
@@ -142,12 +148,13 @@ void DVDMenuVideo::decodeImageAtTime(int64_t time, FrameAction action, bool wait
     // exporting, the next frame's items are drawn as this one is laid out.
     Platform::CIImage picture;
     if (page) {
+        const DVDPage::Sources *own = m_copy ? ownSources() : nullptr;
         const auto ahead = takeAhead(time);
         if (ahead) // the next frame's items side by side with this frame's layout
-            drawAhead(page, time);
-        const QImage drawn = page->pictureAtTime(time, ahead.get());
+            drawAhead(page, time, own);
+        const QImage drawn = page->pictureAtTime(time, ahead.get(), own);
         if (!ahead) // once this frame's own items are drawn
-            drawAhead(page, time);
+            drawAhead(page, time, own);
         if (!drawn.isNull())
             picture = Platform::CIImage::fromQImage(drawn);
     }
@@ -188,7 +195,8 @@ std::shared_ptr<const DVDPage::ItemPictures> DVDMenuVideo::takeAhead(int64_t tim
     return same ? drawn : nullptr;
 }
 
-void DVDMenuVideo::drawAhead(const std::shared_ptr<DVDPage> &page, int64_t time)
+void DVDMenuVideo::drawAhead(
+    const std::shared_ptr<DVDPage> &page, int64_t time, const DVDPage::Sources *own)
 {
     std::lock_guard lock(m_aheadMutex);
     const int64_t step = time - m_lastTime;
@@ -199,8 +207,58 @@ void DVDMenuVideo::drawAhead(const std::shared_ptr<DVDPage> &page, int64_t time)
     auto next = std::make_unique<Ahead>();
     next->time = time + step;
     next->pictures = std::async(
-        std::launch::async, [page, at = next->time] { return page->itemPicturesAt(at); });
+        std::launch::async, [page, at = next->time, own] { return page->itemPicturesAt(at, own); });
     m_ahead = std::move(next);
+}
+
+std::shared_ptr<PlayableClip> DVDMenuVideo::copyOverMovie(
+    const std::shared_ptr<PlayableMovie> &movie) const
+{
+    auto copy = std::dynamic_pointer_cast<DVDMenuVideo>(movie);
+    return copy && copy->m_copy && copy->menu() == menu() ? copy : nullptr;
+}
+
+std::shared_ptr<PlayableMovie> DVDMenuVideo::copyWithOwnSources(int videoDecoderThreads) const
+{
+    const auto page = menu();
+    if (!page)
+        return nullptr;
+    auto copy = std::make_shared<DVDMenuVideo>();
+    copy->setMenu(page);
+    copy->m_copy = std::make_unique<Copy>();
+    copy->m_copy->decoderThreads = videoDecoderThreads;
+    copy->m_copy->clock = audioMovie();
+    return copy;
+}
+
+bool DVDMenuVideo::makeOwnClock()
+{
+    std::lock_guard lock(m_copyMutex);
+    if (!m_copy->clock)
+        return true; // made, or silent
+    auto own = std::dynamic_pointer_cast<VCMovie>(
+        PlayableClip::copiesOverOwnMovies({ m_copy->clock }, 1).front());
+    m_copy->clock.reset();
+    // Set up as the calls before it asked of the clock.
+    if (const auto movie = own ? own->movie() : nullptr) {
+        movie->setDisableVideo(true);
+        movie->setExportMovie(m_exporting);
+    }
+    setAudioMovie(own);
+    return own != nullptr;
+}
+
+const DVDPage::Sources *DVDMenuVideo::ownSources()
+{
+    std::lock_guard lock(m_copyMutex);
+    if (!m_copy->tried) {
+        m_copy->tried = true;
+        auto sources = std::make_unique<DVDPage::Sources>();
+        const auto page = menu();
+        if (page && page->copySources(*sources, m_copy->decoderThreads))
+            m_copy->sources = std::move(sources);
+    }
+    return m_copy->sources.get();
 }
 
 void DVDMenuVideo::decodeCurrentImageWithAction(FrameAction action)

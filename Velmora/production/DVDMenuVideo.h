@@ -30,8 +30,10 @@ class VCMovie;
 // clock do nothing. Without usable music (none, or 0.5 s or less) the music calls do
 // nothing. Times are microseconds of the menu.
 //
-// Threads: the preview calls on the main thread, the converter on its own. The fields are
-// guarded or atomic; the page draws itself under its own lock, one drawing at a time.
+// Threads: the preview calls on the main thread, the converter on its own (and each piece
+// of the menu on its own, through a copy: copyWithOwnSources). The fields are guarded or
+// atomic; the page draws itself under its own lock, one drawing at a time, unless a copy
+// draws it from sources of its own.
 class DVDMenuVideo : public PlayableClip,
                      public PlayableSegment,
                      public PlayableMovie,
@@ -72,6 +74,9 @@ public:
     MovieList musicVcMovies() const;
 
     // --- PlayableClip ---
+    // movie when it is a copy of this menu (copyWithOwnSources): the copy is its own entry.
+    std::shared_ptr<PlayableClip> copyOverMovie(
+        const std::shared_ptr<PlayableMovie> &movie) const override;
     std::shared_ptr<PlayableSegment> playableSegment() override;
     std::shared_ptr<PlayableMovie> movie() const override;
     int64_t trimStart() const override { return 0; }
@@ -111,6 +116,14 @@ public:
     void decodeCurrentImageWithAction(FrameAction action) override;
     // The clock and every item of the page.
     void flushOperation() override;
+    // The same page, drawing from copies of the page's animated background and moving
+    // excerpts (DVDPage::copySources, made when it draws its first frame), over a copy of the
+    // clock clip (made when its sound is first set up or read: the pieces that only draw
+    // pictures never open the music), so that pieces of the menu are encoded side by side.
+    // Its calls reach its clock only, never the page's items. A copy whose sources cannot be
+    // copied draws from the page's own, one drawing of the page at a time. Null without a
+    // page.
+    std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
 
     // --- PlayableMovie: playback (DVDMenuVideoPlayer.cpp) ---
     bool isPlay() const override;
@@ -136,11 +149,29 @@ private:
     std::shared_ptr<const DVDPage::ItemPictures> takeAhead(int64_t time);
     // While exporting, starts drawing the items of the frame after time (as far as this and
     // the request before tell) on a thread of their own.
-    void drawAhead(const std::shared_ptr<DVDPage> &page, int64_t time);
+    // own: the sources it draws from (DVDPage::itemPicturesAt), which outlive it.
+    void drawAhead(const std::shared_ptr<DVDPage> &page, int64_t time, const DVDPage::Sources *own);
 
-    // Calls the clock (when there is one), then every item of the page.
+    // Calls the clock (when there is one), then every item of the page (unless a copy).
     template <class ClockCall, class ItemCall>
     void toClockAndItems(const ClockCall &clockCall, const ItemCall &itemCall) const;
+
+    // The sources a copy draws from: made on its first frame, null when they could not be.
+    const DVDPage::Sources *ownSources();
+    // A copy's clock clip, made from the page's the first time; false when it cannot be.
+    bool makeOwnClock();
+
+    // A copy's: the decoder threads its sources decode on, the sources once made, and the
+    // clock clip its own is copied from.
+    struct Copy
+    {
+        int decoderThreads = 0;
+        bool tried = false;
+        std::unique_ptr<DVDPage::Sources> sources;
+        std::shared_ptr<VCMovie> clock;
+    };
+    std::unique_ptr<Copy> m_copy; // null for the page's own menu video; set before it is shared
+    std::mutex m_copyMutex; // the sources' making
 
     std::atomic<int> m_player_id { 0 };
     std::atomic<bool> m_exporting { false };

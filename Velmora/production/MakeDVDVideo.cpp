@@ -21,8 +21,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
-#include <map>
 #include <thread>
 
 namespace {
@@ -158,22 +158,18 @@ PlayableClip::ClipList MakeDVDVideo::excerptClipsOfPage(
     return clips;
 }
 
+int MakeDVDVideo::menuPieces(double seconds, int places)
+{
+    const double pieces = std::isfinite(seconds) ? std::floor(seconds / kMenuPieceSeconds) : 1;
+    return int(std::clamp(pieces, 1.0, double(std::max(places, 1))));
+}
+
 PlayableClip::ClipList MakeDVDVideo::clipsOverOwnMovies(const PlayableClip::ClipList &clips)
 {
-    std::map<const PlayableMovie *, std::shared_ptr<PlayableMovie>> copies;
-    PlayableClip::ClipList own;
-    for (const auto &clip : clips) {
-        const std::shared_ptr<PlayableMovie> movie = clip ? clip->movie() : nullptr;
-        if (!movie) {
-            own.push_back(clip);
-            continue;
-        }
-        std::shared_ptr<PlayableMovie> &copy = copies[movie.get()];
-        if (!copy)
-            copy = movie->copyWithOwnSources();
-        const std::shared_ptr<PlayableClip> moved = copy ? clip->copyOverMovie(copy) : nullptr;
-        own.push_back(moved ? moved : clip);
-    }
+    PlayableClip::ClipList own = PlayableClip::copiesOverOwnMovies(clips);
+    for (size_t i = 0; i < own.size(); ++i)
+        if (!own[i])
+            own[i] = clips[i];
     return own;
 }
 
@@ -271,10 +267,11 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     // No music file: the menu is silent (the clock clip is null).
     menu->setAudioMovie(
         made && QFile::exists(musicPath) ? VCMovie::movieWithPath(musicPath) : nullptr);
-    const PlayableClip::ClipList pictures = menu->vcmovies();
-    made = made
-        && waitForConverter(
-            convertMovies(pictures, picturePath, m_format), 2 * double(page->duration()));
+    const std::shared_ptr<VCVideoConverter> converter
+        = made ? convertMovies(menu->vcmovies(), picturePath, m_format) : nullptr;
+    if (converter)
+        converter->setPieces(menuPieces(page->duration(), m_budget->places()));
+    made = made && waitForConverter(converter, 2 * double(page->duration()));
 
     if (!made || isStopped()) {
         QFile::remove(picturePath);

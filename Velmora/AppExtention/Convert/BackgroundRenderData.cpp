@@ -99,6 +99,17 @@ void BackgroundRenderData::drawInRect(const QRectF &rect, DVDTime time)
     drawImageAtTime(double(t) / 1000000.0, rect);
 }
 
+std::shared_ptr<DLCustomDrawer> BackgroundRenderData::copyForDrawing() const
+{
+    auto copy = std::make_shared<BackgroundRenderData>();
+    copy->setRenderName(renderName());
+    copy->setEveryImageDuration(everyImageDuration());
+    copy->setEveryRenderDuration(everyRenderDuration());
+    copy->setUseRenderDurAsMenuDur(useRenderDurAsMenuDur());
+    copy->setImageItemArray(imageItemArray());
+    return copy;
+}
+
 void BackgroundRenderData::drawImageAtTime(double seconds, const QRectF &rect)
 {
     Platform::GraphicsContext *context = Platform::GraphicsContext::current();

@@ -68,6 +68,8 @@ public:
     // The slideshow at a time of the menu video (microseconds; the largest value, a still,
     // counts as 0) into the rectangle of the current graphics context.
     void drawInRect(const QRectF &rect, DVDTime time) override;
+    // The same settings and pictures, with a renderer of its own.
+    std::shared_ptr<DLCustomDrawer> copyForDrawing() const override;
     // The slideshow's picture at a time in seconds, fitted into the rectangle keeping its
     // proportions and centred; nothing without pictures.
     void drawImageAtTime(double seconds, const QRectF &rect);

@@ -7,6 +7,7 @@
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/ExcerptFrameSource.h"
 #include "AppExtention/Convert/MusicData.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
@@ -110,17 +111,41 @@ QImage DVDPage::pictureAtTime(DVDTime time) const
     return pictureAtTime(time, nullptr);
 }
 
-QImage DVDPage::pictureAtTime(DVDTime time, const ItemPictures *ahead) const
+QImage DVDPage::pictureAtTime(DVDTime time, const ItemPictures *ahead, const Sources *own) const
 {
     const QSizeF size = menuSize();
     return DLBitmapImage::imageDrawnWith(size, [&](Platform::GraphicsContext &, QPainter &) {
-        std::lock_guard lock(m_drawing);
+        std::unique_lock lock(m_drawing, std::defer_lock);
+        if (!own)
+            lock.lock();
         const Platform::ObjectPtr drawer = menu_drawer();
-        if (auto *background = dynamic_cast<DLCustomDrawer *>(drawer.get());
-            background && use_menu_drawer())
+        DLCustomDrawer *background
+            = own ? own->background.get() : dynamic_cast<DLCustomDrawer *>(drawer.get());
+        if (background && use_menu_drawer())
             background->drawInRect(QRectF(QPointF(0, 0), size), time);
-        drawDVDPageInDVDRectWithImage(time, ahead);
+        drawPage(time, ahead, own);
     });
+}
+
+bool DVDPage::copySources(Sources &sources, int decoderThreads) const
+{
+    sources = {};
+    const Platform::ObjectPtr drawer = menu_drawer();
+    if (const auto *background = dynamic_cast<const DLCustomDrawer *>(drawer.get());
+        background && use_menu_drawer()) {
+        sources.background = background->copyForDrawing();
+        if (!sources.background)
+            return false;
+    }
+    for (const auto &item : itemArray()) {
+        if (!item->showsExcerpt())
+            continue;
+        auto excerpt = item->excerptOfItsOwn(decoderThreads);
+        if (!excerpt)
+            return false;
+        sources.excerpts.emplace(item, std::move(excerpt));
+    }
+    return true;
 }
 
 QImage DVDPage::backgroundPicture() const
@@ -136,8 +161,16 @@ QImage DVDPage::backgroundPicture() const
     return read;
 }
 
-std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time)
+std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time, const Sources *own)
 {
+    // An item the sources lack (one added since they were copied) draws from its own excerpt,
+    // under its lock.
+    const auto excerptOf = [own](const std::shared_ptr<DVDPageItem> &item) {
+        if (!own)
+            return static_cast<ExcerptFrameSource *>(nullptr);
+        const auto found = own->excerpts.find(item);
+        return found == own->excerpts.end() ? nullptr : found->second.get();
+    };
     // Items joined by a clip they both show are one group.
     std::vector<std::vector<const void *>> clips(items.size());
     for (size_t i = 0; i < items.size(); ++i)
@@ -153,12 +186,13 @@ std::vector<QImage> DVDPage::itemPictures(const ItemList &items, DVDTime time)
         for (int g = begin; g < end; ++g)
             for (const int i : groups[size_t(g)])
                 if (items[size_t(i)])
-                    pictures[size_t(i)] = items[size_t(i)]->pictureAtTime(time);
+                    pictures[size_t(i)]
+                        = items[size_t(i)]->pictureAtTime(time, excerptOf(items[size_t(i)]));
     });
     return pictures;
 }
 
-DVDPage::ItemPictures DVDPage::itemPicturesAt(DVDTime time) const
+DVDPage::ItemPictures DVDPage::itemPicturesAt(DVDTime time, const Sources *own) const
 {
     ItemPictures drawn;
     drawn.time = time;
@@ -166,7 +200,7 @@ DVDPage::ItemPictures DVDPage::itemPicturesAt(DVDTime time) const
     // Static texts (level 0) last, on top; equal levels keep their order.
     std::stable_sort(drawn.items.begin(), drawn.items.end(),
         [](const auto &a, const auto &b) { return a->level() > b->level(); });
-    drawn.pictures = itemPictures(drawn.items, time);
+    drawn.pictures = itemPictures(drawn.items, time, own);
     return drawn;
 }
 
@@ -177,11 +211,18 @@ void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time) const
 
 void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time, const ItemPictures *ahead) const
 {
+    drawPage(time, ahead, nullptr);
+}
+
+void DVDPage::drawPage(DVDTime time, const ItemPictures *ahead, const Sources *own) const
+{
     Platform::GraphicsContext *context = Platform::GraphicsContext::current();
     QPainter *painter = context ? context->painter() : nullptr;
     if (!painter)
         return;
-    std::lock_guard lock(m_drawing);
+    std::unique_lock lock(m_drawing, std::defer_lock);
+    if (!own)
+        lock.lock();
     painter->save();
     if (!use_menu_drawer())
         context->drawImage(backgroundPicture(), menuRect(), imageCropRect());
@@ -191,7 +232,8 @@ void DVDPage::drawDVDPageInDVDRectWithImage(DVDTime time, const ItemPictures *ah
         [](const auto &a, const auto &b) { return a->level() > b->level(); });
     const bool drawnAhead = ahead && ahead->time == time && ahead->items == ordered
         && ahead->pictures.size() == ordered.size();
-    const std::vector<QImage> pictures = drawnAhead ? ahead->pictures : itemPictures(ordered, time);
+    const std::vector<QImage> pictures
+        = drawnAhead ? ahead->pictures : itemPictures(ordered, time, own);
     for (size_t i = 0; i < ordered.size(); ++i) {
         const auto &item = ordered[i];
         const QImage &picture = pictures[i];

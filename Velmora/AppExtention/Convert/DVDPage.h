@@ -9,13 +9,16 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+class DLCustomDrawer;
 class DVDLibrary;
 class DVDMenuBackgroundResource;
 class DVDPageItem;
+class ExcerptFrameSource;
 class MusicData;
 
 // One menu page of the disc: the top page of a list page, or the sub page of a title with
@@ -27,7 +30,8 @@ class MusicData;
 //
 // Threads: fields are atomic or guarded. The page is drawn on the main thread (editor,
 // preview) and on production's thread while its menu is encoded; one drawing of a page
-// runs at a time (the page's lock, held across its background and its items).
+// runs at a time (the page's lock, held across its background and its items), besides the
+// drawings from sources of their own (Sources), which share nothing with it.
 class DVDPage : public CodingBase, public DVDMenuPage
 {
 public:
@@ -40,6 +44,15 @@ public:
         DVDTime time = 0;
         ItemList items;
         std::vector<QImage> pictures;
+    };
+    // What one drawing of the page draws from when it is not the page's own: a copy of the
+    // animated background and of each item's moving excerpt. A piece of the menu encoded
+    // beside the others draws through sources of its own, one frame at a time, without the
+    // page's lock; the page's fields it reads are guarded.
+    struct Sources
+    {
+        std::shared_ptr<DLCustomDrawer> background; // null: the page draws none
+        std::map<std::shared_ptr<const DVDPageItem>, std::shared_ptr<ExcerptFrameSource>> excerpts;
     };
 
     // The three buttons at their default frames with the template buttons of their kind, the
@@ -90,11 +103,19 @@ public:
     // another, on one thread, since a clip is decoded by one thread at a time. An item's own
     // drawing stays on its thread (measured on a page of four moving buttons: 7.5-10 ms an
     // item split over the pool, 4-5.5 ms each on one thread).
-    static std::vector<QImage> itemPictures(const ItemList &items, DVDTime time);
-    ItemPictures itemPicturesAt(DVDTime time) const;
+    // With own, each item's excerpt comes from own (an item it lacks draws none).
+    static std::vector<QImage> itemPictures(
+        const ItemList &items, DVDTime time, const Sources *own = nullptr);
+    ItemPictures itemPicturesAt(DVDTime time, const Sources *own = nullptr) const;
     // pictureAtTime with the items' pictures drawn ahead, used when they are of that time and
-    // of the page's items as they are now (else drawn here); null ahead: pictureAtTime.
-    QImage pictureAtTime(DVDTime time, const ItemPictures *ahead) const;
+    // of the page's items as they are now (else drawn here); null ahead: pictureAtTime. With
+    // own, drawn from those sources instead of the page's, without its lock.
+    QImage pictureAtTime(
+        DVDTime time, const ItemPictures *ahead, const Sources *own = nullptr) const;
+    // Copies of the page's animated background and of its items' moving excerpts (decoding
+    // on decoderThreads threads), for a drawing beside the page's own; false when one cannot
+    // be copied.
+    bool copySources(Sources &sources, int decoderThreads) const;
     // Converts imageCropRect to the project's aspect after it changed: a 16:9 crop of the
     // old crop's height around its centre (its origin raised to at least 0), or a 4:3 one.
     void changedBackgroundImageCropRectIfAspectChanged();
@@ -159,6 +180,9 @@ public:
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
+    // The background (unless the animated one) and the items, under the page's lock unless
+    // own sources are given.
+    void drawPage(DVDTime time, const ItemPictures *ahead, const Sources *own) const;
     // The background resource's picture, read once per resource: a template background is
     // read from its file on every call, and a page is drawn frame by frame.
     QImage backgroundPicture() const;

@@ -1,6 +1,7 @@
 #include "AppExtention/Convert/DVDPageItem.h"
 
 #include "AppExtention/ArchivedValues.h"
+#include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/ExcerptFrameSource.h"
@@ -119,6 +120,11 @@ DVDShadow DVDPageItem::getItemShadow() const
 
 QImage DVDPageItem::pictureAtTime(DVDTime time) const
 {
+    return pictureAtTime(time, nullptr);
+}
+
+QImage DVDPageItem::pictureAtTime(DVDTime time, ExcerptFrameSource *excerpt) const
+{
     if (isTextItem()) {
         const auto text = textSource();
         return text ? text->textSourceImage() : QImage();
@@ -127,7 +133,7 @@ QImage DVDPageItem::pictureAtTime(DVDTime time) const
         const auto button = buttonResource();
         return button ? button->image() : QImage();
     }
-    return menuFrameItem([&](const QRectF &rect) { drawContent(time, rect); });
+    return menuFrameItem([&](const QRectF &rect) { drawContent(time, rect, excerpt); });
 }
 
 Platform::CIImage DVDPageItem::imageAtTime(DVDTime time) const
@@ -136,7 +142,7 @@ Platform::CIImage DVDPageItem::imageAtTime(DVDTime time) const
     return picture.isNull() ? Platform::CIImage() : Platform::CIImage::fromQImage(picture);
 }
 
-void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
+void DVDPageItem::drawContent(DVDTime time, const QRectF &rect, ExcerptFrameSource *excerpt) const
 {
     Platform::GraphicsContext *context = Platform::GraphicsContext::current();
     if (!context)
@@ -164,22 +170,43 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect) const
         fill(picture, QRectF(picture.rect()));
         return;
     }
-    const Platform::CIImage frameImage = m_excerpt.modify(
-        [&](std::shared_ptr<ExcerptFrameSource> &excerpt) {
-            if (!excerpt) {
-                const ExcerptMaker make = excerptMaker().get();
-                excerpt = make
-                    ? make(*this)
-                    : SegmentsMovie::movieWithMovies(getVCMovieForMedias(getMovieMediasForItem()));
-            }
-            if (!excerpt)
-                return Platform::CIImage();
-            const int64_t p = excerptPosition(time, titleVideoImageTime());
-            const int64_t length = std::max<int64_t>(excerpt->duration(), 1);
-            return excerpt->ciImageAtTime(p % length);
-        });
+    const auto frameOf = [&](ExcerptFrameSource *source) {
+        if (!source)
+            return Platform::CIImage();
+        const int64_t p = excerptPosition(time, titleVideoImageTime());
+        const int64_t length = std::max<int64_t>(source->duration(), 1);
+        return source->ciImageAtTime(p % length);
+    };
+    const Platform::CIImage frameImage = excerpt
+        ? frameOf(excerpt)
+        : m_excerpt.modify([&](std::shared_ptr<ExcerptFrameSource> &own) {
+              if (!own) {
+                  const ExcerptMaker make = excerptMaker().get();
+                  own = make ? make(*this)
+                             : SegmentsMovie::movieWithMovies(
+                                 getVCMovieForMedias(getMovieMediasForItem()));
+              }
+              return frameOf(own.get());
+          });
     if (!frameImage.isNull() && !frameImage.isInfinite())
         fill(frameImage, frameImage.extent());
+}
+
+std::shared_ptr<ExcerptFrameSource> DVDPageItem::excerptOfItsOwn(int decoderThreads) const
+{
+    if (const ExcerptMaker make = excerptMaker().get())
+        return make(*this);
+    const MovieList clips = getVCMovieForMedias(getMovieMediasForItem());
+    const PlayableClip::ClipList copies
+        = PlayableClip::copiesOverOwnMovies({ clips.begin(), clips.end() }, decoderThreads);
+    MovieList own;
+    for (const auto &copy : copies) {
+        auto clip = std::dynamic_pointer_cast<VCMovie>(copy);
+        if (!clip)
+            return nullptr;
+        own.push_back(std::move(clip));
+    }
+    return SegmentsMovie::movieWithMovies(std::move(own));
 }
 
 QImage DVDPageItem::menuFrameItem(const std::function<void(const QRectF &)> &draw) const

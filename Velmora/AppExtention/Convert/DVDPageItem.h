@@ -112,6 +112,13 @@ public:
     // item's text picture, a button's picture, else the thumbnail shape with its content.
     // Null when there is nothing to show.
     QImage pictureAtTime(DVDTime time) const;
+    // The same with the moving excerpt taken from excerpt instead of the item's own (null:
+    // the item's own); the caller makes one call with it at a time.
+    QImage pictureAtTime(DVDTime time, ExcerptFrameSource *excerpt) const;
+    // A frame source of the moving excerpt over copies of its clips' movies (decoding on
+    // decoderThreads threads, 0 the default), for drawing the item beside its own excerpt:
+    // the registered maker's, when there is one. Null when a movie cannot be copied.
+    std::shared_ptr<ExcerptFrameSource> excerptOfItsOwn(int decoderThreads) const;
     Platform::CIImage imageAtTime(DVDTime time) const override;
     QImage thumbnailImage() const { return pictureAtTime(stillTime); }
     // A bitmap of the frame's size (integral, each side at most the largest menu canvas) in
@@ -119,6 +126,9 @@ public:
     // pictures, else a black rounded rectangle of radius min(roundValue, half a side); draw
     // fills it, clipped to the shape, given the whole rectangle. Null for an empty frame.
     QImage menuFrameItem(const std::function<void(const QRectF &)> &draw) const;
+    // Whether its picture shows the moving excerpt (at a time other than stillTime): a
+    // thumbnail without a still picture in its place.
+    bool showsExcerpt() const { return highlightModeEmptyInDVD() && !useStaticImage(); }
     // The clips the item shows: a title's clips (a copy of its list), or the item's clip.
     MediaList getMovieMediasForItem() const;
     // The pieces those clips play, in order: of a merged clip, its chapters' pieces.
@@ -240,8 +250,8 @@ public:
 
 private:
     // The thumbnail's content at a time: a still picture or a frame of the moving excerpt,
-    // drawn into the rectangle.
-    void drawContent(DVDTime time, const QRectF &rect) const;
+    // drawn into the rectangle; the excerpt from excerpt when it is not null.
+    void drawContent(DVDTime time, const QRectF &rect, ExcerptFrameSource *excerpt) const;
     void displayCanvasView() const;
 
     std::atomic<bool> m_decoding { false };

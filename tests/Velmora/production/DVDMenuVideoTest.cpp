@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <convert/LMMusicConverter.h>
+#include <convert/LMTitleEncoder.h>
 #include <core/LMFFTypes.h>
 #include <timeline/LMFFMovie.h>
+#include <timeline/LMMovieExportScope.h>
 
 #include <QColor>
 #include <QJsonArray>
@@ -504,6 +506,84 @@ private:
     std::set<std::thread::id> m_threads;
 };
 
+// While it lives, every moving excerpt an item makes is a TimedExcerpt, kept in order.
+class TimedExcerpts
+{
+public:
+    TimedExcerpts()
+    {
+        DVDPageItem::setExcerptMaker([this](const DVDPageItem &) {
+            std::lock_guard lock(m_mutex);
+            m_made.push_back(std::make_shared<TimedExcerpt>());
+            return std::shared_ptr<ExcerptFrameSource>(m_made.back());
+        });
+    }
+    ~TimedExcerpts() { DVDPageItem::setExcerptMaker(nullptr); }
+    std::vector<std::shared_ptr<TimedExcerpt>> made() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_made;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_made.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<TimedExcerpt>> m_made;
+};
+
+// A page of 1 s with two title items, each showing a moving excerpt of its clip.
+std::shared_ptr<DVDPage> pageWithTwoTitles()
+{
+    auto page = pageOf(1);
+    DVDPage::ItemList items;
+    for (int i = 0; i < 2; ++i) {
+        auto title = std::make_shared<DVDTitleData>();
+        auto clip = std::make_shared<MediaData>();
+        clip->setPreviewImage(MenuFixtures::filled(Qt::white, 32, 18));
+        title->addMediaData(clip);
+        auto item = std::make_shared<DVDPageItem>();
+        item->setFrame(QRectF(100 + 300 * i, 200, 160, 90));
+        item->setUseFrame(false);
+        item->setMedia(title);
+        items.push_back(item);
+    }
+    page->setItemArray(items);
+    return page;
+}
+
+// The menu's frames at those times, each rendered whole (a null picture for none).
+std::vector<QImage> framesOf(DVDMenuVideo &video, const std::vector<int64_t> &times)
+{
+    std::vector<QImage> frames;
+    for (const int64_t t : times) {
+        std::shared_ptr<PlayableFrame> got;
+        video.decodeImageAtTime(
+            t, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, true);
+        frames.push_back(got
+                ? got->currentCIImage().render(QRectF(QPointF(0, 0), video.videoOutputSize()))
+                : QImage());
+    }
+    return frames;
+}
+
+// A background that can be copied for another drawing; its copies are kept to be asked.
+class CopyableDrawer : public MenuFixtures::SolidDrawer
+{
+public:
+    using SolidDrawer::SolidDrawer;
+    std::shared_ptr<DLCustomDrawer> copyForDrawing() const override
+    {
+        auto copy = std::make_shared<CopyableDrawer>(Qt::blue);
+        copies.push_back(copy);
+        return copy;
+    }
+    mutable std::vector<std::shared_ptr<CopyableDrawer>> copies;
+};
+
 } // namespace
 
 // While exporting, a menu draws the next frame's items ahead, on a thread of their own, as
@@ -512,48 +592,17 @@ private:
 TEST(DVDMenuVideo, whileExportingTheNextFramesItemsAreDrawnAheadWithTheSameFrames)
 {
     const ProjectAspect aspect(0);
-    std::vector<std::shared_ptr<TimedExcerpt>> excerpts;
-    std::mutex made;
-    DVDPageItem::setExcerptMaker([&](const DVDPageItem &) -> std::shared_ptr<ExcerptFrameSource> {
-        std::lock_guard lock(made);
-        excerpts.push_back(std::make_shared<TimedExcerpt>());
-        return excerpts.back();
-    });
-    const auto pageWithTwoTitles = [] {
-        auto page = pageOf(1);
-        DVDPage::ItemList items;
-        for (int i = 0; i < 2; ++i) {
-            auto title = std::make_shared<DVDTitleData>();
-            auto clip = std::make_shared<MediaData>();
-            clip->setPreviewImage(MenuFixtures::filled(Qt::white, 32, 18));
-            title->addMediaData(clip);
-            auto item = std::make_shared<DVDPageItem>();
-            item->setFrame(QRectF(100 + 300 * i, 200, 160, 90));
-            item->setUseFrame(false);
-            item->setMedia(title);
-            items.push_back(item);
-        }
-        page->setItemArray(items);
-        return page;
-    };
+    TimedExcerpts excerpts;
     const std::vector<int64_t> times
         = { 0, 40000, 80000, 120000, 160000, 80000, 120000, 160000, 920000, 960000 };
-    const auto framesOf = [&](bool exporting) {
+    const auto framesExporting = [&](bool exporting) {
         const auto video = menuVideoOf(pageWithTwoTitles());
         video->setExportMovie(exporting);
-        std::vector<QImage> frames;
-        for (const int64_t t : times) {
-            std::shared_ptr<PlayableFrame> got;
-            video->decodeImageAtTime(
-                t, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, true);
-            frames.push_back(got ? got->currentCIImage().render(QRectF(0, 0, 640, 480)) : QImage());
-        }
-        return frames;
+        return framesOf(*video, times);
     };
-    const std::vector<QImage> plain = framesOf(false);
-    const size_t plainExcerpts = excerpts.size();
-    const std::vector<QImage> ahead = framesOf(true);
-    DVDPageItem::setExcerptMaker(nullptr);
+    const std::vector<QImage> plain = framesExporting(false);
+    const size_t plainExcerpts = excerpts.made().size();
+    const std::vector<QImage> ahead = framesExporting(true);
     ASSERT_EQ(plain.size(), ahead.size());
     for (size_t i = 0; i < plain.size(); ++i) {
         SCOPED_TRACE(times[i]);
@@ -563,8 +612,107 @@ TEST(DVDMenuVideo, whileExportingTheNextFramesItemsAreDrawnAheadWithTheSameFrame
     EXPECT_NE(plain[0], plain[1]); // the excerpts move
     // The exported menu's excerpts were drawn on more than the asking thread.
     bool elsewhere = false;
-    for (size_t i = plainExcerpts; i < excerpts.size(); ++i)
-        for (const std::thread::id id : excerpts[i]->threads())
+    const std::vector<std::shared_ptr<TimedExcerpt>> made = excerpts.made();
+    for (size_t i = plainExcerpts; i < made.size(); ++i)
+        for (const std::thread::id id : made[i]->threads())
             elsewhere = elsewhere || id != std::this_thread::get_id();
     EXPECT_TRUE(elsewhere);
+}
+
+// A piece of a menu encoded beside the others draws through a copy: the same frames, from
+// copies of the page's background and excerpts, while the page draws from its own; a
+// background that cannot be copied is drawn through the page's own, under its lock.
+TEST(DVDMenuVideo, aCopyDrawsTheSameFramesFromSourcesOfItsOwn)
+{
+    const ProjectAspect aspect(0);
+    TimedExcerpts excerpts;
+    const std::vector<int64_t> times = { 0, 40000, 80000, 120000, 480000, 520000 };
+    for (const bool copyable : { true, false }) {
+        SCOPED_TRACE(copyable);
+        excerpts.clear();
+        const auto page = pageWithTwoTitles();
+        const auto drawer = copyable ? std::make_shared<CopyableDrawer>(Qt::blue)
+                                     : std::make_shared<MenuFixtures::SolidDrawer>(Qt::blue);
+        page->setMenu_drawer(drawer);
+        const auto original = menuVideoOf(page);
+        const auto copy = std::dynamic_pointer_cast<DVDMenuVideo>(original->copyWithOwnSources(1));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->menu(), page);
+        EXPECT_EQ(copy->duration(), original->duration());
+        // The copy is its own entry; another page's copy is not this menu's.
+        EXPECT_EQ(original->copyOverMovie(copy), copy);
+        EXPECT_FALSE(original->copyOverMovie(menuVideoOf(pageOf(1))->copyWithOwnSources()));
+        EXPECT_FALSE(original->copyOverMovie(original));
+
+        const std::vector<QImage> expected = framesOf(*original, times);
+        const auto own = page->itemArray().front()->item_segment_movie();
+        ASSERT_TRUE(own);
+        copy->setExportMovie(true); // its items drawn ahead too
+        std::vector<QImage> copied;
+        std::thread piece([&] { copied = framesOf(*copy, times); });
+        const std::vector<QImage> again = framesOf(*original, times); // meanwhile
+        piece.join();
+        ASSERT_EQ(copied.size(), times.size());
+        for (size_t i = 0; i < times.size(); ++i) {
+            SCOPED_TRACE(times[i]);
+            EXPECT_EQ(copied[i], expected[i]);
+            EXPECT_EQ(again[i], expected[i]);
+        }
+        EXPECT_NE(expected[0], expected[1]); // the excerpts move
+        // Two excerpts of the page's, two of the copy's; the page's items keep theirs.
+        EXPECT_EQ(excerpts.made().size(), copyable ? 4u : 2u);
+        EXPECT_EQ(page->itemArray().front()->item_segment_movie(), own);
+        const int pageDrawings = drawer->calls.load();
+        if (copyable) {
+            const auto &copies = std::static_pointer_cast<CopyableDrawer>(drawer)->copies;
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(copies.front()->calls.load(), int(times.size()));
+            EXPECT_EQ(pageDrawings, 2 * int(times.size()));
+        } else {
+            EXPECT_EQ(pageDrawings, 3 * int(times.size()));
+        }
+    }
+}
+
+// A copy reads the sound the menu does, through a clock of its own made when its sound is
+// first set up: a piece that only draws never opens the music.
+TEST(DVDMenuVideo, aCopyReadsTheSameSoundThroughAClockOfItsOwn)
+{
+    const auto page = pageOf(3);
+    const auto video = menuVideoOf(page);
+    video->setAudioMovie(VCMovie::movieWithPath(ProductionFixtures::music(25)));
+    const auto copy = std::dynamic_pointer_cast<DVDMenuVideo>(video->copyWithOwnSources());
+    ASSERT_TRUE(copy);
+    copy->setExportMovie(true);
+    copy->setCurrentTime(1 * s);
+    copy->decodeImageAtTime(1 * s, nullptr, true);
+    EXPECT_FALSE(copy->audio());
+
+    const auto soundAt = [](const std::shared_ptr<DVDMenuVideo> &menu, int64_t at) {
+        const LMMovieExportScope scope(menu, at,
+            LMMovieExportScope::Setup { .disableVideo = true,
+                .copyAudio = false,
+                .copyVideo = false,
+                .soundFormat = LMTitleEncoder::soundFormat() });
+        const int frames = 4800;
+        std::vector<float> buffer(size_t(frames) * 2, 0.0f);
+        EXPECT_TRUE(menu->readSample(buffer.data(), buffer.size(), 0, frames));
+        return buffer;
+    };
+    const std::vector<float> expected = soundAt(video, 1 * s);
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 0.05f);
+    EXPECT_EQ(soundAt(copy, 1 * s), expected);
+    ASSERT_TRUE(copy->audio());
+    EXPECT_NE(copy->audio(), video->audio());
+
+    // A silent menu's copy stays silent.
+    const auto silent = menuVideoOf(pageOf(3));
+    silent->setAudioMovie(nullptr);
+    const auto quiet = std::dynamic_pointer_cast<DVDMenuVideo>(silent->copyWithOwnSources());
+    ASSERT_TRUE(quiet);
+    std::vector<float> buffer(64, 7.0f);
+    EXPECT_FALSE(quiet->readSample(buffer.data(), buffer.size(), 0, 32));
+    EXPECT_FALSE(quiet->audio());
+    // Nor is a menu without a page copied.
+    EXPECT_FALSE(DVDMenuVideo().copyWithOwnSources());
 }

@@ -1,3 +1,5 @@
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageData.h>
@@ -8,7 +10,10 @@
 #include <AppExtention/Convert/MusicData.h>
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Convert/VCVideoConverter.h>
 #include <production/DVDChapterVideo.h>
+#include <production/DVDMenuVideo.h>
+#include <production/DVDPagePlayerPrivate.h>
 #include <production/DVDTitleVideo.h>
 #include <production/ImageItemRenderCtrl.h>
 #include <production/ImageRenderVideo.h>
@@ -20,6 +25,7 @@
 #include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
 
+#include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/RenderItem.h>
@@ -261,6 +267,86 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
     EXPECT_EQ(read[1].buttons, QStringList { "g15 = 1; jump pgc tail;" }) << menus.toStdString();
     EXPECT_TRUE(read[1].post.contains(QStringLiteral("jump title 4 chapter 1;")))
         << menus.toStdString();
+}
+
+// The mean PSNR of the second file's pictures against the first's (dB, 100 for equal
+// pictures); -1 when ffmpeg cannot compare them.
+double psnrOf(const QString &reference, const QString &path)
+{
+    const ProgramResult result = runProgram(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "info", "-i", path, "-i", reference, "-lavfi", "[0:v][1:v]psnr", "-f",
+            "null", "-" });
+    const QRegularExpressionMatch found
+        = QRegularExpression("PSNR .* average:(\\S+)").match(QString::fromUtf8(result.errors));
+    if (!found.hasMatch())
+        return -1;
+    return found.captured(1) == "inf" ? 100 : found.captured(1).toDouble();
+}
+
+TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
+{
+    struct Count
+    {
+        double seconds;
+        int places;
+        int pieces;
+    };
+    for (const Count c :
+        { Count { 0.5, 15, 1 }, Count { 3.9, 15, 1 }, Count { 4, 15, 2 }, Count { 10.6, 15, 5 },
+            Count { 600, 15, 15 }, Count { 600, 1, 1 }, Count { 10, 0, 1 }, Count { NAN, 4, 1 } })
+        EXPECT_EQ(MakeDVDVideo::menuPieces(c.seconds, c.places), c.pieces)
+            << c.seconds << " s on " << c.places;
+
+    // A page of 4.6 s: a moving excerpt of numbered pictures over a slideshow background
+    // with a transition, and music.
+    const ProjectAspect aspect(0);
+    const QString video = ProjectFixtures::numberedVideo(6);
+    ASSERT_FALSE(video.isEmpty());
+    auto clip = std::make_shared<MediaData>();
+    clip->setVcmovie(VCMovie::movieWithPath(video));
+    auto title = std::make_shared<DVDTitleData>();
+    title->addMediaData(clip);
+    const auto item = itemAt(QRectF(120, 140, 320, 240));
+    item->setMedia(title);
+    const auto page = pageOf(4.6, { item }, Qt::darkBlue);
+    auto background = std::make_shared<BackgroundRenderData>();
+    background->setRenderName(QStringLiteral("Dissolve"));
+    background->setEveryImageDuration(1.5);
+    background->setEveryRenderDuration(0.8);
+    BackgroundRenderData::PictureList pictures;
+    for (const QColor &colour : { QColor(Qt::red), QColor(Qt::yellow) }) {
+        auto picture = std::make_shared<BackPictureItem>();
+        picture->setPreviewImage4_3(MenuFixtures::filled(colour, 640, 480));
+        picture->setPreviewImage16_9(MenuFixtures::filled(colour, 854, 480));
+        pictures.push_back(picture);
+    }
+    background->setImageItemArray(pictures);
+    page->setMenu_drawer(background);
+    page->setUse_menu_drawer(true);
+
+    const WorkFolder work(QStringLiteral("makedvd-menu-pieces"));
+    LMFFMovieFileOutputFormat format = LMTitleEncoder::dvdFormat(false, 4.0f / 3.0f, 5000000);
+    const auto encoded = [&](int pieces) {
+        const auto menu = DVDPagePlayerPrivate::vcmovies(page).back();
+        menu->setAudioMovie(VCMovie::movieWithPath(ProductionFixtures::music(25)));
+        const QString path = work.path + QStringLiteral("/menu-%1.dvd").arg(pieces);
+        const auto converter = MakeDVDVideo::convertMovies(menu->vcmovies(), path, format);
+        converter->setPieces(pieces);
+        converter->startConvert();
+        converter->waitUntilDone();
+        EXPECT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
+        EXPECT_EQ(converter->piecesUsed(), pieces);
+        return path;
+    };
+    const QString one = encoded(1);
+    const QString pieces = encoded(MakeDVDVideo::menuPieces(page->duration(), 15));
+    for (const QString &path : { one, pieces }) {
+        expectDvdStream(path, 4.6);
+        EXPECT_GT(maxVolume(path), -30) << path.toStdString();
+    }
+    // Each piece shows the excerpt's and the background's frames of its own times: a frame
+    // off by one would cost far more than the coding difference.
+    EXPECT_GT(psnrOf(one, pieces), 38);
 }
 
 // 20 s of 1280x720 at 30 frames a second: long enough to be still converting when cancelled.

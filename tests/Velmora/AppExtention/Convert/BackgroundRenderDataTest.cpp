@@ -181,6 +181,27 @@ TEST(BackgroundRenderData, ATransitionIsDrawnAtTheSizeItIsDrawnIntoWhicheverPage
     EXPECT_TRUE(near(at(drawn(*drawer, QSizeF(854, 480), 5 * kSecond), 427, 240), kBlue));
 }
 
+TEST(BackgroundRenderData, ACopyDrawsTheSameSlideshowThroughARendererOfItsOwn)
+{
+    const ProjectAspect wide(1);
+    const auto drawer = slideshowOf(QStringLiteral("Zoom Dissolve"));
+    drawer->setUseRenderDurAsMenuDur(true);
+    const auto copy = std::dynamic_pointer_cast<BackgroundRenderData>(drawer->copyForDrawing());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->renderName(), drawer->renderName());
+    EXPECT_EQ(copy->everyImageDuration(), 3.0);
+    EXPECT_EQ(copy->everyRenderDuration(), 0.8);
+    EXPECT_TRUE(copy->useRenderDurAsMenuDur());
+    EXPECT_EQ(copy->imageItemArray(), drawer->imageItemArray());
+    for (const DVDTime time : { DVDTime(3400000), DVDTime(7100000), kSecond }) {
+        const QImage copied = drawn(*copy, QSizeF(854, 480), time);
+        ASSERT_FALSE(copied.isNull());
+        EXPECT_EQ(maxDifference(copied, drawn(*drawer, QSizeF(854, 480), time)), 0) << time;
+    }
+    ASSERT_TRUE(copy->currentRender());
+    EXPECT_NE(copy->currentRender(), drawer->currentRender());
+}
+
 TEST(BackgroundRenderData, APictureIsFittedIntoTheRectangleAndCentred)
 {
     ProjectAspect wide(1);

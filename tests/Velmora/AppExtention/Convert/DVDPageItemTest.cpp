@@ -353,6 +353,24 @@ TEST(DVDPageItem, TheMovingExcerptShowsItsClipsFromItsOffset)
     ASSERT_TRUE(excerpt);
     EXPECT_EQ(excerpt->duration(), 4 * s);
     EXPECT_EQ(excerpt->vcmovies().size(), 2u);
+
+    // An excerpt of its own (a piece of the menu drawn beside the item's) shows the same,
+    // over copies of the movies, and leaves the item's excerpt alone.
+    const int64_t lastAsked = excerpt->last_time();
+    const auto own = std::dynamic_pointer_cast<SegmentsMovie>(item->excerptOfItsOwn(1));
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->vcmovies().size(), 2u);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        ASSERT_TRUE(own->vcmovies()[i]->movie());
+        EXPECT_NE(own->vcmovies()[i]->movie(), pieces[i]->movie());
+    }
+    EXPECT_EQ(own->vcmovies()[1]->trimStart(), 3 * s);
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            ProjectFixtures::numberShownBy(item->pictureAtTime(c.menuTime, own.get())), c.shown)
+            << c.menuTime;
+    EXPECT_EQ(item->item_segment_movie(), excerpt);
+    EXPECT_EQ(excerpt->last_time(), lastAsked);
 }
 
 TEST(DVDPageItem, WithoutAnExcerptTheTitleShowsItsShapeOrItsStill)
