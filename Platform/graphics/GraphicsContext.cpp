@@ -149,14 +149,26 @@ bool opaqueBytesMatch(QImage::Format format)
 
 } // namespace
 
-std::optional<QPoint> GraphicsContext::plainCopyOrigin(
+std::optional<GraphicsContext::PlainCopy> GraphicsContext::plainCopyOrigin(
     const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
 {
     QPainter *p = painter();
     if (!p || mode != QPainter::CompositionMode_SourceOver || p->opacity() * opacity != 1.0
-        || p->hasClipping() || p->device() != m_target || !m_target->isDetached()
+        || p->device() != m_target || !m_target->isDetached()
         || !opaqueBytesMatch(m_target->format()))
         return std::nullopt;
+    QRect writable(QPoint(0, 0), m_target->size());
+    if (p->hasClipping()) {
+        // One rectangle on whole pixels clips a copy exactly as it clips the painter's drawing.
+        if (p->transform().type() > QTransform::TxScale || p->clipRegion().rectCount() != 1)
+            return std::nullopt;
+        const QRectF clip = p->transform().mapRect(p->clipBoundingRect());
+        if (clip.x() != std::floor(clip.x()) || clip.y() != std::floor(clip.y())
+            || clip.width() != std::floor(clip.width())
+            || clip.height() != std::floor(clip.height()) || !writable.toRectF().contains(clip))
+            return std::nullopt;
+        writable = clip.toRect();
+    }
     // Where drawImage would put the picture's top-left pixel; the same steps it takes.
     QTransform local;
     local.translate(target.x(), target.y() + target.height());
@@ -166,7 +178,7 @@ std::optional<QPoint> GraphicsContext::plainCopyOrigin(
         || device.dy() != std::floor(device.dy()) || std::abs(device.dx()) > 1e6
         || std::abs(device.dy()) > 1e6)
         return std::nullopt;
-    return QPoint(int(device.dx()), int(device.dy()));
+    return PlainCopy { QPoint(int(device.dx()), int(device.dy())), writable };
 }
 
 bool GraphicsContext::copyOpaque(
@@ -175,14 +187,13 @@ bool GraphicsContext::copyOpaque(
     if (!opaqueBytesMatch(picture.format()) || picture.format() == QImage::Format_RGBA8888
         || target.size() != QSizeF(picture.size()))
         return false;
-    const std::optional<QPoint> origin = plainCopyOrigin(target, opacity, mode);
-    if (!origin)
+    const std::optional<PlainCopy> copy = plainCopyOrigin(target, opacity, mode);
+    if (!copy)
         return false;
-    const QRect covered
-        = QRect(*origin, picture.size()).intersected(QRect(QPoint(0, 0), m_target->size()));
+    const QRect covered = QRect(copy->origin, picture.size()).intersected(copy->writable);
     if (covered.isEmpty())
         return true; // drawn wholly outside: nothing to do
-    const int left = covered.x() - origin->x(), top = covered.y() - origin->y();
+    const int left = covered.x() - copy->origin.x(), top = covered.y() - copy->origin.y();
     for (int y = top; y < top + covered.height(); ++y) {
         if (!ImageKernels::isOpaqueRow(
                 picture.constScanLine(y) + qsizetype(left) * 4, covered.width()))
@@ -205,11 +216,11 @@ bool GraphicsContext::fillOpaque(const CIColor &premultiplied, const QRectF &tar
         || target.height() != std::floor(target.height()) || target.width() > 1e6
         || target.height() > 1e6)
         return false;
-    const std::optional<QPoint> origin = plainCopyOrigin(target, opacity, mode);
-    if (!origin)
+    const std::optional<PlainCopy> copy = plainCopyOrigin(target, opacity, mode);
+    if (!copy)
         return false;
-    const QRect covered = QRect(*origin, QSize(int(target.width()), int(target.height())))
-                              .intersected(QRect(QPoint(0, 0), m_target->size()));
+    const QRect covered = QRect(copy->origin, QSize(int(target.width()), int(target.height())))
+                              .intersected(copy->writable);
     uint32_t word;
     std::memcpy(&word, pixel, 4);
     for (int y = covered.top(); y <= covered.bottom(); ++y)

@@ -81,18 +81,26 @@ public:
 
 private:
     // Copies an opaque picture's rows straight into the target where drawing it would give
-    // exactly its bytes (whole pixels, no scaling, no clip, full opacity, source over);
-    // false, with nothing written, where the painter has to draw it.
+    // exactly its bytes (whole pixels, no scaling, no clip or one rectangle of whole pixels,
+    // full opacity, source over); false, with nothing written, where the painter has to draw
+    // it. (The painter blends such a picture row by row, and spreads a larger one over
+    // threads of its own that wake for every picture.)
     bool copyOpaque(
         const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
     // The same for an opaque colour over the whole target (a constant colour cropped to it):
     // its bytes written straight, as rendering it and copying the rendering would give.
     bool fillOpaque(const CIColor &premultiplied, const QRectF &target, qreal opacity,
         QPainter::CompositionMode mode);
-    // Where the target's top-left corner lies on the target image when drawing there is a
-    // plain copy of whole pixels (source over at full opacity, no clip, a whole-pixel
-    // move, a target format whose opaque bytes are premultiplied RGBA); none otherwise.
-    std::optional<QPoint> plainCopyOrigin(
+    // Where a drawing at target that is a plain copy of whole pixels lands (source over at
+    // full opacity, a whole-pixel move, a target format whose opaque bytes are premultiplied
+    // RGBA, no clip or one rectangle of whole pixels): the target's top-left corner on the
+    // target image, and the part of the image it may write. None otherwise.
+    struct PlainCopy
+    {
+        QPoint origin;
+        QRect writable;
+    };
+    std::optional<PlainCopy> plainCopyOrigin(
         const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
 
     QImage *m_target;

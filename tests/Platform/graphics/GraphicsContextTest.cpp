@@ -182,6 +182,11 @@ TEST(GraphicsContext, APictureDrawnGivesTheBytesThePainterWouldGive)
         { "stretched", rgba, rgba, false, { 3, 2, 12, 7 }, 1, {} },
         { "half opacity", rgba, rgba, false, { 3, 2, 9, 7 }, 0.5, {} },
         { "clipped", rgba, rgba, false, { 3, 2, 9, 7 }, 1, { 4, 4, 3, 3 } },
+        { "clipped to its left edge", rgba, rgba, false, { 3, 2, 9, 7 }, 1, { 0, 0, 5, 12 } },
+        { "clipped at half a pixel", rgba, rgba, false, { 3, 2, 9, 7 }, 1, { 4.5, 4, 3, 3 } },
+        { "clipped past the canvas", rgba, rgba, false, { 3, 2, 9, 7 }, 1, { 2, 3, 20, 20 } },
+        { "clipped off the picture", rgba, rgba, false, { 3, 2, 9, 7 }, 1, { 13, 0, 3, 3 } },
+        { "clipped, a translucent pixel", rgba, rgba, true, { 3, 2, 9, 7 }, 1, { 3, 2, 5, 5 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +241,8 @@ TEST(GraphicsContext, AColourDrawnGivesTheBytesOfItsRenderingDrawn)
         { "half a pixel wide", rgba, orange, { 3, 2, 9.5, 7 }, 1, {} },
         { "half opacity", rgba, orange, { 3, 2, 9, 7 }, 0.5, {} },
         { "clipped", rgba, orange, { 3, 2, 9, 7 }, 1, { 4, 4, 3, 3 } },
+        { "clipped at half a pixel", rgba, orange, { 3, 2, 9, 7 }, 1, { 4, 4.5, 3, 3 } },
+        { "clipped past the canvas", rgba, orange, { 3, 2, 9, 7 }, 1, { -2, -3, 9, 9 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
