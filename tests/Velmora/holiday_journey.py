@@ -278,6 +278,13 @@ def bands_of_harbour(shot, box):
                for i, m in enumerate(means))
 
 
+def x_window_named(title):
+    """Whether the X server shows a window of that title."""
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name',
+                            '^%s$' % re.escape(title)], capture_output=True, timeout=30)
+    return found.returncode == 0 and bool(found.stdout.strip())
+
+
 def top_window(pyatspi, name):
     """The program's window of that name, whatever its role."""
     app = application(pyatspi)
@@ -361,12 +368,24 @@ def burn_iso(pyatspi, window, folder):
     check(start and eventually(lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30),
           'Start is enabled')
     shot('burn-sheet')
-    started = time.monotonic()
-    click(pyatspi, start)
+    xdotool('mousemove', *centre(pyatspi, start))
+    time.sleep(0.1)
+    started = time.monotonic()  # the press: what the person waits for starts there
+    xdotool('click', 1)
     iso = os.path.join(folder, DISC_NAME + '.iso')
-    ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
-                       or alert_texts(pyatspi), 400, 0.5)
+    # The end sheet is watched for on the X server, which answers at once; the accessibility
+    # tree is walked by the program's own busy main thread, so alerts are looked for seldom.
+    deadline = started + 400
+    alerts_at = started + 1
+    while time.monotonic() < deadline and not x_window_named('Rate Velmora'):
+        if time.monotonic() >= alerts_at:
+            if alert_texts(pyatspi):
+                break
+            alerts_at = time.monotonic() + 1
+        time.sleep(0.05)
     timed('production', started)
+    ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
+                       or alert_texts(pyatspi), 30, 0.5)
     check(ended and os.path.exists(iso), 'production made %s (%s)' % (iso, alert_texts(pyatspi)))
     check(not alert_texts(pyatspi), 'no alert after production')
     check(sorted(os.listdir(folder)) == [DISC_NAME + '.iso'],
