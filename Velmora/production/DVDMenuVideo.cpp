@@ -231,11 +231,11 @@ std::shared_ptr<PlayableMovie> DVDMenuVideo::copyWithOwnSources(int videoDecoder
     return copy;
 }
 
-bool DVDMenuVideo::makeOwnClock()
+void DVDMenuVideo::makeOwnClock()
 {
     std::lock_guard lock(m_copyMutex);
     if (!m_copy->clock)
-        return true; // made, or silent
+        return; // made, or silent
     auto own = std::dynamic_pointer_cast<VCMovie>(
         PlayableClip::copiesOverOwnMovies({ m_copy->clock }, 1).front());
     m_copy->clock.reset();
@@ -245,7 +245,6 @@ bool DVDMenuVideo::makeOwnClock()
         movie->setExportMovie(m_exporting);
     }
     setAudioMovie(own);
-    return own != nullptr;
 }
 
 const DVDPage::Sources *DVDMenuVideo::ownSources()

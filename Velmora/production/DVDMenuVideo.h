@@ -158,8 +158,9 @@ private:
 
     // The sources a copy draws from: made on its first frame, null when they could not be.
     const DVDPage::Sources *ownSources();
-    // A copy's clock clip, made from the page's the first time; false when it cannot be.
-    bool makeOwnClock();
+    // A copy's clock clip, made from the page's the first time (none when it cannot be:
+    // the copy is silent then).
+    void makeOwnClock();
 
     // A copy's: the decoder threads its sources decode on, the sources once made, and the
     // clock clip its own is copied from.
