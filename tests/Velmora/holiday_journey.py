@@ -289,9 +289,12 @@ def top_window(pyatspi, name):
     """The program's window of that name, whatever its role."""
     app = application(pyatspi)
     for i in range(app.childCount if app else 0):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.name == name:
-            return child
+        try:
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == name:
+                return child
+        except Exception:
+            continue  # a window that closed while the list was read
     return None
 
 

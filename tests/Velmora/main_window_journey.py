@@ -150,9 +150,12 @@ def frame_named(pyatspi, title):
     if not app:
         return None
     for i in range(app.childCount):
-        window = app.getChildAtIndex(i)
-        if window is not None and window.getRoleName() == 'frame' and window.name == title:
-            return window
+        try:
+            window = app.getChildAtIndex(i)
+            if window is not None and window.getRoleName() == 'frame' and window.name == title:
+                return window
+        except Exception:
+            continue  # a window that closed while the list was read
     return None
 
 

@@ -44,10 +44,13 @@ def window_named(pyatspi, role, title):
     if not app:
         return None
     for i in range(app.childCount):
-        window = app.getChildAtIndex(i)
-        if (window is not None and window.getRoleName() == role and window.name == title
-                and shown(window)):
-            return window
+        try:
+            window = app.getChildAtIndex(i)
+            if (window is not None and window.getRoleName() == role and window.name == title
+                    and shown(window)):
+                return window
+        except Exception:
+            continue  # a window that closed while the list was read
     return None
 
 
