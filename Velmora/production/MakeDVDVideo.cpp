@@ -158,10 +158,11 @@ PlayableClip::ClipList MakeDVDVideo::excerptClipsOfPage(
     return clips;
 }
 
-int MakeDVDVideo::menuPieces(double seconds, int places)
+int MakeDVDVideo::menuPieces(double seconds, int places, int excerpts)
 {
     const double pieces = std::isfinite(seconds) ? std::floor(seconds / kMenuPieceSeconds) : 1;
-    return int(std::clamp(pieces, 1.0, double(std::max(places, 1))));
+    const int most = std::max(places, 1) * kExcerptsPerPlace / std::max(excerpts, 1);
+    return int(std::clamp(pieces, 1.0, double(std::clamp(most, 1, std::max(places, 1)))));
 }
 
 PlayableClip::ClipList MakeDVDVideo::clipsOverOwnMovies(const PlayableClip::ClipList &clips)
@@ -267,10 +268,13 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     // No music file: the menu is silent (the clock clip is null).
     menu->setAudioMovie(
         made && QFile::exists(musicPath) ? VCMovie::movieWithPath(musicPath) : nullptr);
+    const DVDPage::ItemList items = page->itemArray();
+    const int movingItems = int(std::count_if(
+        items.begin(), items.end(), [](const auto &item) { return item->showsExcerpt(); }));
     const std::shared_ptr<VCVideoConverter> converter
         = made ? convertMovies(menu->vcmovies(), picturePath, m_format) : nullptr;
     if (converter)
-        converter->setPieces(menuPieces(page->duration(), m_budget->places()));
+        converter->setPieces(menuPieces(page->duration(), m_budget->places(), movingItems));
     made = made && waitForConverter(converter, 2 * double(page->duration()));
 
     if (!made || isStopped()) {

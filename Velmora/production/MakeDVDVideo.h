@@ -116,13 +116,17 @@ public:
     // other one is a group of its own.
     static std::vector<std::vector<int>> sharedMovieGroups(
         const std::vector<PlayableClip::ClipList> &clipsOfJobs);
-    // The pieces a page of that many seconds is encoded in: one for every kMenuPieceSeconds,
-    // at least one, at most one a place. A page is drawn frame by frame (moving buttons over
-    // an animated background: 10 ms a frame and more, the longest job of many discs), and a
-    // piece's start (copies of its excerpts' decoders and renderers) is small beside that;
-    // measured on such a page of 10.6 s, 4 to 10 pieces took the same time.
-    static int menuPieces(double seconds, int places);
+    // The pieces a page of that many seconds, with that many moving buttons (excerpts), is
+    // encoded in: one for every kMenuPieceSeconds, at least one, at most one a place, and no
+    // more than keep kExcerptsPerPlace excerpts a place. A page is drawn frame by frame
+    // (moving buttons over an animated background: 10 ms a frame and more, the longest job
+    // of many discs), and a piece's start (copies of its excerpts' decoders and renderers)
+    // is small beside that; measured on such a page of 10.6 s, 4 to 10 pieces took the same
+    // time. Each piece decodes every excerpt of its own, and a place's memory holds about
+    // four decoders of HD video.
+    static int menuPieces(double seconds, int places, int excerpts);
     static constexpr double kMenuPieceSeconds = 2.0;
+    static constexpr int kExcerptsPerPlace = 4;
     // The clips over copies of their movies with sources and renderers of their own (one copy
     // for the clips of one movie), with the same ranges and edits; a clip whose movie or
     // settings cannot be copied stays as it is.

@@ -285,17 +285,20 @@ double psnrOf(const QString &reference, const QString &path)
 
 TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
 {
+    // At most one a place, and no more than keep four moving buttons a place.
     struct Count
     {
         double seconds;
         int places;
+        int excerpts;
         int pieces;
     };
-    for (const Count c :
-        { Count { 0.5, 15, 1 }, Count { 3.9, 15, 1 }, Count { 4, 15, 2 }, Count { 10.6, 15, 5 },
-            Count { 600, 15, 15 }, Count { 600, 1, 1 }, Count { 10, 0, 1 }, Count { NAN, 4, 1 } })
-        EXPECT_EQ(MakeDVDVideo::menuPieces(c.seconds, c.places), c.pieces)
-            << c.seconds << " s on " << c.places;
+    for (const Count c : { Count { 0.5, 15, 1, 1 }, Count { 3.9, 15, 1, 1 }, Count { 4, 15, 1, 2 },
+             Count { 10.6, 15, 4, 5 }, Count { 600, 15, 0, 15 }, Count { 600, 15, 4, 15 },
+             Count { 600, 15, 12, 5 }, Count { 600, 4, 30, 1 }, Count { 600, 1, 1, 1 },
+             Count { 10, 0, 1, 1 }, Count { NAN, 4, 1, 1 } })
+        EXPECT_EQ(MakeDVDVideo::menuPieces(c.seconds, c.places, c.excerpts), c.pieces)
+            << c.seconds << " s on " << c.places << " places, " << c.excerpts << " excerpts";
 
     // A page of 4.6 s: a moving excerpt of numbered pictures over a slideshow background
     // with a transition, and music.
@@ -339,7 +342,7 @@ TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
         return path;
     };
     const QString one = encoded(1);
-    const QString pieces = encoded(MakeDVDVideo::menuPieces(page->duration(), 15));
+    const QString pieces = encoded(MakeDVDVideo::menuPieces(page->duration(), 15, 1));
     for (const QString &path : { one, pieces }) {
         expectDvdStream(path, 4.6);
         EXPECT_GT(maxVolume(path), -30) << path.toStdString();
