@@ -172,7 +172,7 @@ private:
         std::shared_ptr<VCMovie> clock;
     };
     std::unique_ptr<Copy> m_copy; // null for the page's own menu video; set before it is shared
-    std::mutex m_copyMutex; // the sources' making
+    std::mutex m_copyMutex; // the making of the copy's sources and of its clock
 
     std::atomic<int> m_player_id { 0 };
     std::atomic<bool> m_exporting { false };

@@ -103,7 +103,8 @@ public:
     // another, on one thread, since a clip is decoded by one thread at a time. An item's own
     // drawing stays on its thread (measured on a page of four moving buttons: 7.5-10 ms an
     // item split over the pool, 4-5.5 ms each on one thread).
-    // With own, each item's excerpt comes from own (an item it lacks draws none).
+    // With own, each item's excerpt comes from own (an item it lacks, one added since own
+    // was copied, draws from its own excerpt, under the item's lock).
     static std::vector<QImage> itemPictures(
         const ItemList &items, DVDTime time, const Sources *own = nullptr);
     ItemPictures itemPicturesAt(DVDTime time, const Sources *own = nullptr) const;
