@@ -101,6 +101,30 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
 
     m_tabs = new QTabWidget(this);
     m_tabs->setAccessibleName(QStringLiteral("Background kind"));
+    m_tabs->addTab(buildPictureTab(), QStringLiteral("Picture"));
+    m_tabs->addTab(buildSlideshowTab(), QStringLiteral("Slideshow"));
+    buildImportSheet();
+
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_applyToAllButton = new QPushButton(QStringLiteral("Apply to All"), this);
+    m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
+    m_applyButton->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_applyToAllButton);
+    buttons->addWidget(m_applyButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(buttons);
+
+    m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Picture"), true);
+
+    connectControls();
+}
+
+QWidget *BackgroundPictureWindowController::buildPictureTab()
+{
     auto *pictureTab = new QWidget;
     m_scroll = new QScrollArea(pictureTab);
     m_scroll->setAccessibleName(QStringLiteral("Template backgrounds"));
@@ -133,8 +157,11 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     pictureLayout->addWidget(m_scroll);
     pictureLayout->addLayout(localRow);
     pictureLayout->addWidget(m_canvasView, 0, Qt::AlignHCenter);
-    m_tabs->addTab(pictureTab, QStringLiteral("Picture"));
+    return pictureTab;
+}
 
+QWidget *BackgroundPictureWindowController::buildSlideshowTab()
+{
     auto *slideTab = new QWidget;
     m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
     m_slideshowLabel = new QLabel(slideTab);
@@ -166,17 +193,6 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_importPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Add Pictures"), true);
     m_importPanel->setFileMode(QFileDialog::ExistingFiles);
     m_importPanel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
-    m_importPhotoWindow = new QDialog(this);
-    m_importPhotoWindow->setWindowTitle(QStringLiteral("Importing Pictures"));
-    m_importPhotoWindow->setAccessibleName(m_importPhotoWindow->windowTitle());
-    m_importPhotoWindow->setWindowModality(Qt::WindowModal);
-    m_importPhotoProgress = new QProgressBar(m_importPhotoWindow);
-    m_importPhotoProgress->setAccessibleName(QStringLiteral("Import progress"));
-    m_importCancel = new QPushButton(QStringLiteral("Cancel"), m_importPhotoWindow);
-    auto *importLayout = new QVBoxLayout(m_importPhotoWindow);
-    importLayout->addWidget(new QLabel(QStringLiteral("Importing pictures…"), m_importPhotoWindow));
-    importLayout->addWidget(m_importPhotoProgress);
-    importLayout->addWidget(m_importCancel, 0, Qt::AlignRight);
     auto *durations = new QFormLayout;
     auto *pictureRow = new QHBoxLayout;
     pictureRow->addWidget(m_imageDurationPopBtn);
@@ -214,23 +230,27 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     slideLayout->addLayout(previewRow);
     slideLayout->addWidget(m_listScroll, 1);
     slideLayout->addLayout(listButtons);
-    m_tabs->addTab(slideTab, QStringLiteral("Slideshow"));
+    return slideTab;
+}
 
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_applyToAllButton = new QPushButton(QStringLiteral("Apply to All"), this);
-    m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
-    m_applyButton->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_applyToAllButton);
-    buttons->addWidget(m_applyButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    layout->addLayout(buttons);
+// The progress sheet shown while pictures are imported.
+void BackgroundPictureWindowController::buildImportSheet()
+{
+    m_importPhotoWindow = new QDialog(this);
+    m_importPhotoWindow->setWindowTitle(QStringLiteral("Importing Pictures"));
+    m_importPhotoWindow->setAccessibleName(m_importPhotoWindow->windowTitle());
+    m_importPhotoWindow->setWindowModality(Qt::WindowModal);
+    m_importPhotoProgress = new QProgressBar(m_importPhotoWindow);
+    m_importPhotoProgress->setAccessibleName(QStringLiteral("Import progress"));
+    m_importCancel = new QPushButton(QStringLiteral("Cancel"), m_importPhotoWindow);
+    auto *importLayout = new QVBoxLayout(m_importPhotoWindow);
+    importLayout->addWidget(new QLabel(QStringLiteral("Importing pictures…"), m_importPhotoWindow));
+    importLayout->addWidget(m_importPhotoProgress);
+    importLayout->addWidget(m_importCancel, 0, Qt::AlignRight);
+}
 
-    m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Picture"), true);
-
+void BackgroundPictureWindowController::connectControls()
+{
     connect(m_templateChoice, &QRadioButton::clicked, this, [this] { setUseLocal(false); });
     connect(m_localChoice, &QRadioButton::clicked, this, [this] { setUseLocal(true); });
     connect(m_choosePicture, &QPushButton::clicked, this, [this] { m_openPanel->open(); });

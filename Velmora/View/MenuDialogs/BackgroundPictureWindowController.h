@@ -159,6 +159,10 @@ public:
     QTabWidget *imageModeTabView() const { return m_tabs; }
 
 private:
+    QWidget *buildPictureTab();
+    QWidget *buildSlideshowTab();
+    void buildImportSheet();
+    void connectControls();
     void loadTemplatePictureResource(const std::shared_ptr<DVDLibraryResource> &library);
     void updateSettingWhenPageChanged();
     void flushCanvasImageWhenChanged(const QImage &image);
