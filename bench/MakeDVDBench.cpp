@@ -8,7 +8,13 @@
 // means, and our peak resident memory.
 //
 //   makedvd-bench [--seconds S] [--menu-seconds S] [--jobs N] [--titles N] [--rounds N]
-//                 [--work FOLDER] [--ours-only 1]
+//                 [--work FOLDER] [--ours-only 1] [--floor 1]
+//
+// --floor 1 also times, each round, what FFmpeg alone must do for the titles' pictures: each
+// title cut in the pieces ours uses, one ffmpeg run a piece (decoding from the piece's start,
+// scaling, MPEG-2 with the rate-distortion decision ours uses, one thread each), all at
+// once; no sound, menus, subpictures or multiplexing: about the least our run can take, as
+// it does that work and more (one process a piece costs a little more than one thread).
 //
 // --ours-only 1 times our side alone (no ffmpeg runs, no ratios), for peak memory and wall
 // time against an older build.
@@ -24,13 +30,16 @@
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
 #include <AppExtention/Convert/MusicData.h>
+#include <AppExtention/Convert/VCVideoConverter.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
 #include <production/DVDChapterVideo.h>
 #include <production/DVDTitleVideo.h>
 #include <production/MakeDVDVideo.h>
 
+#include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
+#include <output/LMFFMovieFileOutput.h>
 #include <threads/RunBudget.h>
 
 #include <QDir>
@@ -99,7 +108,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     int seconds = 60, menuSeconds = 15, jobs = 0, titleCount = kButtonTitles, rounds = 2;
-    bool oursOnly = false;
+    bool oursOnly = false, floor = false;
     QString work;
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--seconds")
@@ -114,6 +123,8 @@ int main(int argc, char **argv)
             rounds = std::max(1, arguments[i + 1].toInt());
         else if (arguments[i] == u"--ours-only")
             oursOnly = arguments[i + 1].toInt() != 0;
+        else if (arguments[i] == u"--floor")
+            floor = arguments[i + 1].toInt() != 0;
         else if (arguments[i] == u"--work")
             work = arguments[i + 1];
     }
@@ -190,6 +201,25 @@ int main(int argc, char **argv)
             "-stream_loop", "-1", "-i", music, "-t", QString::number(menuSeconds), "-target",
             "ntsc-dvd", "-aspect", "4:3", "-b:v", rate,
             theirs + QStringLiteral("/menu%1.dvd").arg(n) });
+    // The titles' pictures in our pieces, with our encoder's settings (see --floor).
+    std::vector<QStringList> pieceRuns;
+    {
+        const LMFFMovieFileOutputFormat format
+            = LMTitleEncoder::dvdFormat(false, 4.0f / 3.0f, kBitrateKbits * 1000);
+        const int64_t frames = int64_t(seconds) * format.framerate / format.frameTime;
+        const int pieces = VCVideoConverter::automaticPieces(frames, format, Platform::RunBudget());
+        const QString gop = QString::number(LMFFMovieFileOutput::dvdGopSize(format));
+        for (int n = 0; n < titleCount; ++n)
+            for (int k = 0; k < pieces; ++k) {
+                const double start = double(seconds) * k / pieces;
+                const double end = double(seconds) * (k + 1) / pieces;
+                pieceRuns.push_back({ "-threads", "1", "-ss", QString::number(start), "-t",
+                    QString::number(end - start), "-i", clips[n], "-an", "-threads", "1",
+                    "-filter_threads", "1", "-target", "ntsc-dvd", "-aspect", "4:3", "-b:v", rate,
+                    "-g", gop, "-mbd", "rd", "-flags", "+cgop", "-sc_threshold", "1000000000", "-f",
+                    "mpeg2video", theirs + QStringLiteral("/piece%1-%2.m2v").arg(n).arg(k) });
+            }
+    }
     const auto freshFolder = [](const QString &path) {
         QDir(path).removeRecursively();
         QDir().mkpath(path);
@@ -216,6 +246,10 @@ int main(int argc, char **argv)
         freshFolder(theirs);
         return runFfmpegAtOnce(ffmpegRuns);
     };
+    const auto runPieces = [&] {
+        freshFolder(theirs);
+        return runFfmpegAtOnce(pieceRuns);
+    };
 
     std::printf("disc: %d titles of %d s 1280x720, 2 menu pages of %d s; jobs %s; %d cores\n",
         titleCount, seconds, menuSeconds,
@@ -224,7 +258,7 @@ int main(int argc, char **argv)
     double sumSequential = 0, sumParallel = 0, sumCpu = 0;
     double ourPeak = 0;
     for (int round = 0; round < rounds; ++round) {
-        Timing our, sequential, parallel;
+        Timing our, sequential, parallel, pieces;
         if (oursOnly) {
             our = timed(runOurs);
             ourPeak = std::max(ourPeak, peakMiB());
@@ -241,7 +275,11 @@ int main(int argc, char **argv)
             ourPeak = std::max(ourPeak, peakMiB());
             sequential = timed(runSequential);
             parallel = timed(runParallel);
+            if (floor)
+                pieces = timed(runPieces);
         } else {
+            if (floor)
+                pieces = timed(runPieces);
             parallel = timed(runParallel);
             sequential = timed(runSequential);
             our = timed(runOurs);
@@ -251,7 +289,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "makedvd-bench: %s\n", qPrintable(failure));
             return 1;
         }
-        if (sequential.wall < 0 || parallel.wall < 0) {
+        if (sequential.wall < 0 || parallel.wall < 0 || pieces.wall < 0) {
             std::fprintf(stderr, "makedvd-bench: ffmpeg failed\n");
             return 1;
         }
@@ -260,6 +298,10 @@ int main(int argc, char **argv)
         std::printf(
             "  ffmpeg sequence  wall %7.2f s  cpu %7.2f s\n", sequential.wall, sequential.cpu);
         std::printf("  ffmpeg at once   wall %7.2f s  cpu %7.2f s\n", parallel.wall, parallel.cpu);
+        if (floor)
+            std::printf("  floor (%zu pieces) wall %7.2f s  cpu %7.2f s  over at once %6.3f\n",
+                pieceRuns.size(), pieces.wall, pieces.cpu,
+                pieces.wall / std::max(parallel.wall, 1e-9));
         const double overSequential = our.wall / std::max(sequential.wall, 1e-9);
         const double overParallel = our.wall / std::max(parallel.wall, 1e-9);
         const double cpuOverParallel = our.cpu / std::max(parallel.cpu, 1e-9);

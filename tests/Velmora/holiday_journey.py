@@ -15,8 +15,9 @@ its menu) and ffprobe's reading of the streams. Saves build/holiday-*.png of the
 
 It prints the wall time of each step a person waits for (start-up, import, opening the video
 edit sheet, preview start, production) beside `ffmpeg -target ntsc-dvd` (and pal-dvd, the
-disc's own format) run on the same videos one after another. The figures are printed, not
-judged.
+disc's own format) run on the same videos one after another, and the floor of encoding
+alone: the disc's length of decoded frames encoded in one piece a core at once. The figures
+are printed, not judged.
 
     holiday_journey.py INSTALL_PREFIX BUILD_DIR DVD_NAV_WALK
 Inside the session bus it runs itself again with --inside.
@@ -520,6 +521,29 @@ def bench(videos, folder):
                     'sine=sample_rate=48000:duration=%d' % length, '-target', 'pal-dvd',
                     os.path.join(folder, 'all.mpg')], check=True, timeout=300)
     timed('ffmpeg -target pal-dvd, %d s' % length, started)
+    encoding_floor(length, folder)
+
+
+def encoding_floor(length, folder):
+    """What encoding alone of the disc's pictures takes at best: its length of frames, already
+    decoded, in one piece a core, each encoded at once by an ffmpeg run of one thread with the
+    rate-distortion decision production uses; no decoding, drawing, sound or authoring."""
+    cores = len(os.sched_getaffinity(0))
+    per = -(-length * 25 // cores)
+    frames = os.path.join(folder, 'piece.yuv')
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                    'testsrc2=size=720x576:rate=25', '-frames:v', str(per), '-f', 'rawvideo',
+                    '-pix_fmt', 'yuv420p', frames], check=True, timeout=300)
+    started = time.monotonic()
+    runs = [subprocess.Popen(['ffmpeg', '-v', 'error', '-y', '-f', 'rawvideo', '-pix_fmt',
+                              'yuv420p', '-s', '720x576', '-r', '25', '-i', frames,
+                              '-threads', '1', '-target', 'pal-dvd', '-mbd', 'rd',
+                              '-flags', '+cgop', '-sc_threshold', '1000000000', '-an',
+                              '-f', 'mpeg2video', os.path.join(folder, 'piece%d.m2v' % k)])
+            for k in range(cores)]
+    check(all(run.wait(timeout=300) == 0 for run in runs), 'the encoding floor ran')
+    timed('floor: %d s encoded in %d pieces' % (length, cores), started)
+    os.remove(frames)
 
 
 def inside(prefix, build, home, walker):
