@@ -114,6 +114,26 @@ QImage recycledPicture(const QSize &size)
     return picture;
 }
 
+bool samePicture(const CIImage &a, const CIImage &b, bool compareBytes)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const QRect rect = a.pixelRect();
+    if (a.extent() != b.extent() || rect != b.pixelRect() || a.outsideColor() != b.outsideColor())
+        return false;
+    // Images never change their buffers: the same rows are the same pixels.
+    if (rect.isEmpty()
+        || (a.row(rect.top()) == b.row(rect.top()) && a.row(rect.bottom()) == b.row(rect.bottom())))
+        return true;
+    if (!compareBytes)
+        return false;
+    const size_t bytes = size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), bytes) != 0)
+            return false;
+    return true;
+}
+
 bool isOpaqueRow(const uchar *row, int n)
 {
     // Whole pixels ANDed together: the alpha byte of the result is 255 only when every

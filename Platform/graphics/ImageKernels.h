@@ -51,6 +51,9 @@ void setAvx2(bool on); // on only where the processor has AVX2
 
 // Whether all n premultiplied RGBA pixels from row on have alpha 255.
 bool isOpaqueRow(const uchar *row, int n);
+// Whether two images are one picture: the same extent, buffer rectangle and outside colour,
+// and one buffer, or (compareBytes) equal bytes. Null images are the same as each other only.
+bool samePicture(const CIImage &a, const CIImage &b, bool compareBytes);
 
 // The pixels whose centres lie inside rect (a finite rectangle).
 QRect pixelRectOf(const QRectF &rect);

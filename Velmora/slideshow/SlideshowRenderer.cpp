@@ -18,11 +18,24 @@ Platform::CIImage SlideshowRenderer::snapshotCIImageAtTime(double time)
     setValueForInputKey(time, QStringLiteral("Time"));
     renderAtTime(0);
     const Platform::CIImage frame = snapshotCIImage();
-    return bBeSharpen() || frame.isNull() ? sharpenImageOn(frame) : frame;
+    if (frame.isNull())
+        return sharpenImageOn(frame); // logs it
+    const bool sharpen = bBeSharpen();
+    const double sharpness = dSharpeness();
+    if (sharpen == m_lastSharpened && (!sharpen || sharpness == m_lastSharpness)
+        && Platform::ImageKernels::samePicture(frame, m_lastDrawn, true))
+        return m_lastFrame;
+    m_lastDrawn = frame;
+    m_lastSharpened = sharpen;
+    m_lastSharpness = sharpness;
+    m_lastFrame = sharpen ? sharpenImageOn(frame) : frame;
+    return m_lastFrame;
 }
 
 void SlideshowRenderer::clear()
 {
     for (const char *key : { "Time", "BackgroundImage", "Images" })
         setValueForInputKey(QVariant(), QLatin1String(key));
+    m_lastDrawn = {};
+    m_lastFrame = {};
 }

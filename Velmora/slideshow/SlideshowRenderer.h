@@ -15,7 +15,16 @@ public:
 
     // The frame at template time (seconds), sharpened when bBeSharpen; null (logged) when
     // no frame comes out. Drawn on the calling thread alone (an ImageKernels::SerialScope).
+    // A frame drawn the same as the one before (a photo held) is that frame's image, so what
+    // is made of it later can be kept too. One thread at a time (the controller's lock).
     Platform::CIImage snapshotCIImageAtTime(double time);
     // Drops the inputs "Time", "BackgroundImage" and "Images".
     void clear();
+
+private:
+    // The last frame as drawn, and what was made of it with which sharpening.
+    Platform::CIImage m_lastDrawn;
+    Platform::CIImage m_lastFrame;
+    bool m_lastSharpened = false;
+    double m_lastSharpness = 0;
 };

@@ -85,6 +85,25 @@ bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CII
 std::optional<FramePtr> drawnPicture(
     LMFFImageColorspaceConverter &converter, PlayableFrame &decoded, LMCImagePool &pool)
 {
+    // A held photo draws the same image frame after frame (SlideshowRenderer): the picture
+    // made of it last on this thread is that picture again. The encoder only reads it.
+    struct Kept
+    {
+        Platform::CIImage content;
+        LMFFVideoFormat format;
+        FramePtr picture;
+    };
+    thread_local Kept kept;
+    auto *cached = dynamic_cast<ImageCachedMovieImage *>(&decoded);
+    const ImageCachedMovieImage::Content content
+        = cached ? cached->content() : ImageCachedMovieImage::Content();
+    const auto *image = std::get_if<Platform::CIImage>(&content);
+    const LMFFVideoFormat format = converter.outputFormat();
+    if (image && kept.picture && kept.format.width == format.width
+        && kept.format.height == format.height && kept.format.pix_fmt == format.pix_fmt
+        && Platform::ImageKernels::samePicture(*image, kept.content, false))
+        return kept.picture;
+
     std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
     const bool pooled = bool(bitmap);
     if (!pooled) {
@@ -98,7 +117,6 @@ std::optional<FramePtr> drawnPicture(
             return std::nullopt;
     }
     // A picture is written over black in one pass; anything else is drawn onto a black ground.
-    auto *cached = dynamic_cast<ImageCachedMovieImage *>(&decoded);
     bool drawn = cached && cached->drawToBitmapImageOverBlack(*bitmap);
     if (!drawn) {
         VCVideoConverter::drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }), *bitmap);
@@ -110,7 +128,12 @@ std::optional<FramePtr> drawnPicture(
         pool.appendFreeImageContext(bitmap);
     if (!drawn)
         return std::nullopt;
-    return converted ? takeOutput(converter) : nullptr;
+    FramePtr picture = converted ? takeOutput(converter) : nullptr;
+    if (image && picture)
+        kept = { *image, format, picture };
+    else
+        kept = {};
+    return picture;
 }
 
 // The decoded frame of the clip at movie time `time` to the stages (decodeAndSubmit).

@@ -535,3 +535,40 @@ TEST(CIImage, theBilinearAcrossPassGivesTheSameSumsOnEveryVectorWidth)
         EXPECT_EQ(wide, plain);
     }
 }
+
+// Kept frames stand in for new ones only when they are the same picture: anything that
+// changes what a render gives (extent, buffer place, outside colour, a byte) tells them apart.
+TEST(ImageKernels, samePictureTellsPicturesApartByWhatARenderShows)
+{
+    using Platform::ImageKernels::samePicture;
+    const CIImage picture = CIImage::fromQImage(pattern(24, 16));
+    const CIImage copy = CIImage::fromQImage(pattern(24, 16));
+    QImage changed = pattern(24, 16);
+    changed.setPixel(23, 15, qRgb(1, 2, 3)); // the last pixel of the last row compared
+    ASSERT_NE(changed, pattern(24, 16));
+    struct Case
+    {
+        const char *what;
+        CIImage a, b;
+        bool byBuffer, byBytes;
+    };
+    const std::vector<Case> cases = {
+        { "itself", picture, picture, true, true },
+        { "a copy of it", picture, CIImage(picture), true, true },
+        { "equal bytes elsewhere", picture, copy, false, true },
+        { "one byte changed", picture, CIImage::fromQImage(changed), false, false },
+        { "cropped", picture, picture.cropped(QRectF(0, 0, 20, 16)), false, false },
+        { "moved a pixel", picture, picture.translated(1, 0), false, false },
+        { "null and an image", CIImage(), picture, false, false },
+        { "two nulls", CIImage(), CIImage(), true, true },
+        { "one colour twice", CIImage::constantColor({ 1, 0, 0, 1 }),
+            CIImage::constantColor({ 1, 0, 0, 1 }), true, true },
+        { "two colours", CIImage::constantColor({ 1, 0, 0, 1 }),
+            CIImage::constantColor({ 0, 1, 0, 1 }), false, false },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(samePicture(c.a, c.b, false), c.byBuffer) << c.what;
+        EXPECT_EQ(samePicture(c.b, c.a, false), c.byBuffer) << c.what;
+        EXPECT_EQ(samePicture(c.a, c.b, true), c.byBytes) << c.what;
+    }
+}

@@ -8,6 +8,8 @@
 #include "slideshow/TolvaneRenderer.h"
 #include "support/SlideshowFixtures.h"
 
+#include <graphics/ImageKernels.h>
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -597,4 +599,48 @@ TEST(SlideshowRenderController, theIndexCompositionCountsTheShownPhotos)
         EXPECT_EQ(engine.photoCount(), size_t(c.count));
         EXPECT_EQ(engine.mtAryImageDics().size(), c.count);
     }
+}
+
+// While a photo is held its frames draw alike: each is the frame before it, image and all, so
+// what production makes of it is kept too. Every frame is still the one a renderer drawing
+// only it gives, held or not, and a change of sharpening draws again.
+TEST(SlideshowRenderController, aHeldPhotoGivesTheFrameBeforeItAsDrawnAfresh)
+{
+    const auto fresh = [](double t, double sharpness) {
+        Engine engine(shipped());
+        engine.setup(slideshowOf("Cube New.qtz", 2), small, 0);
+        engine.oSlideshowRenderer()->setDSharpeness(sharpness);
+        return SlideshowFixtures::pictureOf(engine.imageAtTime(t));
+    };
+    Engine engine(shipped());
+    engine.setup(slideshowOf("Cube New.qtz", 2), small, 0);
+    const double sharpness = engine.oSlideshowRenderer()->dSharpeness();
+    int kept = 0, drawn = 0;
+    Platform::CIImage last;
+    // Two photos of 5 s with a cube turn of 1.2 s between them, at 25 frames a second.
+    for (int n = 0; n < 250; n += 5) {
+        const double t = n / 25.0;
+        const Platform::CIImage frame = engine.imageAtTime(t);
+        ASSERT_FALSE(frame.isNull()) << t;
+        const bool same = Platform::ImageKernels::samePicture(frame, last, false);
+        (same ? kept : drawn) += 1;
+        if (same || n % 25 == 0)
+            EXPECT_EQ(SlideshowFixtures::largestDifference(
+                          SlideshowFixtures::pictureOf(frame), fresh(t, sharpness)),
+                0)
+                << t;
+        last = frame;
+    }
+    EXPECT_GT(kept, 20); // the holds
+    EXPECT_GT(drawn, 4); // the first frame, the turn, the next photo
+    // Sharpened otherwise, a held photo is drawn again, and not as it was.
+    engine.oSlideshowRenderer()->setDSharpeness(sharpness + 0.5);
+    const Platform::CIImage sharper = engine.imageAtTime(9.0);
+    EXPECT_FALSE(Platform::ImageKernels::samePicture(sharper, last, false));
+    EXPECT_GT(SlideshowFixtures::largestDifference(
+                  SlideshowFixtures::pictureOf(sharper), SlideshowFixtures::pictureOf(last)),
+        0);
+    EXPECT_EQ(SlideshowFixtures::largestDifference(
+                  SlideshowFixtures::pictureOf(sharper), fresh(9.0, sharpness + 0.5)),
+        0);
 }

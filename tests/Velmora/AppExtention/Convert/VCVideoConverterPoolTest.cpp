@@ -259,6 +259,62 @@ TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
     EXPECT_GT(uchar(pooled[20 * 64 + 5]), 40);
 }
 
+// The image a held photo gives again is converted once: its later frames are that picture.
+// An image of equal bytes elsewhere, or another one, is converted on its own; every
+// picture has the bytes of its own conversion.
+TEST(VCVideoConverterPool, ADrawnImageGivenAgainIsConvertedOnce)
+{
+    const auto pictureOf = [](QRgb colour) {
+        QImage picture(96, 64, QImage::Format_RGBA8888_Premultiplied);
+        picture.fill(colour);
+        return CIImage::fromQImage(picture);
+    };
+    const CIImage held = pictureOf(qRgb(200, 40, 40));
+    struct DrawnMovie : PlayableMovie
+    {
+        std::vector<CIImage> frames;
+        int64_t duration() const override { return 1000000; }
+        int64_t currentTime() const override { return 0; }
+        void setCurrentTime(int64_t) override { }
+        void play() override { }
+        void pause() override { }
+        bool isPlay() const override { return false; }
+        bool hasVideo() const override { return true; }
+        bool hasAudio() const override { return false; }
+        void decodeImageAtTime(int64_t time, FrameAction action, bool) override
+        {
+            action(ImageCachedMovieImage::imageWithContent(frames[size_t(time)], QSizeF(96, 64)));
+        }
+    } movie;
+    // Held twice, the same bytes in another buffer, another colour, held again.
+    movie.frames
+        = { held, held, held, pictureOf(qRgb(200, 40, 40)), pictureOf(qRgb(0, 90, 0)), held };
+    const LMFFVideoFormat format { 0, 64, 48 };
+    std::vector<VCConverterSteps::FramePtr> pictures(movie.frames.size());
+    {
+        VCConverterStages stages(1, 2, format);
+        const auto pool = std::make_shared<LMCImagePool>();
+        for (size_t n = 0; n < movie.frames.size(); ++n)
+            VCConverterSteps::decodeAndSubmit(stages, &movie, nullptr, int64_t(n), false, pool,
+                [&pictures, n](VCConverterSteps::FramePtr frame) -> VCConverterStages::WriteJob {
+                    return [&pictures, n, frame] { pictures[n] = frame; };
+                });
+        stages.finish();
+    }
+    for (const auto &picture : pictures)
+        ASSERT_TRUE(picture);
+    EXPECT_EQ(pictures[1].get(), pictures[0].get());
+    EXPECT_EQ(pictures[2].get(), pictures[0].get());
+    EXPECT_NE(pictures[3].get(), pictures[0].get());
+    EXPECT_NE(pictures[5].get(), pictures[0].get()); // another image came between
+    const auto luma = [](const VCConverterSteps::FramePtr &frame) {
+        return QByteArray(reinterpret_cast<const char *>(frame->data[0]), frame->linesize[0] * 48);
+    };
+    EXPECT_EQ(luma(pictures[3]), luma(pictures[0]));
+    EXPECT_EQ(luma(pictures[5]), luma(pictures[0]));
+    EXPECT_NE(luma(pictures[4]), luma(pictures[0]));
+}
+
 // ---- the pool
 
 TEST(VCVideoConverterPool, BitmapsAreFilledAndQueuedFirstInFirstOut)
