@@ -519,7 +519,9 @@ void CompositionCanvas::makeWritable(bool keep)
     if (m_pixels && m_pixels.use_count() == 1)
         return;
     const size_t bytes = size_t(m_size.width()) * size_t(m_size.height()) * 4;
-    auto fresh = std::make_shared_for_overwrite<uchar[]>(bytes);
+    // From the recycled buffers: a canvas whose last frame is still held (in the encoder's
+    // queue, kept by a renderer) takes a new one every frame.
+    auto fresh = ImageKernels::allocateBuffer(bytes);
     if (keep && m_pixels)
         std::memcpy(fresh.get(), m_pixels.get(), bytes);
     m_pixels = std::move(fresh);

@@ -41,6 +41,18 @@ QStringList CompositionProgram::outputKeys() const
     return {};
 }
 
+std::optional<CompositionProgram::FrameKey> CompositionProgram::frameKey(
+    double, const QVariantMap &) const
+{
+    return std::nullopt;
+}
+
+const QString &CompositionProgram::timeInput()
+{
+    static const QString key = QStringLiteral("Time");
+    return key;
+}
+
 std::shared_ptr<const CompositionProgram> CompositionProgram::make(
     const QString &name, const ValueMap &parameters, QString *error)
 {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 
@@ -44,6 +45,13 @@ public:
     // the outputs. Programs that give no picture leave the canvas alone.
     virtual void render(CompositionCanvas &canvas, double time, const QVariantMap &inputs,
         QVariantMap &outputs) const = 0;
+    // What the frame at the renderer time takes from the time and the "Time" input
+    // (timeInput): two frames with equal keys and the same other inputs draw the same canvas
+    // and outputs. Nothing (the default) when the program cannot tell; every such frame is
+    // drawn.
+    using FrameKey = std::vector<double>;
+    virtual std::optional<FrameKey> frameKey(double time, const QVariantMap &inputs) const;
+    static const QString &timeInput();
 
     // The program of that name with the parameters; null, with the reason in *error, for
     // an unknown name or parameters it cannot take.

@@ -132,6 +132,19 @@ FramedPicture PhotoSequenceProgram::picture(
     return picture;
 }
 
+std::optional<CompositionProgram::FrameKey> PhotoSequenceProgram::frameKey(
+    double, const QVariantMap &inputs) const
+{
+    const int count = int(inputs.value(kImages).toList().size());
+    if (count == 0)
+        return FrameKey {};
+    const PhotoTimeline::Moment now = m_timeline.at(numberInput(inputs, kTime), count);
+    const bool moving = m_motion == Motion::PanZoom;
+    const bool passing = now.next >= 0;
+    return FrameKey { double(now.photo), double(now.next), passing ? now.progress : 0.0,
+        moving ? now.photoMotion : 0.0, moving && passing ? now.nextMotion : 0.0 };
+}
+
 void PhotoSequenceProgram::render(
     CompositionCanvas &canvas, double, const QVariantMap &inputs, QVariantMap &) const
 {

@@ -22,6 +22,9 @@ public:
     QStringList inputKeys() const override;
     void render(CompositionCanvas &canvas, double time, const QVariantMap &inputs,
         QVariantMap &outputs) const override;
+    // The moment of the time line a frame shows, of what the drawing uses: a photo held
+    // without motion is one key from the end of one transition to the start of the next.
+    std::optional<FrameKey> frameKey(double time, const QVariantMap &inputs) const override;
 
 private:
     PhotoSequenceProgram(const ValueMap &parameters, PictureTransition::Kind transition);

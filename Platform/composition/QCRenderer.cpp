@@ -4,9 +4,49 @@
 #include "composition/CompositionCanvas.h"
 #include "composition/CompositionProgram.h"
 
+#include "graphics/ImageKernels.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace Platform {
+
+namespace {
+
+// Whether two input values are the same: pictures by their buffers, lists and dictionaries
+// entry by entry, anything else as QVariant compares it (types it cannot compare differ).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    const QMetaType type = a.metaType();
+    if (type == QMetaType::fromType<CIImage>())
+        return ImageKernels::samePicture(a.value<CIImage>(), b.value<CIImage>(), false);
+    if (type == QMetaType::fromType<QImage>())
+        return a.value<QImage>().cacheKey() == b.value<QImage>().cacheKey();
+    if (type == QMetaType::fromType<QVariantList>()) {
+        const QVariantList x = a.toList(), y = b.toList();
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), sameValue);
+    }
+    if (type == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        return x.keys() == y.keys()
+            && std::all_of(x.keyValueBegin(), x.keyValueEnd(),
+                [&y](const auto &entry) { return sameValue(entry.second, y.value(entry.first)); });
+    }
+    return a == b;
+}
+
+// The inputs but the time input the same.
+bool sameInputsBesidesTime(const QVariantMap &a, const QVariantMap &b)
+{
+    QVariantMap x = a, y = b;
+    x.remove(CompositionProgram::timeInput());
+    y.remove(CompositionProgram::timeInput());
+    return sameValue(QVariant(x), QVariant(y));
+}
+
+} // namespace
 
 QCRenderer::QCRenderer(std::shared_ptr<const QCComposition> composition, QSize size)
     : m_composition(std::move(composition))
@@ -64,8 +104,17 @@ bool QCRenderer::renderAtTime(double time, const QVariantMap &)
 {
     if (!m_composition)
         return false;
+    const CompositionProgram &program = m_composition->program();
+    // A frame like the last one (a photo held): the canvas and outputs already are it.
+    const std::optional<CompositionProgram::FrameKey> key = program.frameKey(time, m_inputs);
+    if (key && m_drawn && m_drawn->key == *key && sameInputsBesidesTime(m_drawn->inputs, m_inputs))
+        return true;
     m_outputs.clear();
-    m_composition->program().render(*m_canvas, time, m_inputs, m_outputs);
+    program.render(*m_canvas, time, m_inputs, m_outputs);
+    if (key)
+        m_drawn = Drawn { *key, m_inputs };
+    else
+        m_drawn.reset();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 
@@ -48,10 +49,12 @@ public:
     // The output of the last frame.
     QVariant valueForOutputKey(const QString &key) const;
 
-    // Draws a frame at the renderer time (seconds); arguments are not used.
+    // Draws a frame at the renderer time (seconds); arguments are not used. A frame the
+    // program's frame key says is the last one, of the same inputs, is not drawn again.
     virtual bool renderAtTime(double time, const QVariantMap &arguments = {});
-    // The last frame: shares its pixels (the next frame draws into a new buffer). Null
-    // before the first frame, and for compositions that draw no picture.
+    // The last frame: shares its pixels (a frame drawn after it goes to a new buffer; one
+    // not drawn again is the same picture). Null before the first frame, and for
+    // compositions that draw no picture.
     CIImage snapshotCIImage();
     // The last frame as a Format_RGBA8888_Premultiplied copy, top row first.
     QImage snapshotImage() const;
@@ -65,6 +68,13 @@ private:
     QVariantMap m_inputs;
     QVariantMap m_outputs;
     std::unique_ptr<CompositionCanvas> m_canvas;
+    // What the canvas shows, when its program could tell.
+    struct Drawn
+    {
+        std::vector<double> key;
+        QVariantMap inputs;
+    };
+    std::optional<Drawn> m_drawn;
 };
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 #include <composition/CompositionProgram.h>
 #include <composition/QCComposition.h>
 #include <composition/QCRenderer.h>
+#include <graphics/ImageKernels.h>
 
 #include <QImage>
 #include <QVariantList>
@@ -122,6 +123,63 @@ TEST(QCRenderer, inputsAreTheCompositionsAndAFrameIsAPureFunctionOfThem)
     EXPECT_EQ(kept.render(QRectF(0, 0, 64, 48)), first);
     EXPECT_TRUE(renderer.setValueForInputKey(QVariant(), "Image2"));
     EXPECT_FALSE(renderer.valueForInputKey("Image2").isValid());
+}
+
+// A photo held without motion is drawn once: the later frames of the hold are that canvas
+// (one buffer). Every frame is the one a renderer drawing only it gives, and new inputs draw
+// again.
+TEST(QCRenderer, aHeldPhotoIsDrawnOnceAndEachFrameIsAsDrawnAlone)
+{
+    const auto photos = [](int first) {
+        QVariantList images;
+        for (int i = 0; i < 2; ++i)
+            images << QVariantMap { { "Image", picture(40 + 8 * (first + i), 30) } };
+        return images;
+    };
+    struct Case
+    {
+        const char *motion;
+        bool held; // some frames are the frame before
+    };
+    for (const Case c : { Case { "None", true }, Case { "PanZoom", false } }) {
+        SCOPED_TRACE(c.motion);
+        const auto composition = QCComposition::compositionWithData(compositionData("PhotoSequence",
+            QStringLiteral("<key>Transition</key><string>Dissolve</string>"
+                           "<key>PhotoDuration</key><real>2</real>"
+                           "<key>TransitionDuration</key><real>0.5</real>"
+                           "<key>Motion</key><string>%1</string>")
+                .arg(c.motion)));
+        ASSERT_TRUE(composition);
+        const auto alone = [&](double t, const QVariantList &images) {
+            QCRenderer fresh(composition, QSize(64, 48));
+            fresh.setValueForInputKey(images, "Images");
+            fresh.setValueForInputKey(t, "Time");
+            fresh.renderAtTime(0);
+            return fresh.snapshotImage();
+        };
+        QCRenderer renderer(composition, QSize(64, 48));
+        renderer.setValueForInputKey(photos(0), "Images");
+        int kept = 0;
+        CIImage last;
+        for (int n = 0; n < 40; ++n) {
+            const double t = n / 10.0;
+            renderer.setValueForInputKey(t, "Time");
+            ASSERT_TRUE(renderer.renderAtTime(0));
+            const CIImage frame = renderer.snapshotCIImage();
+            kept += Platform::ImageKernels::samePicture(frame, last, false) ? 1 : 0;
+            EXPECT_EQ(renderer.snapshotImage(), alone(t, photos(0))) << t;
+            last = frame;
+        }
+        if (c.held)
+            EXPECT_GT(kept, 20);
+        else
+            EXPECT_EQ(kept, 0);
+        // Other photos at a held time: drawn again.
+        renderer.setValueForInputKey(photos(1), "Images");
+        ASSERT_TRUE(renderer.renderAtTime(0));
+        EXPECT_FALSE(Platform::ImageKernels::samePicture(renderer.snapshotCIImage(), last, false));
+        EXPECT_EQ(renderer.snapshotImage(), alone(3.9, photos(1)));
+    }
 }
 
 TEST(QCRenderer, theIndexProgramNamesThePhotosOfTheNextSeconds)
