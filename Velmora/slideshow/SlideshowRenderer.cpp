@@ -23,7 +23,7 @@ Platform::CIImage SlideshowRenderer::snapshotCIImageAtTime(double time)
     const bool sharpen = bBeSharpen();
     const double sharpness = dSharpeness();
     if (sharpen == m_lastSharpened && (!sharpen || sharpness == m_lastSharpness)
-        && Platform::ImageKernels::samePicture(frame, m_lastDrawn, true))
+        && Platform::ImageKernels::samePicture(frame, m_lastDrawn, false))
         return m_lastFrame;
     m_lastDrawn = frame;
     m_lastSharpened = sharpen;

@@ -15,8 +15,9 @@ public:
 
     // The frame at template time (seconds), sharpened when bBeSharpen; null (logged) when
     // no frame comes out. Drawn on the calling thread alone (an ImageKernels::SerialScope).
-    // A frame drawn the same as the one before (a photo held) is that frame's image, so what
-    // is made of it later can be kept too. One thread at a time (the controller's lock).
+    // A frame the renderer did not draw again (a photo held) is the frame before, sharpened
+    // once, so what is made of it later can be kept too. One thread at a time (the
+    // controller's lock).
     Platform::CIImage snapshotCIImageAtTime(double time);
     // Drops the inputs "Time", "BackgroundImage" and "Images".
     void clear();
