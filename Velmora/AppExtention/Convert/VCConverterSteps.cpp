@@ -108,7 +108,6 @@ std::optional<FramePtr> drawnPicture(
     const bool pooled = bool(bitmap);
     if (!pooled) {
         thread_local std::shared_ptr<LMBitmapImage> own;
-        const LMFFVideoFormat format = converter.outputFormat();
         const QSizeF size(format.width, format.height);
         if (!own || own->drawRect().size() != size)
             own = LMBitmapImage::imageWithSize(size);

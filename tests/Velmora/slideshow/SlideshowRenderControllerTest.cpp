@@ -624,11 +624,12 @@ TEST(SlideshowRenderController, aHeldPhotoGivesTheFrameBeforeItAsDrawnAfresh)
         ASSERT_FALSE(frame.isNull()) << t;
         const bool same = Platform::ImageKernels::samePicture(frame, last, false);
         (same ? kept : drawn) += 1;
-        if (same || n % 25 == 0)
+        if (same || n % 25 == 0) {
             EXPECT_EQ(SlideshowFixtures::largestDifference(
                           SlideshowFixtures::pictureOf(frame), fresh(t, sharpness)),
                 0)
                 << t;
+        }
         last = frame;
     }
     EXPECT_GT(kept, 20); // the holds

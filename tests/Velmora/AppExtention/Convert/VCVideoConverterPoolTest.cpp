@@ -27,6 +27,7 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -192,33 +193,44 @@ TEST(VCVideoConverterDrawing, DrawImageStretchesThePictureOverTheWholeBitmap)
     }
 }
 
+namespace {
+
+// A movie of 96 x 64 frames that draw themselves (a menu page, a slideshow): frameAt(time)'s
+// picture.
+struct DrawnMovie : PlayableMovie
+{
+    std::function<CIImage(int64_t)> frameAt;
+    int64_t duration() const override { return 1000000; }
+    int64_t currentTime() const override { return 0; }
+    void setCurrentTime(int64_t) override { }
+    void play() override { }
+    void pause() override { }
+    bool isPlay() const override { return false; }
+    bool hasVideo() const override { return true; }
+    bool hasAudio() const override { return false; }
+    void decodeImageAtTime(int64_t time, FrameAction action, bool) override
+    {
+        action(ImageCachedMovieImage::imageWithContent(frameAt(time), QSizeF(96, 64)));
+    }
+};
+
+} // namespace
+
 // A frame that draws itself (a menu page, a slideshow) is drawn over black into a bitmap of
 // the pool, or of the picture thread when the pool has none free (the pieces of a title share
 // one): the encoder gets the same bytes either way.
 TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
 {
     // Half-transparent red on the left, nothing on the right: the black ground shows.
-    struct DrawnMovie : PlayableMovie
-    {
-        int64_t duration() const override { return 1000000; }
-        int64_t currentTime() const override { return 0; }
-        void setCurrentTime(int64_t) override { }
-        void play() override { }
-        void pause() override { }
-        bool isPlay() const override { return false; }
-        bool hasVideo() const override { return true; }
-        bool hasAudio() const override { return false; }
-        void decodeImageAtTime(int64_t, FrameAction action, bool) override
-        {
-            QImage picture(96, 64, QImage::Format_RGBA8888_Premultiplied);
-            picture.fill(Qt::transparent);
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 40; ++x)
-                    picture.setPixel(x, y, qRgba(128, 0, 0, 128));
-            action(ImageCachedMovieImage::imageWithContent(
-                CIImage::fromQImage(picture), QSizeF(96, 64)));
-        }
-    } movie;
+    DrawnMovie movie;
+    movie.frameAt = [](int64_t) {
+        QImage picture(96, 64, QImage::Format_RGBA8888_Premultiplied);
+        picture.fill(Qt::transparent);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 40; ++x)
+                picture.setPixel(x, y, qRgba(128, 0, 0, 128));
+        return CIImage::fromQImage(picture);
+    };
     const LMFFVideoFormat format { 0, 64, 48 }; // yuv420p, scaled down on the way
     const auto bytesOf = [](const AVFrame &frame) {
         QByteArray bytes;
@@ -270,31 +282,17 @@ TEST(VCVideoConverterPool, ADrawnImageGivenAgainIsConvertedOnce)
         return CIImage::fromQImage(picture);
     };
     const CIImage held = pictureOf(qRgb(200, 40, 40));
-    struct DrawnMovie : PlayableMovie
-    {
-        std::vector<CIImage> frames;
-        int64_t duration() const override { return 1000000; }
-        int64_t currentTime() const override { return 0; }
-        void setCurrentTime(int64_t) override { }
-        void play() override { }
-        void pause() override { }
-        bool isPlay() const override { return false; }
-        bool hasVideo() const override { return true; }
-        bool hasAudio() const override { return false; }
-        void decodeImageAtTime(int64_t time, FrameAction action, bool) override
-        {
-            action(ImageCachedMovieImage::imageWithContent(frames[size_t(time)], QSizeF(96, 64)));
-        }
-    } movie;
+    DrawnMovie movie;
+    std::vector<CIImage> frames;
+    movie.frameAt = [&frames](int64_t time) { return frames[size_t(time)]; };
     // Held twice, the same bytes in another buffer, another colour, held again.
-    movie.frames
-        = { held, held, held, pictureOf(qRgb(200, 40, 40)), pictureOf(qRgb(0, 90, 0)), held };
+    frames = { held, held, held, pictureOf(qRgb(200, 40, 40)), pictureOf(qRgb(0, 90, 0)), held };
     const LMFFVideoFormat format { 0, 64, 48 };
-    std::vector<VCConverterSteps::FramePtr> pictures(movie.frames.size());
+    std::vector<VCConverterSteps::FramePtr> pictures(frames.size());
     {
         VCConverterStages stages(1, 2, format);
         const auto pool = std::make_shared<LMCImagePool>();
-        for (size_t n = 0; n < movie.frames.size(); ++n)
+        for (size_t n = 0; n < frames.size(); ++n)
             VCConverterSteps::decodeAndSubmit(stages, &movie, nullptr, int64_t(n), false, pool,
                 [&pictures, n](VCConverterSteps::FramePtr frame) -> VCConverterStages::WriteJob {
                     return [&pictures, n, frame] { pictures[n] = frame; };
