@@ -6,7 +6,6 @@ namespace Platform {
 
 namespace {
 
-const QString kTime = QStringLiteral("Time");
 const QString kCount = QStringLiteral("Count");
 const QString kIndexs = QStringLiteral("Indexs");
 
@@ -29,7 +28,7 @@ std::shared_ptr<const CompositionProgram> PhotoIndexProgram::make(
 
 QStringList PhotoIndexProgram::inputKeys() const
 {
-    return { kTime, kCount };
+    return { timeInput(), kCount };
 }
 
 QStringList PhotoIndexProgram::outputKeys() const
@@ -41,7 +40,7 @@ void PhotoIndexProgram::render(
     CompositionCanvas &, double, const QVariantMap &inputs, QVariantMap &outputs) const
 {
     const int count = int(std::clamp(numberInput(inputs, kCount), 0.0, maxCount));
-    const double time = numberInput(inputs, kTime);
+    const double time = numberInput(inputs, timeInput());
     QVariantMap indexes;
     const auto [first, last] = m_timeline.shownBetween(time, time + m_lookahead, count);
     for (int i = first; i >= 0 && i <= last; ++i)

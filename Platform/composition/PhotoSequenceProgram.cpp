@@ -9,7 +9,6 @@ namespace Platform {
 
 namespace {
 
-const QString kTime = QStringLiteral("Time");
 const QString kImages = QStringLiteral("Images");
 const QString kBackground = QStringLiteral("BackgroundImage");
 const QString kImage = QStringLiteral("Image");
@@ -95,7 +94,7 @@ std::shared_ptr<const CompositionProgram> PhotoSequenceProgram::make(
 
 QStringList PhotoSequenceProgram::inputKeys() const
 {
-    return { kTime, kImages, kBackground };
+    return { timeInput(), kImages, kBackground };
 }
 
 FramedPicture PhotoSequenceProgram::picture(
@@ -138,7 +137,7 @@ std::optional<CompositionProgram::FrameKey> PhotoSequenceProgram::frameKey(
     const int count = int(inputs.value(kImages).toList().size());
     if (count == 0)
         return FrameKey {};
-    const PhotoTimeline::Moment now = m_timeline.at(numberInput(inputs, kTime), count);
+    const PhotoTimeline::Moment now = m_timeline.at(numberInput(inputs, timeInput()), count);
     const bool moving = m_motion == Motion::PanZoom;
     const bool passing = now.next >= 0;
     return FrameKey { double(now.photo), double(now.next), passing ? now.progress : 0.0,
@@ -154,7 +153,7 @@ void PhotoSequenceProgram::render(
     const int count = int(images.size());
     if (count == 0)
         return;
-    const PhotoTimeline::Moment now = m_timeline.at(numberInput(inputs, kTime), count);
+    const PhotoTimeline::Moment now = m_timeline.at(numberInput(inputs, timeInput()), count);
     const FramedPicture shown = picture(canvas, images, now.photo, now.photoMotion);
     if (now.next < 0) {
         PictureTransition::drawPicture(canvas, shown);
