@@ -34,6 +34,8 @@ struct LMFFVideoFormat
         = 0; // stored pixel-format number (LMPixelFormat.h), mapped at the FFmpeg boundary
     int32_t width = 0; // pixels
     int32_t height = 0; // pixels
+
+    friend bool operator==(const LMFFVideoFormat &, const LMFFVideoFormat &) = default;
 };
 
 // What the file writer encodes. A default-constructed record holds the defaults.

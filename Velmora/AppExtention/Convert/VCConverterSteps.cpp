@@ -99,8 +99,7 @@ std::optional<FramePtr> drawnPicture(
         = cached ? cached->content() : ImageCachedMovieImage::Content();
     const auto *image = std::get_if<Platform::CIImage>(&content);
     const LMFFVideoFormat format = converter.outputFormat();
-    if (image && kept.picture && kept.format.width == format.width
-        && kept.format.height == format.height && kept.format.pix_fmt == format.pix_fmt
+    if (image && kept.picture && kept.format == format
         && Platform::ImageKernels::samePicture(*image, kept.content, false))
         return kept.picture;
 
