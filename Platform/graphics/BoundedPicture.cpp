@@ -7,6 +7,40 @@
 
 namespace Platform {
 
+namespace {
+
+int64_t pixelsOf(const QSize &size)
+{
+    return int64_t(size.width()) * size.height();
+}
+
+// The size a picture of upright pixels is shown at within maxSize: fitted, never enlarged.
+QSize shownSize(const QSize &upright, const QSize &maxSize)
+{
+    if (!maxSize.isValid() || maxSize.isEmpty()
+        || (upright.width() <= maxSize.width() && upright.height() <= maxSize.height()))
+        return upright;
+    return upright.scaled(maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+int64_t BoundedPicture::decodedPixels(
+    const QByteArray &format, const QSize &source, const QSize &target)
+{
+    // libjpeg decodes at 1/2, 1/4 or 1/8 of the size; Qt picks the smallest of them that is
+    // still no smaller than the target, then scales the rest of the way.
+    if (format == "jpeg" && target.width() < source.width() && target.height() < source.height()) {
+        for (const int denominator : { 8, 4, 2 }) {
+            const QSize reduced((source.width() + denominator - 1) / denominator,
+                (source.height() + denominator - 1) / denominator);
+            if (reduced.width() >= target.width() && reduced.height() >= target.height())
+                return pixelsOf(reduced);
+        }
+    }
+    return pixelsOf(source);
+}
+
 QImage BoundedPicture::decode(const QByteArray &bytes, const QSize &maxSize, QString *error)
 {
     const auto refuse = [error](const QString &why) {
@@ -20,21 +54,29 @@ QImage BoundedPicture::decode(const QByteArray &bytes, const QSize &maxSize, QSt
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
         return refuse(QStringLiteral("the picture's size cannot be read"));
-    if (int64_t(size.width()) * size.height() > maxSourcePixels)
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize shown = shownSize(upright, maxSize);
+    const QSize target = turned ? shown.transposed() : shown;
+    const int64_t decoded = decodedPixels(reader.format(), stored, target);
+    const bool reduced = decoded < pixelsOf(stored);
+    if ((reduced && pixelsOf(stored) > maxReducedSourcePixels) || decoded > maxDecodedPixels)
         return refuse(QStringLiteral("the picture is %1 by %2 pixels, more than %3 million")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(maxSourcePixels / 1000000));
+                          .arg(stored.width())
+                          .arg(stored.height())
+                          .arg((reduced ? maxReducedSourcePixels : maxDecodedPixels) / 1000000));
+    if (target != stored)
+        reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull())
         return refuse(
             QStringLiteral("the picture cannot be decoded: %1").arg(reader.errorString()));
-    if (maxSize.isValid() && !maxSize.isEmpty()
-        && (image.width() > maxSize.width() || image.height() > maxSize.height()))
-        image = image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != shown)
+        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (error)
         error->clear();
     return image;

@@ -247,6 +247,28 @@ QString inputFixture(const QString &name, const QByteArray &bytes)
     return path;
 }
 
+QString cameraPhoto(int width, int height, int orientation)
+{
+    const QString plain = mediaFixture(QStringLiteral("camera-%1x%2.jpg").arg(width).arg(height),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=%1x%2:rate=1").arg(width).arg(height),
+            QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"),
+            QStringLiteral("3") });
+    const QByteArray jpeg = readFile(plain);
+    if (jpeg.size() < 2)
+        return {};
+    // APP1 "Exif": a big-endian TIFF header and one IFD holding the orientation (0x0112).
+    QByteArray exif = QByteArray::fromHex("ffe10022457869660000"
+                                          "4d4d002a00000008"
+                                          "0001"
+                                          "011200030000000100000000"
+                                          "00000000");
+    exif[10 + 8 + 2 + 9] = char(orientation);
+    return inputFixture(
+        QStringLiteral("camera-%1x%2-orientation%3.jpg").arg(width).arg(height).arg(orientation),
+        jpeg.left(2) + exif + jpeg.mid(2));
+}
+
 bool publishFixture(const QString &partial, const QString &path)
 {
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData())

@@ -132,6 +132,11 @@ bool publishFixture(const QString &partial, const QString &path);
 // (16-bit PCM), "mp3" (libmp3lame: encoder delay and padding) or "m4a" (AAC: priming);
 // an empty string for another extension.
 QString sineMusic(int seconds, const QString &extension);
+// A camera's JPEG of width x height pixels made once by ffmpeg (a test pattern at the
+// quality cameras write), with an EXIF orientation tag (1: upright, 6: turned a quarter
+// clockwise, as a phone held upright writes it) inserted after its start marker; the path,
+// or an empty string when ffmpeg failed.
+QString cameraPhoto(int width, int height, int orientation);
 // The file's sound as ffmpeg decodes it: 16-bit PCM, 48 kHz stereo; empty on failure.
 QByteArray decodedPcm(const QString &path);
 // A file the tests write themselves into <build>/fixtures/<name> (subtitles, chapter lists,

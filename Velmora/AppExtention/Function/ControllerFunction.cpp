@@ -150,7 +150,7 @@ QImage ControllerFunction::getNSImageFromPath(const QString &path)
     // The first image of an animated file, its size checked from the header first.
     const QImage first = Platform::BoundedPicture::decodeFile(path, DVDMenu::maxPictureSize, &why);
     if (first.isNull()) {
-        qCInfo(lcVelmora).noquote() << "button picture not read:" << why;
+        qCInfo(lcVelmora).noquote() << "picture not read:" << why;
         return {};
     }
     return reencodedAsPNG(first);

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTransform>
+
+#include <cstdlib>
 
 using Platform::BoundedPicture;
 
@@ -68,6 +71,59 @@ TEST(BoundedPicture, HeaderSizeDecidesBeforeDecoding)
     EXPECT_EQ(BoundedPicture::decode(pngOf(filled(900, 10)), QSize()).size(), QSize(900, 10));
 }
 
+// Cameras' pictures are larger than any page shows: they are decoded reduced (a JPEG at a
+// fraction of its size, a PNG whole within the cap), turned upright by their EXIF
+// orientation, and fitted to the size asked for, in bounded time and memory.
+TEST(BoundedPicture, CameraPicturesAreDecodedReducedAndUpright)
+{
+    const QString png24 = TestSupport::mediaFixture(QStringLiteral("camera-6000x4000.png"),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=6000x4000:rate=1"), QStringLiteral("-frames:v"),
+            QStringLiteral("1") });
+    const struct
+    {
+        const char *name;
+        QString path;
+        QSize size;
+    } cases[] = {
+        { "24 MP JPEG", TestSupport::cameraPhoto(6000, 4000, 1), QSize(2048, 1365) },
+        { "24 MP JPEG held upright", TestSupport::cameraPhoto(6000, 4000, 6), QSize(1365, 2048) },
+        { "48 MP JPEG held upright", TestSupport::cameraPhoto(8000, 6000, 6), QSize(1536, 2048) },
+        { "24 MP PNG", png24, QSize(2048, 1365) },
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.path.isEmpty()) << c.name;
+        QString error = QStringLiteral("stale");
+        QImage image;
+        const TestSupport::Cost cost = TestSupport::costOf(
+            [&] { image = BoundedPicture::decodeFile(c.path, QSize(2048, 2048), &error); });
+        EXPECT_EQ(image.size(), c.size) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+        EXPECT_LT(cost.seconds, 2.0) << c.name;
+        EXPECT_LT(cost.peakBytes, int64_t(256) * 1024 * 1024) << c.name;
+    }
+    // The orientation turns the pixels too: turned back, the photo held upright shows the
+    // same picture as the one taken level.
+    const QImage turned
+        = BoundedPicture::decodeFile(TestSupport::cameraPhoto(6000, 4000, 6), QSize(600, 600));
+    const QImage level
+        = BoundedPicture::decodeFile(TestSupport::cameraPhoto(6000, 4000, 1), QSize(600, 600));
+    ASSERT_EQ(turned.size(), QSize(400, 600));
+    ASSERT_EQ(level.size(), QSize(600, 400));
+    const QImage back = turned.transformed(QTransform().rotate(-90));
+    ASSERT_EQ(back.size(), level.size());
+    int far = 0;
+    for (int y = 20; y < 400; y += 60)
+        for (int x = 20; x < 600; x += 60) {
+            const QColor a = back.pixelColor(x, y);
+            const QColor b = level.pixelColor(x, y);
+            far += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                    + std::abs(a.blue() - b.blue())
+                > 60;
+        }
+    EXPECT_LE(far, 3);
+}
+
 TEST(HostileInput, PictureBombsAreRefusedFromTheirHeader)
 {
     // 126 KB of PNG that decode to 124 MiB.
@@ -84,7 +140,7 @@ TEST(HostileInput, PictureBombsAreRefusedFromTheirHeader)
                              : BoundedPicture::decode(bytes, QSize(2048, 2048), &error);
         });
         EXPECT_TRUE(image.isNull());
-        EXPECT_TRUE(error.contains("the picture is 5800 by 5600 pixels, more than 16 million"))
+        EXPECT_TRUE(error.contains("the picture is 5800 by 5600 pixels, more than 25 million"))
             << error.toStdString();
         EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
         EXPECT_LT(cost.peakBytes, int64_t(16) * 1024 * 1024);

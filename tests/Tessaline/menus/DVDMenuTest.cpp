@@ -678,7 +678,7 @@ TEST(HostileInput, MenuPicturesAreBoundedBeforeTheyAreDecoded)
     });
     EXPECT_LT(cost.seconds, 3 * TestSupport::kHostileInputSeconds);
     EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
-    EXPECT_TRUE(log.lines().join('\n').contains("more than 16 million"))
+    EXPECT_TRUE(log.lines().join('\n').contains("more than 25 million"))
         << qPrintable(log.lines().join('\n'));
 
     // Larger than a canvas: scaled down, proportions kept.
