@@ -48,6 +48,10 @@ public:
     // The system hands a project package over: asks first when the open project is edited,
     // then reads it on this thread. Returns true.
     bool applicationOpenFile(const QString &path);
+    // A later start of the program handed a package over while this one runs: the window
+    // comes to the front, the save-changes question is asked when the project is edited,
+    // and the package is read off the GUI thread behind the open sheet.
+    void openPackageFromAnotherStart(const QString &path);
 
     std::shared_ptr<MainWindowController> mainController() const { return m_mainController; }
     bool isExistedProject() const { return m_isExistedProject; }
@@ -149,6 +153,7 @@ private:
     QString m_photoFolder;
     QString m_existedProjectPath;
     QString m_openFileAfterSave; // a handed-over package waiting for the save
+    QString m_startOpenAfterSave; // a later start's package waiting for the save
     bool m_isExistedProject = false;
     bool m_closeWindowAfterSave = false;
     bool m_openNewAfterSave = false;

@@ -62,6 +62,33 @@ bool AppDelegate::applicationOpenFile(const QString &path)
     return true;
 }
 
+void AppDelegate::openPackageFromAnotherStart(const QString &path)
+{
+    if (m_mainController) {
+        m_mainController->showNormal();
+        m_mainController->raise();
+        m_mainController->activateWindow();
+    }
+    if (m_documentBusy) {
+        showAlert(QStringLiteral("“%1” was not opened.").arg(QFileInfo(path).fileName()),
+            QStringLiteral("Velmora is busy with the open project. Open it again when "
+                           "the project is saved or opened."));
+        return;
+    }
+    closePreviewWindow();
+    if (!ControllerFunction::appDelegate().isDocumentEdited() || !m_mainController) {
+        startOpen(path);
+        return;
+    }
+    MainWindowController::alertSavePanelWithAction(
+        m_mainController.get(),
+        [this, path] {
+            m_startOpenAfterSave = path;
+            saveProjectAction();
+        },
+        [this, path] { startOpen(path); }, {});
+}
+
 void AppDelegate::openHandedOverPackage(const QString &path)
 {
     if (m_documentBusy)
@@ -278,6 +305,8 @@ void AppDelegate::doSomethingAfterSave()
         const QString path = std::exchange(m_openFileAfterSave, QString());
         openHandedOverPackage(path);
     }
+    if (!m_startOpenAfterSave.isEmpty())
+        startOpen(std::exchange(m_startOpenAfterSave, QString()));
 }
 
 void AppDelegate::dropFollowUps()
@@ -286,6 +315,7 @@ void AppDelegate::dropFollowUps()
     m_openNewAfterSave = false;
     m_openExistAfterSave = false;
     m_openFileAfterSave.clear();
+    m_startOpenAfterSave.clear();
 }
 
 void AppDelegate::startOpen(const QString &path)

@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "AppTheme/DarkThemeStyle.h"
 #include "FileLogger.h"
+#include "InstanceHandOver.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,14 +19,21 @@ int main(int argc, char **argv)
     FileLogger::share().installMessageHandler();
     DarkThemeStyle::install(app);
 
+    const QStringList arguments = QApplication::arguments();
     AppDelegate delegate;
     if (!delegate.lockInstance()) {
+        // A package given to a later start opens in the running instance.
+        if (arguments.size() > 1 && InstanceHandOver::handOver(arguments.at(1)))
+            return 0;
         QMessageBox::information(
             nullptr, QStringLiteral("Velmora"), QStringLiteral("Velmora is already running."));
         return 0;
     }
+    InstanceHandOver handOver;
+    QObject::connect(&handOver, &InstanceHandOver::packageHandedOver, &delegate,
+        &AppDelegate::openPackageFromAnotherStart);
+    handOver.listen();
     delegate.applicationWillFinishLaunching();
-    const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1)
         delegate.applicationOpenFile(arguments.at(1));
     delegate.applicationDidFinishLaunching();

@@ -8,7 +8,8 @@ and checks: the window "Untitled", 720 high, the tabs "source" and "menu", the d
 application menu ends the program and writes a user.config that plistutil reads. Saves a
 screenshot of the main window into the build folder.
 
-Then it hands the program a package (the program's first argument) of one ffmpeg-made
+A later start given a package (the desktop's "open with") hands it to the running program,
+which opens it, and ends. Then it hands the program a package (the program's first argument) of one ffmpeg-made
 clip whose copy is missing from the package: the window takes the package's name, the alert
 lists the clip used from where it was imported, and the window is marked edited. Asked to
 close by the window manager's message, the window shows the save-changes question, and
@@ -281,9 +282,21 @@ def inside(prefix, build, home, maker):
         subprocess.run(['import', '-window', 'root', shot], timeout=60)
         check(os.path.exists(shot), 'screenshot saved to ' + shot)
 
+        # A package given to a later start (a desktop's "open with") opens in this one.
+        package, clip = make_package(home, maker)
+        later = subprocess.run([velmora, package], env=os.environ, timeout=30)
+        check(later.returncode == 0, 'the later start hands the package over and ends')
+        alert = eventually(lambda: find_in_windows(
+            pyatspi, 'alert', 'Some files of \u201cJourney.velmora\u201d are missing.'))
+        check(alert, 'the running program opens the handed-over package')
+        check(press(pyatspi, 'OK'), 'the alert is answered')
+        check(eventually(lambda: frame_named(pyatspi, 'Journey*')),
+              'the running window takes the package\'s name "Journey"')
+
         quit_item = eventually(lambda: find(application(pyatspi), 'menu item', 'Quit Velmora'), 20)
         check(quit_item, 'the "Quit Velmora" menu item')
         quit_item.queryAction().doAction(0)
+        check(press(pyatspi, "Don't Save"), 'Quit asks about the opened project; "Don\'t Save"')
         check(eventually(lambda: program.poll() is not None, 30), 'Quit ends the program')
         config = os.path.join(home, 'data', 'Velmora', 'user.config')
         xml = subprocess.run(['plistutil', '-i', config, '-f', 'xml'], capture_output=True,
@@ -291,7 +304,6 @@ def inside(prefix, build, home, maker):
         check(xml.returncode == 0 and '<key>version</key>' in xml.stdout
               and '<key>defaultFormat</key>' in xml.stdout, 'plistutil reads user.config')
 
-        package, clip = make_package(home, maker)
         program = subprocess.Popen([velmora, package], env=os.environ)
         alert = eventually(lambda: find_in_windows(
             pyatspi, 'alert', 'Some files of \u201cJourney.velmora\u201d are missing.'))
