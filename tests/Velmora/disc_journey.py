@@ -257,6 +257,10 @@ def make_through_sheet(pyatspi, window, kind, folder, disc_name, build, tag, sta
     check(sorted(os.listdir(folder)) == [output_name],
           'the chosen folder holds the output alone (%s)' % os.listdir(folder))
     shot(build, tag + '-done.png', check)
+    revealed = os.path.join(os.environ['HOME'], 'revealed.txt')
+    check(eventually(lambda: os.path.exists(revealed) and any(
+        line.rstrip('/') == 'file://' + folder.rstrip('/') for line in open(revealed).read().split())),
+        'the desktop was asked to show the output\'s folder')
     no_thanks = find(rating(), 'push button', 'No, Thanks')
     check(no_thanks, 'the rating prompt\'s "No, Thanks"')
     click(pyatspi, no_thanks)

@@ -93,6 +93,14 @@ def outside(prefix, build, *extra, script=__file__):
                    XDG_RUNTIME_DIR=home + '/run', DISPLAY=display, QT_QPA_PLATFORM='xcb',
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1', SDL_AUDIODRIVER='dummy')
         os.makedirs(env['XDG_RUNTIME_DIR'], mode=0o700)
+        # The desktop's handler for folders, as a desktop has one: it notes what the program
+        # asked it to show in HOME/revealed.txt (no file manager answers on the bus here).
+        handler = os.path.join(home, 'desktop', 'xdg-open')
+        os.makedirs(os.path.dirname(handler))
+        with open(handler, 'w') as script_file:
+            script_file.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> \'%s/revealed.txt\'\n' % home)
+        os.chmod(handler, 0o755)
+        env['PATH'] = os.path.dirname(handler) + ':' + env.get('PATH', '/usr/bin:/bin')
         for name in ('DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS', 'WAYLAND_DISPLAY'):
             env.pop(name, None)
         result = subprocess.run(['dbus-run-session', '--', '/usr/bin/python3',

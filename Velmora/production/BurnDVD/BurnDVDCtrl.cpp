@@ -17,6 +17,7 @@
 #include <threads/MainThread.h>
 #include <threads/ThreadName.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -53,7 +54,9 @@ BurnDVDCtrl::BurnDVDCtrl(DVDVideoEncoding::Factory encodingFactory, QWidget *par
     connect(m_window, &BurnDVDProgressWindow::cancelRequested, this, &BurnDVDCtrl::cancel);
     m_alert
         = [this](const QString &title, const QString &message) { showMessageBox(title, message); };
-    m_reveal = [](const QString &path) { BurnDVDReveal::reveal(path); };
+    m_reveal = [](const QString &path, const std::function<void()> &unrevealed) {
+        BurnDVDReveal::reveal(path, unrevealed);
+    };
 }
 
 BurnDVDCtrl::~BurnDVDCtrl() = default;
@@ -283,8 +286,14 @@ void BurnDVDCtrl::selectOutputDVDFile(const QString &path)
         [this, path] {
             if (!QFileInfo::exists(path))
                 return;
+            // Where no file manager can show it, a message says where the result is.
             if (m_reveal)
-                m_reveal(path);
+                m_reveal(path, [this, path] {
+                    if (m_alert)
+                        m_alert(QStringLiteral("“%1” is ready.").arg(QFileInfo(path).fileName()),
+                            QStringLiteral("No file manager could show it. It is here:\n%1")
+                                .arg(QDir::toNativeSeparators(path)));
+                });
             showRateApplicationWindow();
         },
         false);

@@ -36,7 +36,9 @@ class BurnDVDCtrl : public QObject, private BurnDVDWorkflowDelegate
 public:
     // Presenters the runs use; each is called on the GUI thread. Tests replace them.
     using Alert = std::function<void(const QString &title, const QString &message)>;
-    using Reveal = std::function<void(const QString &path)>;
+    // Shows a produced file; unrevealed runs (GUI thread) when nothing could show it.
+    using Reveal
+        = std::function<void(const QString &path, const std::function<void()> &unrevealed)>;
     using RatePrompt = std::function<void()>;
 
     // parent owns the progress window (it may be null). The runs encode with MakeDVDVideo.

@@ -3,6 +3,7 @@
 #include "AppExtention/VelmoraLog.h"
 
 #include <process/ChildProcess.h>
+#include <threads/MainThread.h>
 #include <threads/ThreadName.h>
 
 #include <QDBusMessage>
@@ -44,7 +45,8 @@ bool BurnDVDReveal::reveal(
     return openFolder && openFolder(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-bool BurnDVDReveal::openWithDesktop(const QUrl &folder, const QProcessEnvironment &environment)
+bool BurnDVDReveal::openWithDesktop(
+    const QUrl &folder, const QProcessEnvironment &environment, const Unrevealed &failed)
 {
     using Platform::ChildProcess;
     ChildProcess::Launch launch;
@@ -64,19 +66,25 @@ bool BurnDVDReveal::openWithDesktop(const QUrl &folder, const QProcessEnvironmen
         return false;
     }
     // The GUI thread does not wait for the desktop's handler; a thread reaps it.
-    std::thread([opener] {
+    std::thread([opener, failed] {
         Platform::nameThisThread(QStringLiteral("dvd-reveal"));
         const ChildProcess::Exit exit = opener->waitForExit();
-        if (!exit.succeeded())
-            qCInfo(lcVelmora).noquote() << opener->program() << exit.description()
-                                        << QString::fromLocal8Bit(exit.log).trimmed();
+        if (exit.succeeded())
+            return;
+        qCInfo(lcVelmora).noquote() << opener->program() << exit.description()
+                                    << QString::fromLocal8Bit(exit.log).trimmed();
+        if (failed)
+            Platform::MainThread::perform(failed, false);
     }).detach();
     return true;
 }
 
-bool BurnDVDReveal::reveal(const QString &path)
+bool BurnDVDReveal::reveal(const QString &path, const Unrevealed &unrevealed)
 {
-    return reveal(path, QDBusConnection::sessionBus(), [](const QUrl &folder) {
-        return openWithDesktop(folder, QProcessEnvironment::systemEnvironment());
+    const bool started = reveal(path, QDBusConnection::sessionBus(), [&](const QUrl &folder) {
+        return openWithDesktop(folder, QProcessEnvironment::systemEnvironment(), unrevealed);
     });
+    if (!started && unrevealed)
+        unrevealed();
+    return started;
 }

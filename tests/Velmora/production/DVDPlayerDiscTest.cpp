@@ -121,7 +121,7 @@ TEST(DVDPlayer, EveryButtonReachesWhatAPlayerReachesOnTheProducedDisc)
     ctrl.setAlert([&alerts](const QString &title, const QString &message) {
         alerts << title + QLatin1Char('|') + message;
     });
-    ctrl.setReveal([](const QString &) {});
+    ctrl.setReveal([](const QString &, const std::function<void()> &) {});
     ctrl.setRatePrompt([] {});
     ctrl.setSleep([](double) {});
     const QString destination = BurnDVDOutputName::outputPathFor(BurnDVDOutputName::OutputFolder,

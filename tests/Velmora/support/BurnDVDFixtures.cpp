@@ -180,7 +180,7 @@ QStringList burnToFolder(const std::shared_ptr<DVDLibrary> &disc, const QString 
     BurnDVDCtrl ctrl;
     QStringList alerts;
     ctrl.setAlert([&alerts](const QString &t, const QString &m) { alerts << t + ": " + m; });
-    ctrl.setReveal([](const QString &) {});
+    ctrl.setReveal([](const QString &, const std::function<void()> &) {});
     ctrl.setRatePrompt([] {});
     ctrl.setSleep([](double) {});
     ctrl.burn(disc, destination);

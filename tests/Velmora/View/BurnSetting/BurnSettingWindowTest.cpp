@@ -846,7 +846,8 @@ TEST(BurnSettingRun, AnImageMadeThroughTheSheetCarriesTheDiscName)
         ctrl.setAlert([&](const QString &title, const QString &message) {
             alerts << title + QLatin1Char('|') + message;
         });
-        ctrl.setReveal([&](const QString &path) { revealed << path; });
+        ctrl.setReveal(
+            [&](const QString &path, const std::function<void()> &) { revealed << path; });
         ctrl.setRatePrompt([] {});
         BurnSettingWindow::run(production, ctrl);
     };
@@ -938,7 +939,7 @@ TEST(BurnSettingRun, ADiscBurntThroughTheSheetToTheFileDriveIsTheImage)
                                 .exitCode
                     == 0;
         });
-        ctrl.setReveal([](const QString &) {});
+        ctrl.setReveal([](const QString &, const std::function<void()> &) {});
         ctrl.setRatePrompt([] {});
         // The workflow's waits for a drive to settle, shortened.
         ctrl.setSleep([](double) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });

@@ -53,6 +53,7 @@ struct Seen
     std::mutex mutex;
     QStringList alerts; // "title|message"
     QStringList revealed;
+    bool revealFails = false; // no file manager and no desktop handler could show it
     std::atomic<int> ratePrompts { 0 };
     std::vector<double> sleeps;
     // Called on the worker after each sleep is recorded.
@@ -109,9 +110,13 @@ struct Production
             if (onAlert)
                 onAlert(title);
         });
-        ctrl.setReveal([this](const QString &path) {
-            std::lock_guard lock(seen.mutex);
-            seen.revealed << path;
+        ctrl.setReveal([this](const QString &path, const std::function<void()> &unrevealed) {
+            {
+                std::lock_guard lock(seen.mutex);
+                seen.revealed << path;
+            }
+            if (seen.revealFails)
+                unrevealed();
         });
         ctrl.setRatePrompt([this] { ++seen.ratePrompts; });
         ctrl.setSleep([this](double seconds) {
@@ -390,6 +395,30 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
 
 // Each output gives the disc folder step its share of the bar; the window's steps, called
 // from the run's worker, act on the GUI thread.
+// Where nothing can show the result (no file manager on the bus, no desktop handler), a
+// message says where it is; the result stays and the run ends as a success.
+TEST(BurnDVDCtrl, AResultNothingCanShowIsNamedWithItsPath)
+{
+    const QString chosen = chosenFolder("unrevealed");
+    for (const auto type : { BurnDVDOutputName::OutputFolder, BurnDVDOutputName::OutputImage }) {
+        SCOPED_TRACE(type);
+        Production run;
+        run.seen.revealFails = true;
+        const QString destination = BurnDVDOutputName::outputPathFor(type, chosen, "Shown");
+        auto disc = makeDisc();
+        if (type == BurnDVDOutputName::OutputImage)
+            run.ctrl.burn(disc.library, destination, "Shown");
+        else
+            run.ctrl.burn(disc.library, destination);
+        EXPECT_EQ(run.seen.alertList(),
+            QStringList { QStringLiteral("“%1” is ready.|No file manager could show it. It is "
+                                         "here:\n%2")
+                              .arg(QFileInfo(destination).fileName(), destination) });
+        EXPECT_TRUE(QFileInfo::exists(destination));
+        EXPECT_EQ(run.seen.ratePrompts, 1);
+    }
+}
+
 TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
 {
     enum class Mode { Folder, Image, Disc };
@@ -1219,7 +1248,7 @@ TEST(BurnDVDCtrl, AlertsAreMessageBoxesOverTheProgressWindow)
     auto script = std::make_shared<EncodingScript>();
     script->failure = QStringLiteral("the converter stopped");
     BurnDVDCtrl ctrl(fakeEncodings(script));
-    ctrl.setReveal([](const QString &) {});
+    ctrl.setReveal([](const QString &, const std::function<void()> &) {});
     std::atomic<bool> stop = false;
     QString shown;
     QWidget *shownParent = nullptr;

@@ -112,11 +112,18 @@ TEST(BurnDVDReveal, TheDesktopHandlerComesOnlyFromAbsoluteFoldersOfPath)
     QProcessEnvironment withHandler;
     withHandler.insert(
         QStringLiteral("PATH"), QStringLiteral(".:") + root + QStringLiteral("/bin"));
-    EXPECT_TRUE(BurnDVDReveal::openWithDesktop(folder, withHandler));
+    bool failed = false;
+    EXPECT_TRUE(BurnDVDReveal::openWithDesktop(folder, withHandler, [&] { failed = true; }));
     EXPECT_TRUE(TestSupport::eventually([&] {
         return TestSupport::readFile(root + QStringLiteral("/handler-ran"))
             == folder.toString(QUrl::FullyEncoded).toUtf8();
     }));
+    // A handler that runs and fails (no file manager behind it) is told of.
+    ASSERT_TRUE(
+        TestSupport::writeFile(root + QStringLiteral("/bin/xdg-open"), "#!/bin/sh\nexit 3\n"));
+    EXPECT_TRUE(BurnDVDReveal::openWithDesktop(folder, withHandler, [&] { failed = true; }));
+    EXPECT_TRUE(
+        TestSupport::eventually([&] { return failed; }, TestSupport::Between::ProcessEvents));
     QDir::setCurrent(before);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/planted-ran")));
 }

@@ -100,7 +100,7 @@ QStringList folderRun(
     BurnDVDCtrl ctrl(BurnDVDFixtures::fakeEncodings(script));
     QStringList alerts;
     ctrl.setAlert([&](const QString &title, const QString &) { alerts << title; });
-    ctrl.setReveal([](const QString &) {});
+    ctrl.setReveal([](const QString &, const std::function<void()> &) {});
     ctrl.setRatePrompt([] {});
     auto disc = BurnDVDFixtures::makeDisc();
     ctrl.burn(disc.library, destination);
