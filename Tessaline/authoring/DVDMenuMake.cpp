@@ -1,6 +1,7 @@
 #include "authoring/DVDMenuMake.h"
 
 #include "authoring/DVDMenuImageGenerator.h"
+#include "disc/DVDButtonLinks.h"
 #include "disc/DVDLibrary.h"
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
@@ -136,16 +137,21 @@ QString DVDMenuMake::xmlConfigForMenu(const Platform::ObjectPtr &menu, const DVD
         const QSizeF frameSize = getDVDVideoFormatSize(dvd);
         const double height = frameSize.height();
         const QList<Platform::ObjectPtr> items = page->items();
-        for (qsizetype j = 0; j < items.size(); ++j) {
-            const DVDMenuElement *element = DVDLibrary::asMenuElement(items[j]);
-            if (!element || !element->jump())
-                continue;
+        const QList<qsizetype> buttons = DVDButtonLinks::buttonItems(*page);
+        const std::vector<DVDButtonLinks::Links> links = DVDButtonLinks::linksOf(*page);
+        const auto nameOf
+            = [&](qsizetype button) { return DVDLibrary::buttonName(i, buttons[button]).toUtf8(); };
+        for (qsizetype k = 0; k < buttons.size(); ++k) {
+            const DVDMenuElement *element = DVDLibrary::asMenuElement(items[buttons[k]]);
             // Canvas rectangles are y-up, spumux counts rows from the top.
             const QRectF r = scaleRect(element->frame(), page->menuSize(), frameSize);
+            const DVDButtonLinks::Links &to = links[size_t(k)];
             text += QString::asprintf(
-                "<button name=\"%s\" x0=\"%.0f\" y0=\"%.0f\" x1=\"%.0f\" y1=\"%.0f\" />\n",
-                qPrintable(DVDLibrary::buttonName(i, j)), r.x(), height - (r.y() + r.height()),
-                r.x() + r.width(), height - r.y());
+                "<button name=\"%s\" x0=\"%.0f\" y0=\"%.0f\" x1=\"%.0f\" "
+                "y1=\"%.0f\" up=\"%s\" down=\"%s\" left=\"%s\" right=\"%s\" />\n",
+                nameOf(k).constData(), r.x(), height - (r.y() + r.height()), r.x() + r.width(),
+                height - r.y(), nameOf(to.up).constData(), nameOf(to.down).constData(),
+                nameOf(to.left).constData(), nameOf(to.right).constData());
         }
     }
     text += QStringLiteral("</spu></stream></subpictures>");

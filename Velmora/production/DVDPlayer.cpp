@@ -100,16 +100,38 @@ Platform::ObjectPtr DVDPlayer::highlightedItem() const
     });
 }
 
-void DVDPlayer::moveHighlight(int offset)
+QList<Platform::ObjectPtr> DVDPlayer::discButtons() const
 {
-    onMainThread([this, offset] {
-        const QList<Platform::ObjectPtr> buttons = menuButtons();
-        if (buttons.isEmpty() || offset == 0)
+    const auto *page = DVDLibrary::asMenuPage(currentPlayMenu());
+    if (!page)
+        return {};
+    const QList<Platform::ObjectPtr> items = page->items();
+    QList<Platform::ObjectPtr> buttons;
+    for (const qsizetype j : DVDButtonLinks::buttonItems(*page))
+        buttons << items[j];
+    return buttons;
+}
+
+void DVDPlayer::lightDiscButton(qsizetype position)
+{
+    const QList<Platform::ObjectPtr> buttons = discButtons();
+    if (position < 0 || position >= buttons.size())
+        return;
+    m_discButton = position + 1;
+    m_dvd_highlight_rect = DVDLibrary::asMenuElement(buttons[position])->frame();
+}
+
+void DVDPlayer::moveHighlight(DVDButtonLinks::Direction direction)
+{
+    onMainThread([this, direction] {
+        const auto *page = DVDLibrary::asMenuPage(currentPlayMenu());
+        const QList<Platform::ObjectPtr> buttons = discButtons();
+        if (!page || buttons.isEmpty())
             return;
-        const qsizetype lit = buttons.indexOf(highlightedItem());
-        const qsizetype to = lit < 0 ? (offset > 0 ? 0 : buttons.size() - 1)
-                                     : std::clamp<qsizetype>(lit + offset, 0, buttons.size() - 1);
-        m_dvd_highlight_rect = DVDLibrary::asMenuElement(buttons.at(to))->frame();
+        qsizetype lit = buttons.indexOf(highlightedItem());
+        if (lit < 0)
+            lit = m_discButton <= buttons.size() ? m_discButton - 1 : 0;
+        lightDiscButton(DVDButtonLinks::linksOf(*page)[size_t(lit)].toward(direction));
     });
 }
 
@@ -124,8 +146,12 @@ void DVDPlayer::playHighlightedItem()
 void DVDPlayer::moveAtPoint(const QPointF &fraction)
 {
     onMainThread([this, fraction] {
-        if (const auto *element = DVDLibrary::asMenuElement(findItemAtPoint(fraction)))
+        const Platform::ObjectPtr item = findItemAtPoint(fraction);
+        if (const auto *element = DVDLibrary::asMenuElement(item)) {
             m_dvd_highlight_rect = element->frame();
+            if (const qsizetype position = discButtons().indexOf(item); position >= 0)
+                m_discButton = position + 1;
+        }
     });
 }
 
@@ -152,6 +178,7 @@ void DVDPlayer::clearPlayer()
         m_dvd.reset();
         m_dvd_highlight_image = {};
         m_dvd_highlight_rect = {};
+        m_discButton = 1;
         MultiMoviePlayer::clearPlayer();
     });
 }
@@ -193,8 +220,12 @@ void DVDPlayer::playDVDItem(const Platform::ObjectPtr &item)
             if (item && !target)
                 return;
         }
+        // A button played stays the one the disc keeps lit.
+        if (const qsizetype position = discButtons().indexOf(item); position >= 0)
+            m_discButton = position + 1;
         pause();
         if (!item) {
+            m_discButton = 1;
             if (!m_play_warn_video)
                 m_play_warn_video = getWarnDVDTitle() == nullptr;
             m_lastMenu.reset();
@@ -214,8 +245,12 @@ void DVDPlayer::playDVDItem(const Platform::ObjectPtr &item)
         m_current_play = target;
         m_dvd_highlight_image = {};
         m_dvd_highlight_rect = {};
-        if (DVDLibrary::asMenuPage(target))
+        if (DVDLibrary::asMenuPage(target)) {
             m_dvd_highlight_image = highlightImageForPage(target);
+            // The disc's menus light the kept button, or the first when the page has fewer.
+            if (const qsizetype count = discButtons().size(); count > 0)
+                lightDiscButton(m_discButton <= count ? m_discButton - 1 : 0);
+        }
 
         int64_t start = 0;
         playMovies(clipsForTarget(target, start));

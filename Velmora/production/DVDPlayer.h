@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/MultiMoviePlayer.h"
 
 #include <archive/Value.h>
+#include <disc/DVDButtonLinks.h>
 #include <graphics/CIImage.h>
 
 #include <QList>
@@ -50,12 +51,16 @@ public:
     QList<Platform::ObjectPtr> menuButtons() const;
     // The lit button: the first of menuButtons whose frame is the highlight; null when none.
     Platform::ObjectPtr highlightedItem() const;
-    // What a remote's arrows do: lights the button offset places from the lit one in list
-    // order, stopping at the first and the last; with none lit, the first for a step forward
-    // and the last for a step back.
-    void moveHighlight(int offset);
+    // What a remote's arrow does: lights the button the authored disc's link that way leads
+    // to (DVDButtonLinks), from the lit button, or from the button the disc keeps lit when
+    // the lit one is none of the disc's buttons. Nothing on a page without buttons.
+    void moveHighlight(DVDButtonLinks::Direction direction);
     // What a remote's Enter does: plays the lit button; nothing when none is lit.
     void playHighlightedItem();
+    // The disc's button number kept lit, 1 for the first (a player's button register): a
+    // page starts with it lit, or with its first button when it has fewer, as the authored
+    // disc's menus do; it follows the lit button.
+    qsizetype discButton() const { return m_discButton; }
     // The page's highlight picture cut to the lit button, on a transparent picture of the
     // page's whole extent (menu size), so that it lies over its place; null when nothing is lit.
     Platform::CIImage getDVDHighlightImage() const;
@@ -117,6 +122,10 @@ public:
     void setDvd_highlight_rect(const QRectF &rect) { m_dvd_highlight_rect = rect; }
 
 private:
+    // The playing page's buttons as the authored disc has them (DVDButtonLinks::buttonItems).
+    QList<Platform::ObjectPtr> discButtons() const;
+    // Lights the page's disc button at position (0 for button 1) and keeps its number.
+    void lightDiscButton(qsizetype position);
     // The highlight subpicture of the page, scaled to its menu size.
     Platform::CIImage highlightImageForPage(const Platform::ObjectPtr &page) const;
     // Clips and start time of a target: a chapter's title from the chapter's start, a page's
@@ -126,6 +135,7 @@ private:
     std::shared_ptr<DVDLibrary> m_dvd;
     Platform::ObjectPtr m_current_play;
     Platform::ObjectPtr m_lastMenu;
+    qsizetype m_discButton = 1;
     bool m_play_warn_video = false;
     Platform::CIImage m_dvd_highlight_image;
     QRectF m_dvd_highlight_rect;

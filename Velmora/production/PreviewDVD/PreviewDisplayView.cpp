@@ -49,12 +49,16 @@ void PreviewDisplayView::keyPressEvent(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Up:
-        player->moveHighlight(-1);
+        player->moveHighlight(DVDButtonLinks::Left);
         break;
     case Qt::Key_Right:
+        player->moveHighlight(DVDButtonLinks::Right);
+        break;
+    case Qt::Key_Up:
+        player->moveHighlight(DVDButtonLinks::Up);
+        break;
     case Qt::Key_Down:
-        player->moveHighlight(1);
+        player->moveHighlight(DVDButtonLinks::Down);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

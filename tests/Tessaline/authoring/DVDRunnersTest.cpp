@@ -163,9 +163,12 @@ TEST(DVDMenuMakeXml, ButtonsAreNamedLikeTheAuthoringAndFlippedToTopOrigin)
     EXPECT_EQ(DVDMenuMake::xmlConfigForMenu(page, *library).toStdString(),
         "<subpictures><stream><spu start=\"00:00:00.00\" highlight=\"menu_highlight.png\" "
         "select=\"menu_select.png\" image=\"menu_image.png\" force=\"yes\" >\n"
-        "<button name=\"b10\" x0=\"84\" y0=\"280\" x1=\"252\" y1=\"430\" />\n"
-        "<button name=\"b12\" x0=\"590\" y0=\"0\" x1=\"720\" y1=\"80\" />\n"
-        "<button name=\"b13\" x0=\"0\" y0=\"480\" x1=\"0\" y1=\"480\" />\n"
+        "<button name=\"b10\" x0=\"84\" y0=\"280\" x1=\"252\" y1=\"430\" up=\"b10\" "
+        "down=\"b10\" left=\"b10\" right=\"b13\" />\n"
+        "<button name=\"b12\" x0=\"590\" y0=\"0\" x1=\"720\" y1=\"80\" up=\"b12\" "
+        "down=\"b13\" left=\"b10\" right=\"b12\" />\n"
+        "<button name=\"b13\" x0=\"0\" y0=\"480\" x1=\"0\" y1=\"480\" up=\"b12\" "
+        "down=\"b13\" left=\"b10\" right=\"b13\" />\n"
         "</spu></stream></subpictures>");
 }
 

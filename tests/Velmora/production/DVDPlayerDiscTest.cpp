@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <set>
+#include <map>
 
 namespace {
 
@@ -29,9 +29,10 @@ QString menuName(const DVDPlayer &player, const Platform::ObjectPtr &page)
     return QStringLiteral("vtsm:%1").arg(player.indexOfMenu(page) + 1);
 }
 
-// The walk of dvd-nav-walk, done by the simulated player: from the start, every page
-// reached and, on each, every button (an element with a target, numbered as the authored
-// disc numbers them) pressed where it lies, in the lines that program prints.
+// The walk of dvd-nav-walk --links, done by the simulated player: from the start, every
+// page reached, the button lit as it started, and on each, every button (an element with a
+// target, numbered as the authored disc numbers them) with where the remote's arrows lead
+// from it and what pressing it where it lies reaches, in the lines that program prints.
 QStringList simulatedWalk(const std::shared_ptr<DVDLibrary> &library)
 {
     DVDPlayer player;
@@ -42,13 +43,39 @@ QStringList simulatedWalk(const std::shared_ptr<DVDLibrary> &library)
     const Platform::ObjectPtr start = player.current_play();
     QStringList lines { QStringLiteral("start ") + menuName(player, start) };
 
-    std::set<const Platform::Object *> known { start.get() };
+    std::map<const Platform::Object *, qsizetype> litOnArrival { { start.get(),
+        player.discButton() } };
     std::deque<Platform::ObjectPtr> queue { start };
     while (!queue.empty()) {
         const Platform::ObjectPtr page = queue.front();
         queue.pop_front();
         const auto *menu = DVDLibrary::asMenuPage(page);
         const QSizeF size = menu->menuSize();
+        const auto fractionOf = [&](const QRectF &frame) {
+            return QPointF(frame.center().x() / size.width(), frame.center().y() / size.height());
+        };
+        lines << QStringLiteral("%1 lit %2")
+                     .arg(menuName(player, page))
+                     .arg(litOnArrival[page.get()]);
+        int lit = 0;
+        for (const auto &item : menu->items()) {
+            const auto *element = DVDLibrary::asMenuElement(item);
+            if (!element || !element->jump())
+                continue;
+            ++lit;
+            QStringList toward;
+            for (const auto way : { DVDButtonLinks::Up, DVDButtonLinks::Down, DVDButtonLinks::Left,
+                     DVDButtonLinks::Right }) {
+                player.playDVDItem(page);
+                player.moveAtPoint(fractionOf(element->frame()));
+                player.moveHighlight(way);
+                toward << QString::number(player.discButton());
+            }
+            lines << QStringLiteral("%1 button %2 up %3 down %4 left %5 right %6")
+                         .arg(menuName(player, page))
+                         .arg(lit)
+                         .arg(toward[0], toward[1], toward[2], toward[3]);
+        }
         int button = 0;
         for (const auto &item : menu->items()) {
             const auto *element = DVDLibrary::asMenuElement(item);
@@ -63,7 +90,7 @@ QStringList simulatedWalk(const std::shared_ptr<DVDLibrary> &library)
             const Platform::ObjectPtr reached = player.current_play();
             if (DVDLibrary::asMenuPage(reached)) {
                 lines << pressed + QStringLiteral("menu ") + menuName(player, reached);
-                if (known.insert(reached.get()).second)
+                if (litOnArrival.emplace(reached.get(), player.discButton()).second)
                     queue.push_back(reached);
             } else if (DVDLibrary::asChapterVideo(reached)) {
                 const Platform::ObjectPtr title = library->getTitleForChapter(reached);
@@ -89,7 +116,8 @@ QStringList simulatedWalk(const std::shared_ptr<DVDLibrary> &library)
 // What libdvdnav reaches on the produced disc, its own lines alone.
 QStringList discWalk(const QString &disc)
 {
-    const auto walk = TestSupport::runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { disc });
+    const auto walk = TestSupport::runProgram(
+        QStringLiteral(VELMORA_DVD_NAV_WALK), { QStringLiteral("--links"), disc });
     EXPECT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
     const QRegularExpression ours(QStringLiteral("^(start |v(ts|mg)m:\\d+ )"));
     QStringList lines;
@@ -135,8 +163,9 @@ TEST(DVDPlayer, EveryButtonReachesWhatAPlayerReachesOnTheProducedDisc)
     std::sort(simulated.begin() + 1, simulated.end());
     std::sort(authored.begin() + std::min<qsizetype>(1, authored.size()), authored.end());
     EXPECT_EQ(simulated.join('\n').toStdString(), authored.join('\n').toStdString());
-    // The walk went everywhere: five buttons on the menu, two on the sub page.
-    EXPECT_EQ(simulated.size(), 1 + 6 + 2);
+    // The walk went everywhere: six buttons on the menu, two on the sub page, each with its
+    // arrows, and the button lit as each page starts.
+    EXPECT_EQ(simulated.size(), 1 + 2 * 6 + 2 * 2 + 2);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ bool litAt(const Platform::CIImage &image, const QPointF &point)
     return qAlpha(pixel.pixel(0, 0)) > 0;
 }
 
-TEST(DVDPlayer, TheStartShowsTheFirstMenuWithNoButtonLit)
+TEST(DVDPlayer, TheStartShowsTheFirstMenuWithItsFirstButtonLit)
 {
     const ProjectAspect aspect(1);
     Disc disc;
@@ -64,8 +64,10 @@ TEST(DVDPlayer, TheStartShowsTheFirstMenuWithNoButtonLit)
     EXPECT_FALSE(player.lastMenu());
     EXPECT_TRUE(player.play_warn_video()); // the disc has no warning title
     EXPECT_TRUE(player.isPlay());
-    EXPECT_TRUE(player.dvd_highlight_rect().isEmpty());
-    EXPECT_TRUE(player.getDVDHighlightImage().isNull());
+    // As the authored disc's menu starts: its first button lit.
+    EXPECT_EQ(player.highlightedItem(), disc.toFirst);
+    EXPECT_EQ(player.discButton(), 1);
+    EXPECT_FALSE(player.getDVDHighlightImage().isNull());
     // The menu plays as its menu movie, over the page's length.
     ASSERT_EQ(player.movies().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<DVDMenuVideo>(player.movies().front()));

@@ -1,7 +1,7 @@
 // Walks a DVD-Video disc the way a player does, through libdvdnav, and prints where every
 // menu button leads. The production tests judge the discs they make by it.
 //
-//   dvd-nav-walk [--places] DISC      (a folder holding VIDEO_TS, or an image)
+//   dvd-nav-walk [--places] [--links] DISC      (a folder holding VIDEO_TS, or an image)
 //
 // Lines, menus in the order first reached (a menu is "<domain>:<program chain>"); libdvdread
 // may print notices of its own among them:
@@ -12,6 +12,9 @@
 // and with --places, before a menu's first line, each of its buttons' rectangles in the
 // menu's frame (pixels, rows from the top):
 //   <menu> button <n> at <x0> <y0> <x1> <y1>
+// and with --links, the button lit as the menu starts and where each button's arrows lead:
+//   <menu> lit <n>
+//   <menu> button <n> up <u> down <d> left <l> right <r>
 // Exits 1 when the disc cannot be opened or reaches no menu.
 
 #include <dvdnav/dvdnav.h>
@@ -34,6 +37,8 @@ struct Place
     std::string menu;
     int buttons = 0;
     std::vector<std::array<int, 4>> rectangles; // of the buttons, x0 y0 x1 y1
+    std::vector<std::array<int, 4>> links; // of the buttons, up down left right
+    int lit = 0;
     int title = 0;
     int chapter = 0;
 };
@@ -98,7 +103,12 @@ public:
                     const btni_t &button = pci->hli.btnit[i];
                     place.rectangles.push_back({ int(button.x_start), int(button.y_start),
                         int(button.x_end), int(button.y_end) });
+                    place.links.push_back(
+                        { int(button.up), int(button.down), int(button.left), int(button.right) });
                 }
+                int32_t lit = 0;
+                dvdnav_get_current_highlight(m_nav, &lit);
+                place.lit = lit;
                 m_pci = pci;
                 return place;
             }
@@ -136,9 +146,14 @@ Place replay(Walk &walk, const std::vector<int> &presses)
 
 int main(int argc, char **argv)
 {
-    const bool places = argc == 3 && std::string(argv[1]) == "--places";
-    if (argc != 2 && !places) {
-        std::fprintf(stderr, "usage: %s [--places] DISC\n", argv[0]);
+    bool places = false;
+    bool links = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        places = places || std::string(argv[i]) == "--places";
+        links = links || std::string(argv[i]) == "--links";
+    }
+    if (argc < 2 || argc != 2 + int(places) + int(links)) {
+        std::fprintf(stderr, "usage: %s [--places] [--links] DISC\n", argv[0]);
         return 2;
     }
     const char *disc = argv[argc - 1];
@@ -164,6 +179,13 @@ int main(int argc, char **argv)
             const auto &r = menu.rectangles[i];
             std::printf(
                 "%s button %zu at %d %d %d %d\n", menu.menu.c_str(), i + 1, r[0], r[1], r[2], r[3]);
+        }
+        if (links)
+            std::printf("%s lit %d\n", menu.menu.c_str(), menu.lit);
+        for (size_t i = 0; links && i < menu.links.size(); ++i) {
+            const auto &l = menu.links[i];
+            std::printf("%s button %zu up %d down %d left %d right %d\n", menu.menu.c_str(), i + 1,
+                l[0], l[1], l[2], l[3]);
         }
         for (int button = 1; button <= menu.buttons; ++button) {
             Walk walk(disc);

@@ -258,45 +258,36 @@ TEST(PreviewDisplayView, TheKeysWorkTheMenuAsARemotesDo)
     const auto frameOf
         = [](const Platform::ObjectPtr &item) { return DVDLibrary::asMenuElement(item)->frame(); };
 
+    // The menu starts with the disc's first button lit; the arrows follow the authored
+    // links: toFirst, toThird and toSub above, play and next below.
+    EXPECT_EQ(player.highlightedItem(), disc.toFirst);
     const struct
     {
         int key;
         Platform::ObjectPtr lit; // afterwards
     } presses[] = {
-        { Qt::Key_Return, nullptr }, // nothing lit: nothing plays
-        { Qt::Key_Left, buttons.last() }, // nothing lit: back to the last
-        { Qt::Key_Right, buttons.last() }, // stops at the last
-        { Qt::Key_Up, buttons.at(buttons.size() - 2) },
-        { Qt::Key_Space, buttons.at(buttons.size() - 2) }, // no remote's key
-        { Qt::Key_Home, buttons.at(buttons.size() - 2) },
+        { Qt::Key_Up, disc.toFirst }, // nothing above: it stays
+        { Qt::Key_Left, disc.toFirst },
+        { Qt::Key_Right, disc.toThird },
+        { Qt::Key_Down, disc.next }, // the nearer of the two below
+        { Qt::Key_Left, disc.play },
+        { Qt::Key_Up, disc.toFirst },
+        { Qt::Key_Space, disc.toFirst }, // no remote's key
+        { Qt::Key_Home, disc.toFirst },
+        { Qt::Key_Right, disc.toThird },
     };
     for (const auto &p : presses) {
         SCOPED_TRACE(p.key);
         sendKey(view, p.key);
         EXPECT_EQ(player.highlightedItem(), p.lit);
-        EXPECT_EQ(player.dvd_highlight_rect(), p.lit ? frameOf(p.lit) : QRectF());
+        EXPECT_EQ(player.dvd_highlight_rect(), frameOf(p.lit));
         EXPECT_EQ(player.current_play(), disc.main);
     }
-
-    // The mouse and the keys light the same button.
-    player.moveAtPoint(middleOf(disc.toThird->frame()));
+    // The mouse lights a button too, and the arrows go on from it.
+    player.moveAtPoint(middleOf(disc.toSub->frame()));
+    EXPECT_EQ(player.highlightedItem(), disc.toSub);
+    sendKey(view, Qt::Key_Left);
     EXPECT_EQ(player.highlightedItem(), disc.toThird);
-    const struct
-    {
-        int key;
-        Platform::ObjectPtr lit;
-    } steps[] = {
-        { Qt::Key_Down, disc.toSub },
-        { Qt::Key_Left, disc.toThird },
-        { Qt::Key_Up, disc.toFirst },
-        { Qt::Key_Left, disc.toFirst }, // stops at the first
-        { Qt::Key_Right, disc.toThird },
-    };
-    for (const auto &p : steps) {
-        SCOPED_TRACE(p.key);
-        sendKey(view, p.key);
-        EXPECT_EQ(player.highlightedItem(), p.lit);
-    }
 
     // Enter plays the lit button's target, as a click on it does.
     sendKey(view, Qt::Key_Enter);
@@ -309,12 +300,11 @@ TEST(PreviewDisplayView, TheKeysWorkTheMenuAsARemotesDo)
     sendKey(view, Qt::Key_Return);
     EXPECT_EQ(player.current_play(), disc.chapter(3));
 
-    // Back to the menu with its button: nothing is lit there, and the first arrow forward
-    // lights the first button.
+    // Back to the menu with its button: the button played is lit again, as on the disc.
     window.menuButton()->click();
     EXPECT_EQ(player.current_play(), disc.main);
-    EXPECT_FALSE(player.highlightedItem());
-    sendKey(view, Qt::Key_Right);
+    EXPECT_EQ(player.highlightedItem(), disc.toThird);
+    sendKey(view, Qt::Key_Left);
     EXPECT_EQ(player.highlightedItem(), disc.toFirst);
     sendKey(view, Qt::Key_Return);
     EXPECT_EQ(player.current_play(), disc.chapter(1));
@@ -486,6 +476,9 @@ TEST(DVDPlayCtrl, ScreenshotsForReview)
         window.open(disc.library);
         const double width = aspect ? 854 : 640;
         const QRectF lit = disc.toThird->frame();
+        // The menu starts with its first button lit, as the disc's does.
+        const QRectF first = window.player()->dvd_highlight_rect();
+        EXPECT_FALSE(first.isEmpty());
         const QImage unlit = window.playerView()->grab().toImage();
         window.player()->moveAtPoint({ lit.center().x() / width, lit.center().y() / 480 });
         window.tick();
@@ -496,17 +489,25 @@ TEST(DVDPlayCtrl, ScreenshotsForReview)
         EXPECT_EQ(menu.width(), int(width));
         EXPECT_TRUE(menu.save(
             TestSupport::buildDir() + QStringLiteral("/DVDPlayCtrl-menu-%1.png").arg(suffix)));
-        // The highlight changes the picture over the lit button alone.
+        // The highlight moves: the picture changes over the two buttons alone.
         const QImage picture = window.playerView()->grab().toImage();
         ASSERT_EQ(picture.size(), unlit.size());
-        const QRect button = Platform::GraphicsContext::flippedRect(lit, 480)
-                                 .adjusted(-3, -3, 3, 3)
-                                 .toAlignedRect();
+        const auto around = [](const QRectF &frame) {
+            return Platform::GraphicsContext::flippedRect(frame, 480)
+                .adjusted(-3, -3, 3, 3)
+                .toAlignedRect();
+        };
+        const QRect button = around(lit);
+        const QRect before = around(first);
         int inside = 0, outside = 0;
         for (int py = 0; py < picture.height(); ++py)
             for (int px = 0; px < picture.width(); ++px)
-                if (picture.pixel(px, py) != unlit.pixel(px, py))
-                    ++(button.contains(px, py) ? inside : outside);
+                if (picture.pixel(px, py) != unlit.pixel(px, py)) {
+                    if (button.contains(px, py))
+                        ++inside;
+                    else if (!before.contains(px, py))
+                        ++outside;
+                }
         EXPECT_GT(inside, 100);
         EXPECT_EQ(outside, 0);
 
