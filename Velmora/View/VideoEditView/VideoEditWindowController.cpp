@@ -470,10 +470,13 @@ void VideoEditWindowController::connectPercentSlider(
     QSlider *slider, std::function<double()> shown, std::function<void(int percent)> set)
 {
     // Every way the slider moves (keys, Page keys, groove clicks, drags) changes its value. A
-    // value that only follows the model, set from it, changes nothing.
+    // value that only follows the model, set from it (and held to the slider's range), changes
+    // nothing.
     connect(slider, &QSlider::valueChanged, this,
-        [this, shown = std::move(shown), set = std::move(set)](int percent) {
-            if (isOpen() && percent != percentOf(shown()))
+        [this, slider, shown = std::move(shown), set = std::move(set)](int percent) {
+            const int following
+                = std::clamp(percentOf(shown()), slider->minimum(), slider->maximum());
+            if (isOpen() && percent != following)
                 set(percent);
         });
 }

@@ -1175,6 +1175,25 @@ TEST_F(Sheet, FieldsAndSlidersTakeEveryKeyAndClickAndKeepTheSheetOpen)
     EXPECT_EQ(QApplication::activeWindow(), sheet.get());
 }
 
+// The sliders follow the clip without writing to it: a gain, an opacity or a position that
+// falls between two slider steps, or past the slider's end, stays as it was when the sheet
+// opens.
+TEST_F(Sheet, OpeningLeavesValuesBetweenTheSlidersStepsAsTheyAre)
+{
+    const auto clip = import(ProjectFixtures::numberedVideo(6));
+    ASSERT_TRUE(clip);
+    const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(clip->vcmovie()->ffmovie());
+    ASSERT_TRUE(decoded);
+    decoded->setVolume(3.5);
+    decoded->setSubtitlePosition(0.337f);
+    clip->vcmovie()->setWatermarkOpacity(0.4242f);
+    ASSERT_TRUE(sheet->updateWindowWithMedia(clip));
+    EXPECT_EQ(sheet->volumeSlider()->value(), 300);
+    EXPECT_DOUBLE_EQ(decoded->volume(), 3.5);
+    EXPECT_FLOAT_EQ(decoded->subtitlePosition(), 0.337f);
+    EXPECT_FLOAT_EQ(clip->vcmovie()->watermarkOpacity(), 0.4242f);
+}
+
 // Nudges of the crop and watermark rectangles move them by the step alone: thirty each way
 // bring them back where they were, in the clip's pixels.
 TEST_F(Sheet, NudgedOverlayRectanglesComeBackWhereTheyWere)
