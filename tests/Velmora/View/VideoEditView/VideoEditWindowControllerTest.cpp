@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFontDialog>
 #include <QJsonObject>
@@ -1069,11 +1070,17 @@ TEST_F(Sheet, FieldsAndSlidersTakeEveryKeyAndClickAndKeepTheSheetOpen)
         }
     };
     const auto trim = [&] { return clip->vcmovie()->trimArray().front(); };
+    QDoubleSpinBox *watermarkX = nullptr;
+    for (QDoubleSpinBox *field : sheet->findChildren<QDoubleSpinBox *>()) {
+        if (field->accessibleName() == "Watermark X")
+            watermarkX = field;
+    }
+    ASSERT_TRUE(watermarkX);
     const struct
     {
         const char *what;
         int tab;
-        QLineEdit *field;
+        QWidget *field;
         std::optional<QString> typed; // none: Return alone
         std::function<double()> value;
         double expected;
@@ -1090,6 +1097,8 @@ TEST_F(Sheet, FieldsAndSlidersTakeEveryKeyAndClickAndKeepTheSheetOpen)
             [&] { return clipMovie()->cropRect().width(); }, 200 },
         { "the crop height", 1, sheet->cropHeightField(), "150",
             [&] { return clipMovie()->cropRect().height(); }, 150 },
+        { "the watermark's x", 2, watermarkX, "120",
+            [&] { return clip->vcmovie()->watermarkPoint().x(); }, 120 },
         { "the volume percentage", 4, sheet->volumeField(), "135",
             [&] { return clipMovie()->volume(); }, 1.35 },
     };
@@ -1099,12 +1108,15 @@ TEST_F(Sheet, FieldsAndSlidersTakeEveryKeyAndClickAndKeepTheSheetOpen)
         c.field->setFocus();
         EXPECT_TRUE(c.field->hasFocus());
         if (c.typed) {
-            c.field->selectAll();
+            if (auto *line = qobject_cast<QLineEdit *>(c.field))
+                line->selectAll();
+            else if (auto *spin = qobject_cast<QAbstractSpinBox *>(c.field))
+                spin->selectAll();
             QTest::keyClicks(c.field, *c.typed);
         }
         QTest::keyClick(c.field, Qt::Key_Return);
         EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        EXPECT_TRUE(c.field->hasFocus());
         EXPECT_NEAR(c.value(), c.expected, 0.0005);
     }
     show(0);
