@@ -14,6 +14,7 @@
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
+#include <View/ClipEditView/ClipDownControlView.h>
 #include <View/ClipEditView/ClipEditPlayerProgressView.h>
 #include <View/ClipEditView/ClipEditWindowControllerImp.h>
 #include <View/ListEditView/ListStructure.h>
@@ -315,6 +316,24 @@ TEST_F(ChapterEditor, ReturnInTheMarkerFieldCommitsItAndPressesNoButton)
     }
     EXPECT_EQ(witness.windows, std::set<QWidget *> { editor.get() });
     EXPECT_EQ(QApplication::activeWindow(), editor.get());
+}
+
+// The controls under the timeline lie on their bar: a gradient from grey 0.16 at the top to
+// 0.14 at the bottom under a dark line (0.03) and a lighter one (0.18) along its top.
+TEST_F(ChapterEditor, TheControlsLieOnTheBarUnderTheTimeline)
+{
+    addTitle({ a, b });
+    openOn(a);
+    auto *bar = editor->findChild<ClipDownControlView *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(editor->markTimeField()->parentWidget(), bar);
+    const QImage picture = bar->grab().toImage();
+    ASSERT_GT(picture.height(), 20);
+    const auto grey = [&](int y) { return qRed(picture.pixel(1, y)) / 255.0; };
+    EXPECT_NEAR(grey(0), 0.03, 0.01);
+    EXPECT_NEAR(grey(1), 0.18, 0.01);
+    EXPECT_NEAR(grey(3), 0.16, 0.01);
+    EXPECT_NEAR(grey(picture.height() - 1), 0.14, 0.01);
 }
 
 TEST_F(ChapterEditor, FastArrowKeysStepFromEachOther)

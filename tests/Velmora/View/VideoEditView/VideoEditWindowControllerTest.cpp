@@ -12,6 +12,7 @@
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/VideoEditView/FontNameMenu.h>
 #include <View/VideoEditView/MenuPictureShowView.h>
+#include <View/VideoEditView/VECenterBackgroundView.h>
 #include <View/VideoEditView/VEMoviePlayerDisplayView.h>
 #include <View/VideoEditView/VEPlayerCropView.h>
 #include <View/VideoEditView/VEPlayerProgressBarView.h>
@@ -1204,6 +1205,24 @@ TEST_F(Sheet, OpeningLeavesValuesBetweenTheSlidersStepsAsTheyAre)
     EXPECT_DOUBLE_EQ(decoded->volume(), 3.5);
     EXPECT_FLOAT_EQ(decoded->subtitlePosition(), 0.337f);
     EXPECT_FLOAT_EQ(clip->vcmovie()->watermarkOpacity(), 0.4242f);
+}
+
+// The band under the pictures holds the timeline and the transport on its own ground: a
+// gradient from grey 0.3 at the top to 0.2 at the bottom, edged light above and black below.
+TEST_F(Sheet, TheTimelineLiesOnTheMiddleBandsGround)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    auto *band = sheet->findChild<VECenterBackgroundView *>();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(sheet->playerProgressBarView()->parentWidget(), band);
+    const QImage picture = band->grab().toImage();
+    ASSERT_GT(picture.height(), 20);
+    const auto grey = [&](int y) { return qRed(picture.pixel(1, y)) / 255.0; };
+    EXPECT_NEAR(grey(0), 0.34, 0.01);
+    EXPECT_NEAR(grey(picture.height() - 1), 0, 0.01);
+    EXPECT_NEAR(grey(2), 0.3, 0.02);
+    EXPECT_NEAR(grey(picture.height() - 3), 0.2, 0.02);
+    EXPECT_GT(grey(picture.height() / 3), grey(2 * picture.height() / 3));
 }
 
 // Nudges of the crop and watermark rectangles move them by the step alone: thirty each way
