@@ -1,6 +1,7 @@
 #include "AppExtention/ViewExtention.h"
 
 #include <QCursor>
+#include <QPushButton>
 #include <QWidget>
 
 namespace ViewExtention {
@@ -51,6 +52,16 @@ std::optional<QPointF> arrowKeyStep(int key)
         return QPointF(1, 0);
     default:
         return std::nullopt;
+    }
+}
+
+void noDefaultButtons(QWidget *window)
+{
+    if (!window)
+        return;
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
     }
 }
 

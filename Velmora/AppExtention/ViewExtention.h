@@ -31,4 +31,9 @@ QPointF yUpPoint(const QWidget *view, const QPointF &qtPosition);
 // The one-unit y-up step an arrow key nudges by (Up is +y); empty for any other key.
 std::optional<QPointF> arrowKeyStep(int key);
 
+// No push button of the window is, or becomes, its default one: Return in a one-line field
+// then commits the field and presses nothing (a dialog would otherwise press its default
+// button, or the first button that took the focus). Call once the window's buttons exist.
+void noDefaultButtons(QWidget *window);
+
 } // namespace ViewExtention

@@ -149,9 +149,14 @@ def edit_two_ranges(pyatspi, window, clip):
         time.sleep(0.1)
         xdotool('click', 1)
         click(pyatspi, find(sheet, 'push button', 'Add'))
-        start = int(at)
-        check(eventually(lambda: video_edit.field_seconds(sheet, 'Trim start') == start
-                         and video_edit.field_seconds(sheet, 'Trim end') == start + 1, 20),
+
+        def kept():
+            # The fields show milliseconds: the range starts at the click, a second long.
+            start = video_edit.field_seconds(sheet, 'Trim start')
+            end = video_edit.field_seconds(sheet, 'Trim end')
+            return start is not None and end is not None and abs(start - at) < 0.1 \
+                and abs(end - start - 1) < 0.0005
+        check(eventually(kept, 20),
               '"Add" at %.1f s keeps a second (%s to %s)'
               % (at, video_edit.text_of(find(sheet, 'text', 'Trim start')),
                  video_edit.text_of(find(sheet, 'text', 'Trim end'))))

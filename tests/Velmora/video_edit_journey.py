@@ -5,8 +5,11 @@ Starts the installed-layout program under an Xvfb of its own (main_window_journe
 set-up), imports an 8 s clip through the "Open Media" panel (content_list_journey's steps)
 and, through the accessibility bus and real pointer events (xdotool): opens the sheet from
 the row's "Video edit" button; pauses, clicks the timeline at a quarter of its length and
-presses "Add", and sees a kept range of a second there (2.5 s, shown as whole seconds) in the "Trim start" and "Trim end"
-fields; drags the range's right handle along the timeline and sees its end move later;
+presses "Add", and sees a kept range of a second there (from about 2.5 s, shown to the
+millisecond) in the "Trim start" and "Trim end" fields; drags the range's right handle along
+the timeline and sees its end move later; presses Return in "Trim start" and sees the sheet
+stay open with the time kept to the millisecond, then types 0:02.25 and Return and sees the
+start there;
 drags the crop overlay's bottom-right corner inwards and sees "Crop width" and
 "Crop height" fall; saves a screenshot of each tab into the build folder; closes the
 sheet with "Done" and sees the window marked edited; opens the sheet again and finds the
@@ -209,21 +212,47 @@ def inside(prefix, build, home):
         add = find(sheet, 'push button', 'Add')
         check(add, 'the "Add" button')
         click(pyatspi, add)
-        check(eventually(lambda: field_seconds(sheet, 'Trim start') == SECONDS // 4
-                         and field_seconds(sheet, 'Trim end') == SECONDS // 4 + 1, 20),
-              '"Add" keeps a second from the playhead (%s to %s)'
+        def added():
+            start, end = field_seconds(sheet, 'Trim start'), field_seconds(sheet, 'Trim end')
+            return start is not None and end is not None and abs(start - 2.5) < 0.1 \
+                and abs(end - start - 1) < 0.0005
+        check(eventually(added, 20),
+              '"Add" keeps a second from the playhead, about 2.5 s (%s to %s)'
               % (text_of(find(sheet, 'text', 'Trim start')),
                  text_of(find(sheet, 'text', 'Trim end'))))
 
-        # The fields show whole seconds: the range is 2.5 s to 3.5 s. Its right handle hangs
-        # below the bar at its end, lower than the strip's band; dragged 2 s later.
-        end = field_seconds(sheet, 'Trim end') + 0.5
+        # The range's right handle hangs below the bar at its end, lower than the strip's
+        # band; dragged 2 s later.
+        start = field_seconds(sheet, 'Trim start')
+        end = field_seconds(sheet, 'Trim end')
         handle = (timeline_x(box, end) + 3, box.y + box.height // 2 + 15)
         drag(handle, (timeline_x(box, end + 2) + 3, handle[1]))
-        check(eventually(lambda: field_seconds(sheet, 'Trim end') == end + 1.5, 20),
+        check(eventually(lambda: abs(field_seconds(sheet, 'Trim end') - (end + 2)) < 0.1, 20),
               'dragging the right handle moves the end 2 s later (%s)'
               % text_of(find(sheet, 'text', 'Trim end')))
-        check(field_seconds(sheet, 'Trim start') == SECONDS // 4, 'the start stays')
+        check(field_seconds(sheet, 'Trim start') == start, 'the start stays')
+        end = field_seconds(sheet, 'Trim end')
+
+        # Return in a trim field commits it and presses no button: the sheet stays, the time
+        # kept to the millisecond; a typed time with a fraction is read as typed.
+        start_text = text_of(find(sheet, 'text', 'Trim start'))
+        click(pyatspi, find(sheet, 'text', 'Trim start'))
+        time.sleep(0.2)
+        xdotool('key', 'Return')
+        time.sleep(0.5)
+        check(shown_sheet(pyatspi), 'Return in "Trim start" keeps the sheet open')
+        check(text_of(find(sheet, 'text', 'Trim start')) == start_text,
+              'Return keeps the start to the millisecond (%s, was %s)'
+              % (text_of(find(sheet, 'text', 'Trim start')), start_text))
+        xdotool('key', 'ctrl+a')
+        xdotool('type', '--delay', 5, '0:02.25')
+        xdotool('key', 'Return')
+        check(eventually(lambda: text_of(find(sheet, 'text', 'Trim start')) == '00:00:02.250',
+                         20), 'the typed start 0:02.25 reads 2.25 s (%s)'
+              % text_of(find(sheet, 'text', 'Trim start')))
+        check(shown_sheet(pyatspi), 'and the sheet is still open')
+        check(field_seconds(sheet, 'Trim end') == end, 'the end stays')
+        start = 2.25
         shot = os.path.join(build, 'video-edit-journey-trim.png')
         subprocess.run(['import', '-window', 'root', shot], timeout=60)
 
@@ -270,8 +299,8 @@ def inside(prefix, build, home):
         xdotool('mousemove', timeline_x(box, 4), box.y + box.height // 2)
         time.sleep(0.1)
         xdotool('click', 1)
-        check(eventually(lambda: field_seconds(sheet, 'Trim start') == SECONDS // 4
-                         and field_seconds(sheet, 'Trim end') == SECONDS // 4 + 3, 20),
+        check(eventually(lambda: field_seconds(sheet, 'Trim start') == start
+                         and field_seconds(sheet, 'Trim end') == end, 20),
               'opened again, the sheet keeps the range (%s to %s)'
               % (text_of(find(sheet, 'text', 'Trim start')),
                  text_of(find(sheet, 'text', 'Trim end'))))
@@ -293,11 +322,10 @@ def inside(prefix, build, home):
         ranges, crops = saved_clip_edits(package)
         print('saved ranges:', ranges, 'crops:', crops, flush=True)
         check(len(ranges) == 1, 'the saved clip keeps one range (%s)' % ranges)
-        start, stop_at = ranges[0]
-        check(int(start) == SECONDS // 4 and int(stop_at) == SECONDS // 4 + 3
-              and abs(stop_at - start - 3) < 0.1,
-              'the saved range is the one the sheet showed, 2.x to 5.x s, 3 s long (%s)'
-              % (ranges[0],))
+        saved_start, saved_stop = ranges[0]
+        check(abs(saved_start - start) < 0.0005 and abs(saved_stop - end) < 0.0005,
+              'the saved range is the one the sheet showed, %s to %s s (%s)'
+              % (start, end, ranges[0]))
         check(len(crops) == 1 and len(crops[0]) == 4, 'the saved clip has one crop (%s)' % crops)
         x, y, w, h = crops[0]
         check(abs(w - crop[0]) <= 1 and abs(h - crop[1]) <= 1,

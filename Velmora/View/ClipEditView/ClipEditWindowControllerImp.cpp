@@ -12,6 +12,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/VelmoraLog.h"
 #include "AppExtention/ViewExtention.h"
+#include "View/ClipEditView/ClipDownControlView.h"
 #include "View/ClipEditView/ClipEditPlayerProgressView.h"
 #include "View/ListEditView/ListEditViewControllerImp.h"
 #include "View/ListEditView/ListStructure.h"
@@ -39,9 +40,7 @@ constexpr int64_t kArrowStep = 50000; // 0.05 s
 
 QString msText(int64_t time)
 {
-    return FFMovieTime2PlayTimeMsStringTransformer()
-        .transformedValue(Platform::Value(time))
-        .toString();
+    return FFMovieTime2PlayTimeMsStringTransformer::msText(time);
 }
 
 // The title a title-level clip or the merged clip of a chapter lies in.
@@ -144,6 +143,9 @@ void ClipEditWindowControllerImp::buildWindow()
     m_playerProgressView->setDelegate(this);
     layout->addWidget(m_playerProgressView);
 
+    // The control bar under the timeline.
+    auto *bar = new ClipDownControlView(this);
+    auto *barLayout = new QVBoxLayout(bar);
     auto *row = new QHBoxLayout;
     m_playButton = new QPushButton(tr("Play"), this);
     m_playButton->setAccessibleName(tr("Play or pause"));
@@ -161,7 +163,7 @@ void ClipEditWindowControllerImp::buildWindow()
     row->addWidget(m_markTimeField);
     row->addWidget(m_preButton);
     row->addWidget(m_nextButton);
-    layout->addLayout(row);
+    barLayout->addLayout(row);
 
     auto *bottom = new QHBoxLayout;
     auto *cancel = new QPushButton(tr("Cancel"), this);
@@ -171,7 +173,8 @@ void ClipEditWindowControllerImp::buildWindow()
     bottom->addStretch();
     bottom->addWidget(toSubmenu);
     bottom->addWidget(toVideo);
-    layout->addLayout(bottom);
+    barLayout->addLayout(bottom);
+    layout->addWidget(bar);
 
     connect(
         m_playButton, &QPushButton::clicked, this, &ClipEditWindowControllerImp::playOrPausePlayer);
@@ -187,8 +190,7 @@ void ClipEditWindowControllerImp::buildWindow()
         toSubmenu, &QPushButton::clicked, this, &ClipEditWindowControllerImp::applyToSubmenuAction);
     connect(m_markTimeField, &QLineEdit::editingFinished, this, [this] {
         setSelectedMarkerTime(
-            int64_t(FFMovieTime2PlayTimeMsStringTransformer::stringToSecond(m_markTimeField->text())
-                * double(kSecond)));
+            FFMovieTime2PlayTimeMsStringTransformer::stringToTime(m_markTimeField->text()));
     });
     connect(this, &ClipEditWindowControllerImp::playerProgressChanged, this, [this] {
         m_playTimeLabel->setText(playTimeString());
@@ -204,6 +206,8 @@ void ClipEditWindowControllerImp::buildWindow()
         m_playerProgressView->update();
     });
     resize(760, 560);
+    // Return in the marker field commits it; it never presses Play, the first button.
+    ViewExtention::noDefaultButtons(this);
 }
 
 bool ClipEditWindowControllerImp::showWindowWithMediaData(const std::shared_ptr<MediaData> &media)

@@ -6,11 +6,12 @@
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/VideoEditPlayer.h"
-#include "AppExtention/FFMovieTime2PlayTimeStringTransformer.h"
+#include "AppExtention/FFMovieTime2PlayTimeMsStringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/ViewExtention.h"
 #include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
+#include "View/VideoEditView/VECenterBackgroundView.h"
 #include "View/VideoEditView/VEMoviePlayerDisplayView.h"
 #include "View/VideoEditView/VEPlayerCropView.h"
 #include "View/VideoEditView/VEPlayerProgressBarView.h"
@@ -47,14 +48,6 @@ const QStringList &tabIdentifiers()
     return ids;
 }
 
-// One time text of a trim edge: "HH:MM:SS" of the microseconds.
-QString timeText(int64_t time)
-{
-    return FFMovieTime2PlayTimeStringTransformer()
-        .transformedValue(Platform::Value(time))
-        .toString();
-}
-
 } // namespace
 
 std::shared_ptr<VideoEditWindowController> VideoEditWindowController::create(
@@ -88,6 +81,8 @@ VideoEditWindowController::VideoEditWindowController(QWidget *mainWindow, MainWi
     m_renderer = std::make_unique<VEPreviewRenderer>(
         [this](const VEPreviewRenderer::Picture &picture) { showPicture(picture); });
     buildWindow();
+    // Return in a field commits it; Done is pressed, never Return's default.
+    ViewExtention::noDefaultButtons(this);
     connectKeys();
 }
 
@@ -130,22 +125,26 @@ void VideoEditWindowController::buildWindow()
     m_playerCropView->hide();
     layout->addWidget(m_pictureArea, 1);
 
-    m_playerProgressBarView = new VEPlayerProgressBarView(this);
+    // The middle band under the pictures: the timeline and the transport.
+    auto *band = new VECenterBackgroundView(this);
+    auto *bandLayout = new QVBoxLayout(band);
+    m_playerProgressBarView = new VEPlayerProgressBarView(band);
     m_playerProgressBarView->setDelegate(this);
-    layout->addWidget(m_playerProgressBarView);
+    bandLayout->addWidget(m_playerProgressBarView);
 
     auto *transport = new QHBoxLayout;
-    m_playButton = new QPushButton(tr("Play"), this);
+    m_playButton = new QPushButton(tr("Play"), band);
     m_playButton->setAccessibleName(tr("Play or pause"));
-    m_currentTimeLabel = new QLabel("00:00:00", this);
+    m_currentTimeLabel = new QLabel("00:00:00", band);
     m_currentTimeLabel->setAccessibleName(tr("Current time"));
-    m_leftTimeLabel = new QLabel("-00:00:00", this);
+    m_leftTimeLabel = new QLabel("-00:00:00", band);
     m_leftTimeLabel->setAccessibleName(tr("Time left"));
     transport->addWidget(m_playButton);
     transport->addWidget(m_currentTimeLabel);
     transport->addStretch();
     transport->addWidget(m_leftTimeLabel);
-    layout->addLayout(transport);
+    bandLayout->addLayout(transport);
+    layout->addWidget(band);
 
     m_editSegment = new QTabBar(this);
     m_editSegment->setAccessibleName(tr("Edit"));
@@ -168,7 +167,6 @@ void VideoEditWindowController::buildWindow()
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     auto *done = new QPushButton(tr("Done"), this);
-    done->setDefault(true);
     bottom->addWidget(done);
     layout->addLayout(bottom);
     resize(900, 720);
@@ -208,16 +206,15 @@ QWidget *VideoEditWindowController::buildTrimTab()
         &VideoEditWindowController::playTrimAction);
     connect(m_resetTrimButton, &QPushButton::clicked, this,
         &VideoEditWindowController::resetTrimAction);
+    // The edges read and show milliseconds, as the chapter marker's field does.
     connect(m_trimStartField, &QLineEdit::editingFinished, this, [this] {
         setSelectedStartTime(
-            FFMovieTime2PlayTimeStringTransformer::stringToSecond(m_trimStartField->text())
-            * int64_t(kSecond));
+            FFMovieTime2PlayTimeMsStringTransformer::stringToTime(m_trimStartField->text()));
         trimFieldEditingEnded(true);
     });
     connect(m_trimEndFiled, &QLineEdit::editingFinished, this, [this] {
         setSelectedEndTime(
-            FFMovieTime2PlayTimeStringTransformer::stringToSecond(m_trimEndFiled->text())
-            * int64_t(kSecond));
+            FFMovieTime2PlayTimeMsStringTransformer::stringToTime(m_trimEndFiled->text()));
         trimFieldEditingEnded(false);
     });
     return tab;
@@ -243,8 +240,9 @@ QWidget *VideoEditWindowController::buildAudioTab()
     connect(m_audioTrackPopBtn, &QComboBox::activated, this, [this](int index) {
         submenuStreamsItemAction(m_audioTrackPopBtn->itemData(index).toInt());
     });
-    connect(m_volumeSlider, &QSlider::sliderMoved, this,
-        &VideoEditWindowController::changeVolumeUseSlider);
+    connectPercentSlider(
+        m_volumeSlider, [this] { return double(m_volume); },
+        [this](int percent) { changeVolumeUseSlider(percent); });
     connect(m_volumeField, &QLineEdit::editingFinished, this,
         [this] { changeVolumeUseField(m_volumeField->text()); });
     return tab;
@@ -265,12 +263,13 @@ void VideoEditWindowController::connectKeys()
         const bool selected = deleteTrimButtonEnable();
         m_trimStartField->setEnabled(selected);
         m_trimEndFiled->setEnabled(selected);
-        m_trimStartField->setText(selected ? timeText(selectedStartTime()) : QString());
-        m_trimEndFiled->setText(selected ? timeText(selectedEndTime()) : QString());
+        using Text = FFMovieTime2PlayTimeMsStringTransformer;
+        m_trimStartField->setText(selected ? Text::msText(selectedStartTime()) : QString());
+        m_trimEndFiled->setText(selected ? Text::msText(selectedEndTime()) : QString());
     });
     connect(this, &VideoEditWindowController::volumeChanged, this, [this] {
-        m_volumeSlider->setValue(int(std::lround(m_volume * 100)));
-        m_volumeField->setText(QString::number(int(std::lround(m_volume * 100))));
+        m_volumeSlider->setValue(percentOf(m_volume));
+        m_volumeField->setText(QString::number(percentOf(m_volume)));
     });
 }
 
@@ -457,22 +456,47 @@ QRectF VideoEditWindowController::cropViewRectToMediaCrop(
         rect.width() / w * reference.width(), rect.height() / h * reference.height());
 }
 
+QSizeF VideoEditWindowController::overlayReferenceSize() const
+{
+    return currentEditTypeIsString("crop") ? sourceSize() : outputSize();
+}
+
+int VideoEditWindowController::percentOf(double fraction)
+{
+    return int(std::lround(fraction * 100));
+}
+
+void VideoEditWindowController::connectPercentSlider(
+    QSlider *slider, std::function<double()> shown, std::function<void(int percent)> set)
+{
+    // Every way the slider moves (keys, Page keys, groove clicks, drags) changes its value. A
+    // value that only follows the model, set from it (and held to the slider's range), changes
+    // nothing.
+    connect(slider, &QSlider::valueChanged, this,
+        [this, slider, shown = std::move(shown), set = std::move(set)](int percent) {
+            const int following
+                = std::clamp(percentOf(shown()), slider->minimum(), slider->maximum());
+            if (isOpen() && percent != following)
+                set(percent);
+        });
+}
+
 void VideoEditWindowController::placeCropView()
 {
     m_playerCropView->setOnlyMove(false);
     const auto clip = vcMovie();
     QRectF frame;
-    QRectF rect;
+    QRectF media;
     if (clip && currentEditTypeIsString("crop")) {
         const QRectF bounds(m_originPlayerView->rect());
         frame = CommonFunction::scaleRect(QRectF(QPointF(), sourceSize()), bounds)
                     .translated(m_originPlayerView->pos());
-        rect = mediaCropToCropView(cropRect(), sourceSize(), frame.size());
+        media = cropRect();
     } else if (clip && currentEditTypeIsString("watermark") && clip->enableWatermark()) {
         const QRectF bounds(m_effectPlayerView->rect());
         frame = CommonFunction::scaleRect(QRectF(QPointF(), outputSize()), bounds)
                     .translated(m_effectPlayerView->pos());
-        rect = mediaCropToCropView(clip->realWatermarkRect(), outputSize(), frame.size());
+        media = clip->realWatermarkRect();
         m_playerCropView->setOnlyMove(clip->watermarkType() == VCMovie::TextWatermark);
     }
     if (frame.isEmpty()) {
@@ -480,7 +504,10 @@ void VideoEditWindowController::placeCropView()
         return;
     }
     m_playerCropView->setGeometry(frame.toRect());
-    m_playerCropView->setCropRect(rect);
+    // Mapped with the overlay's own whole-pixel size, as its changes are mapped back: a
+    // fractional frame one way and whole pixels the other shrank the rectangle on each nudge.
+    m_playerCropView->setCropRect(
+        mediaCropToCropView(media, overlayReferenceSize(), m_playerCropView->size()));
     m_playerCropView->show();
     m_playerCropView->raise();
     m_playerCropView->update();
@@ -492,12 +519,12 @@ void VideoEditWindowController::playerCropDidChanged(VEPlayerCropView *view)
     const auto clip = vcMovie();
     if (!clip)
         return;
-    const QSizeF viewSize = m_playerCropView->size();
+    const QRectF media = cropViewRectToMediaCrop(
+        m_playerCropView->cropRect(), overlayReferenceSize(), m_playerCropView->size());
     if (currentEditTypeIsString("crop")) {
-        setCropRect(cropViewRectToMediaCrop(m_playerCropView->cropRect(), sourceSize(), viewSize));
+        setCropRect(media);
     } else if (currentEditTypeIsString("watermark")) {
-        clip->setRealWatermarkRect(
-            cropViewRectToMediaCrop(m_playerCropView->cropRect(), outputSize(), viewSize));
+        clip->setRealWatermarkRect(media);
         updateWatermarkRect();
     }
 }
@@ -770,8 +797,9 @@ void VideoEditWindowController::applyStartEdge(double t)
     const auto &range = ranges[index];
     const double stop = range->stop();
     m_doSeek = std::abs(t - range->start()) > 0.001;
-    const float lower = index > 0 ? float(ranges[index - 1]->stop()) : 0.0f;
-    const float start = std::min(float(stop - 1), std::max(lower, float(t)));
+    // In double precision: single precision drops typed milliseconds on a long clip.
+    const double lower = index > 0 ? ranges[index - 1]->stop() : 0.0;
+    const double start = std::min(stop - 1, std::max(lower, t));
     range->setStart(start);
     range->setDuration(stop - start);
 }
@@ -782,9 +810,9 @@ void VideoEditWindowController::applyEndEdge(double t)
     const size_t index = size_t(m_playerProgressBarView->selectedTrimIndex());
     const auto &range = ranges[index];
     m_doSeek = std::abs(t - range->stop()) > 0.001;
-    const float upper = index + 1 < ranges.size() ? float(ranges[index + 1]->start())
-                                                  : float(double(m_player->duration()) / kSecond);
-    const float end = std::min(upper, std::max(float(range->start() + 1), float(t)));
+    const double upper = index + 1 < ranges.size() ? ranges[index + 1]->start()
+                                                   : double(m_player->duration()) / kSecond;
+    const double end = std::min(upper, std::max(range->start() + 1, t));
     range->setDuration(end - range->start());
 }
 

@@ -440,6 +440,14 @@ private:
     void flushSubtitleAttribute();
     void endTrimPreview();
     void applyStartEdge(double seconds);
+    // The media size the overlay's rectangle stands for on the tab shown: the source video's
+    // for the crop, the output's for the watermark.
+    QSizeF overlayReferenceSize() const;
+    // A fraction (the volume's gain, an opacity, a position) as a slider's whole percent.
+    static int percentOf(double fraction);
+    // set gets the slider's percent whenever it moves, unless it only follows shown.
+    void connectPercentSlider(
+        QSlider *slider, std::function<double()> shown, std::function<void(int percent)> set);
     void applyEndEdge(double seconds);
     void chooseFile(const QStringList &suffixes, std::function<void(const QString &)> chosen);
     QSizeF sourceSize() const;

@@ -226,8 +226,9 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
         &VideoEditWindowController::setEnableWatermark);
     connect(m_watermarkTypePopup, &QComboBox::activated, this,
         [this](int index) { setWatermarkType(m_watermarkTypePopup->itemData(index).toInt()); });
-    connect(m_watermarkOpacitySlider, &QSlider::sliderMoved, this,
-        [this](int v) { setWatermarkOpacity(float(v) / 100.0f); });
+    connectPercentSlider(
+        m_watermarkOpacitySlider, [this] { return double(watermarkOpacity()); },
+        [this](int percent) { setWatermarkOpacity(float(percent) / 100.0f); });
     connect(m_watermarkTextField, &QPlainTextEdit::textChanged, this, [this] {
         if (m_watermarkTextField->toPlainText() != watermarkText())
             setWatermarkText(m_watermarkTextField->toPlainText());
@@ -250,7 +251,7 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
     connect(this, &VideoEditWindowController::watermarkTypeChanged, this, [this] {
         m_enableWatermarkBox->setChecked(enableWatermark());
         m_watermarkTypePopup->setCurrentIndex(m_watermarkTypePopup->findData(watermarkType()));
-        m_watermarkOpacitySlider->setValue(int(std::lround(watermarkOpacity() * 100)));
+        m_watermarkOpacitySlider->setValue(percentOf(watermarkOpacity()));
         if (m_watermarkTextField->toPlainText() != watermarkText())
             m_watermarkTextField->setPlainText(watermarkText());
         const bool text = watermarkType() == VCMovie::TextWatermark;
@@ -317,8 +318,9 @@ QWidget *VideoEditWindowController::buildSubtitleTab()
         [this] { showColorPanel(subtitleColor()); });
     connect(subtitleFonts, &QPushButton::clicked, this,
         [this] { showFontPanel(subtitleFontOrDefault()); });
-    connect(m_subtitlePositionSlider, &QSlider::sliderMoved, this,
-        [this](int v) { setSubtitlePosition(float(v) / 100.0f); });
+    connectPercentSlider(
+        m_subtitlePositionSlider, [this] { return double(subtitlePosition()); },
+        [this](int percent) { setSubtitlePosition(float(percent) / 100.0f); });
 
     connect(this, &VideoEditWindowController::subtitleChanged, this, [this] {
         m_subtitlePathButton->clear();

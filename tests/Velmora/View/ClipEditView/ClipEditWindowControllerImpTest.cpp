@@ -14,6 +14,7 @@
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
+#include <View/ClipEditView/ClipDownControlView.h>
 #include <View/ClipEditView/ClipEditPlayerProgressView.h>
 #include <View/ClipEditView/ClipEditWindowControllerImp.h>
 #include <View/ListEditView/ListStructure.h>
@@ -25,6 +26,7 @@
 #include "TestSupport.h"
 #include "support/BurnDVDFixtures.h"
 #include "support/ContentFixtures.h"
+#include "support/KeyWitness.h"
 #include "support/ProjectFixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -265,6 +270,70 @@ TEST_F(ChapterEditor, AClickOnTheGroundEndsTheMarkerFieldsEditing)
     QTest::keyClick(editor.get(), Qt::Key_Right);
     EXPECT_TRUE(eventually(
         [&] { return editor->player()->currentTime() == 2 * s + 50000; }, Between::ProcessEvents));
+}
+
+// Times typed into the marker field as a person does: Return commits the field alone (the
+// editor stays open, playing or paused as it was, the focus in the field), a time keeps its
+// milliseconds through the field's text, and no other window sees the keys.
+TEST_F(ChapterEditor, ReturnInTheMarkerFieldCommitsItAndPressesNoButton)
+{
+    addTitle({ a, b });
+    openOn(a);
+    editor->activateWindow();
+    ASSERT_TRUE(eventually([&] { return editor->isActiveWindow(); }, Between::ProcessEvents));
+    const KeyWitness witness;
+    editor->setSelectedMarker(editor->markerArray()[1]); // the marker at 3 s, between 0 and 6
+    QLineEdit *field = editor->markTimeField();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const bool playing = editor->player()->isPlay();
+    const struct
+    {
+        std::optional<QString> typed; // none: Return alone
+        int64_t after;
+        const char *shown;
+    } cases[] = {
+        { "4.494", 4494000, "00:00:04.494" }, { {}, 4494000, "00:00:04.494" },
+        { {}, 4494000, "00:00:04.494" },
+        { "1:30.5", 5 * s, "00:00:05.000" }, // 1 s before the end marker
+        { "0:2.25", 2250000, "00:00:02.250" }, { "0:0:1.125", 1125000, "00:00:01.125" },
+        { "1:2:3:4", 1 * s, "00:00:01.000" }, // 0, then 1 s after the start marker
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.value_or("Return alone").toStdString());
+        if (c.typed) {
+            field->selectAll();
+            QTest::keyClicks(field, *c.typed);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->player()->isPlay(), playing);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(editor->selectedMarkerTime(), c.after);
+        EXPECT_EQ(field->text(), c.shown);
+        if (!editor->isVisible())
+            break;
+    }
+    EXPECT_EQ(witness.windows, std::set<QWidget *> { editor.get() });
+    EXPECT_EQ(QApplication::activeWindow(), editor.get());
+}
+
+// The controls under the timeline lie on their bar: a gradient from grey 0.16 at the top to
+// 0.14 at the bottom under a dark line (0.03) and a lighter one (0.18) along its top.
+TEST_F(ChapterEditor, TheControlsLieOnTheBarUnderTheTimeline)
+{
+    addTitle({ a, b });
+    openOn(a);
+    auto *bar = editor->findChild<ClipDownControlView *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(editor->markTimeField()->parentWidget(), bar);
+    const QImage picture = bar->grab().toImage();
+    ASSERT_GT(picture.height(), 20);
+    const auto grey = [&](int y) { return qRed(picture.pixel(1, y)) / 255.0; };
+    EXPECT_NEAR(grey(0), 0.03, 0.01);
+    EXPECT_NEAR(grey(1), 0.18, 0.01);
+    EXPECT_NEAR(grey(3), 0.16, 0.01);
+    EXPECT_NEAR(grey(picture.height() - 1), 0.14, 0.01);
 }
 
 TEST_F(ChapterEditor, FastArrowKeysStepFromEachOther)

@@ -12,6 +12,7 @@
 #include <AppExtention/Function/ControllerFunction.h>
 #include <View/VideoEditView/FontNameMenu.h>
 #include <View/VideoEditView/MenuPictureShowView.h>
+#include <View/VideoEditView/VECenterBackgroundView.h>
 #include <View/VideoEditView/VEMoviePlayerDisplayView.h>
 #include <View/VideoEditView/VEPlayerCropView.h>
 #include <View/VideoEditView/VEPlayerProgressBarView.h>
@@ -19,6 +20,7 @@
 #include <View/VideoEditView/WaterMarkTextViewController.h>
 
 #include "TestSupport.h"
+#include "support/KeyWitness.h"
 #include "support/ProjectFixtures.h"
 
 #include <convert/LMTitleEncoder.h>
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFontDialog>
 #include <QJsonObject>
@@ -49,6 +52,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 
 namespace {
@@ -300,14 +304,15 @@ TEST_F(Sheet, TypedTrimEdgesKeepToTheirLimits)
     EXPECT_NEAR(sheet->vcMovie()->trimArray()[1]->start(), 3, 1e-5);
     EXPECT_EQ(sheet->selectedStartTime(), 0);
 
-    // The field reads "h:m:s"; an unchanged edge does not move the playhead, a changed one does.
+    // The field reads "h:m:s" with milliseconds; an unchanged edge does not move the
+    // playhead, a changed one does.
     sheet->playerProgressBarView()->setSelectedTrimIndex(1);
     pauseAt(0);
     sheet->flushProgressTimeLabel();
-    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:03");
+    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:03.000");
     type(sheet->trimStartField(), "00:00:03");
     EXPECT_FALSE(sheet->doSeek());
-    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:03");
+    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:03.000");
     type(sheet->trimEndFiled(), "0:0:4");
     EXPECT_NEAR(sheet->vcMovie()->trimArray()[1]->stop(), 4, 1e-5);
     EXPECT_TRUE(
@@ -1000,7 +1005,7 @@ TEST_F(Sheet, ReturnAndTabInsertInTheWatermarkTextButEndTheTrimFields)
     EXPECT_EQ(field->toPlainText(), "AB\nC\tD");
 
     // The trim fields: Tab ends the editing, applies the edge and goes on; Return ends it
-    // too and, Done being the sheet's default button, closes the sheet.
+    // too and stays in the field: no button of the sheet is Return's default.
     sheet->editSegment()->setCurrentIndex(0);
     pauseAt(1 * s);
     buttonNamed("Add")->click();
@@ -1026,8 +1031,263 @@ TEST_F(Sheet, ReturnAndTabInsertInTheWatermarkTextButEndTheTrimFields)
     QTest::keyClicks(start, "00:00:02");
     QTest::keyClick(start, Qt::Key_Return);
     EXPECT_EQ(ranges(), (std::vector<std::pair<double, double>> { { 2, 4 } }));
-    EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(editedMarks, std::vector<bool> { true });
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(start->hasFocus());
+    EXPECT_TRUE(editedMarks.empty());
+}
+
+// A person's Return, arrows, Page keys and groove clicks in the sheet's fields and sliders:
+// each reaches the clip, Return commits the field and presses no button (the sheet stays
+// open with the focus where it was), and no other window sees the keys.
+TEST_F(Sheet, FieldsAndSlidersTakeEveryKeyAndClickAndKeepTheSheetOpen)
+{
+    const auto clip = open(ProjectFixtures::numberedVideo(6));
+    ASSERT_TRUE(clip);
+    auto range = std::make_shared<MovieTrimItem>();
+    range->setStart(2.494);
+    range->setDuration(2);
+    sheet->vcMovie()->setTrimArray({ range });
+    // The model is read through the clip: a sheet that closed holds none.
+    const auto clipMovie
+        = [&] { return std::dynamic_pointer_cast<LMFFMovie>(clip->vcmovie()->ffmovie()); };
+    const KeyWitness witness;
+    QTabBar *tabs = sheet->editSegment();
+    // Back on the tab; a sheet that closed is opened again (its closing already failed).
+    const auto show = [&](int tab) {
+        if (!sheet->isVisible()) {
+            ADD_FAILURE() << "the sheet closed";
+            ASSERT_TRUE(sheet->updateWindowWithMedia(clip));
+        }
+        sheet->activateWindow();
+        ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, Between::ProcessEvents));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        ASSERT_EQ(tabs->currentIndex(), tab);
+        if (tab == 0) { // a click on the range chooses it
+            sheet->pause();
+            VEPlayerProgressBarView *timeline = sheet->playerProgressBarView();
+            QTest::mouseClick(timeline, Qt::LeftButton, {},
+                QPoint(int(timeline->timeToPoint(int64_t(4.2 * s))), timeline->height() / 2));
+            ASSERT_EQ(timeline->selectedTrimIndex(), 0);
+        }
+    };
+    const auto trim = [&] { return clip->vcmovie()->trimArray().front(); };
+    QDoubleSpinBox *watermarkX = nullptr;
+    for (QDoubleSpinBox *field : sheet->findChildren<QDoubleSpinBox *>()) {
+        if (field->accessibleName() == "Watermark X")
+            watermarkX = field;
+    }
+    ASSERT_TRUE(watermarkX);
+    const struct
+    {
+        const char *what;
+        int tab;
+        QWidget *field;
+        std::optional<QString> typed; // none: Return alone
+        std::function<double()> value;
+        double expected;
+    } fields[] = {
+        { "Return alone keeps the start's milliseconds", 0, sheet->trimStartField(), {},
+            [&] { return trim()->start(); }, 2.494 },
+        { "a start in seconds", 0, sheet->trimStartField(), "3", [&] { return trim()->start(); },
+            3 },
+        { "an end in minutes and seconds", 0, sheet->trimEndFiled(), "0:04.25",
+            [&] { return trim()->stop(); }, 4.25 },
+        { "a start in hours, minutes and seconds", 0, sheet->trimStartField(), "0:0:2.5",
+            [&] { return trim()->start(); }, 2.5 },
+        { "the crop width", 1, sheet->cropWidthField(), "200",
+            [&] { return clipMovie()->cropRect().width(); }, 200 },
+        { "the crop height", 1, sheet->cropHeightField(), "150",
+            [&] { return clipMovie()->cropRect().height(); }, 150 },
+        { "the watermark's x", 2, watermarkX, "120",
+            [&] { return clip->vcmovie()->watermarkPoint().x(); }, 120 },
+        { "the volume percentage", 4, sheet->volumeField(), "135",
+            [&] { return clipMovie()->volume(); }, 1.35 },
+    };
+    for (const auto &c : fields) {
+        SCOPED_TRACE(c.what);
+        show(c.tab);
+        c.field->setFocus();
+        EXPECT_TRUE(c.field->hasFocus());
+        if (c.typed) {
+            if (auto *line = qobject_cast<QLineEdit *>(c.field))
+                line->selectAll();
+            else if (auto *spin = qobject_cast<QAbstractSpinBox *>(c.field))
+                spin->selectAll();
+            QTest::keyClicks(c.field, *c.typed);
+        }
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(c.field->hasFocus());
+        EXPECT_NEAR(c.value(), c.expected, 0.0005);
+    }
+    show(0);
+    EXPECT_EQ(sheet->trimStartField()->text(), "00:00:02.500");
+    EXPECT_EQ(sheet->trimEndFiled()->text(), "00:00:04.250");
+
+    const auto sliderNamed = [&](const QString &name) {
+        for (QSlider *slider : sheet->findChildren<QSlider *>()) {
+            if (slider->accessibleName() == name)
+                return slider;
+        }
+        ADD_FAILURE() << name.toStdString();
+        return static_cast<QSlider *>(nullptr);
+    };
+    const struct
+    {
+        const char *what;
+        int tab;
+        QSlider *slider;
+        std::function<double()> value; // the model's, as the slider counts it
+        std::function<void()> arrange; // away from the slider's ends
+    } sliders[] = {
+        { "volume", 4, sheet->volumeSlider(), [&] { return clipMovie()->volume() * 100; }, [] {} },
+        { "watermark opacity", 2, sliderNamed("Opacity"),
+            [&] { return clip->vcmovie()->watermarkOpacity() * 100; },
+            [&] { sheet->setWatermarkOpacity(0.5f); } },
+        { "subtitle position", 3, sliderNamed("Subtitle position"),
+            [&] { return clipMovie()->subtitlePosition() * 100; },
+            [&] { sheet->setSubtitlePosition(0.5f); } },
+    };
+    for (const auto &c : sliders) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.slider);
+        show(c.tab);
+        c.arrange();
+        c.slider->setFocus();
+        ASSERT_TRUE(c.slider->hasFocus());
+        const struct
+        {
+            const char *how;
+            std::function<void()> act;
+        } moves[] = {
+            { "Page Down", [&] { QTest::keyClick(c.slider, Qt::Key_PageDown); } },
+            { "Right", [&] { QTest::keyClick(c.slider, Qt::Key_Right); } },
+            { "Page Up", [&] { QTest::keyClick(c.slider, Qt::Key_PageUp); } },
+            { "Left", [&] { QTest::keyClick(c.slider, Qt::Key_Left); } },
+            { "a click on the groove's right end",
+                [&] {
+                    QTest::mouseClick(c.slider, Qt::LeftButton, {},
+                        QPoint(c.slider->width() - 3, c.slider->height() / 2));
+                } },
+            { "a click on the groove's left end",
+                [&] {
+                    QTest::mouseClick(
+                        c.slider, Qt::LeftButton, {}, QPoint(3, c.slider->height() / 2));
+                } },
+        };
+        for (const auto &m : moves) {
+            SCOPED_TRACE(m.how);
+            const int before = c.slider->value();
+            m.act();
+            EXPECT_NE(c.slider->value(), before);
+            EXPECT_NEAR(c.value(), c.slider->value(), 1e-4);
+            EXPECT_TRUE(sheet->isVisible());
+        }
+    }
+    EXPECT_EQ(witness.windows, std::set<QWidget *> { sheet.get() });
+    EXPECT_EQ(QApplication::activeWindow(), sheet.get());
+}
+
+// The sliders follow the clip without writing to it: a gain, an opacity or a position that
+// falls between two slider steps, or past the slider's end, stays as it was when the sheet
+// opens.
+TEST_F(Sheet, OpeningLeavesValuesBetweenTheSlidersStepsAsTheyAre)
+{
+    const auto clip = import(ProjectFixtures::numberedVideo(6));
+    ASSERT_TRUE(clip);
+    const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(clip->vcmovie()->ffmovie());
+    ASSERT_TRUE(decoded);
+    decoded->setVolume(3.5);
+    decoded->setSubtitlePosition(0.337f);
+    clip->vcmovie()->setWatermarkOpacity(0.4242f);
+    ASSERT_TRUE(sheet->updateWindowWithMedia(clip));
+    EXPECT_EQ(sheet->volumeSlider()->value(), 300);
+    EXPECT_DOUBLE_EQ(decoded->volume(), 3.5);
+    EXPECT_FLOAT_EQ(decoded->subtitlePosition(), 0.337f);
+    EXPECT_FLOAT_EQ(clip->vcmovie()->watermarkOpacity(), 0.4242f);
+}
+
+// The band under the pictures holds the timeline and the transport on its own ground: a
+// gradient from grey 0.3 at the top to 0.2 at the bottom, edged light above and black below.
+TEST_F(Sheet, TheTimelineLiesOnTheMiddleBandsGround)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    auto *band = sheet->findChild<VECenterBackgroundView *>();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(sheet->playerProgressBarView()->parentWidget(), band);
+    const QImage picture = band->grab().toImage();
+    ASSERT_GT(picture.height(), 20);
+    const auto grey = [&](int y) { return qRed(picture.pixel(1, y)) / 255.0; };
+    EXPECT_NEAR(grey(0), 0.34, 0.01);
+    EXPECT_NEAR(grey(picture.height() - 1), 0, 0.01);
+    EXPECT_NEAR(grey(2), 0.3, 0.02);
+    EXPECT_NEAR(grey(picture.height() - 3), 0.2, 0.02);
+    EXPECT_GT(grey(picture.height() / 3), grey(2 * picture.height() / 3));
+}
+
+// Nudges of the crop and watermark rectangles move them by the step alone: thirty each way
+// bring them back where they were, in the clip's pixels.
+TEST_F(Sheet, NudgedOverlayRectanglesComeBackWhereTheyWere)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->activateWindow();
+    ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, Between::ProcessEvents));
+    VEPlayerCropView *overlay = sheet->playerCropView();
+    const auto near = [](const QRectF &a, const QRectF &b) {
+        return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6
+            && std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
+    };
+    const struct
+    {
+        const char *what;
+        int tab;
+        std::function<void()> arrange;
+        std::function<QRectF()> rect; // in the clip's pixels
+    } rectangles[] = {
+        { "crop", 1, [&] { sheet->setCropRect(QRectF(40, 30, 200, 150)); },
+            [&] { return sheet->cropRect(); } },
+        { "watermark", 2,
+            [&] {
+                sheet->setEnableWatermark(true);
+                sheet->setWatermarkPointX(60);
+                sheet->setWatermarkPointY(50);
+                sheet->setWatermarkImageDisplayWidth(200);
+                sheet->setWatermarkImageDisplayHeight(100);
+            },
+            [&] { return sheet->vcMovie()->realWatermarkRect(); } },
+    };
+    // Sizes at which the displayed picture falls between whole pixels.
+    const QSize sizes[] = { sheet->size(), QSize(913, 737), QSize(1001, 803) };
+    for (const QSize &size : sizes)
+        for (const auto &r : rectangles) {
+            SCOPED_TRACE(r.what);
+            SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+            sheet->resize(size);
+            sheet->editSegment()->setCurrentIndex(r.tab);
+            r.arrange();
+            ASSERT_TRUE(overlay->isVisible());
+            const QRectF start = r.rect();
+            overlay->setFocus();
+            ASSERT_TRUE(overlay->hasFocus());
+            // One step is one overlay unit in the clip's pixels; the size stays.
+            const QSizeF reference = r.tab == 1 ? movie()->videoSize() : movie()->outputVideoSize();
+            QTest::keyClick(overlay, Qt::Key_Up);
+            const QRectF once = r.rect();
+            EXPECT_NEAR(once.y() - start.y(), reference.height() / overlay->height(), 1e-6);
+            EXPECT_NEAR(once.x(), start.x(), 1e-6);
+            EXPECT_NEAR(once.width(), start.width(), 1e-6);
+            EXPECT_NEAR(once.height(), start.height(), 1e-6);
+            QTest::keyClick(overlay, Qt::Key_Down);
+            for (const auto &[there, back] : { std::pair { Qt::Key_Up, Qt::Key_Down },
+                     std::pair { Qt::Key_Right, Qt::Key_Left } }) {
+                for (int i = 0; i < 30; ++i)
+                    QTest::keyClick(overlay, there);
+                for (int i = 0; i < 30; ++i)
+                    QTest::keyClick(overlay, back);
+            }
+            EXPECT_TRUE(near(r.rect(), start)) << r.rect().x() << " " << r.rect().y() << " "
+                                               << r.rect().width() << " " << r.rect().height();
+        }
 }
 
 TEST_F(Sheet, TheWholeClipTrimKeysEditNothing)
