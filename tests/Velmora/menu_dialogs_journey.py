@@ -9,7 +9,8 @@ slideshow switch is turned on, "Add Pictures…" opens the file panel, the three
 typed into its file name field and opened, and the picture list shows a cell for each. The
 pointer drags the blue photo behind the yellow one and the red one out of the list, which
 deletes it; "Apply" closes the sheet. "Music" opens the music sheet; "Choose…" opens its
-file panel, the tone is opened, the fade-in is set to "1 s", and "Apply" closes it. Closing
+file panel, the tone is opened, the fade-in is set to "1 s", 5 typed into the volume field
+and Return leave it at 3 with the sheet open, and "Apply" closes it. Closing
 the window answers the save question with "Save"; plistutil reads the saved package, whose
 page shows the slideshow of yellow then blue and plays the tone from its copy in the
 package. Screenshots of both sheets go into BUILD_DIR/screenshots.
@@ -112,6 +113,27 @@ def open_in_panel(pyatspi, title, typed):
 
 def shot(path):
     subprocess.run(['import', '-window', 'root', path], timeout=60)
+
+
+def volume_typed_and_returned(pyatspi, sheet, check):
+    """Types 5 into the music sheet's volume field and presses Return: the field keeps the
+    volume to 3 and the sheet stays open (Return runs no button)."""
+    field = find_shown(sheet, 'spin button', 'Volume value')
+    check(field, 'the music sheet\'s volume field')
+    click(pyatspi, field)
+    xdo('key', 'ctrl+a')
+    xdo('type', '5')
+    xdo('key', 'Return')
+
+    def volume():
+        try:
+            return field.queryValue().currentValue
+        except Exception:
+            return None
+    check(journey.eventually(lambda: volume() == 3.0, 10),
+          'the typed volume 5 is kept to 3 (%s)' % volume())
+    check(window_named(pyatspi, 'dialog', 'Background Music'),
+          'Return in the volume field leaves the music sheet open')
 
 
 def media(home):
@@ -307,6 +329,7 @@ def inside(prefix, build, home, maker):
         check(entry, 'the fade-in popup lists "1 s"')
         click(pyatspi, entry)
         check(journey.eventually(lambda: fade.name == '1 s', 10), 'the fade-in shows "1 s"')
+        volume_typed_and_returned(pyatspi, sheet, check)
         shot(os.path.join(shots, 'menu-dialogs-journey-music.png'))
         apply_sheet(sheet, 'Background Music')
         check(journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey*'), 20),

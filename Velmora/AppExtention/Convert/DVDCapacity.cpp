@@ -55,6 +55,15 @@ double ownLength(const MediaData &media)
     return double(std::min(float(section), float(trims)));
 }
 
+// The page's slideshow background sets its length (the first rule of the menu lengths).
+std::shared_ptr<BackgroundRenderData> lengthSettingSlideshow(const DVDPage &page)
+{
+    const auto drawer = page.use_menu_drawer()
+        ? std::dynamic_pointer_cast<BackgroundRenderData>(page.menu_drawer())
+        : nullptr;
+    return drawer && drawer->useRenderDurAsMenuDur() ? drawer : nullptr;
+}
+
 } // namespace
 
 int64_t DVDCapacity::discCapacity(int discTypeIndex)
@@ -89,9 +98,12 @@ int DVDCapacity::presetIndexOfRate(int64_t kbits)
 
 double DVDCapacity::getCurrentDVDMenuDuration(const DVDResource &dvd)
 {
-    const DVDResource::PageList pages = dvd.pageArray();
-    if (!pages.empty() && pages.front()->menuDuration() > 1)
-        return pages.front()->menuDuration();
+    // A page whose slideshow sets its length does not have the length the pages were given.
+    for (const auto &page : dvd.pageArray()) {
+        if (lengthSettingSlideshow(*page))
+            continue;
+        return page->menuDuration() > 1 ? page->menuDuration() : defaultMenuSeconds;
+    }
     return defaultMenuSeconds;
 }
 
@@ -99,10 +111,7 @@ void DVDCapacity::b_updateDvdMenuDuration(const DVDResource &dvd)
 {
     const bool musicLength = dvd.useBackMusicLengthAsPageDuration();
     for (const auto &page : dvd.pageArray()) {
-        const auto drawer = page->use_menu_drawer()
-            ? std::dynamic_pointer_cast<BackgroundRenderData>(page->menu_drawer())
-            : nullptr;
-        if (drawer && drawer->useRenderDurAsMenuDur()) {
+        if (const auto drawer = lengthSettingSlideshow(*page)) {
             const double seconds = drawer->p_totalTime();
             if (seconds >= 1)
                 page->setMenuDuration(seconds);

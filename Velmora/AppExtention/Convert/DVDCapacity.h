@@ -32,7 +32,9 @@ public:
     // The preset index of that rate; -1 when it is none of them.
     static int presetIndexOfRate(int64_t kbits);
 
-    // The first page's menuDuration when it is over 1 s, else 15 (also without pages).
+    // The length the menu pages were given: the menuDuration of the first page whose length
+    // is not its slideshow background's, when it is over 1 s; else 15 (also without such a
+    // page).
     static double getCurrentDVDMenuDuration(const DVDResource &dvd);
     // Gives every page of dvd its menuDuration: the length of its slideshow background when
     // that sets it and lasts at least 1 s (else unchanged); with useBackMusicLength the

@@ -9,6 +9,7 @@
 #include "AppExtention/Convert/MusicData.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
+#include "View/MenuDialogs/ClampedNumberField.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
@@ -44,6 +45,13 @@ QString pathOf(const MusicData &music)
 {
     const auto source = music.fileSource();
     return source ? source->path() : QString();
+}
+
+// The name of the user's own file, which the package copy's digest name is not.
+QString nameOf(const MusicData &music)
+{
+    const auto source = music.fileSource();
+    return source ? source->name() : QString();
 }
 
 } // namespace
@@ -86,16 +94,14 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
     m_volumeSlider = new QSlider(Qt::Horizontal, this);
     m_volumeSlider->setRange(0, 300);
     m_volumeSlider->setAccessibleName(QStringLiteral("Volume"));
-    m_volumeField = new QDoubleSpinBox(this);
-    m_volumeField->setRange(0, 3);
-    m_volumeField->setDecimals(2);
+    // Any typed number is taken and kept to 0 ... 3 when the edit ends.
+    m_volumeField
+        = new ClampedNumberField(QStringLiteral("Volume value"), 0, 3, 2, QString(), this);
     m_volumeField->setSingleStep(0.1);
-    m_volumeField->setAccessibleName(QStringLiteral("Volume value"));
     m_clearButton = new QPushButton(QStringLiteral("Clear"), this);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
     m_applyToAllButton = new QPushButton(QStringLiteral("Apply to All"), this);
-    m_applyButton->setDefault(true);
     m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Music"), false);
 
     auto *fileRow = new QHBoxLayout;
@@ -125,6 +131,7 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
     layout->addLayout(form);
     layout->addLayout(buttons);
     resize(560, 300);
+    MenuDialogControls::runNoButtonOnReturn(this);
 
     connect(m_chooseButton, &QPushButton::clicked, this, [this] {
         m_player->stop();
@@ -136,19 +143,22 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
         m_fadeInButton, &QComboBox::activated, this, &BackgroundMusicWindowController::fadeChanged);
     connect(m_fadeOutButton, &QComboBox::activated, this,
         &BackgroundMusicWindowController::fadeChanged);
+    // Every way the slider moves (drag, arrow and Page keys, a click on its groove) sets the
+    // gain.
     connect(m_volumeSlider, &QSlider::valueChanged, this, [this](int value) {
         if (m_loading)
             return;
+        const double volume = MenuDialogControls::fractionOfPosition(value);
         const QSignalBlocker block(m_volumeField);
-        m_volumeField->setValue(value / 100.0);
-        setVolume(value / 100.0);
+        m_volumeField->setValue(volume);
+        setVolume(volume);
     });
-    // The field holds its value within 0 to 3 itself.
+    // The field has kept its value to 0 ... 3 when its edit ends.
     connect(m_volumeField, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         if (m_loading)
             return;
         const QSignalBlocker block(m_volumeSlider);
-        m_volumeSlider->setValue(int(std::lround(value * 100)));
+        m_volumeSlider->setValue(MenuDialogControls::percentPosition(value));
         setVolume(value);
     });
     connect(m_playButton, &QPushButton::clicked, this,
@@ -180,12 +190,13 @@ void BackgroundMusicWindowController::showForPage(
     m_missingPageMusic.reset();
     if (const auto pageMusic = m_page ? m_page->music() : nullptr) {
         const QString path = pathOf(*pageMusic);
+        const QString name = nameOf(*pageMusic);
         m_musicPath = path;
-        m_pathLabel->setText(QStringLiteral("Opening %1…").arg(path));
+        m_pathLabel->setText(QStringLiteral("Opening %1…").arg(name));
         const uint64_t generation = ++m_loadGeneration;
         MenuDialogWorker::run<std::shared_ptr<MusicData>>(
             this, [pageMusic] { return createMusicDataWithPageMusic(*pageMusic); },
-            [this, generation, pageMusic, path](std::shared_ptr<MusicData> music) {
+            [this, generation, pageMusic, path, name](std::shared_ptr<MusicData> music) {
                 if (generation != m_loadGeneration)
                     return;
                 m_loadedGeneration = generation;
@@ -194,7 +205,7 @@ void BackgroundMusicWindowController::showForPage(
                     m_missingPageMusic = pageMusic;
                     m_musicPath = path;
                     m_pathLabel->setText(
-                        QStringLiteral("The music file cannot be opened: %1").arg(path));
+                        QStringLiteral("The music file cannot be opened: %1").arg(name));
                     flushHasMusicData();
                     return;
                 }
@@ -273,7 +284,7 @@ void BackgroundMusicWindowController::useMusic(std::shared_ptr<MusicData> music)
     const auto file = decodedFile(m_musicData);
     const double volume = file ? file->volume() : 1.0;
     m_volumeField->setValue(volume);
-    m_volumeSlider->setValue(int(std::lround(volume * 100)));
+    m_volumeSlider->setValue(MenuDialogControls::percentPosition(volume));
     m_loading = false;
     m_progressView->setCurrentTime(clip->trimStart());
     flushHasMusicData();
@@ -395,16 +406,15 @@ void BackgroundMusicWindowController::applyAction()
     if (isLoading())
         return;
     if (m_page && !m_missingPageMusic) {
-        if (m_musicData) {
+        if (m_musicData)
             clampFades(*m_musicData);
-            m_page->setMusic(m_musicData);
-            if (m_dvd && m_dvd->useBackMusicLengthAsPageDuration())
-                m_page->setMenuDuration(m_musicData->musicDuration());
-        } else {
-            m_page->setMusic(nullptr);
-        }
+        m_page->setMusic(m_musicData);
     }
-    MenuDialogFollowUps::changeCapacityValue();
+    // The pages' lengths by the one computation the other dialogs use, then the capacity.
+    if (m_dvd)
+        MenuDialogFollowUps::updateDvdMenuDuration(*m_dvd);
+    else
+        MenuDialogFollowUps::changeCapacityValue();
     accept();
 }
 
@@ -417,11 +427,8 @@ void BackgroundMusicWindowController::applyToAllAction()
     if (m_musicData)
         clampFades(*m_musicData);
     if (m_dvd) {
-        for (const auto &page : m_dvd->pageArray()) {
+        for (const auto &page : m_dvd->pageArray())
             page->setMusic(music);
-            if (m_musicData && m_dvd->useBackMusicLengthAsPageDuration())
-                page->setMenuDuration(m_musicData->musicDuration());
-        }
         MenuDialogFollowUps::updateDvdMenuDuration(*m_dvd);
     }
     accept();

@@ -6,11 +6,13 @@
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/FilePanelNames.h"
+#include "AppExtention/Float2StringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
+#include "View/MenuDialogs/ClampedNumberField.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
@@ -53,25 +55,26 @@ constexpr int listWidth = 620; // the picture list's content width: six columns,
 constexpr int listHeight = 200; // two rows of pictures
 const QString customTitle = QStringLiteral("Custom");
 
+// A duration popup's title of seconds: "%.1f" (3 s is "3.0").
+QString durationTitle(double seconds)
+{
+    return Float2StringTransformer().transformedValue(seconds).toString();
+}
+
 QComboBox *durationPopup(const QString &name, const QList<double> &presets, QWidget *parent)
 {
     auto *popup = new QComboBox(parent);
     popup->setAccessibleName(name);
     for (const double seconds : presets)
-        popup->addItem(QString::asprintf("%.1f", seconds), seconds);
+        popup->addItem(durationTitle(seconds), seconds);
     popup->addItem(customTitle);
     return popup;
 }
 
+// Any typed number is taken and kept to the range when the edit ends.
 QDoubleSpinBox *durationField(const QString &name, double lowest, double highest, QWidget *parent)
 {
-    auto *field = new QDoubleSpinBox(parent);
-    field->setAccessibleName(name);
-    field->setRange(lowest, highest); // the field keeps a typed value within the range
-    field->setDecimals(1);
-    field->setSingleStep(0.1);
-    field->setSuffix(QStringLiteral(" s"));
-    return field;
+    return new ClampedNumberField(name, lowest, highest, 1, QStringLiteral(" s"), parent);
 }
 
 } // namespace
@@ -108,7 +111,6 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_applyToAllButton = new QPushButton(QStringLiteral("Apply to All"), this);
     m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
-    m_applyButton->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cancelButton);
@@ -121,6 +123,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Picture"), true);
 
     connectControls();
+    MenuDialogControls::runNoButtonOnReturn(this);
 }
 
 QWidget *BackgroundPictureWindowController::buildPictureTab()
@@ -399,7 +402,7 @@ void BackgroundPictureWindowController::selectDuration(
 {
     const QSignalBlocker blockPopup(popup);
     const QSignalBlocker blockField(custom);
-    const int index = popup->findText(QString::asprintf("%.1f", seconds));
+    const int index = popup->findText(durationTitle(seconds));
     popup->setCurrentIndex(index >= 0 ? index : popup->findText(customTitle));
     custom->setVisible(index < 0);
     custom->setValue(seconds);
@@ -746,6 +749,8 @@ void BackgroundPictureWindowController::choosePicturePath(const QString &path)
                     this, QStringLiteral("The picture cannot be read:\n%1").arg(path));
                 return;
             }
+            // The picture chosen is the one shown and applied: "My picture".
+            m_useLocal = true;
             m_localPath = path;
             m_localPicResource = resource;
             refreshGrid();
@@ -830,5 +835,10 @@ void BackgroundPictureWindowController::windowDidClose()
     flushDeleteCommand();
     ControllerFunction::displayMenuCanvas();
     MenuDialogFollowUps::setDocumentEdited();
-    MenuDialogFollowUps::changeCapacityValue();
+    // The capacity from the pages' lengths as the one computation gives them, also after
+    // Cancel.
+    if (m_dvd)
+        MenuDialogFollowUps::updateDvdMenuDuration(*m_dvd);
+    else
+        MenuDialogFollowUps::changeCapacityValue();
 }

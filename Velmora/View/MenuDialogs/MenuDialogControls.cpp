@@ -3,7 +3,9 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/Int2PercentTransformer.h"
 
+#include <QDialog>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -24,6 +26,18 @@ QPushButton *namedButton(const QString &text, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setAccessibleName(text);
     return button;
+}
+
+int percentPosition(double fraction)
+{
+    const double halfStep = fraction < 0 ? -0.005 : 0.005;
+    return ValueTransformer::intValue(
+        Int2PercentTransformer().transformedValue(fraction + halfStep));
+}
+
+double fractionOfPosition(int position)
+{
+    return Int2PercentTransformer().reverseTransformedValue(position).toDouble();
 }
 
 MenuEditViewController *editor(MenuEditViewController *host)
@@ -58,6 +72,19 @@ void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha)
     painter.fillPath(mark, fill);
     painter.strokePath(mark, QPen(Qt::yellow, 2));
     painter.restore();
+}
+
+void runNoButtonOnReturn(QDialog *dialog)
+{
+    if (!dialog)
+        return;
+    // The buttons of the panels it owns (file and colour panels) are their own windows'.
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->window() != dialog)
+            continue;
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
 }
 
 void takeFocusOnBackgroundClick(QWidget *window)

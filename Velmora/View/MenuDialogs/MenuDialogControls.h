@@ -3,6 +3,7 @@
 #include <QString>
 
 class MenuEditViewController;
+class QDialog;
 class QPainter;
 class QRectF;
 class QPushButton;
@@ -21,6 +22,12 @@ QPushButton *namedButton(const QString &text, QWidget *parent);
 // The editor a dialog works with: the host given (non-owning), else the registered one;
 // null when there is none.
 MenuEditViewController *editor(MenuEditViewController *host);
+// A percentage slider's position of a fraction (0.5 is 50), through Int2PercentTransformer,
+// rounded: a stored 0.29 may read back as 0.28999, which the transformer alone truncates to
+// 28. And the fraction of a position (50 is 0.5).
+int percentPosition(double fraction);
+double fractionOfPosition(int position);
+
 // Redraws the editor's canvas (or asks the registered editor through ControllerFunction).
 void redrawCanvas(MenuEditViewController *host);
 // Marks the open project edited through the editor, or directly without one.
@@ -29,6 +36,11 @@ void markDocumentEdited(MenuEditViewController *host);
 // The mark of the chosen cell of a picture grid: the bounds inset by 3 as a rounded
 // rectangle (radius 5) filled yellow at that alpha and stroked yellow, 2 wide.
 void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha);
+
+// No push button of the dialog's own window is its default, also not by taking the focus:
+// Return in a one-line field then commits that field and runs no button. Call it once the
+// dialog's buttons are made.
+void runNoButtonOnReturn(QDialog *dialog);
 
 // A click on the window's own background takes the focus, which ends editing in a text
 // field (its value is applied as when the field is left).

@@ -4,9 +4,15 @@
 #include "AppExtention/Convert/DVDCapacity.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDResource.h"
-#include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/Float2IntegerTransformer.h"
+#include "AppExtention/IntToStringTransformer.h"
+#include "AppExtention/ValueTransformer.h"
 #include "View/MenuDialogs/ChooseBorderPreviewView.h"
+#include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
+#include "View/MenuDialogs/PlayModeBgView.h"
+#include "View/MenuDialogs/PlayModeBottomBackView.h"
+#include "View/MenuDialogs/PlayModeMiddleBackView.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -14,6 +20,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -25,12 +32,24 @@ namespace {
 
 constexpr int sampleSeconds = 2000; // milliseconds the sample stays after a change
 
-QSlider *percentSlider(const QString &name, QWidget *parent)
+QLabel *valueLabel(const QString &name, QWidget *parent)
 {
-    auto *slider = new QSlider(Qt::Horizontal, parent);
-    slider->setRange(0, 100);
-    slider->setAccessibleName(name);
-    return slider;
+    auto *label = new QLabel(parent);
+    label->setAccessibleName(name);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    return label;
+}
+
+// The ring width slider's position of a width, in whole points.
+int widthPosition(double width)
+{
+    return ValueTransformer::intValue(Float2IntegerTransformer().transformedValue(width));
+}
+
+// A duration entry's title: the whole seconds and their unit.
+QString durationTitle(int seconds)
+{
+    return IntToStringTransformer().transformedValue(seconds).toString() + QStringLiteral(" s");
 }
 
 QColorDialog *colourPanel(const QString &title, QWidget *parent)
@@ -65,46 +84,71 @@ PlayModeWindowController::PlayModeWindowController(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Play Mode"));
     setAccessibleName(windowTitle());
+    QPalette dark = palette();
+    dark.setColor(QPalette::WindowText, Qt::white);
+    setPalette(dark);
 
-    m_showPlayButton = new QCheckBox(QStringLiteral("Show play button on menu"), this);
-    m_autoPlay = new QCheckBox(QStringLiteral("Auto-play first title when inserted"), this);
-    m_playByTurn = new QCheckBox(QStringLiteral("Play titles one after another"), this);
-    m_loopVideo = new QCheckBox(QStringLiteral("Loop video"), this);
-    m_loopSecPopButton = new QComboBox(this);
+    auto *top = new PlayModeBgView(this);
+    auto *middle = new PlayModeMiddleBackView(this);
+    auto *bottom = new PlayModeBottomBackView(this);
+    m_showPlayButton = new QCheckBox(QStringLiteral("Show play button on menu"), top);
+    m_autoPlay = new QCheckBox(QStringLiteral("Auto-play first title when inserted"), top);
+    m_playByTurn = new QCheckBox(QStringLiteral("Play titles one after another"), top);
+    m_loopVideo = new QCheckBox(QStringLiteral("Loop video"), top);
+    m_loopSecPopButton = new QComboBox(top);
     m_loopSecPopButton->setAccessibleName(QStringLiteral("Menu duration"));
     initSecPopBtn();
 
-    m_borderColorWell = new QPushButton(this);
+    m_borderColorWell = new QPushButton(middle);
     m_borderColorWell->setAccessibleName(QStringLiteral("Ring colour"));
-    m_borderAlphaSlider = percentSlider(QStringLiteral("Ring opacity"), this);
-    m_borderWidthSlider = new QSlider(Qt::Horizontal, this);
-    m_borderWidthSlider->setRange(0, 40);
-    m_borderWidthSlider->setAccessibleName(QStringLiteral("Ring width"));
-    m_fillColorWell = new QPushButton(this);
+    m_borderAlphaSlider
+        = MenuDialogControls::namedSlider(QStringLiteral("Ring opacity"), 0, 100, middle);
+    m_borderWidthSlider
+        = MenuDialogControls::namedSlider(QStringLiteral("Ring width"), 0, 40, middle);
+    m_fillColorWell = new QPushButton(middle);
     m_fillColorWell->setAccessibleName(QStringLiteral("Fill colour"));
-    m_fillAlphaSlider = percentSlider(QStringLiteral("Fill opacity"), this);
+    m_fillAlphaSlider
+        = MenuDialogControls::namedSlider(QStringLiteral("Fill opacity"), 0, 100, middle);
+    m_borderAlphaLabel = valueLabel(QStringLiteral("Ring opacity value"), middle);
+    m_borderWidthLabel = valueLabel(QStringLiteral("Ring width value"), middle);
+    m_fillAlphaLabel = valueLabel(QStringLiteral("Fill opacity value"), middle);
     m_borderColorPanel = colourPanel(QStringLiteral("Ring Colour"), this);
     m_fillColorPanel = colourPanel(QStringLiteral("Fill Colour"), this);
-    m_previewView = new ChooseBorderPreviewView(this);
-    m_done = new QPushButton(QStringLiteral("Done"), this);
-    m_done->setDefault(true);
+    m_previewView = new ChooseBorderPreviewView(middle);
+    m_done = new QPushButton(QStringLiteral("Done"), bottom);
 
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Menu duration:"), m_loopSecPopButton);
-    form->addRow(QStringLiteral("Ring colour:"), m_borderColorWell);
-    form->addRow(QStringLiteral("Ring opacity:"), m_borderAlphaSlider);
-    form->addRow(QStringLiteral("Ring width:"), m_borderWidthSlider);
-    form->addRow(QStringLiteral("Fill colour:"), m_fillColorWell);
-    form->addRow(QStringLiteral("Fill opacity:"), m_fillAlphaSlider);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(m_done);
-    auto *layout = new QVBoxLayout(this);
+    auto *options = new QVBoxLayout(top);
     for (QCheckBox *box : { m_showPlayButton, m_autoPlay, m_playByTurn, m_loopVideo })
-        layout->addWidget(box);
-    layout->addLayout(form);
-    layout->addWidget(m_previewView, 1);
-    layout->addLayout(bottom);
+        options->addWidget(box);
+    auto *durationRow = new QFormLayout;
+    durationRow->addRow(QStringLiteral("Menu duration:"), m_loopSecPopButton);
+    options->addLayout(durationRow);
+    const auto sliderRow = [](QSlider *slider, QLabel *label) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(slider, 1);
+        row->addWidget(label);
+        return row;
+    };
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Ring colour:"), m_borderColorWell);
+    form->addRow(
+        QStringLiteral("Ring opacity:"), sliderRow(m_borderAlphaSlider, m_borderAlphaLabel));
+    form->addRow(QStringLiteral("Ring width:"), sliderRow(m_borderWidthSlider, m_borderWidthLabel));
+    form->addRow(QStringLiteral("Fill colour:"), m_fillColorWell);
+    form->addRow(QStringLiteral("Fill opacity:"), sliderRow(m_fillAlphaSlider, m_fillAlphaLabel));
+    auto *highlight = new QVBoxLayout(middle);
+    highlight->addLayout(form);
+    highlight->addWidget(m_previewView, 1);
+    auto *buttons = new QHBoxLayout(bottom);
+    buttons->addStretch();
+    buttons->addWidget(m_done);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(middle, 1);
+    layout->addWidget(bottom);
+    MenuDialogControls::runNoButtonOnReturn(this);
 
     connect(m_showPlayButton, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading || !m_dvd)
@@ -140,22 +184,24 @@ PlayModeWindowController::PlayModeWindowController(QWidget *parent)
         &PlayModeWindowController::borderColorChanged);
     connect(m_fillColorPanel, &QColorDialog::currentColorChanged, this,
         &PlayModeWindowController::fillColorChanged);
+    // Every way a slider moves (drag, arrow and Page keys, a click on its groove) changes
+    // its value.
     connect(m_borderAlphaSlider, &QSlider::valueChanged, this, [this](int value) {
         if (m_loading)
             return;
-        m_borderColorAlpha = value / 100.0;
+        m_borderColorAlpha = MenuDialogControls::fractionOfPosition(value);
         writeHighlight();
     });
     connect(m_fillAlphaSlider, &QSlider::valueChanged, this, [this](int value) {
         if (m_loading)
             return;
-        m_fillColorAlpha = value / 100.0;
+        m_fillColorAlpha = MenuDialogControls::fractionOfPosition(value);
         writeHighlight();
     });
     connect(m_borderWidthSlider, &QSlider::valueChanged, this, [this](int value) {
         if (m_loading)
             return;
-        m_borderWidth = value;
+        m_borderWidth = Float2IntegerTransformer().reverseTransformedValue(value).toDouble();
         writeHighlight();
     });
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
@@ -170,7 +216,7 @@ void PlayModeWindowController::initSecPopBtn()
     const QSignalBlocker block(m_loopSecPopButton);
     m_loopSecPopButton->clear();
     for (int n = 1; n <= 12; ++n)
-        m_loopSecPopButton->addItem(QString::number(5 * n), n);
+        m_loopSecPopButton->addItem(durationTitle(5 * n), n);
     m_loopSecPopButton->insertSeparator(m_loopSecPopButton->count());
     m_loopSecPopButton->addItem(QStringLiteral("Background Music Length"), backgroundMusicTag);
 }
@@ -189,9 +235,9 @@ void PlayModeWindowController::showForDVD(std::shared_ptr<DVDResource> dvd, QWid
     std::tie(m_borderColor, m_borderColorAlpha) = splitAlpha(m_dvd->borderColor(), Qt::blue);
     m_borderWidth = m_dvd->borderWidth();
     std::tie(m_fillColor, m_fillColorAlpha) = splitAlpha(m_dvd->fillColor(), Qt::yellow);
-    m_borderAlphaSlider->setValue(int(std::lround(m_borderColorAlpha * 100)));
-    m_fillAlphaSlider->setValue(int(std::lround(m_fillColorAlpha * 100)));
-    m_borderWidthSlider->setValue(int(std::lround(m_borderWidth)));
+    m_borderAlphaSlider->setValue(MenuDialogControls::percentPosition(m_borderColorAlpha));
+    m_fillAlphaSlider->setValue(MenuDialogControls::percentPosition(m_fillColorAlpha));
+    m_borderWidthSlider->setValue(widthPosition(m_borderWidth));
     m_loading = false;
     refreshWells();
     m_previewView->setIsChangingValue(false);
@@ -210,9 +256,10 @@ void PlayModeWindowController::updateSecPopBtnSelect()
         m_loopSecPopButton->setCurrentIndex(m_loopSecPopButton->findData(backgroundMusicTag));
         return;
     }
-    const QString title = QString::asprintf("%.0f", DVDCapacity::getCurrentDVDMenuDuration(*m_dvd));
-    // A length that is none of the entries shows no entry.
-    m_loopSecPopButton->setCurrentIndex(m_loopSecPopButton->findText(title));
+    // The length the pages were given, in whole seconds as "%.0f" rounds them; a length that
+    // is none of the entries shows no entry.
+    const double seconds = std::nearbyint(DVDCapacity::getCurrentDVDMenuDuration(*m_dvd));
+    m_loopSecPopButton->setCurrentIndex(m_loopSecPopButton->findText(durationTitle(int(seconds))));
 }
 
 void PlayModeWindowController::secChanged(int index)
@@ -228,15 +275,13 @@ void PlayModeWindowController::saveMenuDurationToPages()
 {
     if (!m_dvd)
         return;
-    const bool musicLength = m_loopSecPopButton->currentData().toInt() == backgroundMusicTag;
-    const double seconds = m_loopSecPopButton->currentText().toDouble();
-    for (const auto &page : m_dvd->pageArray()) {
-        if (musicLength) {
-            const auto music = page->music();
-            page->setMenuDuration(music ? music->musicDuration() : DVDCapacity::defaultMenuSeconds);
-        } else {
+    // The music length is the disc's rule, which the one computation of every page's length
+    // applies; a number is each page's own length, which that computation keeps.
+    if (m_loopSecPopButton->currentData().toInt() != backgroundMusicTag) {
+        const double seconds
+            = ValueTransformer::doubleValue(Platform::Value(m_loopSecPopButton->currentText()));
+        for (const auto &page : m_dvd->pageArray())
             page->setMenuDuration(seconds);
-        }
     }
     MenuDialogFollowUps::updateDvdMenuDuration(*m_dvd);
 }
@@ -291,6 +336,14 @@ void PlayModeWindowController::refreshWells()
     };
     paint(m_borderColorWell, m_borderColor);
     paint(m_fillColorWell, m_fillColor);
+    // Each slider's value label shows the position it stands at.
+    const auto shown = [](int position, const char *unit) {
+        return IntToStringTransformer().transformedValue(position).toString() + QLatin1String(unit);
+    };
+    m_borderAlphaLabel->setText(
+        shown(MenuDialogControls::percentPosition(m_borderColorAlpha), "%"));
+    m_fillAlphaLabel->setText(shown(MenuDialogControls::percentPosition(m_fillColorAlpha), "%"));
+    m_borderWidthLabel->setText(shown(widthPosition(m_borderWidth), ""));
     m_previewView->setHighlight(
         m_borderColor, m_borderColorAlpha, m_borderWidth, m_fillColor, m_fillColorAlpha);
 }

@@ -11,6 +11,7 @@ class DVDResource;
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QSlider;
 
@@ -55,7 +56,7 @@ public:
     QColor fillColor() const { return m_fillColor; }
     double fillColorAlpha() const { return m_fillColorAlpha; }
 
-    // The duration menu: "5" ... "60" with tags 1 to 12, a separator, "Background Music
+    // The duration menu: "5 s" ... "60 s" with tags 1 to 12, a separator, "Background Music
     // Length".
     void initSecPopBtn();
     // Every page's menuDuration from the popup's choice, then the main window's rules.
@@ -84,6 +85,9 @@ private:
     QSlider *m_borderWidthSlider = nullptr;
     QPushButton *m_fillColorWell = nullptr;
     QSlider *m_fillAlphaSlider = nullptr;
+    QLabel *m_borderAlphaLabel = nullptr;
+    QLabel *m_borderWidthLabel = nullptr;
+    QLabel *m_fillAlphaLabel = nullptr;
     QColorDialog *m_borderColorPanel = nullptr;
     QColorDialog *m_fillColorPanel = nullptr;
     ChooseBorderPreviewView *m_previewView = nullptr;

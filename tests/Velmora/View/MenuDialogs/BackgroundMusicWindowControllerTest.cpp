@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -23,8 +25,11 @@
 
 namespace {
 
+using MenuDialogsFixtures::KeyWitness;
 using MenuDialogsFixtures::musicOf;
+using MenuDialogsFixtures::pressKeys;
 using MenuDialogsFixtures::shownMessageBox;
+using MenuDialogsFixtures::typeAndReturn;
 
 constexpr int64_t sec = 1'000'000;
 
@@ -172,9 +177,69 @@ TEST_F(BackgroundMusicWindow, TheVolumeIsKeptWithinZeroToThree)
         dialog->volumeField()->setValue(c[0]);
         EXPECT_DOUBLE_EQ(gainOf(dialog->musicData()), c[1]);
     }
+    // The slider's percentage is the volume as a float.
     dialog->volumeSlider()->setValue(120);
-    EXPECT_DOUBLE_EQ(gainOf(dialog->musicData()), 1.2);
-    EXPECT_DOUBLE_EQ(dialog->volumeField()->value(), 1.2);
+    EXPECT_NEAR(gainOf(dialog->musicData()), 1.2, 1e-6);
+    EXPECT_NEAR(dialog->volumeField()->value(), 1.2, 1e-6);
+}
+
+// The volume field, its slider and the fade menus as a person uses them: a typed volume is
+// kept to 0 ... 3 when Return commits it, Return leaves the sheet open, every way the slider
+// moves sets the gain, and Apply gives the page what the controls show.
+TEST_F(BackgroundMusicWindow, TypedKeyedAndClickedValuesReachThePageOnApply)
+{
+    first->setMusic(music(8, 0, 8 * sec, 1 * sec, 1 * sec));
+    KeyWitness keys;
+    open(first);
+    ASSERT_TRUE(dialog->hasMusicData());
+    QDoubleSpinBox *field = dialog->volumeField();
+    struct Typed
+    {
+        QString text;
+        double gain;
+    };
+    for (const Typed &t : { Typed { "5", 3 }, Typed { "-1", 0 }, Typed { "2.25", 2.25 } }) {
+        SCOPED_TRACE(t.text.toStdString());
+        typeAndReturn(field, t.text);
+        ASSERT_TRUE(dialog->isVisible()) << "Return in the volume field ran a button";
+        EXPECT_DOUBLE_EQ(gainOf(dialog->musicData()), t.gain);
+        EXPECT_DOUBLE_EQ(field->value(), t.gain);
+        EXPECT_EQ(dialog->volumeSlider()->value(), int(std::lround(t.gain * 100)));
+    }
+
+    QSlider *slider = dialog->volumeSlider();
+    struct Moved
+    {
+        const char *name;
+        std::function<void()> move;
+        double gain;
+    };
+    const Moved moves[] = {
+        { "Left", [&] { pressKeys(slider, { Qt::Key_Left }); }, 2.24 },
+        { "Page Down", [&] { pressKeys(slider, { Qt::Key_PageDown }); }, 2.14 },
+        { "a click on the groove's left end",
+            [&] { QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(3, slider->height() / 2)); },
+            2.14 - slider->pageStep() / 100.0 },
+    };
+    for (const Moved &m : moves) {
+        SCOPED_TRACE(m.name);
+        m.move();
+        EXPECT_NEAR(gainOf(dialog->musicData()), m.gain, 1e-6);
+        EXPECT_NEAR(field->value(), m.gain, 1e-6);
+    }
+    pressKeys(dialog->fadeInButton(), { Qt::Key_Down, Qt::Key_Down });
+    EXPECT_EQ(dialog->fadeInButton()->currentText(), "3 s");
+    QTest::keyClick(dialog->fadeInButton(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible()) << "Return in the fade menu ran a button";
+    EXPECT_EQ(keys.otherWindows(dialog), QStringList());
+
+    const auto mine = dialog->musicData();
+    const double gain = gainOf(mine);
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(first->music(), mine);
+    EXPECT_NEAR(gainOf(first->music()), gain, 1e-6);
+    EXPECT_EQ(first->music()->vcmovie()->fadeIn(), 3 * sec);
 }
 
 TEST_F(BackgroundMusicWindow, ApplyGivesThePageTheDialogsMusicAndItsLength)
@@ -223,6 +288,7 @@ TEST_F(BackgroundMusicWindow, ApplyAndApplyToAllRefreshTheMainWindowsCapacity)
 
 TEST_F(BackgroundMusicWindow, ApplyWithoutMusicRemovesItAndKeepsTheLength)
 {
+    dvd->setUseBackMusicLengthAsPageDuration(false);
     first->setMusic(music(20, 0, 10 * sec));
     first->setMenuDuration(10);
     open(first);
@@ -298,17 +364,24 @@ TEST_F(BackgroundMusicWindow, ClosingWhileTheOpenPanelIsUpStillEndsTheDialog)
 
 TEST_F(BackgroundMusicWindow, AMissingMusicFileIsShownAndKeptUnlessCleared)
 {
-    const QString path = TestSupport::scratchDir() + "/gone-music.wav";
+    // A project's music points at its package copy, named by a digest; the file's own name
+    // is the source's name.
+    const QString digest = DVDFileSource::shaString("/home/someone/Music/evening-theme.wav");
+    const QString path = TestSupport::scratchDir() + "/dvd-file/" + digest + ".wav";
+    QDir().mkpath(QFileInfo(path).path());
     QFile::remove(path);
     ASSERT_TRUE(QFile::copy(musicOf(4), path));
     const auto pageMusic = MusicData::musicDataWithPath(path);
     ASSERT_TRUE(pageMusic);
+    pageMusic->fileSource()->setName("evening-theme");
     ASSERT_TRUE(QFile::remove(path));
     first->setMusic(pageMusic);
 
     open(first);
     EXPECT_FALSE(dialog->hasMusicData());
-    EXPECT_TRUE(dialog->pathLabel()->text().contains(path));
+    EXPECT_TRUE(dialog->pathLabel()->text().contains("evening-theme"))
+        << dialog->pathLabel()->text().toStdString();
+    EXPECT_FALSE(dialog->pathLabel()->text().contains(digest));
     QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
     EXPECT_EQ(first->music(), pageMusic);
 

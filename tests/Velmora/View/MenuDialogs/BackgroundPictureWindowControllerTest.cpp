@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
 
@@ -32,8 +34,11 @@
 namespace {
 
 using MenuDialogsFixtures::expectRect;
+using MenuDialogsFixtures::KeyWitness;
 using MenuDialogsFixtures::pictureOf;
+using MenuDialogsFixtures::pressKeys;
 using MenuDialogsFixtures::shownMessageBox;
+using MenuDialogsFixtures::typeAndReturn;
 
 TEST(BackgroundTemplateGrid, ColumnsSpacingAndHeight)
 {
@@ -148,11 +153,76 @@ TEST_F(BackgroundPictureWindow, AnOwnPictureIsReadOffTheWindowWithItsWhole16By9R
     chooseFile(pictureOf(1600, 1200));
     ASSERT_TRUE(dialog->localPicResource());
     EXPECT_EQ(dialog->localPath(), pictureOf(1600, 1200));
-    EXPECT_FALSE(dialog->useLocal()); // choosing a file leaves the switch
-    dialog->localChoice()->click();
-    EXPECT_TRUE(dialog->useLocal());
+    EXPECT_TRUE(dialog->useLocal()); // the picture chosen is the one used
+    EXPECT_TRUE(dialog->localChoice()->isChecked());
     expectRect(dialog->imageCanvasRect(), QRectF(0, 150, 1600, 900), 0.05);
     expectRect(dialog->imageCropRect(), QRectF(0, 150, 1600, 900), 0.05);
+}
+
+// A picture chosen in the open panel, then the slideshow's custom times typed, keyed and
+// committed with Return as a person does: the sheet stays open, typed times are kept to their
+// ranges, and Apply gives the page the chosen picture with its whole 16:9 region and the
+// times shown.
+TEST_F(BackgroundPictureWindow, ThePictureAndTimesAPersonGivesReachThePageOnApply)
+{
+    open(first);
+    QTest::mouseClick(dialog->choosePictureButton(), Qt::LeftButton);
+    QFileDialog *panel = dialog->openPanel();
+    ASSERT_TRUE(panel->isVisible());
+    auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    // The panel is Qt's own; its name completion would take typed keys and Return.
+    name->setText(pictureOf(1600, 1200));
+    auto *buttons = panel->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return !panel->isVisible() && !dialog->isLoading(); }));
+    ASSERT_TRUE(dialog->localPicResource());
+    EXPECT_TRUE(dialog->localChoice()->isChecked());
+
+    KeyWitness keys;
+    QTest::keyClick(dialog->imageModeTabView(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(dialog->imageModeTabView()->currentIndex(), 1);
+    pressKeys(dialog->imageDurationPopBtn(), { Qt::Key_End });
+    EXPECT_EQ(dialog->imageDurationPopBtn()->currentText(), "Custom");
+    pressKeys(dialog->transDurationPopBtn(), { Qt::Key_End });
+    struct Typed
+    {
+        const char *name;
+        QDoubleSpinBox *field;
+        std::function<void(QDoubleSpinBox *)> give;
+        std::function<double()> value;
+        double expected;
+    };
+    const auto typed = [](const char *text) {
+        return [text](QDoubleSpinBox *f) { typeAndReturn(f, QString::fromLatin1(text)); };
+    };
+    const auto picture = [&] { return dialog->everyImageDuration(); };
+    const auto transition = [&] { return dialog->everyRenderDuration(); };
+    const Typed steps[] = {
+        { "picture time 12", dialog->customImageDurationField(), typed("12"), picture, 10 },
+        { "picture time 0.2", dialog->customImageDurationField(), typed("0.2"), picture, 0.5 },
+        { "picture time, Up", dialog->customImageDurationField(),
+            [](QDoubleSpinBox *f) { pressKeys(f, { Qt::Key_Up }); }, picture, 0.6 },
+        { "picture time, Page Up", dialog->customImageDurationField(),
+            [](QDoubleSpinBox *f) { pressKeys(f, { Qt::Key_PageUp }); }, picture, 1.6 },
+        { "transition time 5", dialog->customTransDurationField(), typed("5"), transition, 4 },
+    };
+    for (const Typed &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.give(s.field);
+        ASSERT_TRUE(dialog->isVisible()) << "Return in a time field ran a button";
+        EXPECT_NEAR(s.value(), s.expected, 1e-9);
+    }
+    EXPECT_EQ(keys.otherWindows(dialog), QStringList());
+
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(first->backgourndPictureResource(), dialog->localPicResource());
+    expectRect(first->imageCropRect(), QRectF(0, 150, 1600, 900), 0.05);
+    const auto drawer = std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer());
+    EXPECT_NEAR(drawer->everyImageDuration(), 1.6, 1e-9);
+    EXPECT_NEAR(drawer->everyRenderDuration(), 4, 1e-9);
 }
 
 TEST_F(BackgroundPictureWindow, AnUnreadablePictureIsRefusedWithAMessage)

@@ -4,6 +4,8 @@
 // page) set as the application's project, a plain window that carries the sheets, and the
 // project before put back afterwards.
 
+#include <AppExtention/Convert/BackPictureItem.h>
+#include <AppExtention/Convert/BackgroundRenderData.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDResource.h>
 #include <AppExtention/Convert/DataResource.h>
@@ -15,8 +17,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,19 @@ inline QString musicOf(double seconds)
         { "-f", "lavfi", "-i",
             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:a",
             "pcm_s16le" });
+}
+
+// A slideshow background of two pictures, 2.0 s each with a 0.6 s transition: 4.6 s, which
+// sets the page's length.
+inline std::shared_ptr<BackgroundRenderData> slideshowOf4_6Seconds()
+{
+    auto drawer = BackgroundRenderData::defaultDrawer();
+    drawer->setImageItemArray(
+        { std::make_shared<BackPictureItem>(), std::make_shared<BackPictureItem>() });
+    drawer->setEveryImageDuration(2.0);
+    drawer->setEveryRenderDuration(0.6);
+    drawer->setUseRenderDurAsMenuDur(true);
+    return drawer;
 }
 
 // A test pattern picture of that size as PNG.
@@ -58,6 +76,56 @@ inline void expectRect(const QRectF &actual, const QRectF &expected, double tole
     EXPECT_NEAR(actual.y(), expected.y(), tolerance);
     EXPECT_NEAR(actual.width(), expected.width(), tolerance);
     EXPECT_NEAR(actual.height(), expected.height(), tolerance);
+}
+
+// Every key press the application delivers while it lives, with the window of the widget
+// that received it.
+class KeyWitness : public QObject
+{
+public:
+    KeyWitness() { qApp->installEventFilter(this); }
+    ~KeyWitness() override { qApp->removeEventFilter(this); }
+    // The windows other than window that received a key press.
+    QStringList otherWindows(const QWidget *window) const
+    {
+        QStringList names;
+        for (const auto &receiver : m_windows)
+            if (receiver != window)
+                names << (receiver ? receiver->windowTitle() + "/" + receiver->objectName()
+                                   : QStringLiteral("(gone)"));
+        return names;
+    }
+    int presses() const { return int(m_windows.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                m_windows << QPointer<QWidget>(widget->window());
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};
+
+// What a person does to a one-line field: a click into it, everything selected, the text
+// typed, and Return.
+inline void typeAndReturn(QWidget *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 3, field->height() / 2));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The widget takes the keyboard focus as Tab gives it, then the keys are pressed.
+inline void pressKeys(QWidget *widget, std::initializer_list<Qt::Key> keys)
+{
+    widget->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : keys)
+        QTest::keyClick(widget, key);
 }
 
 } // namespace MenuDialogsFixtures

@@ -230,7 +230,7 @@ TEST_F(MenuDialogsProduction, TheMenuLastsAsTheMusicTrimmedInTheDialogAndPlaysIt
 
 TEST_F(MenuDialogsProduction, AMenuLongerThanItsTrimmedMusicPlaysItAgainFadedAtEachRepeat)
 {
-    const double trimmed = chooseLengthAndTrimmedMusic(QStringLiteral("5"));
+    const double trimmed = chooseLengthAndTrimmedMusic(QStringLiteral("5 s"));
     ASSERT_FALSE(dvd->useBackMusicLengthAsPageDuration());
     EXPECT_DOUBLE_EQ(page->menuDuration(), 5);
 

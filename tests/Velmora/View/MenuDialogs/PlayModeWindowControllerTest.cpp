@@ -1,6 +1,9 @@
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/MusicData.h>
 #include <View/MenuDialogs/ChooseBorderPreviewView.h>
+#include <View/MenuDialogs/PlayModeBgView.h>
+#include <View/MenuDialogs/PlayModeBottomBackView.h>
+#include <View/MenuDialogs/PlayModeMiddleBackView.h>
 #include <View/MenuDialogs/PlayModeWindowController.h>
 
 #include "MenuDialogsFixture.h"
@@ -13,7 +16,10 @@
 
 namespace {
 
+using MenuDialogsFixtures::KeyWitness;
 using MenuDialogsFixtures::musicOf;
+using MenuDialogsFixtures::pressKeys;
+using MenuDialogsFixtures::slideshowOf4_6Seconds;
 
 class PlayModeWindow : public MenuDialogsFixture
 {
@@ -87,7 +93,7 @@ TEST_F(PlayModeWindow, TheDurationMenuHoldsTwelveLengthsASeparatorAndTheMusicLen
     QComboBox *popup = dialog->loopSecPopButton();
     ASSERT_EQ(popup->count(), 14);
     for (int n = 1; n <= 12; ++n) {
-        EXPECT_EQ(popup->itemText(n - 1), QString::number(5 * n));
+        EXPECT_EQ(popup->itemText(n - 1), QString::number(5 * n) + " s");
         EXPECT_EQ(popup->itemData(n - 1).toInt(), n);
     }
     EXPECT_TRUE(popup->itemText(12).isEmpty()); // the separator
@@ -104,8 +110,8 @@ TEST_F(PlayModeWindow, OpeningSelectsTheCurrentLength)
         QString selected;
     };
     const Case cases[] = {
-        { true, 30, "Background Music Length" }, { false, 30, "30" },
-        { false, 0.5, "15" }, // a first page under 1 s counts as 15 s
+        { true, 30, "Background Music Length" }, { false, 30, "30 s" },
+        { false, 0.5, "15 s" }, // a first page under 1 s counts as 15 s
         { false, 12, "" }, // none of the entries
     };
     for (const Case &c : cases) {
@@ -122,7 +128,7 @@ TEST_F(PlayModeWindow, ANumberGivesEveryPageThatLengthAndTurnsTheMusicLengthOff)
 {
     dvd->setUseBackMusicLengthAsPageDuration(true);
     open();
-    choose(dialog->loopSecPopButton(), "30");
+    choose(dialog->loopSecPopButton(), "30 s");
     EXPECT_FALSE(dvd->useBackMusicLengthAsPageDuration());
     EXPECT_DOUBLE_EQ(first->menuDuration(), 30);
     EXPECT_DOUBLE_EQ(second->menuDuration(), 30); // the sub-menu page too
@@ -143,6 +149,75 @@ TEST_F(PlayModeWindow, TheMusicLengthGivesEachPageItsTrimmedMusicOr15Seconds)
     EXPECT_TRUE(dvd->useBackMusicLengthAsPageDuration());
     EXPECT_DOUBLE_EQ(first->menuDuration(), 42.5);
     EXPECT_DOUBLE_EQ(second->menuDuration(), 15);
+}
+
+// The pop-up, the sliders and Return as a person uses them by keyboard and mouse, on a disc
+// whose first page takes its 4.6 s from its slideshow.
+TEST_F(PlayModeWindow, KeysAndClicksReachTheDiscAndReturnLeavesTheSheetOpen)
+{
+    first->setMenu_drawer(slideshowOf4_6Seconds());
+    first->setUse_menu_drawer(true);
+    first->setMenuDuration(4.6);
+    second->setMenuDuration(15);
+    dvd->setUseBackMusicLengthAsPageDuration(false);
+    dvd->setBorderColor(QColor(255, 0, 0, 128));
+    dvd->setBorderWidth(6);
+    dvd->setFillColor(QColor(0, 0, 255, 255));
+    KeyWitness keys;
+    open();
+    QComboBox *popup = dialog->loopSecPopButton();
+    // The length the pages were given, with its unit; not the slideshow's.
+    EXPECT_EQ(popup->currentText(), "15 s");
+
+    pressKeys(popup, { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down });
+    EXPECT_EQ(popup->currentText(), "30 s");
+    EXPECT_DOUBLE_EQ(second->menuDuration(), 30);
+    EXPECT_NEAR(first->menuDuration(), 4.6, 1e-9); // its slideshow's
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible()) << "Return in the pop-up ran a button";
+
+    struct Step
+    {
+        const char *name;
+        QSlider *slider;
+        std::function<void(QSlider *)> move;
+        std::function<double()> disc;
+        double expected;
+    };
+    const auto key = [](Qt::Key k) { return [k](QSlider *s) { pressKeys(s, { k }); }; };
+    const auto borderAlpha = [&] { return dvd->borderColor().alphaF(); };
+    const auto fillAlpha = [&] { return dvd->fillColor().alphaF(); };
+    const Step steps[] = {
+        { "ring opacity, Left", dialog->borderAlphaSlider(), key(Qt::Key_Left), borderAlpha, 0.49 },
+        { "ring opacity, Page Down", dialog->borderAlphaSlider(), key(Qt::Key_PageDown),
+            borderAlpha, 0.39 },
+        { "ring width, Right", dialog->borderWidthSlider(), key(Qt::Key_Right),
+            [&] { return dvd->borderWidth(); }, 7 },
+        { "ring width, Page Up", dialog->borderWidthSlider(), key(Qt::Key_PageUp),
+            [&] { return dvd->borderWidth(); }, 17 },
+        { "fill opacity, a click on the groove's left end", dialog->fillAlphaSlider(),
+            [](QSlider *s) {
+                QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(3, s->height() / 2));
+            },
+            fillAlpha, 0.9 },
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.move(s.slider);
+        EXPECT_NEAR(s.disc(), s.expected, 0.006);
+        QTest::keyClick(s.slider, Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(dvd->borderColor().red(), 255);
+    EXPECT_GT(keys.presses(), 0);
+    EXPECT_EQ(keys.otherWindows(dialog), QStringList());
+
+    QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return !dialog->isVisible(); }));
+    open();
+    EXPECT_EQ(dialog->loopSecPopButton()->currentText(), "30 s");
+    EXPECT_EQ(dialog->borderAlphaSlider()->value(), 39);
+    EXPECT_EQ(dialog->borderWidthSlider()->value(), 17);
 }
 
 TEST_F(PlayModeWindow, TheDiscColoursSplitIntoAnOpaqueWellAndAnOpacity)
@@ -249,6 +324,52 @@ TEST_F(PlayModeWindow, EveryWayOutMarksTheDocumentEdited)
         EXPECT_TRUE(settled([&] { return !dialog->isVisible(); }));
         EXPECT_TRUE(edited());
         EXPECT_FALSE(dialog->fillColorPanel()->isVisible());
+    }
+}
+
+// The switches on the plain backing, the highlight on the middle band and Done on the bottom
+// band, each band drawn in its greys.
+TEST_F(PlayModeWindow, ThreeBandsBackTheDialogsControls)
+{
+    open();
+    ASSERT_TRUE(settled([&] { return dialog->isVisible(); }));
+    auto *top = dialog->findChild<PlayModeBgView *>();
+    auto *middle = dialog->findChild<PlayModeMiddleBackView *>();
+    auto *bottom = dialog->findChild<PlayModeBottomBackView *>();
+    ASSERT_TRUE(top && middle && bottom);
+    EXPECT_TRUE(top->isAncestorOf(dialog->showPlayButtonBox()));
+    EXPECT_TRUE(top->isAncestorOf(dialog->loopSecPopButton()));
+    EXPECT_TRUE(middle->isAncestorOf(dialog->borderAlphaSlider()));
+    EXPECT_TRUE(middle->isAncestorOf(dialog->previewView()));
+    EXPECT_TRUE(bottom->isAncestorOf(dialog->doneButton()));
+    EXPECT_LT(top->geometry().bottom(), middle->geometry().top() + 1);
+    EXPECT_LT(middle->geometry().bottom(), bottom->geometry().top() + 1);
+
+    const auto grey = [](double g) { return int(std::lround(g * 255)); };
+    struct Case
+    {
+        const char *name;
+        QWidget *band;
+        int y; // from the band's top; -1 for its last row
+        int expected;
+    };
+    const Case cases[] = {
+        { "backing", top, 10, grey(0.17) },
+        { "middle, outer top line", middle, 0, grey(0.03) },
+        { "middle, second top line", middle, 1, grey(0.17) },
+        { "middle, fill", middle, 4, grey(0.15) },
+        { "bottom, outer top line", bottom, 0, grey(0.03) },
+        { "bottom, second top line", bottom, 1, grey(0.17) },
+        { "bottom, last row", bottom, -1, grey(0.13) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.band->size(), QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        c.band->render(&picture, {}, {}, QWidget::DrawWindowBackground);
+        const int y = c.y < 0 ? picture.height() - 1 : c.y;
+        EXPECT_NEAR(qRed(picture.pixel(2, y)), c.expected, 1);
+        EXPECT_TRUE(c.band->testAttribute(Qt::WA_OpaquePaintEvent));
     }
 }
 
