@@ -358,10 +358,10 @@ TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview
     });
 }
 
-// What a person types into the editor's sheets: the theme chooser's time per photo, its
-// slider, and the crop sheet's width. Return commits the field and leaves the person in the
-// sheet; a typed value is clamped to the range on commit; the slider moves the time however
-// it moves; no other window hears the keys.
+// What a person types into the editor's sheets: the theme chooser's time per photo and its
+// slider, the crop sheet's width, the sort sheet's size slider. Return commits the field and
+// leaves the person in the sheet; a typed value is clamped to the range on commit; a slider
+// moves its value however it moves; no other window hears the keys.
 TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
 {
     const auto item = slideshowOf("editor-keys", 2);
@@ -468,6 +468,49 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
                 EXPECT_EQ(elsewhere.count, 0);
             },
             [&] { crop->doneButton()->click(); });
+        EXPECT_TRUE(editor->isVisible());
+
+        // The sort sheet's thumbnail size follows its slider however it moves.
+        SortWndCtrl *sort = editor->sortWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->sortButton()->click(); },
+            [&] {
+                ASSERT_TRUE(
+                    eventually([&] { return !sort->isBuilding(); }, Between::ProcessEvents));
+                ASSERT_TRUE(activate(sort));
+                KeysElsewhere elsewhere(sort);
+                QSlider *size = sort->ratioSlider();
+                const int before = size->value();
+                QTest::mouseClick(
+                    size, Qt::LeftButton, {}, QPoint(size->width() - 4, size->height() / 2));
+                EXPECT_GT(size->value(), before);
+                EXPECT_EQ(QApplication::focusWidget(), size);
+                const struct
+                {
+                    Qt::Key key;
+                    int percent;
+                } moves[] = {
+                    { Qt::Key_Home, 50 },
+                    { Qt::Key_PageUp, 60 },
+                    { Qt::Key_Right, 61 },
+                    { Qt::Key_End, 200 },
+                    { Qt::Key_Return, 200 },
+                    { Qt::Key_Home, 50 },
+                };
+                for (const auto &move : moves) {
+                    SCOPED_TRACE(move.percent);
+                    QTest::keyClick(size, move.key);
+                    EXPECT_EQ(size->value(), move.percent);
+                    EXPECT_DOUBLE_EQ(ResortableThumbnailView::resizeRatio(), move.percent / 100.0);
+                    EXPECT_TRUE(sort->isVisible());
+                }
+                // Back to where it was, by the keys too.
+                while (size->value() < before)
+                    QTest::keyClick(size, Qt::Key_PageUp);
+                EXPECT_EQ(size->value(), before);
+                EXPECT_EQ(elsewhere.count, 0);
+            },
+            [&] { sort->doneButton()->click(); });
         EXPECT_TRUE(editor->isVisible());
     });
 }
