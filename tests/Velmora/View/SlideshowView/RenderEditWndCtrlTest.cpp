@@ -515,6 +515,24 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
     });
 }
 
+// The photo strip is as wide as its visible area on opening and after every resize.
+TEST_F(RenderEditWndCtrlTest, thePhotoStripFollowsTheWindowsWidth)
+{
+    const auto item = slideshowOf("editor-strip", 2);
+    whileOpen(*editor, item, [&] {
+        const QWidget *visible = editor->thumbnailScrollView()->viewport();
+        EXPECT_EQ(editor->thumbnailBackView()->width(), visible->width());
+        for (const int wide : { 1400, 1050 }) {
+            SCOPED_TRACE(wide);
+            editor->resize(wide, editor->height());
+            EXPECT_TRUE(
+                eventually([&] { return editor->width() == wide; }, Between::ProcessEvents));
+            EXPECT_EQ(editor->thumbnailBackView()->width(), visible->width());
+            EXPECT_GE(visible->width(), wide - 60);
+        }
+    });
+}
+
 TEST_F(RenderEditWndCtrlTest, aCropMadeInItsSheetReachesTheCurrentPhotoAndThePreview)
 {
     const auto item = slideshowOf("editor-crop", 2);
