@@ -103,10 +103,18 @@ int ValueTransformer::intValue(const Platform::Value &value)
 
 QString ValueTransformer::oneDecimal(double value)
 {
+    return fixedDecimals(value, 1);
+}
+
+QString ValueTransformer::fixedDecimals(double value, int count)
+{
     if (!std::isfinite(value))
         return QString::number(value);
-    char text[512]; // the largest double has 309 integer digits
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    // The largest double has 309 integer digits; more decimals than a double holds are zeros.
+    const int decimals = std::clamp(count, 0, 340);
+    char text[700];
+    const auto end
+        = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     return QString::fromLatin1(text, end.ptr - text);
 }
 

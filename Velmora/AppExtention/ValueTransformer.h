@@ -34,4 +34,6 @@ public:
     // locale: a tie rounds to even (2.25 gives "2.2"), where QString::asprintf rounds it away
     // from zero.
     static QString oneDecimal(double value);
+    // The same with count decimals (a negative count counts as 0): C's "%.*f".
+    static QString fixedDecimals(double value, int count);
 };

@@ -8,7 +8,8 @@ opens the slideshow's editor from the row's "Video edit" button; adds a fifth ph
 its "Add" and the "Select" panel; opens the sort sheet and
 drags the first photo behind the third with a real mouse drag (a screenshot shows the
 green insertion line); opens the music window, adds two sound files through the "Add Audio"
-panel and drags the second card in front of the first; closes each with "Done"; saves the
+panel, drags the second card in front of the first and widens the window by its size grip
+(the strip fills the wider window); closes each with "Done"; saves the
 project through File > Save and the "Save" panel. plistutil then reads the saved package:
 its slideshow holds the photos in the new order, the first cropped, and the music in the
 new order. Screenshots
@@ -243,6 +244,27 @@ def inside(prefix, build, home):
              shot=os.path.join(build, 'slideshow-journey-music-drag.png'))
         time.sleep(0.5)
         screenshot(build, 'slideshow-journey-music.png')
+
+        # Widened by its size grip, the window's strip of cards still fills it from side to
+        # side, so a drop anywhere along it lands on the strip.
+        before = extents(pyatspi, music)
+        grip = (before.x + before.width - 4, before.y + before.height - 4)
+        drag(grip, (min(1270, grip[0] + 300), grip[1]), steps=10)
+        check(eventually(lambda: extents(pyatspi, music).width >= before.width + 200, 20),
+              'the size grip widens the music window (%d to %d wide)'
+              % (before.width, extents(pyatspi, music).width))
+        clips = find(music, None, 'Music clips')
+        check(clips, 'the music window has its strip of cards')
+
+        def strip_fills():
+            window_box, strip_box = extents(pyatspi, music), extents(pyatspi, clips)
+            return strip_box.width >= window_box.width - 60 and \
+                strip_box.x + strip_box.width >= window_box.x + window_box.width - 40
+        check(eventually(strip_fills, 20),
+              'the strip fills the widened window (strip %d wide at %d, window %d wide at %d)'
+              % (extents(pyatspi, clips).width, extents(pyatspi, clips).x,
+                 extents(pyatspi, music).width, extents(pyatspi, music).x))
+        screenshot(build, 'slideshow-journey-music-wide.png')
         press_in(pyatspi, music, 'Done')
         check(eventually(lambda: not (shown(pyatspi, 'dialog', 'Background Music')
                                       or shown(pyatspi, 'frame', 'Background Music')), 20),

@@ -66,6 +66,9 @@ AudioEditItemView::AudioEditItemView(AudioLineCtrl *controller, QWidget *parent)
     m_progressText->setGeometry(230, 40, 90, 20);
     m_playButton->setGeometry(230, 64, 36, 30);
     m_previewButton->setGeometry(272, 64, 36, 30);
+    // Return in the window's controls must not play a card: no card button is a default.
+    m_playButton->setAutoDefault(false);
+    m_previewButton->setAutoDefault(false);
     showButtonStates(false, false);
     m_audioTrimView->setGeometry(80, 114, 240, 28);
     m_audioTrimView->setDelegate(this);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -69,7 +70,15 @@ AudioLineCtrl::AudioLineCtrl()
     connect(m_addButton, &QPushButton::clicked, this, &AudioLineCtrl::addAudio);
     connect(m_doneButton, &QPushButton::clicked, this, &AudioLineCtrl::audioEditDone);
     connect(m_window, &QDialog::finished, this, &AudioLineCtrl::windowWillClose);
+    m_scroll->viewport()->installEventFilter(this);
     layoutAudioItemViews();
+}
+
+bool AudioLineCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutAudioItemViews();
+    return QObject::eventFilter(watched, event);
 }
 
 AudioLineCtrl::~AudioLineCtrl()

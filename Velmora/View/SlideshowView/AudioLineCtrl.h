@@ -91,6 +91,10 @@ public:
     QPushButton *addButton() const { return m_addButton; }
     QPushButton *doneButton() const { return m_doneButton; }
 
+protected:
+    // Lays the strip out whenever its visible area changes size: on showing and on resizing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Runs the opening of paths on the queue and then done with the accepted items.
     void openPaths(const QStringList &paths, std::function<void(const ItemList &)> done);

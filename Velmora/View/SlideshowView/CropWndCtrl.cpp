@@ -191,23 +191,21 @@ void CropWndCtrl::controlTextDidEndEditing(QLineEdit *field)
     const bool isWidth = field == m_edtCropW;
     const double source = isWidth ? m_sourceSize.width() : m_sourceSize.height();
     const double offset = valueOf(isWidth ? m_edtCropX : m_edtCropY);
-    if (ViewControllerCommon::isContentAllowed(field->text()) && photo.width() > 0) {
+    if (photo.width() > 0) {
         const double minimum = std::floor(
             std::min(CropFrameView::minSize().width(), CropFrameView::minSize().height())
             * m_sourceSize.width() / photo.width());
-        double value = field->text().toDouble();
-        if (value < minimum)
-            value = minimum;
-        if (value > source)
-            value = source;
-        if (offset + value > source)
-            value = source - offset;
-        field->setText(ViewControllerCommon::stringFromValue(value, 0));
+        // The frame must stay inside the photo from its offset on; that wins over the minimum.
+        const double maximum = std::min(source, source - offset);
+        const ViewControllerCommon::Range range { true, std::min(minimum, maximum), maximum };
+        ViewControllerCommon::endInTextField(*field, 0, range, m_tempStringValue);
     } else {
         field->setText(m_tempStringValue);
     }
     field->setModified(false);
-    m_tempStringValue.clear();
+    // Return leaves the focus in the field: the next entry that is not a number puts back
+    // this committed text, never an empty one.
+    m_tempStringValue = field->text();
     syncCropItem();
     updateCropFrame();
 }

@@ -4,6 +4,7 @@
 #include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/EditPlayerProgressViewDelegate.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@ EditPlayerProgressView::EditPlayerProgressView(QWidget *parent)
 {
     setAccessibleName(QStringLiteral("Clip range"));
     setMinimumSize(120, 24);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 TimelineAxis EditPlayerProgressView::axis() const
@@ -63,8 +65,13 @@ int EditPlayerProgressView::actionAtPoint(const QPointF &point) const
 
 void EditPlayerProgressView::seekToPointX(double x, int actionType)
 {
+    seekToTime(timeAtPointX(x), actionType);
+}
+
+void EditPlayerProgressView::seekToTime(double wanted, int actionType)
+{
     const TimelineAxis timeline = axis();
-    const auto time = int64_t(timeAtPointX(x));
+    const auto time = int64_t(std::clamp(wanted, 0.0, std::max(m_duration, 0.0)));
     switch (actionType) {
     case Seek:
         if (m_delegate)
@@ -176,4 +183,49 @@ void EditPlayerProgressView::mouseReleaseEvent(QMouseEvent *event)
     // A plain click seeks or moves a handle to the click.
     seekToPointX(m_lastX, m_action);
     m_action = NoAction;
+}
+
+void EditPlayerProgressView::keyPressEvent(QKeyEvent *event)
+{
+    constexpr double step = 1'000'000; // 1 s
+    constexpr double page = 10 * step;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int action = modifiers == Qt::ShiftModifier ? MoveLeftTrim
+        : modifiers == Qt::ControlModifier            ? MoveRightTrim
+        : modifiers == Qt::NoModifier                 ? Seek
+                                                      : NoAction;
+    const double from = action == MoveLeftTrim ? m_trimLeft
+        : action == MoveRightTrim              ? m_trimRight
+                                               : m_currentTime;
+    double time = from;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        time = from - step;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        time = from + step;
+        break;
+    case Qt::Key_PageDown:
+        time = from - page;
+        break;
+    case Qt::Key_PageUp:
+        time = from + page;
+        break;
+    case Qt::Key_Home:
+        time = 0;
+        break;
+    case Qt::Key_End:
+        time = m_duration;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (m_disabled || action == NoAction) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    seekToTime(time, action);
 }

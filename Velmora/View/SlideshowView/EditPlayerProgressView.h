@@ -10,7 +10,9 @@ class TimelineAxis;
 // the kept range, two trim handles and the playhead. It holds no clip: the card sets the
 // duration, trims and current time (microseconds, as doubles) and applies what the bar
 // reports. The handles may meet but never pass each other or leave [0, duration]. Setting
-// a value does not redraw.
+// a value does not redraw. From the keyboard, Left/Right step 1 s and Page Down/Page Up
+// 10 s, Home and End go to the ends: plain keys seek, with Shift they move the left handle,
+// with Control the right one.
 class EditPlayerProgressView : public QWidget
 {
 public:
@@ -42,6 +44,8 @@ public:
     // The action a press at the point starts.
     int actionAtPoint(const QPointF &point) const;
     void seekToPointX(double x, int actionType);
+    // The action at a time (microseconds), kept to [0, duration].
+    void seekToTime(double time, int actionType);
 
     static constexpr QSizeF handleSize { 8, 12 };
 
@@ -50,6 +54,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TimelineAxis axis() const;

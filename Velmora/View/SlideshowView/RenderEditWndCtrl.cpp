@@ -26,6 +26,7 @@
 #include <threads/SerialQueue.h>
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -96,6 +97,7 @@ RenderEditWndCtrl::RenderEditWndCtrl(QWidget *parent)
     m_strip->setAccessibleName(QStringLiteral("Photos"));
     m_stripScroll->setAccessibleName(QStringLiteral("Photo strip"));
     m_stripScroll->setWidget(m_strip);
+    m_stripScroll->viewport()->installEventFilter(this);
     m_stripScroll->setWidgetResizable(false);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -393,10 +395,11 @@ void RenderEditWndCtrl::adjustThumbnailViews()
         m_thumbnails[i]->move(kThumbnailStep * int(i), 0);
 }
 
-void RenderEditWndCtrl::resizeEvent(QResizeEvent *event)
+bool RenderEditWndCtrl::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    adjustThumbnailViews();
+    if (watched == m_stripScroll->viewport() && event->type() == QEvent::Resize)
+        adjustThumbnailViews();
+    return QDialog::eventFilter(watched, event);
 }
 
 void RenderEditWndCtrl::setBIsPlaying(bool playing)

@@ -138,7 +138,8 @@ public:
     void reject() override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // Lays the strip out whenever its visible area changes size: on opening and on resizing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addThumbnailViewsByPhotoItems(const std::vector<std::shared_ptr<PhotoItem>> &items);

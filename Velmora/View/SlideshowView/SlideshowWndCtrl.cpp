@@ -79,7 +79,8 @@ SlideshowWndCtrl::SlideshowWndCtrl(RenderController &library, QWidget *parent)
     m_templates->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_templates->setFixedSize(
         int(kDocumentWidth) + m_templates->verticalScrollBar()->sizeHint().width() + 2, 530);
-    m_done->setDefault(true);
+    // Return commits the field and stays in the sheet: Done is not a default button.
+    m_done->setAutoDefault(false);
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(m_bestDuration);

@@ -1,10 +1,15 @@
 #include "View/SlideshowView/ViewControllerCommon.h"
 
+#include "AppExtention/ValueTransformer.h"
+
 #include <QLineEdit>
+
+#include <algorithm>
 
 QString ViewControllerCommon::stringFromValue(double value, long count)
 {
-    return QString::asprintf("%.*f", int(count < 0 ? 0 : count), value);
+    // As C's printf in the C locale, like the value transformers' texts: a tie rounds to even.
+    return ValueTransformer::fixedDecimals(value, int(std::clamp(count, 0L, 340L)));
 }
 
 QString ViewControllerCommon::stringFromValue(double value, long count, const QString &suffix)

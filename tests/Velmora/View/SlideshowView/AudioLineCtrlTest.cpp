@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/KeysElsewhere.h"
 #include "support/WhileOpen.h"
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
@@ -358,9 +359,109 @@ TEST_F(AudioLineCtrlTest, theWindowIsApplicationModalAndResizesOnlyInWidth)
     // An empty list shows an empty strip as wide as the visible area.
     music.loadViewWithItems({});
     window->show();
-    music.layoutAudioItemViews();
     EXPECT_TRUE(strip()->cards().isEmpty());
     EXPECT_GE(strip()->width(), AudioLineCtrl::viewWidth - 60);
+    window->hide();
+}
+
+// The strip fills the window's width as it opens and whenever it is resized, so a drop
+// anywhere along the window lands on the strip, at its gap.
+TEST_F(AudioLineCtrlTest, theStripFollowsTheWindowsWidthAndTakesDropsAlongIt)
+{
+    load({ "A" });
+    QDialog *window = music.window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QWidget *visible = strip()->parentWidget(); // the scroll area's viewport
+    EXPECT_EQ(strip()->width(), visible->width());
+    EXPECT_GE(strip()->width(), AudioLineCtrl::viewWidth - 60);
+    for (const int wide : { 1600, 2500, AudioLineCtrl::viewWidth + 200 }) {
+        SCOPED_TRACE(wide);
+        window->resize(wide, window->height());
+        EXPECT_TRUE(eventually([&] { return window->width() == wide; }, Between::ProcessEvents));
+        EXPECT_EQ(strip()->width(), visible->width());
+        EXPECT_GE(strip()->width(), wide - 60);
+        EXPECT_EQ(card(0)->pos(), QPoint(20, 20));
+    }
+    // A drop near the window's right edge: the strip is what lies under it, and it takes it.
+    const QPoint nearRight(window->width() - 40, visible->mapTo(window, QPoint(0, 50)).y());
+    QWidget *under = window->childAt(nearRight);
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(under == strip() || strip()->isAncestorOf(under))
+        << qPrintable(under->metaObject()->className());
+    dropFiles({ clip("right", 3) }, strip()->mapFrom(window, nearRight).x());
+    EXPECT_EQ(listed(), QStringList({ "slide-music-A-3", "slide-music-right-3" }));
+    window->hide();
+}
+
+// A person's keys in the music window: Tab reaches the fade menus and the trim bar, the
+// arrows and Page keys move them, Return commits and plays or closes nothing, and no other
+// window hears the keys.
+TEST_F(AudioLineCtrlTest, theFadeMenusAndTheTrimBarTakeAPersonsKeys)
+{
+    music.loadViewWithItems({ item("keys", 30), item("other") });
+    QDialog *window = music.window();
+    window->show();
+    ASSERT_TRUE(activate(window));
+    KeysElsewhere elsewhere(window);
+    AudioEditItemView *first = card(0);
+    const auto clip = first->vcmovie();
+    MoviePlayer *player = music.audioPlayer();
+
+    QComboBox *fadeIn = first->fadeInButton();
+    ASSERT_TRUE(tabTo(window, fadeIn));
+    QTest::keyClick(fadeIn, Qt::Key_Down);
+    QTest::keyClick(fadeIn, Qt::Key_Down);
+    EXPECT_EQ(clip->fadeIn(), 2 * sec);
+    QTest::keyClick(fadeIn, Qt::Key_Return);
+    EXPECT_EQ(clip->fadeIn(), 2 * sec);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(player->isPlay());
+    EXPECT_EQ(QApplication::focusWidget(), fadeIn);
+    QTest::keyClick(fadeIn, Qt::Key_Up);
+    EXPECT_EQ(clip->fadeIn(), 1 * sec);
+
+    EditPlayerProgressView *bar = first->audioTrimView();
+    ASSERT_TRUE(tabTo(window, bar));
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double playhead, start, stop; // seconds
+    } moves[] = {
+        { Qt::Key_Right, {}, 1, 0, 30 },
+        { Qt::Key_PageUp, {}, 11, 0, 30 },
+        { Qt::Key_Left, {}, 10, 0, 30 },
+        { Qt::Key_PageDown, {}, 0, 0, 30 },
+        { Qt::Key_End, {}, 30, 0, 30 },
+        { Qt::Key_Home, {}, 0, 0, 30 },
+        // With Shift the start handle moves, with Control the end handle; each seeks to it.
+        { Qt::Key_PageUp, Qt::ShiftModifier, 10, 10, 30 },
+        { Qt::Key_Right, Qt::ShiftModifier, 11, 11, 30 },
+        { Qt::Key_PageDown, Qt::ControlModifier, 20, 11, 20 },
+        { Qt::Key_Left, Qt::ControlModifier, 19, 11, 19 },
+        // The handles meet but never pass each other.
+        { Qt::Key_End, Qt::ShiftModifier, 19, 19, 19 },
+        { Qt::Key_Home, Qt::ControlModifier, 19, 19, 19 },
+        { Qt::Key_Return, {}, 19, 19, 19 },
+    };
+    for (const auto &move : moves) {
+        SCOPED_TRACE(::testing::Message() << move.key << " " << move.modifiers.toInt());
+        QTest::keyClick(bar, move.key, move.modifiers);
+        EXPECT_EQ(music.currentPlayView(), first);
+        EXPECT_NEAR(double(player->currentTime()), move.playhead * sec, 0.05 * sec);
+        EXPECT_NEAR(double(clip->trimStart()), move.start * sec, 0.05 * sec);
+        EXPECT_NEAR(double(clip->trimStop()), move.stop * sec, 0.05 * sec);
+        EXPECT_FALSE(player->isPlay());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), bar);
+    }
+    // A click on the bar's groove at a quarter seeks there.
+    const QRectF groove = bar->progressRect();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+        QPointF(groove.left() + groove.width() / 4, groove.center().y()).toPoint());
+    EXPECT_NEAR(double(player->currentTime()), 7.5 * sec, 0.2 * sec);
+    EXPECT_EQ(elsewhere.count, 0);
     window->hide();
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/KeysElsewhere.h"
 #include "support/SlideshowFixtures.h"
 #include "support/WhileOpen.h"
 
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -353,6 +355,181 @@ TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview
                     && editor->renderController().templateName() == "Push.qtz";
             },
             Between::ProcessEvents));
+    });
+}
+
+// What a person types into the editor's sheets: the theme chooser's time per photo and its
+// slider, the crop sheet's width, the sort sheet's size slider. Return commits the field and
+// leaves the person in the sheet; a typed value is clamped to the range on commit; a slider
+// moves its value however it moves; no other window hears the keys.
+TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
+{
+    const auto item = slideshowOf("editor-keys", 2);
+    const auto perPhoto = [&] { return item->oSlideshowItem()->dDuration(); };
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        SlideshowWndCtrl *themes = editor->slideshowWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->themesButton()->click(); },
+            [&] {
+                ASSERT_TRUE(activate(themes));
+                KeysElsewhere elsewhere(themes);
+                QLineEdit *field = themes->durationField();
+                QSlider *slider = themes->durationSlider();
+                QTest::mouseClick(field, Qt::LeftButton);
+                ASSERT_EQ(QApplication::focusWidget(), field);
+                const struct
+                {
+                    const char *typed;
+                    const char *shown;
+                    double seconds;
+                } typed[] = {
+                    { "12", "12.0S", 12.0 },
+                    { "7.25", "7.2S", 7.2 }, // a tie rounds as C's printf does
+                    { "0.2", "1.0S", 1.0 }, // below the range: its minimum
+                    { "25", "20.0S", 20.0 }, // above: its maximum
+                    { "seven", "20.0S", 20.0 }, // not a number: the text from before
+                    { "3.5S", "3.5S", 3.5 },
+                };
+                for (const auto &c : typed) {
+                    SCOPED_TRACE(c.typed);
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, QString::fromLatin1(c.typed));
+                    QTest::keyClick(field, Qt::Key_Return);
+                    EXPECT_EQ(field->text(), c.shown);
+                    EXPECT_DOUBLE_EQ(perPhoto(), c.seconds);
+                    EXPECT_EQ(slider->value(), std::lround(c.seconds * 10));
+                    EXPECT_TRUE(themes->isVisible());
+                    EXPECT_EQ(QApplication::focusWidget(), field);
+                }
+                // A click on the groove towards its end moves the time up.
+                QTest::mouseClick(
+                    slider, Qt::LeftButton, {}, QPoint(slider->width() - 4, slider->height() / 2));
+                EXPECT_GT(slider->value(), 35);
+                EXPECT_DOUBLE_EQ(perPhoto(), slider->value() / 10.0);
+                EXPECT_EQ(QApplication::focusWidget(), slider);
+                const struct
+                {
+                    Qt::Key key;
+                    const char *shown;
+                } moves[] = {
+                    { Qt::Key_Home, "1.0S" },
+                    { Qt::Key_Right, "1.1S" },
+                    { Qt::Key_PageUp, "2.1S" },
+                    { Qt::Key_Left, "2.0S" },
+                    { Qt::Key_Up, "2.1S" },
+                    { Qt::Key_PageDown, "1.1S" },
+                    { Qt::Key_End, "20.0S" },
+                    { Qt::Key_Return, "20.0S" },
+                };
+                for (const auto &move : moves) {
+                    SCOPED_TRACE(move.shown);
+                    QTest::keyClick(slider, move.key);
+                    EXPECT_EQ(field->text(), move.shown);
+                    EXPECT_DOUBLE_EQ(perPhoto(), field->text().chopped(1).toDouble());
+                    EXPECT_TRUE(themes->isVisible());
+                }
+                EXPECT_EQ(elsewhere.count, 0);
+            },
+            [&] { themes->doneButton()->click(); });
+        EXPECT_DOUBLE_EQ(perPhoto(), 20.0);
+        EXPECT_TRUE(editor->isVisible());
+
+        CropWndCtrl *crop = editor->cropWindow();
+        const auto photo = editor->oPhotoItem();
+        ASSERT_NE(photo, nullptr);
+        whileOpenRun(
+            editor.get(), [&] { editor->cropButton()->click(); },
+            [&] {
+                ASSERT_TRUE(activate(crop));
+                KeysElsewhere elsewhere(crop);
+                QLineEdit *width = crop->widthField();
+                QTest::mouseClick(width, Qt::LeftButton);
+                ASSERT_EQ(QApplication::focusWidget(), width);
+                const auto type = [&](const char *text) {
+                    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(width, QString::fromLatin1(text));
+                    QTest::keyClick(width, Qt::Key_Return);
+                    EXPECT_TRUE(crop->isVisible()) << text;
+                    EXPECT_EQ(QApplication::focusWidget(), width) << text;
+                };
+                // The photo is 640 wide: the field counts its pixels.
+                type("320");
+                EXPECT_EQ(width->text(), "320");
+                EXPECT_NEAR(photo->oCropItem()->dWidthRatio(), 0.5, 1e-9);
+                // Below the least frame: that least width, not the old value.
+                type("12");
+                const int least = width->text().toInt();
+                EXPECT_GT(least, 12);
+                EXPECT_LT(least, 320);
+                EXPECT_NEAR(photo->oCropItem()->dWidthRatio(), least / 640.0, 1e-9);
+                type("wide");
+                EXPECT_EQ(width->text(), QString::number(least));
+                EXPECT_EQ(elsewhere.count, 0);
+            },
+            [&] { crop->doneButton()->click(); });
+        EXPECT_TRUE(editor->isVisible());
+
+        // The sort sheet's thumbnail size follows its slider however it moves.
+        SortWndCtrl *sort = editor->sortWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->sortButton()->click(); },
+            [&] {
+                ASSERT_TRUE(
+                    eventually([&] { return !sort->isBuilding(); }, Between::ProcessEvents));
+                ASSERT_TRUE(activate(sort));
+                KeysElsewhere elsewhere(sort);
+                QSlider *size = sort->ratioSlider();
+                const int before = size->value();
+                QTest::mouseClick(
+                    size, Qt::LeftButton, {}, QPoint(size->width() - 4, size->height() / 2));
+                EXPECT_GT(size->value(), before);
+                EXPECT_EQ(QApplication::focusWidget(), size);
+                const struct
+                {
+                    Qt::Key key;
+                    int percent;
+                } moves[] = {
+                    { Qt::Key_Home, 50 },
+                    { Qt::Key_PageUp, 60 },
+                    { Qt::Key_Right, 61 },
+                    { Qt::Key_End, 200 },
+                    { Qt::Key_Return, 200 },
+                    { Qt::Key_Home, 50 },
+                };
+                for (const auto &move : moves) {
+                    SCOPED_TRACE(move.percent);
+                    QTest::keyClick(size, move.key);
+                    EXPECT_EQ(size->value(), move.percent);
+                    EXPECT_DOUBLE_EQ(ResortableThumbnailView::resizeRatio(), move.percent / 100.0);
+                    EXPECT_TRUE(sort->isVisible());
+                }
+                // Back to where it was, by the keys too.
+                while (size->value() < before)
+                    QTest::keyClick(size, Qt::Key_PageUp);
+                EXPECT_EQ(size->value(), before);
+                EXPECT_EQ(elsewhere.count, 0);
+            },
+            [&] { sort->doneButton()->click(); });
+        EXPECT_TRUE(editor->isVisible());
+    });
+}
+
+// The photo strip is as wide as its visible area on opening and after every resize.
+TEST_F(RenderEditWndCtrlTest, thePhotoStripFollowsTheWindowsWidth)
+{
+    const auto item = slideshowOf("editor-strip", 2);
+    whileOpen(*editor, item, [&] {
+        const QWidget *visible = editor->thumbnailScrollView()->viewport();
+        EXPECT_EQ(editor->thumbnailBackView()->width(), visible->width());
+        for (const int wide : { 1400, 1050 }) {
+            SCOPED_TRACE(wide);
+            editor->resize(wide, editor->height());
+            EXPECT_TRUE(
+                eventually([&] { return editor->width() == wide; }, Between::ProcessEvents));
+            EXPECT_EQ(editor->thumbnailBackView()->width(), visible->width());
+            EXPECT_GE(visible->width(), wide - 60);
+        }
     });
 }
 

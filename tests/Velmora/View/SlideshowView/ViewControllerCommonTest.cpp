@@ -1,8 +1,11 @@
+#include <AppExtention/FloatSecondStringTransformer.h>
 #include <View/SlideshowView/ViewControllerCommon.h>
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -14,6 +17,36 @@ TEST(ViewControllerCommon, printsWithTheCountOfDecimalsAndTheSuffix)
     EXPECT_EQ(ViewControllerCommon::stringFromValue(3.14159, -1), "3");
     EXPECT_EQ(ViewControllerCommon::stringFromValue(7.26, 1, "S"), "7.3S");
     EXPECT_EQ(ViewControllerCommon::stringFromValue(5, 1, "S"), "5.0S");
+}
+
+// The fields print as C's printf in the C locale does, as the value transformers' texts do: an
+// exact tie rounds to even.
+TEST(ViewControllerCommon, printsTiesAsCsPrintfAndTheSecondsTransformer)
+{
+    const struct
+    {
+        double value;
+        long count;
+        const char *text;
+    } cases[] = {
+        { 7.25, 1, "7.2" },
+        { 2.25, 1, "2.2" },
+        { 0.125, 2, "0.12" },
+        { 0.375, 2, "0.38" },
+        { 2.5, 0, "2" },
+        { 3.5, 0, "4" },
+        { -1.25, 1, "-1.2" },
+    };
+    for (const auto &c : cases) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.*f", int(c.count), c.value);
+        EXPECT_STREQ(printed, c.text) << c.value;
+        EXPECT_EQ(ViewControllerCommon::stringFromValue(c.value, c.count), c.text) << c.value;
+    }
+    for (const double seconds : { 7.25, 2.5, 19.75, 1.0 })
+        EXPECT_EQ(ViewControllerCommon::stringFromValue(seconds, 1, "S"),
+            FloatSecondStringTransformer().transformedValue(seconds).toString())
+            << seconds;
 }
 
 TEST(ViewControllerCommon, allowsOnlyDigitsAndOnePoint)
