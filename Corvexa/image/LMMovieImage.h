@@ -183,8 +183,13 @@ public:
     SubtitleText subtitleAttributedText() const;
     // Renders the text as a picture at (0, 0), as wide as the text and as high as the whole
     // lines that fit into the output above the subtitle position; the last line shown is
-    // truncated with an ellipsis when text is left over. Null when no line fits.
+    // truncated with an ellipsis when text is left over. Null when no line fits. A text
+    // without a shadow of its own gets a dark outline, so that it reads on a light picture.
     virtual Platform::CIImage subtitleImageWithAttributedString(const SubtitleText &text);
+    // What a subtitle is drawn in when its clip sets no colour or font: white 12-point text
+    // of the default family (outlined, as every text without a shadow).
+    static QColor defaultSubtitleColor();
+    static QFont defaultSubtitleFont();
 
     // Properties. Object-valued ones are shared; a null QString, an invalid QColor, an
     // unset optional and a null CIImage mean "none".

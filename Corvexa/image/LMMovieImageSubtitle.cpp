@@ -53,6 +53,38 @@ QImage shadowLayer(const QImage &text, const LMMovieImage::Shadow &shadow)
     return image.render(QRectF(0, 0, text.width(), text.height()), text.size());
 }
 
+// The outline's width in pixels: about a twelfth of the font's height, one pixel at least,
+// and at most four, which reads at any size.
+int outlineWidth(const QFont &font)
+{
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
+    return std::clamp(int(std::lround(points / 12)), 1, 4);
+}
+
+// The text's coverage grown by width pixels in every direction, in near-black: laid under
+// light text it edges each glyph, so the text reads on a light picture as on a dark one.
+QImage outlineLayer(const QImage &text, int width)
+{
+    QImage grown = text.copy();
+    {
+        QPainter painter(&grown);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(grown.rect(), QColor(0, 0, 0, 235));
+    }
+    // Each pass grows the coverage by one pixel, towards the eight neighbours.
+    for (int pass = 0; pass < width; ++pass) {
+        QImage next = grown.copy();
+        QPainter painter(&next);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0)
+                    painter.drawImage(dx, dy, grown);
+        painter.end();
+        grown = std::move(next);
+    }
+    return grown;
+}
+
 // The lines of a subtitle that fit whole into width x height, top first. Only what can be
 // visible is laid out, so that the cost is bounded by the output size and the font whatever
 // the text holds: no more paragraphs than lines can fit, and of each no more characters
@@ -236,20 +268,27 @@ CIImage LMMovieImage::subtitleFor(const Settings &s)
     return rendered;
 }
 
+QColor LMMovieImage::defaultSubtitleColor()
+{
+    return QColor(Qt::white);
+}
+
+QFont LMMovieImage::defaultSubtitleFont()
+{
+    QFont font;
+    font.setPointSizeF(12);
+    return font;
+}
+
 LMMovieImage::SubtitleText LMMovieImage::subtitleAttributedText() const
 {
     const Settings s = settings();
     SubtitleText text;
     text.text = s.subtitleCurrentString.trimmed();
-    // Unset colour and font fall back to the platform's defaults (black, 12 points)
-    // instead of dropping the attributes that follow them.
-    text.color = s.subtitleColor.isValid() ? s.subtitleColor : QColor(Qt::black);
-    if (s.subtitleFont) {
-        text.font = *s.subtitleFont;
-    } else {
-        text.font = QFont();
-        text.font.setPointSizeF(12);
-    }
+    // Unset colour and font fall back to the defaults instead of dropping the attributes
+    // that follow them.
+    text.color = s.subtitleColor.isValid() ? s.subtitleColor : defaultSubtitleColor();
+    text.font = s.subtitleFont ? *s.subtitleFont : defaultSubtitleFont();
     text.shadow = s.subtitleShadow;
     return text;
 }
@@ -300,6 +339,8 @@ CIImage LMMovieImage::subtitleImageWithAttributedString(const SubtitleText &text
         painter->resetTransform();
         if (text.shadow)
             painter->drawImage(0, 0, shadowLayer(textLayer, *text.shadow));
+        else
+            painter->drawImage(0, 0, outlineLayer(textLayer, outlineWidth(text.font)));
         painter->drawImage(0, 0, textLayer);
     }
     return CIImage::fromQImage(bitmap);

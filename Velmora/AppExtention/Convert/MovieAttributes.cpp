@@ -8,7 +8,11 @@
 
 #include <archive/KeyValueTable.h>
 #include <archive/Object.h>
+#include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -17,6 +21,9 @@ enum class Kind { Number, String, TrimList, Color, Image, Font, MosaicList, File
 const QString kMosaicArray = QStringLiteral("mosaicArray");
 const QString kSubtitleFileSource = QStringLiteral("subtitleFileSource");
 const QString kSubtitleEncoding = QStringLiteral("subtitleEncoding");
+const QString kSubtitleColor = QStringLiteral("subtitleColor");
+const QString kSubtitleFont = QStringLiteral("subtitleFont");
+const QString kSubtitlePosition = QStringLiteral("subtitlePosition");
 
 Kind kindOf(const QString &key)
 {
@@ -32,11 +39,11 @@ Kind kindOf(const QString &key)
         return Kind::String;
     if (key == QLatin1String("trimArray"))
         return Kind::TrimList;
-    if (key == QLatin1String("watermarkTextColor"))
+    if (key == QLatin1String("watermarkTextColor") || key == kSubtitleColor)
         return Kind::Color;
     if (key == QLatin1String("watermarkImage"))
         return Kind::Image;
-    if (key == QLatin1String("watermarkTextFont"))
+    if (key == QLatin1String("watermarkTextFont") || key == kSubtitleFont)
         return Kind::Font;
     return Kind::Number;
 }
@@ -80,6 +87,29 @@ bool hasKey(const Platform::Object &object, const QString &key)
     return object.keyValueTable().find(key) != nullptr;
 }
 
+// A position the subtitle can be drawn at: from the bottom of the frame to its top.
+bool isSubtitlePosition(const Platform::Value &value)
+{
+    return value.isNumber() && std::isfinite(value.toDouble()) && value.toDouble() >= 0
+        && value.toDouble() <= 1;
+}
+
+// The look's keys a dictionary has; one it lacks (an older project) keeps the default.
+void applySubtitleLook(const Platform::ValueMap &attributes, LMFFMovie &movie)
+{
+    QColor color;
+    if (const auto it = attributes.find(kSubtitleColor); it != attributes.end()
+        && ArchivedValues::colorFromValue(it->second, color) && color.isValid())
+        movie.setSubtitleColor(color);
+    QFont font;
+    if (const auto it = attributes.find(kSubtitleFont); it != attributes.end()
+        && !it->second.isNull() && ArchivedValues::fontFromValue(it->second, font))
+        movie.setSubtitleFont(font);
+    if (const auto it = attributes.find(kSubtitlePosition);
+        it != attributes.end() && isSubtitlePosition(it->second))
+        movie.setSubtitlePosition(float(it->second.toDouble()));
+}
+
 } // namespace
 
 const QStringList &MovieAttributes::movieAttributesKeys()
@@ -106,7 +136,8 @@ const QStringList &MovieAttributes::vcmovieAttributesKeys()
 
 const QStringList &MovieAttributes::clipAttributesKeys()
 {
-    static const QStringList keys = { kMosaicArray, kSubtitleFileSource, kSubtitleEncoding };
+    static const QStringList keys = { kMosaicArray, kSubtitleFileSource, kSubtitleEncoding,
+        kSubtitleColor, kSubtitleFont, kSubtitlePosition };
     return keys;
 }
 
@@ -159,6 +190,17 @@ std::optional<Platform::ValueMap> MovieAttributes::attributesOfMovie(
         if (const auto it = previous->find(kSubtitleEncoding); it != previous->end())
             attributes[kSubtitleEncoding] = it->second;
     }
+    if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(movie)) {
+        // The subtitle's look, each left out while the engine's default is drawn; held to
+        // what an open accepts, so that every project saved opens again.
+        if (decoded->subtitleColor().isValid())
+            attributes[kSubtitleColor] = ArchivedValues::colorValue(decoded->subtitleColor());
+        if (const auto font = decoded->subtitleFont())
+            attributes[kSubtitleFont]
+                = ArchivedValues::fontValue(ArchivedValues::boundedFont(*font));
+        if (const float position = decoded->subtitlePosition(); position > 0)
+            attributes[kSubtitlePosition] = std::min(double(position), 1.0);
+    }
     return attributes;
 }
 
@@ -182,6 +224,8 @@ void MovieAttributes::applyToMovie(
         apply(*clip, key);
     apply(*clip, kMosaicArray);
     apply(*clip, kSubtitleEncoding);
+    if (const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(movie))
+        applySubtitleLook(*attributes, *decoded);
     if (const auto subtitle = subtitleSource(attributes); subtitle && !subtitle->path().isEmpty())
         clip->openSubtitlePath(subtitle->path());
     clip->updateMovieWatermarkImageHelper();
@@ -202,6 +246,10 @@ QString MovieAttributes::invalidReason(const Platform::ValueMap &attributes)
             && (value.toDouble() < 0 || value.toDouble() > double(ArchivedValues::maxMediaTime)))
             return QStringLiteral(
                 "\"movieAttributes\" has a time outside 0 to 100 hours for \"%1\"")
+                .arg(key);
+        if (key == kSubtitlePosition && !value.isNull() && !isSubtitlePosition(value))
+            return QStringLiteral(
+                "\"movieAttributes\" has a subtitle position outside 0 to 1 for \"%1\"")
                 .arg(key);
     }
     return {};

@@ -16,7 +16,8 @@ class VCMovie;
 // of keys is read from and applied to the decoded movie, the second to the VCMovie; a key
 // the object does not have is skipped both ways, and a key the dictionary lacks (an older
 // project) leaves the fresh clip's value. A third group keeps the clip's other edits: its
-// blur regions and its subtitle file, whose copy the package keeps like any source's.
+// blur regions and its subtitle file, whose copy the package keeps like any source's, with
+// the look its text is drawn in.
 class MovieAttributes
 {
 public:
@@ -29,8 +30,10 @@ public:
     static const QStringList &vcmovieAttributesKeys();
 
     // "mosaicArray" (the MosaicItem list; absent when empty), "subtitleFileSource" (a
-    // DVDFileSource of the subtitle file; absent without one) and "subtitleEncoding"
-    // (absent without a subtitle file).
+    // DVDFileSource of the subtitle file; absent without one), "subtitleEncoding" (absent
+    // without a subtitle file), and the decoded movie's subtitle look: "subtitleColor" (a
+    // colour), "subtitleFont" (a font), "subtitlePosition" (number, 0 to 1), each absent
+    // while the movie draws the default.
     static const QStringList &clipAttributesKeys();
 
     // The dictionary read from the clip; nothing when the clip has no decoded movie (the
@@ -41,8 +44,8 @@ public:
     static std::optional<Platform::ValueMap> attributesOfMovie(const std::shared_ptr<VCMovie> &clip,
         const std::optional<Platform::ValueMap> &previous = std::nullopt);
     // Applies the dictionary's keys in order: to the movie, to the clip, then the blur
-    // regions, the encoding and the subtitle file (opened in the movie); then hands the
-    // watermark to the movie. Nothing without a dictionary or a decoded movie.
+    // regions, the encoding, the subtitle look and the subtitle file (opened in the movie);
+    // then hands the watermark to the movie. Nothing without a dictionary or a decoded movie.
     static void applyToMovie(
         const std::optional<Platform::ValueMap> &attributes, const std::shared_ptr<VCMovie> &clip);
     // The subtitle file's source in a dictionary; null when it has none.

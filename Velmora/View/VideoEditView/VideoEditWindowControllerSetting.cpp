@@ -14,6 +14,7 @@
 #include "View/VideoEditView/WaterMarkTextViewController.h"
 
 #include <image/EffectManager.h>
+#include <image/LMMovieImage.h>
 #include <timeline/LMFFMovie.h>
 
 #include <QBoxLayout>
@@ -27,6 +28,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -51,6 +54,17 @@ QSlider *unitSlider(QWidget *parent, const QString &name)
 QPushButton *button(QWidget *parent, const QString &title)
 {
     return new QPushButton(title, parent);
+}
+
+// A button icon filled with the colour, framed so that white shows on a light button.
+QIcon colourSwatch(const QColor &colour, const QSize &size)
+{
+    QPixmap swatch(size);
+    swatch.fill(colour);
+    QPainter painter(&swatch);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    return QIcon(swatch);
 }
 
 } // namespace
@@ -323,6 +337,8 @@ QWidget *VideoEditWindowController::buildSubtitleTab()
         [this](int percent) { setSubtitlePosition(float(percent) / 100.0f); });
 
     connect(this, &VideoEditWindowController::subtitleChanged, this, [this] {
+        m_subtitleColorButton->setIcon(
+            colourSwatch(subtitleColor(), m_subtitleColorButton->iconSize()));
         m_subtitlePathButton->clear();
         for (const QVariant &entry : m_subtitlePaths) {
             const QVariantMap map = entry.toMap();
@@ -991,10 +1007,7 @@ QFont VideoEditWindowController::subtitleFontOrDefault() const
     const auto decoded = movie();
     if (const auto font = decoded ? decoded->subtitleFont() : std::nullopt)
         return *font;
-    // What the engine draws without a font of the clip's.
-    QFont font;
-    font.setPointSizeF(12);
-    return font;
+    return LMMovieImage::defaultSubtitleFont();
 }
 
 QString VideoEditWindowController::subtitleFontName() const
@@ -1033,8 +1046,10 @@ void VideoEditWindowController::setSubtitleFontSize(int size)
 
 QColor VideoEditWindowController::subtitleColor() const
 {
+    // What the engine draws without a colour of the clip's.
     const auto decoded = movie();
-    return decoded ? decoded->subtitleColor() : QColor(Qt::white);
+    const QColor colour = decoded ? decoded->subtitleColor() : QColor();
+    return colour.isValid() ? colour : LMMovieImage::defaultSubtitleColor();
 }
 
 void VideoEditWindowController::setSubtitleColor(const QColor &color)

@@ -219,6 +219,10 @@ TEST(MediaData, AbsentEditsKeepTheFreshClipsValues)
     EXPECT_DOUBLE_EQ(movie->volume(), volume);
     EXPECT_TRUE(clip->mosaicArray().empty());
     EXPECT_EQ(clip->subtitleEncoding(), 0u);
+    // ... nor the subtitle's look: the engine's default look.
+    EXPECT_FALSE(movie->subtitleColor().isValid());
+    EXPECT_FALSE(movie->subtitleFont());
+    EXPECT_FLOAT_EQ(movie->subtitlePosition(), 0);
 
     // Without "trimStart" the clip starts at 0, where a fresh clip starts.
     const auto fromStart = VCMovie::movieWithPath(ProjectFixtures::video());
@@ -240,6 +244,18 @@ TEST(MediaData, AbsentEditsKeepTheFreshClipsValues)
     wrong.clear();
     wrong[QStringLiteral("watermarkTextFont")] = QStringLiteral("Sans,100000,-1,5,400,0,0,0,0,0");
     EXPECT_FALSE(MovieAttributes::invalidReason(wrong).isEmpty());
+    const std::pair<const char *, Platform::Value> wrongLooks[] = {
+        { "subtitleColor", QStringLiteral("yellow") },
+        { "subtitleFont", int64_t(40) },
+        { "subtitlePosition", QStringLiteral("low") },
+        { "subtitlePosition", 1.5 },
+        { "subtitlePosition", -0.25 },
+    };
+    for (const auto &[key, value] : wrongLooks) {
+        wrong.clear();
+        wrong[QString::fromLatin1(key)] = value;
+        EXPECT_FALSE(MovieAttributes::invalidReason(wrong).isEmpty()) << key;
+    }
 }
 
 TEST(MediaData, TheChosenAudioTrackIsAppliedAgain)
@@ -418,6 +434,68 @@ TEST(MediaData, EveryEditSurvivesASaveAndReopen)
     ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, reopened).ok);
     EXPECT_EQ(after->subtitleFileSource()->savedFileName(), subtitleSource->savedFileName());
     EXPECT_TRUE(QFileInfo(package + QLatin1Char('/') + subtitleSource->packageEntry()).isFile());
+}
+
+// The subtitle's look is kept beside its file: after a save and a reopen the clip draws its
+// subtitle as before, not as a clip without a look of its own draws it.
+TEST(MediaData, TheSubtitleLookSurvivesASaveAndReopen)
+{
+    Project project;
+    const QString folder = TestSupport::freshFolder(QStringLiteral("media-subtitle-look"));
+    const QString video
+        = ProjectFixtures::copyInto(ProjectFixtures::video(), folder, QStringLiteral("a.mp4"));
+    const QString subtitle = ProjectFixtures::copyInto(
+        ProjectFixtures::latin1Subtitle(), folder, QStringLiteral("a.srt"));
+    const auto before = project.import(video);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(before->vcmovie()->openSubtitlePath(subtitle));
+    // The same clip with the default look: every other edit of it, the subtitle file too.
+    const auto plain = VCMovie::movieWithPath(video);
+    ASSERT_TRUE(plain);
+    MovieAttributes::applyToMovie(MovieAttributes::attributesOfMovie(before->vcmovie()), plain);
+    ASSERT_TRUE(std::dynamic_pointer_cast<LMFFMovie>(plain->movie())->subtitle());
+
+    const auto movie = decoded(before);
+    movie->setSubtitleColor(QColor(255, 255, 0));
+    QFont font;
+    font.setPointSize(40);
+    font.setBold(true);
+    movie->setSubtitleFont(font);
+    movie->setSubtitlePosition(0.3f);
+    // Each picture is the first its movie decodes, at a time within the first cue.
+    const int64_t cue = 1000000;
+    const QImage styled = ProjectFixtures::editedFrameAt(before->ffmovie(), cue);
+    ASSERT_FALSE(styled.isNull());
+    EXPECT_NE(ProjectFixtures::editedFrameAt(plain->movie(), cue), styled);
+
+    const QString package = folder + QStringLiteral("/out/look.project");
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, project.roots).ok);
+    ProjectRoots reopened;
+    const auto loaded = ProjectPackage::loadDocumentAtPath(package, reopened);
+    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+    const auto clips = reopened.dateResource()->allMediaData();
+    ASSERT_EQ(clips.size(), 1u);
+    const auto after = decoded(clips[0]);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->subtitleColor(), QColor(255, 255, 0));
+    ASSERT_TRUE(after->subtitleFont());
+    EXPECT_EQ(after->subtitleFont()->pointSize(), 40);
+    EXPECT_TRUE(after->subtitleFont()->bold());
+    EXPECT_FLOAT_EQ(after->subtitlePosition(), 0.3f);
+    EXPECT_EQ(ProjectFixtures::editedFrameAt(after, cue), styled);
+
+    // A look beyond what a project may hold is saved as the nearest it may: it opens again.
+    after->setSubtitlePosition(2.5f);
+    font.setPointSize(5000);
+    after->setSubtitleFont(font);
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, reopened).ok);
+    ProjectRoots again;
+    const auto loadedAgain = ProjectPackage::loadDocumentAtPath(package, again);
+    ASSERT_TRUE(loadedAgain.ok) << loadedAgain.message.toStdString();
+    const auto last = decoded(again.dateResource()->allMediaData().at(0));
+    EXPECT_FLOAT_EQ(last->subtitlePosition(), 1.0f);
+    ASSERT_TRUE(last->subtitleFont());
+    EXPECT_EQ(last->subtitleFont()->pointSize(), 1000);
 }
 
 TEST(MediaData, EveryClipOfTheListGetsItsMovieWhereverItsRangePoints)

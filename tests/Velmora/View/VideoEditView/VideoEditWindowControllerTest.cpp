@@ -31,6 +31,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -616,6 +617,48 @@ TEST_F(Sheet, SubtitlesAreReadInTheirEncodingAndHandedOverAsUtf8)
     EXPECT_EQ(sheet->subtitleFontSize(), 24);
     sheet->setSubtitlePosition(0.25f);
     EXPECT_FLOAT_EQ(movie()->subtitlePosition(), 0.25f);
+}
+
+// The colour in the middle of a button's icon; invalid without an icon.
+QColor iconColour(const QPushButton &button)
+{
+    const QImage icon = button.icon().pixmap(button.iconSize()).toImage();
+    return icon.isNull() ? QColor() : icon.pixelColor(icon.width() / 2, icon.height() / 2);
+}
+
+// The "Colour…" button shows the subtitle's colour: the default one (white, as the engine
+// draws it), then one a person types into the colour panel it opens.
+TEST_F(Sheet, TheSubtitleColourButtonShowsTheChosenColour)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(3);
+    QPushButton *colour = buttonNamed("Colour…");
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->accessibleName(), "Subtitle colour");
+    EXPECT_EQ(iconColour(*colour), QColor(Qt::white));
+
+    QTest::mouseClick(colour, Qt::LeftButton);
+    QColorDialog *panel = sheet->colorPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->currentColor(), QColor(Qt::white));
+    // The panel's HTML field takes a typed colour.
+    QLineEdit *html = nullptr;
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>()) {
+        if (field->text().startsWith(QLatin1Char('#')))
+            html = field;
+    }
+    ASSERT_TRUE(html);
+    html->setFocus();
+    QTest::keyClick(html, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(html, "#ff8000");
+    QTest::keyClick(html, Qt::Key_Return);
+
+    const QColor orange(255, 128, 0);
+    EXPECT_EQ(movie()->subtitleColor(), orange);
+    EXPECT_EQ(iconColour(*colour), orange);
+    EXPECT_EQ(colour->text(), "Colour…");
+    EXPECT_EQ(colour->accessibleName(), "Subtitle colour");
+    panel->hide();
 }
 
 TEST_F(Sheet, ChangingTheEncodingWithoutAFileClearsTheSubtitle)

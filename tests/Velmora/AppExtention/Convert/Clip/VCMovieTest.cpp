@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using Platform::CIImage;
@@ -665,6 +666,51 @@ TEST(MovieTrimItem, ArchivesItsFourKeys)
     EXPECT_DOUBLE_EQ(copy->stop(), 3.75);
     EXPECT_DOUBLE_EQ(copy->fadeOut(), 0.75);
     EXPECT_EQ(copy->baseStartTime(), 0); // not archived, not copied
+}
+
+// A clip without a subtitle look of its own draws its subtitle readably on any picture:
+// light glyphs on a black one, with dark edges that show them on a white one.
+TEST(VCMovie, TheDefaultSubtitleReadsOnBlackAndOnWhite)
+{
+    const QString subtitle = TestSupport::inputFixture(QStringLiteral("velmora-readable.srt"),
+        "1\r\n00:00:00,500 --> 00:00:02,000\r\nREADABLE WORDS\r\n\r\n");
+    const struct
+    {
+        const char *picture;
+        int background; // grey level
+    } cases[] = { { "black", 0 }, { "white", 255 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.picture);
+        const QString video = TestSupport::mediaFixture(
+            QStringLiteral("velmora-plain-%1-2s.mkv").arg(QLatin1String(c.picture)),
+            { "-f", "lavfi", "-i",
+                QStringLiteral("color=c=%1:size=320x240:rate=25:duration=2")
+                    .arg(QLatin1String(c.picture)),
+                "-c:v", "mpeg4", "-q:v", "2" });
+        ASSERT_FALSE(video.isEmpty());
+        const auto clip = VCMovie::movieWithPath(video);
+        ASSERT_TRUE(clip);
+        ASSERT_TRUE(clip->openSubtitlePath(subtitle));
+        const QImage frame = ProjectFixtures::editedFrameAt(clip->movie(), 1000000);
+        ASSERT_FALSE(frame.isNull());
+        int light = 0, dark = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor p = frame.pixelColor(x, y);
+                const int low = std::min({ p.red(), p.green(), p.blue() });
+                const int high = std::max({ p.red(), p.green(), p.blue() });
+                light += low > 200;
+                dark += high < 80;
+            }
+        }
+        const int pixels = frame.width() * frame.height();
+        if (c.background == 0) {
+            EXPECT_GT(light, 40); // the glyphs
+        } else {
+            EXPECT_GT(dark, 40); // their edges
+            EXPECT_GT(light, pixels / 2); // the picture, still white
+        }
+    }
 }
 
 } // namespace
