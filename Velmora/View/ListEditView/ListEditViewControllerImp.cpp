@@ -336,12 +336,12 @@ void ListEditViewControllerImp::startImport(ImportKind kind, const QStringList &
         return answer;
     };
     // Before each file the sheet shows its place; a stop request ends the batch there.
-    const ListImport::Progress progress = [weak, cancel, paths](int index, int count) {
+    const ListImport::Progress progress = [weak, cancel, paths](int index, int) {
         if (cancel->load())
             return false;
         const QString name = QFileInfo(paths.value(index)).fileName();
         Platform::MainThread::perform(
-            [weak, index, count, name] {
+            [weak, index, name] {
                 const auto self = weak.lock();
                 if (self && self->m_importWindow)
                     self->m_importWindow->showFile(index + 1, QStringLiteral("“%1”").arg(name));
