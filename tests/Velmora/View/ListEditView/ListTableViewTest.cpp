@@ -418,6 +418,17 @@ QWidget *rowOf(const std::shared_ptr<CodingBase> &object)
     return nullptr;
 }
 
+// Whether the puff of a row deleted by dragging it out is showing.
+bool puffShown()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()
+            && window->accessibleName() == QStringLiteral("Removed from the list"))
+            return true;
+    }
+    return false;
+}
+
 // The list editor shown in a window, over one page of many titles of one clip each: the
 // rows run far below the visible part of the list. Input is given as a person gives it.
 class ListInWindowTest : public ListTableViewTest
@@ -437,6 +448,11 @@ protected:
     void TearDown() override
     {
         closeQuestions();
+        // A puff fades for a quarter of a second: none reaches the next test.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->accessibleName() == QStringLiteral("Removed from the list"))
+                window->close();
+        }
         view->hide();
         QApplication::processEvents();
     }
@@ -509,6 +525,7 @@ TEST_F(ListInWindowTest, AClipLetGoOnTheButtonBarStaysAndOutsideTheTabGoes)
         EXPECT_NE(dragCursor(), Qt::DragMoveCursor);
         releaseAt(row, c.where());
         EXPECT_FALSE(list->isDragging());
+        EXPECT_EQ(puffShown(), !c.kept);
         const auto now = page->titleDataArray();
         EXPECT_EQ(std::find(now.begin(), now.end(), titles[i]) != now.end(), c.kept);
         EXPECT_EQ(bool(media->sectionItem()), c.kept);
@@ -548,7 +565,10 @@ TEST_F(ListInWindowTest, ATitleOrPageWithClipsDraggedOutAsksFirst)
             TestSupport::Between::ProcessEvents, std::chrono::seconds(2)));
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(shownPage->titleDataArray().size(), before) << "nothing goes before the answer";
+        EXPECT_TRUE(box->text().contains(c.page ? shownPage->name() : first->name()))
+            << box->text().toStdString();
         QTest::mouseClick(box->button(c.answer), Qt::LeftButton);
+        EXPECT_EQ(puffShown(), c.answer == QMessageBox::Yes);
         ASSERT_TRUE(TestSupport::eventually(
             [] { return question() == nullptr; }, TestSupport::Between::ProcessEvents));
         if (c.answer == QMessageBox::No) {
@@ -695,6 +715,7 @@ TEST_F(ListDeleteKeyTest, DeleteShowsAndAsksAboutASelectionOutOfSight)
         << "deleted without a word: " << page->titleDataArray().size() << " titles left";
     EXPECT_EQ(page->titleDataArray().size(), 20u);
     EXPECT_FALSE(row->visibleRegion().isEmpty()) << "the selection is shown while asked about";
+    EXPECT_TRUE(box->text().contains(first->name())) << box->text().toStdString();
     QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
     ASSERT_TRUE(TestSupport::eventually(
         [] { return question() == nullptr; }, TestSupport::Between::ProcessEvents));
