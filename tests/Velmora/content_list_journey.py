@@ -6,7 +6,8 @@ set-up), and through the accessibility bus and real pointer events (xdotool):
 imports three videos through the "Open Media" panel, typing their names, and sees three
 titles in order; drags the third title above the first and sees the order change (a
 screenshot with the insertion line showing is saved); drags one clip onto another and
-sees them merged into chapters; drops a row outside the list and sees it deleted.
+sees them merged into chapters; lets a row go on the tab's button bar and sees it stay;
+drops a row outside the list and sees it deleted.
 
     content_list_journey.py INSTALL_PREFIX BUILD_DIR
 """
@@ -141,6 +142,15 @@ def inside(prefix, build, home):
         check(eventually(lambda: named(window, '2 video chapters'), 20), 'it shows 2 video chapters')
         shot = os.path.join(build, 'content-list-merged.png')
         subprocess.run(['import', '-window', 'root', shot], timeout=60)
+
+        # The clip "third" let go on the tab's own button bar: nothing is deleted.
+        third = named(window, 'third')
+        bar = named(window, 'Content list buttons')
+        check(bar, 'the tab\'s button bar')
+        drag(centre(pyatspi, third, 150), centre(pyatspi, bar))
+        time.sleep(1)
+        check(named(window, 'third') is not None and named(window, 'Title_2') is not None,
+              'the clip let go on the button bar is still listed, in its title')
 
         # The title of "third" dropped outside the list: deleted.
         third = named(window, 'third')

@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/DVDPageData.h"
 #include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/DataResource.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/SectionDataResource.h"
@@ -18,13 +19,11 @@
 #include <threads/MainThread.h>
 #include <threads/ThreadName.h>
 
-#include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -81,6 +80,7 @@ void ListEditViewControllerImp::buildView()
 
     auto *header = new ListUpBgView(m_view);
     header->setAccessibleName(QStringLiteral("Content list buttons"));
+    m_buttonBar = header;
     m_addVideoButton = headerButton(QStringLiteral("Add Video"), header);
     m_addPictureButton = headerButton(QStringLiteral("Add Picture"), header);
     m_addPageButton = headerButton(QStringLiteral("Add Menu Page"), header);
@@ -126,6 +126,13 @@ void ListEditViewControllerImp::buildView()
 
 void ListEditViewControllerImp::deleteSelectedData()
 {
+    // The key never removes what the user cannot see: a selection out of sight is shown and
+    // asked about first.
+    if (m_listTableView && m_listTableView->isSelectionOutOfSight()) {
+        m_listTableView->scrollToRows(m_structure.selectedData());
+        m_listTableView->deleteSelectionAfterQuestion();
+        return;
+    }
     m_structure.deleteSelectedData();
     reloadListTableView();
 }
@@ -154,6 +161,15 @@ void ListEditViewControllerImp::reloadListTableView()
         m_listTableView->reloadView();
 }
 
+void ListEditViewControllerImp::reloadAndShowPlaced()
+{
+    reloadListTableView();
+    if (m_listTableView) {
+        const ListStructure::Placed &placed = m_structure.placed();
+        m_listTableView->scrollToRows(placed.first.lock(), placed.last.lock());
+    }
+}
+
 void ListEditViewControllerImp::listSourceHasChanged()
 {
     const auto main = ControllerFunction::mainController();
@@ -168,6 +184,8 @@ void ListEditViewControllerImp::listSourceHasChanged()
         if (m_listTableView)
             m_listTableView->refreshPageRows();
     }
+    if (!m_reloadIsChange)
+        return;
     if (main)
         main->setDocumentEdited(true);
     else
@@ -237,20 +255,20 @@ void ListEditViewControllerImp::openMediaPanel(bool pictures)
 void ListEditViewControllerImp::addMenuPageAction()
 {
     m_structure.addMenuPageToArray();
-    reloadListTableView();
+    reloadAndShowPlaced();
 }
 
 void ListEditViewControllerImp::moveUpButtonAction()
 {
     m_structure.moveSelected(true);
-    reloadListTableView();
+    reloadAndShowPlaced();
     flushMoveUpDownButtonEnable();
 }
 
 void ListEditViewControllerImp::moveDownButtonAction()
 {
     m_structure.moveSelected(false);
-    reloadListTableView();
+    reloadAndShowPlaced();
     flushMoveUpDownButtonEnable();
 }
 
@@ -300,7 +318,9 @@ void ListEditViewControllerImp::startImport(ImportKind kind, const QStringList &
     m_lastRefusalMessage.clear();
     if (m_listTableView)
         m_listTableView->setAcceptDrops(false);
-    showImportWindow();
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_importCancel = cancel;
+    showImportWindow(kind, paths);
     const ListStructure::Placement placement = m_structure.placement();
     const ProjectRoots::Snapshot roots = ControllerFunction::appDelegate().snapshot();
     const std::weak_ptr<ListEditViewControllerImp> weak = weak_from_this();
@@ -315,9 +335,23 @@ void ListEditViewControllerImp::startImport(ImportKind kind, const QStringList &
             true);
         return answer;
     };
-    std::thread([weak, kind, paths, placement, roots, ask] {
+    // Before each file the sheet shows its place; a stop request ends the batch there.
+    const ListImport::Progress progress = [weak, cancel, paths](int index, int) {
+        if (cancel->load())
+            return false;
+        const QString name = QFileInfo(paths.value(index)).fileName();
+        Platform::MainThread::perform(
+            [weak, index, name] {
+                const auto self = weak.lock();
+                if (self && self->m_importWindow)
+                    self->m_importWindow->showFile(index + 1, QStringLiteral("“%1”").arg(name));
+            },
+            false);
+        return true;
+    };
+    std::thread([weak, kind, paths, placement, roots, ask, progress, cancel] {
         Platform::nameThisThread(QStringLiteral("list-import"));
-        const ImportResult result = runImport(kind, paths, placement, roots, ask);
+        const ImportResult result = runImport(kind, paths, placement, roots, ask, progress, cancel);
         Platform::MainThread::perform(
             [weak, kind, result, placement] {
                 if (const auto self = weak.lock())
@@ -329,16 +363,18 @@ void ListEditViewControllerImp::startImport(ImportKind kind, const QStringList &
 
 ListEditViewControllerImp::ImportResult ListEditViewControllerImp::runImport(ImportKind kind,
     const QStringList &paths, const ListStructure::Placement &placement,
-    const ProjectRoots::Snapshot &roots, const ListImport::ChapterQuestion &ask)
+    const ProjectRoots::Snapshot &roots, const ListImport::ChapterQuestion &ask,
+    const ListImport::Progress &progress, const std::shared_ptr<std::atomic<bool>> &cancel)
 {
     ImportResult result;
     if (kind == ImportKind::Pictures) {
+        // The pictures make one slideshow: one step of the sheet's count.
         if (auto media = ListImport::createMediaDataWithImagePaths(paths, roots, &result.refused))
             result.medias.push_back(std::move(media));
         return result;
     }
     ListImport::Batch batch
-        = ListImport::createMediaDataAlertApplyChaptersWithPaths(paths, ask, roots);
+        = ListImport::createMediaDataAlertApplyChaptersWithPaths(paths, ask, roots, progress);
     result.refused = std::move(batch.refused);
     if (kind == ImportKind::Videos) {
         result.medias = std::move(batch.medias);
@@ -363,7 +399,8 @@ ListEditViewControllerImp::ImportResult ListEditViewControllerImp::runImport(Imp
         if (ListImport::isPicturePath(path))
             pictures << path;
     }
-    if (pictures.isEmpty())
+    // A stopped batch does not go on to the pictures.
+    if (pictures.isEmpty() || (cancel && cancel->load()))
         return result;
     std::erase_if(result.refused, [&pictures](const ListImport::Refusal &refusal) {
         return pictures.contains(refusal.path);
@@ -373,9 +410,11 @@ ListEditViewControllerImp::ImportResult ListEditViewControllerImp::runImport(Imp
     return result;
 }
 
-void ListEditViewControllerImp::appendTitlesToCurrentPage(
+bool ListEditViewControllerImp::appendTitlesToCurrentPage(
     const std::vector<std::shared_ptr<MediaData>> &medias)
 {
+    if (medias.empty())
+        return false;
     auto page = m_structure.currentDVDPage();
     if (!page) {
         const auto pages = m_structure.pageArray();
@@ -384,27 +423,39 @@ void ListEditViewControllerImp::appendTitlesToCurrentPage(
         page = pages.empty() ? m_structure.currentDVDPage() : pages.back();
     }
     if (!page)
-        return;
+        return false;
     auto titles = page->titleDataArray();
+    const size_t before = titles.size();
     for (const auto &media : medias) {
         auto title = ListStructure::createDVDTitleDataWithMedia(media);
         title->setSuperPage(page);
         titles.push_back(std::move(title));
     }
+    m_structure.setPlaced(titles[before], titles.back());
     page->setTitleDataArray(std::move(titles));
+    return true;
 }
 
 void ListEditViewControllerImp::finishImport(
     ImportKind kind, const ImportResult &result, const ListStructure::Placement &placement)
 {
+    const auto root = m_structure.content();
+    const size_t sources = root ? root->sectionDataResourceArray().size() : 0;
+    bool added = false;
     if (kind == ImportKind::Drop) {
         m_structure.placement() = placement;
-        m_structure.addMediaArrayToList(result.medias);
+        added = m_structure.addMediaArrayToList(result.medias);
     } else {
-        appendTitlesToCurrentPage(result.medias);
+        added = appendTitlesToCurrentPage(result.medias);
     }
     closeImportWindow();
-    reloadListTableView();
+    // A batch that added no clip and registered no source changed nothing of the project.
+    m_reloadIsChange = added || sources != m_sourcesBeforeImport;
+    if (added)
+        reloadAndShowPlaced();
+    else
+        reloadListTableView();
+    m_reloadIsChange = true;
     if (m_listTableView)
         m_listTableView->setAcceptDrops(true);
     m_importing = false;
@@ -422,21 +473,24 @@ void ListEditViewControllerImp::finishImport(
     emit importFinished();
 }
 
-void ListEditViewControllerImp::showImportWindow()
+void ListEditViewControllerImp::showImportWindow(ImportKind kind, const QStringList &paths)
 {
     if (!m_importWindow) {
-        m_importWindow = new QDialog(m_view ? m_view->window() : nullptr);
-        m_importWindow->setAccessibleName(QStringLiteral("Importing"));
-        m_importWindow->setWindowTitle(QStringLiteral("Importing"));
-        auto *layout = new QVBoxLayout(m_importWindow);
-        auto *label = new QLabel(QStringLiteral("Importing media…"), m_importWindow);
-        label->setAccessibleName(label->text());
-        auto *progress = new QProgressBar(m_importWindow);
-        progress->setRange(0, 0);
-        progress->setAccessibleName(QStringLiteral("Import progress"));
-        layout->addWidget(label);
-        layout->addWidget(progress);
-        m_importWindow->setWindowModality(Qt::WindowModal);
+        m_importWindow = new ListImportSheet(m_view ? m_view->window() : nullptr);
+        connect(m_importWindow, &ListImportSheet::cancelRequested, this, [this] {
+            if (m_importCancel)
+                m_importCancel->store(true);
+        });
+    }
+    const auto root = m_structure.content();
+    m_sourcesBeforeImport = root ? root->sectionDataResourceArray().size() : 0;
+    if (kind == ImportKind::Pictures) {
+        m_importWindow->startBatch(1);
+        m_importWindow->showFile(1,
+            paths.size() == 1 ? QStringLiteral("“%1”").arg(QFileInfo(paths.front()).fileName())
+                              : QStringLiteral("%1 pictures").arg(paths.size()));
+    } else {
+        m_importWindow->startBatch(int(paths.size()));
     }
     m_importWindow->open();
 }

@@ -2,13 +2,14 @@
 
 #include "AppExtention/Function/ListEditViewController.h"
 #include "View/ListEditView/ListImport.h"
+#include "View/ListEditView/ListImportSheet.h"
 #include "View/ListEditView/ListStructure.h"
 
-#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,7 +27,10 @@ class QWidget;
 // Imports open and probe their files on a worker thread each; the chapter question is
 // asked on the GUI thread while the worker waits; the new clips join the list on the GUI
 // thread, in one step, when the worker is done, so that no row or menu is ever drawn from a
-// half-changed list. Files a batch refuses are named in one message after it.
+// half-changed list. The sheet counts the files; its Cancel stops the batch after the file
+// being imported, never waiting for it, and what came in stays. Files a batch refuses are
+// named in one message after it; a batch that changed nothing leaves the edited mark alone.
+// What was just added or moved is scrolled into sight.
 //
 // Threads: GUI thread only, apart from what the import workers do themselves.
 class ListEditViewControllerImp : public QObject,
@@ -53,6 +57,8 @@ public:
     QPushButton *addPageButton() const { return m_addPageButton; }
     QPushButton *moveUpButton() const { return m_moveUpButton; }
     QPushButton *moveDownButton() const { return m_moveDownButton; }
+    // The tab's bar of buttons above the list.
+    QWidget *buttonBar() const { return m_buttonBar; }
 
     // ListEditViewController
     int64_t selectedType() const override { return m_structure.selectedType(); }
@@ -87,7 +93,7 @@ public:
     // Files dropped on the list, placed where the list's placement says at the drop.
     void addFilesToSource(const QStringList &paths);
     bool isImporting() const { return m_importing; }
-    QDialog *importWindow() const { return m_importWindow; }
+    ListImportSheet *importWindow() const { return m_importWindow; }
     // The text of the last message of refused files; empty when the last batch refused none.
     QString lastRefusalMessage() const { return m_lastRefusalMessage; }
 
@@ -116,11 +122,15 @@ private:
     void startImport(ImportKind kind, const QStringList &paths);
     static ImportResult runImport(ImportKind kind, const QStringList &paths,
         const ListStructure::Placement &placement, const ProjectRoots::Snapshot &roots,
-        const ListImport::ChapterQuestion &ask);
+        const ListImport::ChapterQuestion &ask, const ListImport::Progress &progress,
+        const std::shared_ptr<std::atomic<bool>> &cancel);
     void finishImport(
         ImportKind kind, const ImportResult &result, const ListStructure::Placement &placement);
-    void appendTitlesToCurrentPage(const std::vector<std::shared_ptr<MediaData>> &medias);
-    void showImportWindow();
+    // Whether any title was added.
+    bool appendTitlesToCurrentPage(const std::vector<std::shared_ptr<MediaData>> &medias);
+    // The list reloaded and what the last change put in it scrolled into sight.
+    void reloadAndShowPlaced();
+    void showImportWindow(ImportKind kind, const QStringList &paths);
     void closeImportWindow();
     void openMediaPanel(bool pictures);
 
@@ -134,7 +144,14 @@ private:
     QPushButton *m_moveUpButton = nullptr;
     QPushButton *m_moveDownButton = nullptr;
     QPushButton *m_menuButton = nullptr;
-    QPointer<QDialog> m_importWindow;
+    QWidget *m_buttonBar = nullptr;
+    QPointer<ListImportSheet> m_importWindow;
+    // The running batch's stop request, read by its worker between files.
+    std::shared_ptr<std::atomic<bool>> m_importCancel;
+    // Whether the reload under way is of a change the user made (the edited mark).
+    bool m_reloadIsChange = true;
+    // The project's sources when the running batch began.
+    size_t m_sourcesBeforeImport = 0;
     ChapterQuestion m_chapterQuestion;
     QString m_lastRefusalMessage;
     bool m_importing = false;

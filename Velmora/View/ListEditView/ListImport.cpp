@@ -14,12 +14,15 @@
 
 #include <algorithm>
 
-ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(
-    const QStringList &paths, const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots)
+ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(const QStringList &paths,
+    const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots, const Progress &progress)
 {
     Batch batch;
     bool apply = false;
-    for (const QString &path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (progress && !progress(int(i), int(paths.size())))
+            break;
+        const QString &path = paths[i];
         Refusal refusal;
         const auto media = createMediaDataWithPath(path, roots, &refusal);
         if (!media) {

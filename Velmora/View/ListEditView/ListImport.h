@@ -23,6 +23,9 @@ class ListImport
 public:
     // The chapter question; true applies the marks.
     using ChapterQuestion = std::function<bool()>;
+    // Told before each file of a batch (index from 0, of count); false stops the batch
+    // before that file.
+    using Progress = std::function<bool(int index, int count)>;
     struct Refusal
     {
         QString path;
@@ -36,9 +39,11 @@ public:
     };
 
     // One clip per accepted path; ask runs at most once, on the first file with chapter
-    // marks, and its answer holds for every later file of the batch.
-    static Batch createMediaDataAlertApplyChaptersWithPaths(
-        const QStringList &paths, const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots);
+    // marks, and its answer holds for every later file of the batch. A stop by progress
+    // keeps the clips of the files before it.
+    static Batch createMediaDataAlertApplyChaptersWithPaths(const QStringList &paths,
+        const ChapterQuestion &ask, const ProjectRoots::Snapshot &roots,
+        const Progress &progress = {});
     // The clip of a file, or null (with the reason in *refusal when given).
     static std::shared_ptr<MediaData> createMediaDataWithPath(
         const QString &path, const ProjectRoots::Snapshot &roots, Refusal *refusal = nullptr);

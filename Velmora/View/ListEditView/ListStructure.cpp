@@ -100,6 +100,7 @@ void ListStructure::addMenuPageToArray()
     auto page = std::make_shared<DVDPageData>();
     root->addDvdPageToArray(page);
     m_currentPage = page;
+    setPlaced(page);
     if (const auto dvd = ControllerFunction::appDelegate().dvd())
         dvd->b_initMenuDrawerInDvd();
 }
@@ -114,6 +115,12 @@ std::shared_ptr<DVDTitleData> ListStructure::createDVDTitleDataWithMedia(
         media->flushSuperTitleData(title);
     }
     return title;
+}
+
+void ListStructure::setPlaced(
+    const std::shared_ptr<CodingBase> &first, const std::shared_ptr<CodingBase> &last)
+{
+    m_placed = Placed { first, last ? last : first };
 }
 
 void ListStructure::removeSelectedMedia(const std::shared_ptr<MediaData> &media)
@@ -344,6 +351,7 @@ bool ListStructure::addMediaArrayToList(const std::vector<std::shared_ptr<MediaD
         if (!merged || !holdingTitle(*merged))
             return false;
         mergeInto(merged, medias);
+        setPlaced(medias.front(), medias.back());
         return true;
     }
     if (where.insertOrMerge != Insert)
@@ -358,13 +366,14 @@ bool ListStructure::addMediaArrayToList(const std::vector<std::shared_ptr<MediaD
         const auto p = t ? t->superPage() : nullptr;
         return p && contains(pages, p.get()) && contains(p->titleDataArray(), t.get());
     };
-    const auto placeMedia = [](const std::shared_ptr<DVDTitleData> &into, qsizetype at,
+    const auto placeMedia = [this](const std::shared_ptr<DVDTitleData> &into, qsizetype at,
                                 const std::vector<std::shared_ptr<MediaData>> &clips) {
         for (const auto &clip : clips)
             clip->flushSuperTitleData(into);
         auto list = into->mediaDataArray();
         insertAt(list, at, clips);
         into->setMediaDataArray(std::move(list));
+        setPlaced(clips.front(), clips.back());
     };
     switch (where.insertedType) {
     case AsTitles: {
@@ -392,6 +401,7 @@ bool ListStructure::addMediaArrayToList(const std::vector<std::shared_ptr<MediaD
         auto list = into->titleDataArray();
         insertAt(list, at, titles);
         into->setTitleDataArray(std::move(list));
+        setPlaced(titles.front(), titles.back());
         return true;
     }
     case AsMedia: {
@@ -434,6 +444,7 @@ bool ListStructure::addMediaArrayToList(const std::vector<std::shared_ptr<MediaD
         auto list = merged->subMediaArray();
         insertAt(list, at, medias);
         merged->setSubMediaArray(std::move(list));
+        setPlaced(medias.front(), medias.back());
         return true;
     }
     default:
@@ -490,6 +501,7 @@ bool ListStructure::isHasPreviousOrNextDataExist(bool isPre) const
 
 void ListStructure::moveSelected(bool up)
 {
+    setPlaced(m_selectedData);
     switch (m_selectedType) {
     case SelectedPage: {
         const auto page = std::dynamic_pointer_cast<DVDPageData>(m_selectedData);
@@ -535,6 +547,7 @@ void ListStructure::moveSelected(bool up)
 
 void ListStructure::moveSelectionToPlacement()
 {
+    m_placed = Placed();
     m_isOnlyMove = true;
     m_donotRemoveOld = false;
     const Placement &where = m_placement;
@@ -612,6 +625,7 @@ void ListStructure::mergeMediaInto(const std::shared_ptr<MediaData> &dragged)
     if (!holdingTitle(*target))
         return;
     mergeInto(target, items);
+    setPlaced(items.front(), items.back());
     removeSelectedMedia(dragged);
 }
 
@@ -629,6 +643,7 @@ void ListStructure::moveTitle(const std::shared_ptr<DVDTitleData> &moved)
         list.insert(list.begin(), moved);
         page->setTitleDataArray(std::move(list));
         moved->setSuperPage(page);
+        setPlaced(moved);
         return;
     }
     const auto after = std::dynamic_pointer_cast<DVDTitleData>(target);
@@ -644,6 +659,7 @@ void ListStructure::moveTitle(const std::shared_ptr<DVDTitleData> &moved)
     insertAt(list, indexOf(list, after.get()) + 1, { moved });
     page->setTitleDataArray(std::move(list));
     moved->setSuperPage(page);
+    setPlaced(moved);
 }
 
 void ListStructure::movePage(const std::shared_ptr<DVDPageData> &moved)
@@ -656,6 +672,7 @@ void ListStructure::movePage(const std::shared_ptr<DVDPageData> &moved)
         auto pages = root->dvdPageArray();
         pages.insert(pages.begin(), moved);
         root->setDvdPageArray(std::move(pages));
+        setPlaced(moved);
         return;
     }
     const auto after = std::dynamic_pointer_cast<DVDPageData>(m_placement.insertUnderData.lock());
@@ -668,4 +685,5 @@ void ListStructure::movePage(const std::shared_ptr<DVDPageData> &moved)
     auto list = root->dvdPageArray();
     insertAt(list, indexOf(list, after.get()) + 1, { moved });
     root->setDvdPageArray(std::move(list));
+    setPlaced(moved);
 }

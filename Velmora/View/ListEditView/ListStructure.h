@@ -46,6 +46,14 @@ public:
         std::weak_ptr<MediaData> mergeMedia;
     };
 
+    // What the last placement, move or added page put into the list, first to last; the rows
+    // to bring into sight. Held weakly.
+    struct Placed
+    {
+        std::weak_ptr<CodingBase> first;
+        std::weak_ptr<CodingBase> last;
+    };
+
     ListStructure();
     ~ListStructure();
     ListStructure(const ListStructure &) = delete;
@@ -115,6 +123,10 @@ public:
     // Swaps the selection with its neighbour in its own list; never across parents.
     void moveSelected(bool up);
 
+    const Placed &placed() const { return m_placed; }
+    void setPlaced(const std::shared_ptr<CodingBase> &first,
+        const std::shared_ptr<CodingBase> &last = nullptr);
+
 private:
     void replaceCurrentPageIfGone(const std::shared_ptr<DVDPageData> &removed);
     void moveMedia(const std::shared_ptr<MediaData> &dragged);
@@ -128,6 +140,7 @@ private:
     std::shared_ptr<CodingBase> m_selectedData;
     std::weak_ptr<DVDPageData> m_currentPage;
     Placement m_placement;
+    Placed m_placed;
     bool m_isOnlyMove = false;
     bool m_donotRemoveOld = false;
 };

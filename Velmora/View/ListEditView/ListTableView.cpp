@@ -6,6 +6,7 @@
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/SectionDataResource.h"
+#include "AppTheme/DisappearingItem.h"
 #include "View/ListEditView/InsertLineView.h"
 #include "View/ListEditView/ListEditViewControllerImp.h"
 #include "View/ListEditView/ListStructure.h"
@@ -16,11 +17,18 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
+#include <cmath>
+#include <optional>
 #include <set>
 
 namespace {
@@ -30,6 +38,10 @@ constexpr double kTop = 10;
 constexpr int kPageHeight = 40;
 constexpr int kTitleHeight = 35;
 constexpr int kMediaHeight = 60;
+// How near the scroll area's top or bottom edge a dragged row scrolls the list, and how
+// often it scrolls there: the nearer the edge, the farther each step.
+constexpr int kAutoScrollMargin = 24;
+constexpr int kAutoScrollInterval = 25;
 
 // Rows belong to their model objects, which may outlive the list or end on another thread:
 // a row is deleted through the GUI thread's event loop.
@@ -147,15 +159,36 @@ bool inside(const QRectF &rect, const QPointF &point)
         && point.y() < rect.bottom();
 }
 
-QRectF objectRowFrame(const std::shared_ptr<CodingBase> &object)
+// The row of a page, title or clip; null for anything else or without a row.
+QWidget *objectRow(const std::shared_ptr<CodingBase> &object)
 {
     if (const auto page = std::dynamic_pointer_cast<DVDPageData>(object))
-        return rowFrame(*page);
+        return rowWidget(*page);
     if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object))
-        return rowFrame(*title);
+        return rowWidget(*title);
     if (const auto media = std::dynamic_pointer_cast<MediaData>(object))
-        return rowFrame(*media);
-    return {};
+        return rowWidget(*media);
+    return nullptr;
+}
+
+QRectF objectRowFrame(const std::shared_ptr<CodingBase> &object)
+{
+    const QWidget *row = objectRow(object);
+    return row ? QRectF(row->geometry()) : QRectF();
+}
+
+// The clips of a title: a merged clip counts its chapters.
+size_t clipCount(const DVDTitleData &title)
+{
+    size_t count = 0;
+    for (const auto &media : title.mediaDataArray())
+        count += media->hasSubMedia() ? media->subMediaArray().size() : 1;
+    return count;
+}
+
+QString counted(size_t count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
 
 void drawDashLine(QPainter &painter, const QPointF &from, const QPointF &to)
@@ -171,7 +204,10 @@ ListTableView::ListTableView(
     , m_controller(controller)
     , m_structure(structure)
     , m_lineView(new InsertLineView(this))
+    , m_autoScroll(new QTimer(this))
 {
+    m_autoScroll->setInterval(kAutoScrollInterval);
+    connect(m_autoScroll, &QTimer::timeout, this, &ListTableView::autoScrollStep);
     setAccessibleName(QStringLiteral("Content list tree"));
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -704,8 +740,54 @@ void ListTableView::rowMoved(const QPointF &global)
     }
     if (m_floating)
         m_floating->move((global - m_grabOffset).toPoint());
-    updatePlacementForRowDragAt(mapFromGlobal(global));
+    m_lastDragGlobal = global;
+    trackDragAt(global);
+    updateAutoScroll(global);
+}
+
+void ListTableView::trackDragAt(const QPointF &global)
+{
+    // Only a release on the rows places anything: elsewhere the marker shows no place.
+    if (dropAreaAt(global) == DropOnList)
+        updatePlacementForRowDragAt(mapFromGlobal(global));
+    else
+        resetStatus();
     updateDragCursor(global);
+}
+
+void ListTableView::updateAutoScroll(const QPointF &global)
+{
+    m_autoScrollStep = 0;
+    if (QScrollArea *area = m_dragging ? scrollArea() : nullptr) {
+        const QWidget *viewport = area->viewport();
+        const QPointF at = viewport->mapFromGlobal(global);
+        const double bottom = viewport->height();
+        if (at.x() >= 0 && at.x() < viewport->width()) {
+            if (at.y() >= 0 && at.y() < kAutoScrollMargin)
+                m_autoScrollStep = -int(std::ceil(kAutoScrollMargin - at.y()));
+            else if (at.y() < bottom && at.y() > bottom - kAutoScrollMargin)
+                m_autoScrollStep = int(std::ceil(at.y() - (bottom - kAutoScrollMargin)));
+        }
+    }
+    if (m_autoScrollStep == 0)
+        m_autoScroll->stop();
+    else if (!m_autoScroll->isActive())
+        m_autoScroll->start();
+}
+
+void ListTableView::autoScrollStep()
+{
+    QScrollArea *area = scrollArea();
+    if (!m_dragging || !area) {
+        m_autoScroll->stop();
+        return;
+    }
+    QScrollBar *bar = area->verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + m_autoScrollStep);
+    // The rows moved under a pointer that stood still.
+    if (bar->value() != before)
+        trackDragAt(m_lastDragGlobal);
 }
 
 void ListTableView::rowReleased(const QPointF &global)
@@ -740,48 +822,191 @@ void ListTableView::startDrag()
     m_cursorOverridden = true;
 }
 
-bool ListTableView::isInsideScrollView(const QPointF &global) const
+QScrollArea *ListTableView::scrollArea() const
 {
     for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-            const QWidget *viewport = scroll->viewport();
-            return viewport->rect().contains(viewport->mapFromGlobal(global).toPoint());
-        }
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            return scroll;
     }
-    return rect().contains(mapFromGlobal(global).toPoint());
+    return nullptr;
+}
+
+ListTableView::DropArea ListTableView::dropAreaAt(const QPointF &global) const
+{
+    const auto under = [&global](const QWidget *widget) {
+        return widget && widget->isVisible()
+            && widget->rect().contains(widget->mapFromGlobal(global).toPoint());
+    };
+    const QScrollArea *area = scrollArea();
+    if (!area)
+        return under(this) ? DropOnList : DropOutside;
+    if (under(area->viewport()))
+        return DropOnList;
+    // The list's frame and scroll bar, and the tab's buttons, are no place to delete by
+    // accident on the way to a button.
+    if (under(area) || (m_controller && under(m_controller->buttonBar())))
+        return DropKept;
+    return DropOutside;
 }
 
 void ListTableView::updateDragCursor(const QPointF &global)
 {
     if (!m_cursorOverridden)
         return;
-    Qt::CursorShape shape = Qt::DragMoveCursor; // outside: the drop deletes
-    if (isInsideScrollView(global)) {
+    switch (dropAreaAt(global)) {
+    case DropOnList: {
         const ListStructure::Placement &where = m_structure->placement();
         const bool nothing = where.insertOrMerge == ListStructure::NoPlacement
             || (where.insertOrMerge == ListStructure::Merge
                 && where.mergeMedia.lock() == m_structure->selectedData());
-        shape = nothing ? Qt::ForbiddenCursor : Qt::ArrowCursor;
+        QApplication::changeOverrideCursor(nothing ? Qt::ForbiddenCursor : Qt::ArrowCursor);
+        break;
     }
-    QApplication::changeOverrideCursor(shape);
+    case DropKept:
+        QApplication::changeOverrideCursor(Qt::ForbiddenCursor);
+        break;
+    case DropOutside:
+        QApplication::changeOverrideCursor(DisappearingItem::cursor());
+        break;
+    }
 }
 
 void ListTableView::dragEndedAt(const QPointF &global)
 {
     m_dragging = false;
     m_pressed = false;
+    m_autoScroll->stop();
     if (m_floating)
         m_floating->hide();
     if (m_cursorOverridden) {
         QApplication::restoreOverrideCursor();
         m_cursorOverridden = false;
     }
-    if (isInsideScrollView(global))
+    const DropArea area = dropAreaAt(global);
+    bool ask = false;
+    if (area == DropOnList) {
         m_structure->moveSelectionToPlacement();
-    else
-        m_structure->deleteSelectedData();
+    } else if (area == DropOutside) {
+        ask = selectionHoldsClips();
+        if (!ask) {
+            DisappearingItem::showPoof(global.toPoint(), QStringLiteral("Removed from the list"));
+            m_structure->deleteSelectedData();
+        }
+    }
     m_structure->setIsOnlyMove(false);
     reloadView();
+    if (area == DropOnList) {
+        const ListStructure::Placed &placed = m_structure->placed();
+        scrollToRows(placed.first.lock(), placed.last.lock());
+    }
+    if (ask) {
+        const QPoint at = global.toPoint();
+        deleteSelectionAfterQuestion(&at);
+    }
+}
+
+void ListTableView::scrollToRows(
+    const std::shared_ptr<CodingBase> &first, const std::shared_ptr<CodingBase> &last)
+{
+    const auto ensure
+        = [this](const std::shared_ptr<CodingBase> &from, const std::shared_ptr<CodingBase> &to) {
+              QScrollArea *area = scrollArea();
+              if (!area)
+                  return;
+              // The last row first, then the first: where both do not fit, the first one wins.
+              for (QWidget *row : { objectRow(to), objectRow(from) }) {
+                  if (row && row->parentWidget() == this)
+                      area->ensureWidgetVisible(row, 0, int(kGap));
+              }
+          };
+    ensure(first, last);
+    // Once more when the scroll area has taken the list's new height, which it learns
+    // through a posted layout request.
+    const std::weak_ptr<CodingBase> from = first;
+    const std::weak_ptr<CodingBase> to = last;
+    QTimer::singleShot(0, this, [ensure, from, to] { ensure(from.lock(), to.lock()); });
+}
+
+bool ListTableView::isSelectionOutOfSight() const
+{
+    if (!isVisible() || m_structure->selectedType() == ListStructure::SelectedNothing)
+        return false;
+    const QWidget *row = objectRow(m_structure->selectedData());
+    return row && row->parentWidget() == this && row->visibleRegion().isEmpty();
+}
+
+bool ListTableView::selectionHoldsClips() const
+{
+    const auto selected = m_structure->selectedData();
+    switch (m_structure->selectedType()) {
+    case ListStructure::SelectedTitle:
+        if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(selected))
+            return !title->mediaDataArray().empty();
+        return false;
+    case ListStructure::SelectedPage:
+        if (const auto page = std::dynamic_pointer_cast<DVDPageData>(selected))
+            return !page->titleDataArray().empty();
+        return false;
+    default:
+        return false;
+    }
+}
+
+QString ListTableView::deletionQuestion() const
+{
+    const auto selected = m_structure->selectedData();
+    if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(selected)) {
+        return QStringLiteral("Delete “%1” and its %2?")
+            .arg(title->name(),
+                counted(clipCount(*title), QStringLiteral("clip"), QStringLiteral("clips")));
+    }
+    if (const auto page = std::dynamic_pointer_cast<DVDPageData>(selected)) {
+        const auto titles = page->titleDataArray();
+        if (titles.empty())
+            return QStringLiteral("Delete “%1”?").arg(page->name());
+        size_t clips = 0;
+        for (const auto &title : titles)
+            clips += clipCount(*title);
+        return QStringLiteral("Delete “%1” and its %2 with %3?")
+            .arg(page->name(),
+                counted(titles.size(), QStringLiteral("title"), QStringLiteral("titles")),
+                counted(clips, QStringLiteral("clip"), QStringLiteral("clips")));
+    }
+    if (const auto media = std::dynamic_pointer_cast<MediaData>(selected))
+        return QStringLiteral("Delete “%1”?").arg(media->name());
+    return {};
+}
+
+void ListTableView::deleteSelectionAfterQuestion(const QPoint *poofAt)
+{
+    const int64_t type = m_structure->selectedType();
+    const auto selected = m_structure->selectedData();
+    if (type == ListStructure::SelectedNothing || !selected)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Delete"), deletionQuestion(),
+        QMessageBox::Yes | QMessageBox::No, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAccessibleName(QStringLiteral("Delete question"));
+    box->setDefaultButton(QMessageBox::No);
+    box->button(QMessageBox::Yes)->setAccessibleName(QStringLiteral("Yes"));
+    box->button(QMessageBox::No)->setAccessibleName(QStringLiteral("No"));
+    box->setWindowModality(Qt::WindowModal);
+    const std::optional<QPoint> at = poofAt ? std::optional<QPoint>(*poofAt) : std::nullopt;
+    const QPointer<ListTableView> self(this);
+    const std::weak_ptr<CodingBase> asked = selected;
+    connect(box, &QMessageBox::finished, this, [self, box, type, asked, at](int) {
+        const auto object = asked.lock();
+        if (!self || !object || box->clickedButton() != box->button(QMessageBox::Yes))
+            return;
+        // What was asked about goes, whatever was selected meanwhile.
+        self->m_structure->setSelectedType(type);
+        self->m_structure->setSelectedData(object);
+        if (at)
+            DisappearingItem::showPoof(*at, QStringLiteral("Removed from the list"));
+        self->m_structure->deleteSelectedData();
+        self->reloadView();
+    });
+    box->open();
 }
 
 void ListTableView::selectedTypeDataChanged()

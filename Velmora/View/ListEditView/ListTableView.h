@@ -15,6 +15,8 @@ class ListRowView;
 class ListStructure;
 class MediaData;
 class QLabel;
+class QScrollArea;
+class QTimer;
 
 // The content list of the "source" tab: the tree of list pages, their titles, the titles'
 // clips and the chapters of merged clips, one row widget each, stacked from the top in
@@ -26,8 +28,11 @@ class QLabel;
 // Rows are dragged by the list's own engine, not QDrag (which reports neither every move
 // nor a drop outside the window): a press on a row's content and a move past the drag
 // distance start it; a translucent picture of the row follows the pointer; every move works
-// out the placement under the pointer and shows it with the green marker; the release
-// moves or merges the row as placed, or deletes it when it lies outside the scroll area.
+// out the placement under the pointer and shows it with the green marker; near the top or
+// bottom edge of the scroll area the list scrolls on. The release moves or merges the row as
+// placed; on the scroll area's frame or the tab's button bar it changes nothing; beyond both
+// it deletes the row, with a puff, after a question when the row is a title or page that
+// holds clips. The cursor says which of the three a release would do.
 // Files dragged from outside take the clip rules of that placement.
 //
 // Threads: GUI thread only.
@@ -84,8 +89,26 @@ public:
     void rowReleased(const QPointF &global);
     bool isDragging() const { return m_dragging; }
     // The end of a row drag at the global point: inside the scroll area the placement is
-    // carried out, outside the dragged object is deleted; the list reloads either way.
+    // carried out and the moved row shown; beyond the scroll area and the tab's button bar
+    // the dragged object is deleted; the list reloads either way.
     void dragEndedAt(const QPointF &global);
+    // What a release at the global point does.
+    enum DropArea { DropOnList, DropKept, DropOutside };
+    DropArea dropAreaAt(const QPointF &global) const;
+
+    // Scrolls the list so that the rows of first to last (or first alone) are in sight, the
+    // first one whole where they do not all fit.
+    void scrollToRows(const std::shared_ptr<CodingBase> &first,
+        const std::shared_ptr<CodingBase> &last = nullptr);
+    // Whether the list is shown and the selection's row lies wholly out of its visible part.
+    bool isSelectionOutOfSight() const;
+    // Asks, in a window-modal message box, whether the selection is to be deleted, saying
+    // what it holds; Yes deletes it (with a puff at poofAt when given), No keeps everything.
+    void deleteSelectionAfterQuestion(const QPoint *poofAt = nullptr);
+    // The question's text for the selection, naming what a title or page holds.
+    QString deletionQuestion() const;
+    // Whether the selection is a title or page that holds clips.
+    bool selectionHoldsClips() const;
 
     // The selection changed through a row.
     void selectedTypeDataChanged();
@@ -122,9 +145,13 @@ private:
     void flushDragToTypeForPageWithPoint(const QPointF &point);
     void updateDragPageInformationWithPoint(const QPointF &point);
     void flushInsertLineViewForDragPage();
-    // Whether the global point lies in the scroll area that shows the list.
-    bool isInsideScrollView(const QPointF &global) const;
+    QScrollArea *scrollArea() const;
+    // The placement and the cursor for the pointer at the global point.
+    void trackDragAt(const QPointF &global);
     void updateDragCursor(const QPointF &global);
+    // Starts or stops the scrolling of a drag near the scroll area's top or bottom edge.
+    void updateAutoScroll(const QPointF &global);
+    void autoScrollStep();
 
     ListEditViewControllerImp *m_controller;
     ListStructure *m_structure;
@@ -140,6 +167,9 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
     QPointF m_pressGlobal;
+    QPointF m_lastDragGlobal;
+    QTimer *m_autoScroll;
+    int m_autoScrollStep = 0;
     QPointF m_grabOffset;
     QLabel *m_floating = nullptr;
     bool m_cursorOverridden = false;

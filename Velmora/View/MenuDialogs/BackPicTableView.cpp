@@ -1,6 +1,7 @@
 #include "View/MenuDialogs/BackPicTableView.h"
 
 #include "AppExtention/Convert/BackPictureItem.h"
+#include "AppTheme/DisappearingItem.h"
 #include "View/MenuDialogs/BackgroundPictureWindowController.h"
 #include "View/MenuDialogs/MultiListImageItemView.h"
 
@@ -11,11 +12,9 @@
 #include <QDragEnterEvent>
 #include <QIODevice>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
@@ -29,52 +28,6 @@ namespace {
 
 // The drag data opens with this tag so that other data of the type reads as no positions.
 constexpr quint32 dragDataTag = 0x42504931; // "BPI1"
-
-// What a pointer leaving the list with a picture shows: the picture goes away there.
-QPixmap disappearingCursor()
-{
-    QPixmap cursor(24, 24);
-    cursor.fill(Qt::transparent);
-    QPainter painter(&cursor);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 4));
-    painter.drawLine(5, 5, 19, 19);
-    painter.drawLine(19, 5, 5, 19);
-    painter.setPen(QPen(Qt::black, 2));
-    painter.drawLine(5, 5, 19, 19);
-    painter.drawLine(19, 5, 5, 19);
-    return cursor;
-}
-
-// A puff at the point where a picture was dragged out of the list: shown at once, fading
-// away over a quarter of a second, then gone.
-void showPoof(const QPoint &global)
-{
-    QPixmap puff(40, 40);
-    puff.fill(Qt::transparent);
-    QPainter painter(&puff);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(235, 235, 235, 220));
-    for (const QPointF &centre : { QPointF(14, 22), QPointF(26, 22), QPointF(20, 14) })
-        painter.drawEllipse(centre, 10, 10);
-    painter.end();
-    auto *poof = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-    poof->setAttribute(Qt::WA_TranslucentBackground);
-    poof->setAttribute(Qt::WA_TransparentForMouseEvents);
-    poof->setAttribute(Qt::WA_DeleteOnClose);
-    poof->setAccessibleName(QStringLiteral("Picture removed"));
-    poof->setPixmap(puff);
-    poof->resize(puff.size());
-    poof->move(global - QPoint(20, 20));
-    poof->show();
-    auto *fade = new QPropertyAnimation(poof, "windowOpacity", poof);
-    fade->setDuration(250);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    QObject::connect(fade, &QPropertyAnimation::finished, poof, &QWidget::close);
-    fade->start();
-}
 
 } // namespace
 
@@ -346,7 +299,7 @@ void BackPicTableView::doOwnDragEndedAt(const QPoint &global, const QByteArray &
         reloadView();
         m_controller->b_imageSourceHasChanged();
     } else {
-        showPoof(global);
+        DisappearingItem::showPoof(global, QStringLiteral("Picture removed"));
         setInsertIndex(-1);
         deleteItemsWithIndexSet(dragged);
     }
@@ -402,7 +355,7 @@ void BackPicTableView::startDrag()
         drag->setPixmap(QPixmap::fromImage(image));
         drag->setHotSpot((m_pressPoint - dragged->geometry().topLeft()).toPoint());
     }
-    drag->setDragCursor(disappearingCursor(), Qt::IgnoreAction);
+    drag->setDragCursor(DisappearingItem::cursorPixmap(), Qt::IgnoreAction);
     const QPoint end = m_dragRunner(drag);
     drag->deleteLater();
     doOwnDragEndedAt(end, payload);

@@ -28,6 +28,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -563,6 +566,100 @@ TEST_F(ListEditController, FilesDraggedOntoTheListArriveThroughTheirUrls)
     const auto clips = title->mediaDataArray();
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[1]->name(), QStringLiteral("dropped_Submenu_Title_2"));
+}
+
+// A batch that adds nothing changes nothing: the project is not marked edited. One that adds
+// a title is.
+TEST_F(ListEditController, OnlyAnImportThatAddsMarksTheProjectEdited)
+{
+    const QString text = folder + QStringLiteral("/notes.mp4");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a video at all\n");
+    }
+    ControllerFunction::appDelegate().setDocumentEdited(false);
+    ASSERT_TRUE(importVideos({ text }));
+    EXPECT_TRUE(controller->lastRefusalMessage().contains(QStringLiteral("notes.mp4")));
+    EXPECT_TRUE(page()->titleDataArray().empty());
+    EXPECT_FALSE(ControllerFunction::appDelegate().isDocumentEdited());
+    ASSERT_TRUE(importVideos({ text, copy(ProjectFixtures::video(), QStringLiteral("real.mp4")) }));
+    EXPECT_EQ(page()->titleDataArray().size(), 1u);
+    EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
+}
+
+// The import sheet counts the files of a batch; Cancel stops after the file being imported
+// and keeps what came in. The chapter question of the second file is where the user cancels.
+TEST_F(ListEditController, TheImportSheetCountsAndCancelKeepsWhatCameIn)
+{
+    QWidget window;
+    window.resize(900, 600);
+    controller->view()->setParent(&window);
+    window.show();
+    const QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("one.mp4")),
+        copy(ProjectFixtures::chapteredVideo({ 0, 10, 20 }), QStringLiteral("two.mkv")),
+        copy(ProjectFixtures::video(), QStringLiteral("three.mp4")),
+        copy(ProjectFixtures::video(), QStringLiteral("four.mp4")) };
+    QString shownCount;
+    bool cancelled = false;
+    controller->setChapterQuestion([&] {
+        QDialog *sheet = controller->importWindow();
+        EXPECT_TRUE(sheet && sheet->isVisible());
+        if (!sheet)
+            return false;
+        for (auto *label : sheet->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral(" of ")))
+                shownCount = label->text();
+        }
+        for (auto *button : sheet->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Cancel") && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                cancelled = true;
+            }
+        }
+        return true;
+    });
+    ASSERT_TRUE(importVideos(paths));
+    EXPECT_EQ(shownCount, QStringLiteral("2 of 4"));
+    EXPECT_TRUE(cancelled) << "the sheet has no Cancel";
+    const auto titles = page()->titleDataArray();
+    ASSERT_EQ(titles.size(), 2u) << "the batch goes on past the file being imported";
+    EXPECT_EQ(titles[0]->mediaDataArray().at(0)->name(), QStringLiteral("one"));
+    EXPECT_EQ(titles[1]->mediaDataArray().at(0)->subMediaArray().size(), 3u);
+    EXPECT_EQ(content()->sectionDataResourceArray().size(), 2u);
+    EXPECT_FALSE(controller->importWindow()->isVisible());
+    // The next batch counts afresh and runs to its end.
+    controller->setChapterQuestion([] { return false; });
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("five.mp4")) }));
+    EXPECT_EQ(page()->titleDataArray().size(), 3u);
+    controller->view()->setParent(nullptr);
+}
+
+// An imported title at the end of a long list is scrolled into sight.
+TEST_F(ListEditController, AnImportedTitleIsScrolledIntoSight)
+{
+    QWidget window;
+    window.resize(900, 500);
+    controller->view()->setParent(&window);
+    controller->view()->resize(900, 500);
+    window.show();
+    for (int i = 0; i < 15; ++i)
+        QTest::mouseClick(controller->addPageButton(), Qt::LeftButton);
+    QScrollBar *bar = controller->listScrollView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(bar, Qt::Key_Home);
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_TRUE(importVideos({ copy(ProjectFixtures::video(), QStringLiteral("late.mp4")) }));
+    QApplication::processEvents();
+    const auto title = content()->dvdPageArray().back()->titleDataArray().at(0);
+    auto *row = dynamic_cast<QWidget *>(title->titleDataView().get());
+    ASSERT_TRUE(row);
+    QWidget *viewport = controller->listScrollView()->viewport();
+    const QRect shown(row->mapTo(viewport, QPoint()), row->size());
+    EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < viewport->height())
+        << "row at " << row->y() << ", list scrolled to " << bar->value() << " of "
+        << bar->maximum() << ", in sight " << viewport->height();
+    controller->view()->setParent(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <AppExtention/Convert/ProjectPackage.h>
 #include <AppExtention/Convert/SectionDataResource.h>
 #include <AppExtention/Function/ControllerFunction.h>
+#include <Controller/MainWindowController.h>
 #include <View/ListEditView/ClipMarkEditView.h>
 #include <View/ListEditView/InsertLineView.h>
 #include <View/ListEditView/ListEditViewControllerImp.h>
@@ -17,11 +18,20 @@
 #include <View/ListEditView/TitleRowView.h>
 #include <View/ListEditView/VideoEditBtnView.h>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -93,6 +103,14 @@ protected:
         }
         page->addTitleData(title);
         return title;
+    }
+    // Titles of one clip each, of the files clip0.mov onward.
+    std::vector<std::shared_ptr<DVDTitleData>> addTitles(int count)
+    {
+        std::vector<std::shared_ptr<DVDTitleData>> added;
+        for (int i = 0; i < count; ++i)
+            added.push_back(addTitle({ clip(QStringLiteral("/m/clip%1.mov").arg(i)) }));
+        return added;
     }
     std::shared_ptr<DataResource> content;
     std::shared_ptr<ListEditViewControllerImp> controller;
@@ -372,6 +390,344 @@ TEST_F(ListDragTest, DraggingARowWithTheMouseMovesIt)
     EXPECT_EQ(page->titleDataArray(), DVDPageData::TitleList { t2 });
     EXPECT_FALSE(a->sectionItem());
     view->hide();
+}
+
+void closeQuestions()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            box->done(0);
+    }
+}
+QMessageBox *question()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+QWidget *rowOf(const std::shared_ptr<CodingBase> &object)
+{
+    if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(object))
+        return dynamic_cast<QWidget *>(title->titleDataView().get());
+    if (const auto media = std::dynamic_pointer_cast<MediaData>(object))
+        return dynamic_cast<QWidget *>(media->mediaDataView().get());
+    if (const auto shown = std::dynamic_pointer_cast<DVDPageData>(object))
+        return dynamic_cast<QWidget *>(shown->dvdPageView().get());
+    return nullptr;
+}
+
+// Whether the puff of a row deleted by dragging it out is showing.
+bool puffShown()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()
+            && window->accessibleName() == QStringLiteral("Removed from the list"))
+            return true;
+    }
+    return false;
+}
+
+// The list editor shown in a window, over one page of many titles of one clip each: the
+// rows run far below the visible part of the list. Input is given as a person gives it.
+class ListInWindowTest : public ListTableViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListTableViewTest::SetUp();
+        titles = addTitles(20);
+        controller->reloadListTableView();
+        view = controller->view();
+        view->resize(1000, 600);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        scroll = controller->listScrollView();
+    }
+    void TearDown() override
+    {
+        closeQuestions();
+        // A puff fades for a quarter of a second: none reaches the next test.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->accessibleName() == QStringLiteral("Removed from the list"))
+                window->close();
+        }
+        view->hide();
+        QApplication::processEvents();
+    }
+    // Whether the whole row lies in the visible part of the list.
+    bool inSight(QWidget *row) const
+    {
+        const QWidget *viewport = scroll->viewport();
+        return row && viewport->rect().contains(QRect(row->mapTo(viewport, QPoint()), row->size()));
+    }
+    QWidget *buttonBar() const { return controller->addVideoButton()->parentWidget(); }
+    // A press on the row, a move past the drag distance and moves to the global point; the
+    // moves reach the row that took the press, as a grabbed mouse's do.
+    static void dragRowTo(QWidget *row, const QPoint &at, const QPoint &global)
+    {
+        QTest::mousePress(row, Qt::LeftButton, {}, at);
+        QTest::mouseMove(row, at + QPoint(0, 20));
+        QTest::mouseMove(row, row->mapFromGlobal(global));
+    }
+    static void releaseAt(QWidget *row, const QPoint &global)
+    {
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->mapFromGlobal(global));
+    }
+    Qt::CursorShape dragCursor() const
+    {
+        const QCursor *cursor = QApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::ArrowCursor;
+    }
+    std::vector<std::shared_ptr<DVDTitleData>> titles;
+    QWidget *view = nullptr;
+    QScrollArea *scroll = nullptr;
+};
+
+// Where a dragged clip is let go outside the rows: on the tab's own button bar nothing
+// happens and the cursor says so; beyond the tab the clip goes, with a cursor that says it
+// will.
+TEST_F(ListInWindowTest, AClipLetGoOnTheButtonBarStaysAndOutsideTheTabGoes)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<QPoint()> where;
+        Qt::CursorShape cursor;
+        bool kept;
+    };
+    const std::vector<Case> cases {
+        { "on the button bar",
+            [this] { return buttonBar()->mapToGlobal(buttonBar()->rect().center()); },
+            Qt::ForbiddenCursor, true },
+        { "on the list's scroll bar",
+            [this] {
+                QWidget *bar = scroll->verticalScrollBar();
+                return bar->mapToGlobal(bar->rect().center());
+            },
+            Qt::ForbiddenCursor, true },
+        { "beyond the tab", [this] { return view->mapToGlobal(QPoint(-200, 300)); },
+            Qt::BitmapCursor, false },
+    };
+    // Each case drags the clip of a title of its own.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto media = titles[i]->mediaDataArray().front();
+        QWidget *row = rowOf(media);
+        ASSERT_TRUE(row && row->isVisible());
+        scroll->ensureWidgetVisible(row);
+        const size_t before = page->titleDataArray().size();
+        dragRowTo(row, QPoint(300, 30), c.where());
+        EXPECT_TRUE(list->isDragging());
+        EXPECT_EQ(dragCursor(), c.cursor);
+        EXPECT_NE(dragCursor(), Qt::DragMoveCursor);
+        releaseAt(row, c.where());
+        EXPECT_FALSE(list->isDragging());
+        EXPECT_EQ(puffShown(), !c.kept);
+        const auto now = page->titleDataArray();
+        EXPECT_EQ(std::find(now.begin(), now.end(), titles[i]) != now.end(), c.kept);
+        EXPECT_EQ(bool(media->sectionItem()), c.kept);
+        EXPECT_EQ(now.size(), c.kept ? before : before - 1);
+    }
+}
+
+// A title or page that holds clips, dragged out of the tab, asks before it goes: No keeps
+// everything, Yes deletes it.
+TEST_F(ListInWindowTest, ATitleOrPageWithClipsDraggedOutAsksFirst)
+{
+    struct Case
+    {
+        const char *what;
+        bool page;
+        QMessageBox::StandardButton answer;
+    };
+    const std::vector<Case> cases {
+        { "title, No", false, QMessageBox::No },
+        { "page, No", true, QMessageBox::No },
+        { "title, Yes", false, QMessageBox::Yes },
+        { "page, Yes", true, QMessageBox::Yes },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shownPage = content->dvdPageArray().front();
+        const size_t before = shownPage->titleDataArray().size();
+        const auto first = shownPage->titleDataArray().front();
+        const auto firstClip = first->mediaDataArray().front();
+        QWidget *row = c.page ? rowOf(shownPage) : rowOf(first);
+        ASSERT_TRUE(row);
+        const QPoint away = view->mapToGlobal(QPoint(-200, 300));
+        dragRowTo(row, QPoint(300, 17), away);
+        releaseAt(row, away);
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(TestSupport::eventually([&box] { return (box = question()) != nullptr; },
+            TestSupport::Between::ProcessEvents, std::chrono::seconds(2)));
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(shownPage->titleDataArray().size(), before) << "nothing goes before the answer";
+        EXPECT_TRUE(box->text().contains(c.page ? shownPage->name() : first->name()))
+            << box->text().toStdString();
+        QTest::mouseClick(box->button(c.answer), Qt::LeftButton);
+        EXPECT_EQ(puffShown(), c.answer == QMessageBox::Yes);
+        ASSERT_TRUE(TestSupport::eventually(
+            [] { return question() == nullptr; }, TestSupport::Between::ProcessEvents));
+        if (c.answer == QMessageBox::No) {
+            EXPECT_EQ(content->dvdPageArray().front(), shownPage);
+            EXPECT_EQ(shownPage->titleDataArray().size(), before);
+            EXPECT_EQ(first->mediaDataArray().front(), firstClip);
+            EXPECT_TRUE(firstClip->sectionItem());
+        } else if (c.page) {
+            ASSERT_EQ(content->dvdPageArray().size(), 1u);
+            EXPECT_NE(content->dvdPageArray().front(), shownPage);
+            EXPECT_TRUE(content->dvdPageArray().front()->titleDataArray().empty());
+        } else {
+            EXPECT_EQ(shownPage->titleDataArray().size(), before - 1);
+            EXPECT_FALSE(firstClip->sectionItem());
+        }
+    }
+}
+
+// A title dragged to the bottom edge of the visible list scrolls the list on, and lands
+// where it is let go: after the last title, which was far out of sight when the drag began.
+TEST_F(ListInWindowTest, ADragNearTheBottomEdgeScrollsAndTheRowLandsWhereLetGo)
+{
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+    ASSERT_EQ(bar->value(), 0);
+    QWidget *row = rowOf(titles.front());
+    QWidget *viewport = scroll->viewport();
+    dragRowTo(row, QPoint(300, 17), viewport->mapToGlobal(QPoint(300, viewport->height() - 5)));
+    ASSERT_TRUE(list->isDragging());
+    EXPECT_TRUE(TestSupport::eventually([bar] { return bar->value() == bar->maximum(); },
+        TestSupport::Between::ProcessEvents, std::chrono::seconds(10)))
+        << "scrolled to " << bar->value() << " of " << bar->maximum();
+    // The lower half of the last title's block: its clip's row.
+    QWidget *lastClip = rowOf(titles.back()->mediaDataArray().front());
+    ASSERT_TRUE(inSight(lastClip));
+    const QPoint target = lastClip->mapToGlobal(QPoint(300, 30));
+    QTest::mouseMove(row, row->mapFromGlobal(target));
+    releaseAt(row, target);
+    const auto now = page->titleDataArray();
+    ASSERT_EQ(now.size(), 20u);
+    EXPECT_EQ(now.back(), titles.front());
+    EXPECT_EQ(now.front(), titles[1]);
+}
+
+// What the user just added or moved is brought into sight.
+TEST_F(ListInWindowTest, AnAddedOrMovedRowIsScrolledIntoSight)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<std::shared_ptr<CodingBase>()> act;
+    };
+    const std::vector<Case> cases {
+        { "a page added below every title",
+            [this]() -> std::shared_ptr<CodingBase> {
+                QTest::mouseClick(controller->addPageButton(), Qt::LeftButton);
+                return content->dvdPageArray().back();
+            } },
+        { "the last title in sight moved down",
+            [this]() -> std::shared_ptr<CodingBase> {
+                std::shared_ptr<DVDTitleData> last;
+                for (const auto &title : page->titleDataArray()) {
+                    if (inSight(rowOf(title)))
+                        last = title;
+                }
+                if (!last)
+                    return nullptr;
+                QTest::mouseClick(rowOf(last), Qt::LeftButton, {}, QPoint(300, 17));
+                EXPECT_EQ(controller->structure().selectedData(), last);
+                QTest::mouseClick(controller->moveDownButton(), Qt::LeftButton);
+                return last;
+            } },
+        { "a title moved up from the end",
+            [this]() -> std::shared_ptr<CodingBase> {
+                const auto last = page->titleDataArray().back();
+                QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_End);
+                QTest::mouseClick(rowOf(last), Qt::LeftButton, {}, QPoint(300, 17));
+                QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_Home);
+                for (int i = 0; i < 5; ++i)
+                    QTest::mouseClick(controller->moveUpButton(), Qt::LeftButton);
+                return last;
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_Home);
+        ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+        const auto changed = c.act();
+        ASSERT_TRUE(changed);
+        QApplication::processEvents();
+        EXPECT_TRUE(inSight(rowOf(changed)))
+            << "row at " << rowOf(changed)->y() << ", list scrolled to "
+            << scroll->verticalScrollBar()->value();
+    }
+}
+
+// The list in the main window, whose Delete key acts on the selection.
+class ListDeleteKeyTest : public ListTableViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListTableViewTest::SetUp();
+        titles = addTitles(20);
+        controller.reset();
+        window = std::make_unique<MainWindowController>();
+        window->setup();
+        controller = ListEditViewControllerImp::attachTo(*window);
+        list = controller->listTableView();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        scroll = controller->listScrollView();
+    }
+    void TearDown() override
+    {
+        closeQuestions();
+        controller.reset();
+        window.reset();
+    }
+    std::vector<std::shared_ptr<DVDTitleData>> titles;
+    std::unique_ptr<MainWindowController> window;
+    QScrollArea *scroll = nullptr;
+};
+
+// Delete with the selection scrolled out of sight shows it and asks; No keeps it. With the
+// selection in sight the key deletes at once.
+TEST_F(ListDeleteKeyTest, DeleteShowsAndAsksAboutASelectionOutOfSight)
+{
+    const auto first = titles.front();
+    QWidget *row = rowOf(first);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(300, 17));
+    ASSERT_EQ(controller->structure().selectedData(), first);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QTest::keyClick(bar, Qt::Key_End);
+    ASSERT_GT(bar->value(), 0);
+    ASSERT_TRUE(row->visibleRegion().isEmpty());
+
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(TestSupport::eventually([&box] { return (box = question()) != nullptr; },
+        TestSupport::Between::ProcessEvents, std::chrono::seconds(2)))
+        << "deleted without a word: " << page->titleDataArray().size() << " titles left";
+    EXPECT_EQ(page->titleDataArray().size(), 20u);
+    EXPECT_FALSE(row->visibleRegion().isEmpty()) << "the selection is shown while asked about";
+    EXPECT_TRUE(box->text().contains(first->name())) << box->text().toStdString();
+    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return question() == nullptr; }, TestSupport::Between::ProcessEvents));
+    EXPECT_EQ(page->titleDataArray().size(), 20u);
+    EXPECT_EQ(page->titleDataArray().front(), first);
+
+    // In sight now: the key deletes it without a question.
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(page->titleDataArray().size(), 19u);
+    EXPECT_NE(page->titleDataArray().front(), first);
 }
 
 } // namespace
