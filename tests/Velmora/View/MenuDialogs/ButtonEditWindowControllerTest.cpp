@@ -371,3 +371,31 @@ TEST(ButtonEditWindowController, TheGridCellsAreButtonViewsOfTheirResources)
     QTest::mouseClick(cells[1], Qt::LeftButton);
     EXPECT_EQ(d.button->buttonResource(), named(*d.lib, QStringLiteral("f-pre")));
 }
+
+// A picture of other proportions refits the button; the item bar stays beside it.
+TEST(ButtonEditWindowController, TheItemBarFollowsTheButtonsPicture)
+{
+    Dialog d(DVDPageItem::PlayButton, QStringLiteral("b-play"));
+    d.editor.select({ d.button });
+    ItemControlView *bar = d.editor.controller.itemControlView();
+    const auto barBeside = [&] {
+        return MenuEditViewControllerImp::itemControlFrame(
+            d.button->frame(), bar->gotoSubMenuEnable(), d.editor.controller.menuCanvasRect());
+    };
+    const QString wide = TestSupport::freshFolder(QStringLiteral("button-dialog-wide"))
+        + QStringLiteral("/wide.png");
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(wide, "PNG"));
+    ASSERT_TRUE(d.dialog.takeButtonLocalImageFile(wide));
+    EXPECT_EQ(d.button->frame().size(), QSizeF(80, 40));
+    EXPECT_EQ(bar->designFrame(), barBeside());
+    ASSERT_TRUE(d.dialog.takeButtonLocalImageFile(pictureFile(QStringLiteral("square.png"), true)));
+    EXPECT_EQ(d.button->frame().size(), QSizeF(80, 80));
+    EXPECT_EQ(bar->designFrame(), barBeside());
+    // A click on the wide picture's cell.
+    ASSERT_EQ(d.dialog.buttonCells().size(), 3u);
+    QTest::mouseClick(d.dialog.buttonCells()[1], Qt::LeftButton);
+    EXPECT_EQ(d.button->frame().size(), QSizeF(80, 40));
+    EXPECT_EQ(bar->designFrame(), barBeside());
+}
