@@ -10,7 +10,9 @@ typed into its file name field and opened, and the picture list shows a cell for
 pointer drags the blue photo behind the yellow one and the red one out of the list, which
 deletes it; "Apply" closes the sheet. "Music" opens the music sheet; "Choose…" opens its
 file panel, the tone is opened, the fade-in is set to "1 s", 5 typed into the volume field
-and Return leave it at 3 with the sheet open, and "Apply" closes it. Closing
+and Return leave it at 3 with the sheet open, and "Apply" closes it. "Add Text" adds a static
+text; selected on the canvas, its "Edit Text" window opens, a click turns its outline on,
+Ctrl+Z turns it off and Ctrl+Shift+Z on again, judged by the box. Closing
 the window answers the save question with "Save"; plistutil reads the saved package, whose
 page shows the slideshow of yellow then blue and plays the tone from its copy in the
 package. Screenshots of both sheets go into BUILD_DIR/screenshots.
@@ -334,6 +336,43 @@ def inside(prefix, build, home, maker):
         apply_sheet(sheet, 'Background Music')
         check(journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey*'), 20),
               'the window is marked edited')
+
+        # A static text: "Add Text" puts one at the page's centre, a click there selects it
+        # and the item bar's "Edit Text" opens its window. A click turns the outline on;
+        # Ctrl+Z turns it off again in the window, Ctrl+Shift+Z on.
+        add_text = find_shown(window, 'push button', 'Add Text')
+        check(add_text, 'the menu tab\'s "Add Text" button')
+        click(pyatspi, add_text)
+        canvas = journey.eventually(lambda: find_shown(window, None, 'Menu items')
+                                    or journey.find(window, None, 'Menu items'), 10)
+        check(canvas, 'the page\'s canvas')
+        area = canvas.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        xdo('mousemove', area.x + area.width // 2, area.y + area.height // 2)
+        xdo('click', 1)
+        edit = journey.eventually(lambda: find_shown(window, 'push button', 'Edit Text'), 20)
+        check(edit, 'the item bar offers "Edit Text" for the new text')
+        click(pyatspi, edit)
+        text_window = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Edit Text')
+                                         or window_named(pyatspi, 'dialog', 'Text'), 30)
+        check(text_window, 'the text window opens')
+        outline = journey.eventually(lambda: find_shown(text_window, 'check box', 'Outline'), 10)
+        check(outline, 'the text window\'s "Outline" box')
+
+        def outlined():
+            return outline.getState().contains(pyatspi.STATE_CHECKED)
+        click(pyatspi, outline)
+        check(journey.eventually(outlined, 10), 'a click turns the outline on')
+        xdo('key', '--clearmodifiers', 'ctrl+z')
+        check(journey.eventually(lambda: not outlined(), 10), 'Ctrl+Z turns the outline off')
+        check(window_named(pyatspi, 'dialog', text_window.name), 'the text window stays open')
+        xdo('key', '--clearmodifiers', 'ctrl+shift+z')
+        check(journey.eventually(outlined, 10), 'Ctrl+Shift+Z turns it on again')
+        shot(os.path.join(shots, 'menu-dialogs-journey-text.png'))
+        close = find_shown(text_window, 'push button', 'Close')
+        check(close, 'the text window\'s "Close"')
+        click(pyatspi, close)
+        check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', text_window.name),
+                                 20), '"Close" closes the text window')
 
         journey.close_and_save(pyatspi, program, 'Journey')
 

@@ -11,6 +11,7 @@
 #include "View/MenuDialogs/MenuItemZoom.h"
 #include "View/MenuDialogs/ResourceCellView.h"
 #include "View/MenuDialogs/ResourceGridView.h"
+#include "View/MenuDialogs/SingleButtonView.h"
 #include "View/MenuDialogs/TextShadowPanel.h"
 #include "View/MenuDialogs/TextStylePanel.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
@@ -83,9 +84,22 @@ void ButtonEditWindowController::redraw()
     MenuDialogControls::redrawCanvas(m_host);
 }
 
+void ButtonEditWindowController::itemChanged()
+{
+    MenuDialogControls::itemChanged(m_host);
+}
+
 void ButtonEditWindowController::markEdited()
 {
     MenuDialogControls::markDocumentEdited(m_host);
+}
+
+void ButtonEditWindowController::windowClosed()
+{
+    if (m_item)
+        m_textPanel->refuseEmptyText();
+    itemChanged();
+    markEdited();
 }
 
 void ButtonEditWindowController::buildWindow()
@@ -151,10 +165,12 @@ void ButtonEditWindowController::buildWindow()
     closeRow->addWidget(close);
     column->addLayout(closeRow);
     m_window->resize(540, 760);
+    MenuDialogControls::keepReturnInFields(m_window);
+    MenuDialogControls::addUndoActions(m_window, m_undoStack);
 
     connect(close, &QPushButton::clicked, m_window, &QDialog::accept);
     // However the window closes, its closing work runs.
-    connect(m_window, &QDialog::finished, this, &ButtonEditWindowController::markEdited);
+    connect(m_window, &QDialog::finished, this, &ButtonEditWindowController::windowClosed);
     connect(group, &QButtonGroup::idClicked, this, &ButtonEditWindowController::setButtonUseType);
     connect(choose, &QPushButton::clicked, this,
         &ButtonEditWindowController::chooseButtonLocalImageAction);
@@ -213,13 +229,10 @@ void ButtonEditWindowController::loadButtonVieWithType(int kind)
     const auto lib = library();
     const auto dvd = disc();
     m_gridButtons = buttonsOfKind(kind, lib.get(), dvd.get());
-    m_grid->setEntries(ResourceGridView::entriesFor<DVDLibraryButtonResource>(
-        m_gridButtons, &DVDLibraryButtonResource::image,
-        [this](const std::shared_ptr<DVDLibraryButtonResource> &resource) {
-            const auto current = m_item ? m_item->buttonResource() : nullptr;
-            return current && current->isEqualToResource(resource);
-        },
-        [this](int index) { selectButtonAt(index); }));
+    std::vector<ResourceCellView *> cells;
+    for (const auto &button : m_gridButtons)
+        cells.push_back(new SingleButtonView(button, this));
+    m_grid->setCells(std::move(cells));
 }
 
 void ButtonEditWindowController::layoutButtonView()
@@ -234,12 +247,20 @@ std::vector<ResourceCellView *> ButtonEditWindowController::buttonCells() const
 
 void ButtonEditWindowController::selectButtonAt(int index)
 {
-    if (!m_isButtonType || !m_item || index < 0 || size_t(index) >= m_gridButtons.size())
+    if (index >= 0 && size_t(index) < m_gridButtons.size())
+        selectButtonResource(m_gridButtons[size_t(index)]);
+}
+
+void ButtonEditWindowController::selectButtonResource(
+    const std::shared_ptr<DVDLibraryButtonResource> &button)
+{
+    if (!m_isButtonType || !m_item || !button)
         return;
-    m_item->setButtonResource(m_gridButtons[size_t(index)]);
+    m_item->setButtonResource(button);
+    // The picture's proportions give the button its frame.
     m_item->updateItemImage();
     m_grid->updateCells();
-    redraw();
+    itemChanged();
 }
 
 // --- opening ---
@@ -322,9 +343,7 @@ void ButtonEditWindowController::useImageOrTextAction()
     m_item->setButtonUseType(m_buttonUseType);
     flushZoomControlViewSuperview();
     updateSelfZoomSlider();
-    if (auto *editor = host())
-        editor->updateItemControlViewFrame();
-    redraw();
+    itemChanged();
 }
 
 void ButtonEditWindowController::flushZoomControlViewSuperview()
@@ -370,9 +389,7 @@ void ButtonEditWindowController::zoomChangedAction()
     const QRectF frame = MenuItemZoom::zoomedFrame(m_oldFrame, m_zoomValue);
     m_item->setFrame(frame);
     m_item->setTitleOldFrame(frame);
-    if (auto *editor = host())
-        editor->updateItemControlViewFrame();
-    redraw();
+    itemChanged();
 }
 
 // --- own pictures ---
@@ -405,7 +422,7 @@ bool ButtonEditWindowController::takeButtonLocalImageFile(const QString &path)
         dvd->addCustomButtonImageResource(custom);
     m_item->updateItemImage();
     loadButtonVieWithType(kind);
-    redraw();
+    itemChanged();
     return true;
 }
 

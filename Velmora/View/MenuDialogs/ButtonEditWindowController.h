@@ -75,6 +75,7 @@ public:
     void zoomChangedAction();
     // The grid cell's click: the item's picture becomes that resource (when a button item).
     void selectButtonAt(int index);
+    void selectButtonResource(const std::shared_ptr<DVDLibraryButtonResource> &button);
     // The picture chooser's OK: a new own button of the item's kind from the file, selected
     // and added to the project. A file that does not read as a picture is refused with an
     // alert and changes nothing; returns whether it was taken.
@@ -110,7 +111,12 @@ private:
     void flushZoomControlViewSuperview();
     void showZoomSlider();
     void redraw();
+    // The item changed: the item bar follows it and the canvas is redrawn.
+    void itemChanged();
     void markEdited();
+    // The closing work: an emptied text takes its words back, the item bar follows the item,
+    // the document is marked edited.
+    void windowClosed();
     MenuEditViewController *host() const;
     std::shared_ptr<DVDLibraryResource> library() const;
     std::shared_ptr<DVDResource> disc() const;

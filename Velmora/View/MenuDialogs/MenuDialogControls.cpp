@@ -4,12 +4,18 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "AppExtention/Int2PercentTransformer.h"
+#include "AppExtention/ValueTransformer.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QUndoStack>
+
+#include <cmath>
 
 namespace MenuDialogControls {
 
@@ -92,6 +98,54 @@ void takeFocusOnBackgroundClick(QWidget *window)
     // Click focus only: the window stays out of the Tab chain.
     if (window)
         window->setFocusPolicy(Qt::ClickFocus);
+}
+
+void keepReturnInFields(QWidget *window)
+{
+    if (!window)
+        return;
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+void addUndoActions(QWidget *window, QUndoStack *stack)
+{
+    if (!window || !stack)
+        return;
+    QAction *undo = stack->createUndoAction(window, QStringLiteral("Undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction *redo = stack->createRedoAction(window, QStringLiteral("Redo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    for (QAction *action : { undo, redo }) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(action);
+    }
+}
+
+void itemChanged(MenuEditViewController *host)
+{
+    if (auto *found = editor(host))
+        found->updateItemControlViewFrame();
+    redrawCanvas(host);
+}
+
+void showValue(QLineEdit *field, const ValueTransformer &transformer, double value)
+{
+    const Platform::Value shown = transformer.transformedValue(value);
+    if (shown.type() == Platform::Value::Type::String)
+        field->setText(shown.toString());
+    else if (shown.type() == Platform::Value::Type::Real)
+        field->setText(QString::number(shown.toDouble()));
+    else
+        field->setText(QString::number(shown.toInt64()));
+}
+
+double fieldValue(const QLineEdit *field, const ValueTransformer &transformer)
+{
+    const double value = transformer.reverseTransformedValue(field->text().trimmed()).toDouble();
+    return std::isfinite(value) ? value : 0.0;
 }
 
 } // namespace MenuDialogControls

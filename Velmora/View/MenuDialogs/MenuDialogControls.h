@@ -4,11 +4,14 @@
 
 class MenuEditViewController;
 class QDialog;
+class QLineEdit;
 class QPainter;
 class QRectF;
 class QPushButton;
 class QSlider;
+class QUndoStack;
 class QWidget;
+class ValueTransformer;
 
 // The named controls the title, text and button dialogs build: each carries its accessible
 // name. GUI thread only.
@@ -45,5 +48,21 @@ void runNoButtonOnReturn(QDialog *dialog);
 // A click on the window's own background takes the focus, which ends editing in a text
 // field (its value is applied as when the field is left).
 void takeFocusOnBackgroundClick(QWidget *window);
+
+// No button of the window is a default one, so Return commits the field it is typed in and
+// clicks nothing (a dialog clicks its default or auto-default button on Return). For windows
+// whose buttons are all made.
+void keepReturnInFields(QWidget *window);
+// The window's Undo (Ctrl+Z) and Redo (Ctrl+Shift+Z) over the stack, wherever the focus is in
+// it; a focused text field keeps the keys for its own typing.
+void addUndoActions(QWidget *window, QUndoStack *stack);
+// After a change of the editor's current item: the item bar placed beside it again and the
+// canvas redrawn.
+void itemChanged(MenuEditViewController *host);
+
+// A value shown in a field through the transformer, and the field's text read back through
+// it (0 for no number).
+void showValue(QLineEdit *field, const ValueTransformer &transformer, double value);
+double fieldValue(const QLineEdit *field, const ValueTransformer &transformer);
 
 } // namespace MenuDialogControls

@@ -1,5 +1,6 @@
 #include "View/MenuDialogs/ResourceCellView.h"
 
+#include "AppExtention/CommonFunction.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 
 #include <QMouseEvent>
@@ -14,18 +15,20 @@ ResourceCellView::ResourceCellView(const QImage &image, const QString &name, QWi
     setToolTip(name);
 }
 
+QRectF ResourceCellView::imageRect() const
+{
+    return QRectF(rect()).adjusted(10, 10, -10, -10);
+}
+
 void ResourceCellView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner = QRectF(rect()).adjusted(10, 10, -10, -10);
-    if (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0) {
-        QSizeF size = QSizeF(m_image.size()).scaled(inner.size(), Qt::KeepAspectRatio);
-        QRectF target(QPointF(), size);
-        target.moveCenter(inner.center());
-        painter.drawImage(target, m_image);
-    }
+    if (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0)
+        painter.drawImage(
+            CommonFunction::scaleRect(QRectF(QPointF(), QSizeF(m_image.size())), imageRect()),
+            m_image);
     if (marked && marked())
         MenuDialogControls::drawCellMark(painter, QRectF(rect()), 0.1);
 }

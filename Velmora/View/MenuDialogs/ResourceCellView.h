@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,8 @@ public:
     ResourceCellView(const QImage &image, const QString &name, QWidget *parent = nullptr);
 
     QImage image() const { return m_image; }
+    // Where the picture is fitted: the bounds inset by 10.
+    QRectF imageRect() const;
     // Asked at each paint: is this cell the item's current resource.
     std::function<bool()> marked;
     std::function<void()> onClick;

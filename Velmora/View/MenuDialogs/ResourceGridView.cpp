@@ -18,15 +18,24 @@ ResourceGridView::ResourceGridView(const QString &accessibleName, QWidget *paren
 
 void ResourceGridView::setEntries(std::vector<Entry> entries)
 {
-    for (auto *cell : m_cells)
-        delete cell;
-    m_cells.clear();
+    std::vector<ResourceCellView *> cells;
     for (auto &entry : entries) {
-        auto *cell = new ResourceCellView(entry.image, entry.name, m_grid);
+        auto *cell = new ResourceCellView(entry.image, entry.name);
         cell->marked = std::move(entry.marked);
         cell->onClick = std::move(entry.onClick);
+        cells.push_back(cell);
+    }
+    setCells(std::move(cells));
+}
+
+void ResourceGridView::setCells(std::vector<ResourceCellView *> cells)
+{
+    for (auto *cell : m_cells)
+        delete cell;
+    m_cells = std::move(cells);
+    for (auto *cell : m_cells) {
+        cell->setParent(m_grid);
         cell->show();
-        m_cells.push_back(cell);
     }
     layoutCells();
 }

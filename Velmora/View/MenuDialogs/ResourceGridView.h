@@ -28,6 +28,8 @@ public:
 
     // Replaces every cell, in order.
     void setEntries(std::vector<Entry> entries);
+    // Replaces every cell by these, in order; the grid takes them.
+    void setCells(std::vector<ResourceCellView *> cells);
 
     // One entry for each non-null resource, in order: its picture and name, marked while
     // isCurrent holds for it (the entry keeps only a weak reference; a resource gone is never

@@ -1,6 +1,11 @@
 #include "View/MenuDialogs/TextShadowPanel.h"
 
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/CustomDigitFomatter.h"
+#include "AppExtention/Float2AngleTransformer.h"
+#include "AppExtention/Float2IntegerTransformer.h"
+#include "AppExtention/Float2StringTransformer.h"
+#include "AppExtention/Float2_2StringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "View/MenuDialogs/ColorWellButton.h"
@@ -30,19 +35,18 @@ QLineEdit *namedField(const QString &name, QWidget *parent)
     return field;
 }
 
-// The number at the start of the field ("400°" reads 400); 0 when there is none.
-double fieldNumber(const QLineEdit *field)
-{
-    QString text = field->text().trimmed();
-    text.remove(QChar(0x00B0));
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
+// What each field shows: the angle as "45°", the blur whole, the offset with one decimal
+// (its slider's step), the opacity with two.
+const Float2AngleTransformer angleText {};
+const Float2IntegerTransformer blurText {};
+const Float2StringTransformer offsetText {};
+const Float2_2StringTransformer opacityText {};
 
 } // namespace
 
+using MenuDialogControls::fieldValue;
 using MenuDialogControls::namedSlider;
+using MenuDialogControls::showValue;
 
 TextShadowPanel::TextShadowPanel(QWidget *parent)
     : QWidget(parent)
@@ -65,6 +69,8 @@ TextShadowPanel::TextShadowPanel(QWidget *parent)
     m_blurSlider = namedSlider(QStringLiteral("Shadow Blur"), 0, 100, this);
     m_blurField = namedField(QStringLiteral("Shadow Blur Value"), this);
     row(QStringLiteral("Blur"), m_blurSlider, m_blurField);
+    // The blur is a whole number of at most 100: only digits are typed.
+    (new CustomDigitFomatter(m_blurField))->attachToField(m_blurField);
     m_offsetSlider
         = namedSlider(QStringLiteral("Shadow Offset"), -10 * offsetScale, 10 * offsetScale, this);
     m_offsetField = namedField(QStringLiteral("Shadow Offset Value"), this);
@@ -119,13 +125,13 @@ void TextShadowPanel::showValues()
     m_loading = true;
     const QSignalBlocker a(m_angleSlider), b(m_blurSlider), c(m_offsetSlider), d(m_opacitySlider);
     m_angleSlider->setValue(int(m_angle));
-    m_angleField->setText(QString::asprintf("%lld\u00B0", static_cast<long long>(m_angle)));
+    showValue(m_angleField, angleText, double(m_angle));
     m_blurSlider->setValue(int(m_blur));
-    m_blurField->setText(QString::number(std::trunc(m_blur)));
+    showValue(m_blurField, blurText, m_blur);
     m_offsetSlider->setValue(int(std::lround(m_offset * offsetScale)));
-    m_offsetField->setText(QString::number(m_offset, 'g', 3));
+    showValue(m_offsetField, offsetText, m_offset);
     m_opacitySlider->setValue(int(std::lround(m_opacity * opacityScale)));
-    m_opacityField->setText(QString::number(m_opacity, 'g', 3));
+    showValue(m_opacityField, opacityText, m_opacity);
     m_colorWell->setColor(m_color);
     m_loading = false;
 }
@@ -162,7 +168,7 @@ void TextShadowPanel::changeShadowAngleUseSlider()
 
 void TextShadowPanel::changeShadowAngleUseField()
 {
-    m_angle = std::clamp<int64_t>(int64_t(std::trunc(fieldNumber(m_angleField))), 0, 360);
+    m_angle = std::clamp<int64_t>(int64_t(std::trunc(fieldValue(m_angleField, angleText))), 0, 360);
     showValues();
     if (m_item)
         m_item->setShadowAngleValue(m_angle);
@@ -180,7 +186,7 @@ void TextShadowPanel::shadowBlurSizeSliderChangedAction()
 
 void TextShadowPanel::shadowBlurSizeFieldChangedAction()
 {
-    m_blur = std::clamp(fieldNumber(m_blurField), 0.0, 100.0);
+    m_blur = std::clamp(fieldValue(m_blurField, blurText), 0.0, 100.0);
     shadowBlurSizeSliderChangedAction();
 }
 
@@ -195,7 +201,7 @@ void TextShadowPanel::shadowOffsetXSliderChanged()
 
 void TextShadowPanel::shadowOffsetXChangedAction()
 {
-    m_offset = std::clamp(fieldNumber(m_offsetField), -10.0, 10.0);
+    m_offset = std::clamp(fieldValue(m_offsetField, offsetText), -10.0, 10.0);
     shadowOffsetXSliderChanged();
 }
 
@@ -228,6 +234,6 @@ void TextShadowPanel::changeShadowOpacityUseSlider()
 
 void TextShadowPanel::changeShadowOpacityUseField()
 {
-    m_opacity = fieldNumber(m_opacityField);
+    m_opacity = fieldValue(m_opacityField, opacityText);
     writeColor();
 }

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QUndoCommand>
@@ -100,6 +101,12 @@ TextStylePanel::TextStylePanel(Mode mode, QUndoStack *undoStack, QWidget *parent
     m_fillColorWell->setColor(Qt::white);
     m_outlineColorWell->setColor(Qt::black);
     m_backdropColorWell->setColor(QColor(128, 0, 128));
+    // An undo or redo, from the window's keys or elsewhere, shows in the controls.
+    if (m_undoStack)
+        connect(m_undoStack, &QUndoStack::indexChanged, this, [this] {
+            if (!m_recording)
+                loadControls();
+        });
 }
 
 TextStylePanel::~TextStylePanel() = default;
@@ -298,10 +305,22 @@ void TextStylePanel::updateTextMediaAttributes(const std::shared_ptr<DVDPageItem
     const auto text = textView();
     if (!item || !text || (m_mode == Mode::TitleDialog && !item->isTextItem()))
         return;
+    m_loadedWords = text->textString();
+    loadControls();
+}
+
+void TextStylePanel::loadControls()
+{
+    const auto text = textView();
+    if (!m_item || !text || (m_mode == Mode::TitleDialog && !m_item->isTextItem()))
+        return;
     m_loading = true;
     const QSignalBlocker fieldBlock(m_textField);
-    m_textField->setPlainText(text->textString());
-    m_textField->moveCursor(QTextCursor::End);
+    // The field is left alone while it holds the words, so its caret stays where it is.
+    if (m_textField->toPlainText() != text->textString()) {
+        m_textField->setPlainText(text->textString());
+        m_textField->moveCursor(QTextCursor::End);
+    }
     const QFont font = text->textFont();
     const int fontIndex = m_fontButton->findText(font.family());
     if (fontIndex >= 0)
@@ -357,13 +376,35 @@ void TextStylePanel::updateTextMediaAttributes(const std::shared_ptr<DVDPageItem
 
 // --- undoable setters ---
 
+bool TextStylePanel::refuseEmptyText()
+{
+    const auto text = textView();
+    if (!text || !text->textString().isEmpty() || m_loadedWords.isEmpty())
+        return false;
+    text->setTextString(m_loadedWords);
+    loadControls();
+    afterChange(text, true);
+    return true;
+}
+
 void TextStylePanel::afterChange(const std::shared_ptr<EffectTextImage> &text, bool refit)
 {
-    if (refit && text) {
+    if (refit && text)
         text->updaeDVDPageItemFrameWhenSizeChanged(*text);
-        return;
-    }
-    MenuDialogControls::redrawCanvas(m_host);
+    MenuDialogControls::itemChanged(m_host);
+}
+
+void TextStylePanel::beginMacro(const QString &name)
+{
+    if (m_undoStack)
+        m_undoStack->beginMacro(name);
+}
+
+void TextStylePanel::endMacro()
+{
+    const QScopedValueRollback recording(m_recording, true);
+    if (m_undoStack)
+        m_undoStack->endMacro();
 }
 
 void TextStylePanel::push(const QString &name, const std::shared_ptr<EffectTextImage> &text,
@@ -383,6 +424,7 @@ void TextStylePanel::push(const QString &name, const std::shared_ptr<EffectTextI
         after();
         return;
     }
+    const QScopedValueRollback recording(m_recording, true);
     m_undoStack->push(new TextFieldCommand(name, std::move(undo), std::move(redo), after));
 }
 
@@ -588,13 +630,11 @@ void TextStylePanel::fillCategoryChangeAction()
     const int type = m_fillCategory->currentIndex();
     showFillControls(type);
     const auto text = textView();
-    if (m_undoStack)
-        m_undoStack->beginMacro(QStringLiteral("Fill"));
+    beginMacro(QStringLiteral("Fill"));
     textViewTextFillType(text, uint64_t(type));
     if (type == EffectTextImage::FillGradient)
         textViewTextGradient(text, wellGradient());
-    if (m_undoStack)
-        m_undoStack->endMacro();
+    endMacro();
 }
 
 void TextStylePanel::changeFillColorAction()
@@ -612,13 +652,11 @@ void TextStylePanel::checkOutlineAction()
     const bool on = m_outlineCheckBox->isChecked();
     enableOutlineControls(on);
     const auto text = textView();
-    if (m_undoStack)
-        m_undoStack->beginMacro(QStringLiteral("Outline"));
+    beginMacro(QStringLiteral("Outline"));
     textViewHasOutline(text, on);
     textViewOutlineColor(text, m_outlineColorWell->color());
     textViewOutlineWidth(text, double(outlineSliderValue()));
-    if (m_undoStack)
-        m_undoStack->endMacro();
+    endMacro();
 }
 
 void TextStylePanel::changeOutlineWidthAction()
@@ -650,12 +688,10 @@ void TextStylePanel::backdropCategoryChangeAction()
         textViewBackgroundType(text, EffectTextImage::BackgroundImage);
         return;
     }
-    if (m_undoStack)
-        m_undoStack->beginMacro(QStringLiteral("Backdrop"));
+    beginMacro(QStringLiteral("Backdrop"));
     textViewBackgroundColor(text, m_backdropColorWell->color());
     textViewBackgroundType(text, EffectTextImage::BackgroundColor);
-    if (m_undoStack)
-        m_undoStack->endMacro();
+    endMacro();
 }
 
 void TextStylePanel::backdropColorChangeAction()
@@ -672,12 +708,10 @@ void TextStylePanel::setTextImage(const QImage &image)
 {
     const QImage normal = ControllerFunction::getNSImageFromErrNSImage(image);
     const auto text = textView();
-    if (m_undoStack)
-        m_undoStack->beginMacro(QStringLiteral("Fill Image"));
+    beginMacro(QStringLiteral("Fill Image"));
     textViewTextFillType(text, EffectTextImage::FillImage);
     textViewTextImage(text, normal);
-    if (m_undoStack)
-        m_undoStack->endMacro();
+    endMacro();
     m_fillImageView->setPicture(normal);
 }
 
@@ -685,12 +719,10 @@ void TextStylePanel::setTextBackgroundImage(const QImage &image)
 {
     const QImage normal = ControllerFunction::getNSImageFromErrNSImage(image);
     const auto text = textView();
-    if (m_undoStack)
-        m_undoStack->beginMacro(QStringLiteral("Backdrop Image"));
+    beginMacro(QStringLiteral("Backdrop Image"));
     textViewBackgroundType(text, EffectTextImage::BackgroundImage);
     textViewBackgroundImage(text, normal);
-    if (m_undoStack)
-        m_undoStack->endMacro();
+    endMacro();
     m_backdropImageView->setPicture(normal);
 }
 

@@ -55,8 +55,13 @@ public:
     void setDisc(std::shared_ptr<DVDResource> dvd) { m_dvd = std::move(dvd); }
     void setAlertPresenter(AlertPresenter presenter) { m_alertPresenter = std::move(presenter); }
 
-    // Loads the panel from the item when it is a text item; keeps the item for the actions.
+    // Loads the panel from the item when it is a text item; keeps the item for the actions
+    // and remembers the words it was loaded with.
     void updateTextMediaAttributes(const std::shared_ptr<DVDPageItem> &item);
+    // The window closes: a text emptied in it takes back the words it was loaded with (an
+    // item of no words would be an invisible point on the menu), refit and with the item bar
+    // beside it. Returns whether the words came back.
+    bool refuseEmptyText();
     // The item's text, or null.
     std::shared_ptr<EffectTextImage> textView() const;
     std::shared_ptr<DVDPageItem> item() const { return m_item; }
@@ -139,6 +144,10 @@ public:
 
 private:
     void buildControls();
+    // The controls show the item's text (after an undo or redo, or a load).
+    void loadControls();
+    void beginMacro(const QString &name);
+    void endMacro();
     void fillFontList();
     void showFillControls(int type);
     void showBackdropControls(bool image);
@@ -159,6 +168,9 @@ private:
     std::shared_ptr<DVDPageItem> m_item;
     AlertPresenter m_alertPresenter;
     bool m_loading = false;
+    // The panel is recording a change: the stack's index moves without an undo.
+    bool m_recording = false;
+    QString m_loadedWords;
 
     QPlainTextEdit *m_textField = nullptr;
     QComboBox *m_fontButton = nullptr;

@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/DVDPageItemSlots.h"
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Float2_2StringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
@@ -62,6 +63,10 @@ void moveInto(QWidget *panel, QWidget *box)
     panel->show();
 }
 
+// The rounding and the still's seconds show two decimals: the rounding slider's step and a
+// hundredth of a second. Both are read back by the text's leading number.
+const Float2_2StringTransformer twoDecimals {};
+
 } // namespace
 
 TitleTextEditWindowController::TitleTextEditWindowController(QObject *parent)
@@ -118,6 +123,14 @@ void TitleTextEditWindowController::repositionItemBar()
 void TitleTextEditWindowController::markEdited()
 {
     MenuDialogControls::markDocumentEdited(m_host);
+}
+
+void TitleTextEditWindowController::windowClosed()
+{
+    if (m_item && m_textPanel->item() == m_item)
+        m_textPanel->refuseEmptyText();
+    repositionItemBar();
+    markEdited();
 }
 
 // --- windows ---
@@ -212,12 +225,16 @@ void TitleTextEditWindowController::buildWindow()
     column->addLayout(closeRow);
     m_window->resize(560, 720);
 
+    // Every panel starts in a place of its own, so the first showing lays out as later ones.
     moveInto(m_imageTypeControlView, m_frameImageContainer);
     moveInto(m_shadowPanel, m_frameShadowContainer);
+    moveInto(m_textPanel, m_textContainer);
+    MenuDialogControls::keepReturnInFields(m_window);
+    MenuDialogControls::addUndoActions(m_window, m_undoStack);
 
     connect(close, &QPushButton::clicked, m_window, &QDialog::accept);
     // However the window closes (button, Escape, window manager), its closing work runs.
-    connect(m_window, &QDialog::finished, this, &TitleTextEditWindowController::markEdited);
+    connect(m_window, &QDialog::finished, this, &TitleTextEditWindowController::windowClosed);
     connect(m_radioGroup, &QButtonGroup::idClicked, this,
         &TitleTextEditWindowController::setRadioSelectIndex);
     connect(
@@ -279,10 +296,8 @@ QWidget *TitleTextEditWindowController::buildImageTypeControls()
             setVideoImageFromTime(int64_t(ms) * 1000);
     });
     connect(m_videoTimeField, &QLineEdit::editingFinished, this, [this] {
-        bool ok = false;
-        const double seconds = m_videoTimeField->text().toDouble(&ok);
-        if (ok && std::isfinite(seconds))
-            setVideoImageFromTime(int64_t(std::clamp(seconds, -1e6, 1e6) * 1e6));
+        const double seconds = ValueTransformer::doubleValue(m_videoTimeField->text());
+        setVideoImageFromTime(int64_t(std::clamp(seconds, -1e6, 1e6) * 1e6));
     });
     connect(m_localImageWell, &PictureWell::pictureDropped, this,
         &TitleTextEditWindowController::localImageDragInAction);
@@ -319,8 +334,12 @@ void TitleTextEditWindowController::buildStaticTextWindow()
     closeRow->addWidget(close);
     column->addLayout(closeRow);
     m_textEditWindow->resize(520, 620);
+    MenuDialogControls::keepReturnInFields(m_textEditWindow);
+    // The title window's undo: the one text style panel records there.
+    MenuDialogControls::addUndoActions(m_textEditWindow, m_undoStack);
     connect(close, &QPushButton::clicked, m_textEditWindow, &QDialog::accept);
-    connect(m_textEditWindow, &QDialog::finished, this, &TitleTextEditWindowController::markEdited);
+    connect(
+        m_textEditWindow, &QDialog::finished, this, &TitleTextEditWindowController::windowClosed);
 }
 
 void TitleTextEditWindowController::editTitleItem(const std::shared_ptr<DVDPageItem> &item)
@@ -401,7 +420,7 @@ void TitleTextEditWindowController::updateWndSettingWhenEditTitleMedia(
     updateAllAttriWhenWindowOpen();
     m_titleRoundValue = item->titleRoundValue();
     m_roundSlider->setValue(int(std::lround(m_titleRoundValue * 100)));
-    m_roundField->setText(QString::number(m_titleRoundValue, 'g', 3));
+    MenuDialogControls::showValue(m_roundField, twoDecimals, m_titleRoundValue);
     m_loading = false;
     updateFrameAttributes();
     if (item->isTextItem()) {
@@ -543,8 +562,12 @@ void TitleTextEditWindowController::useImageOrTextTitleRadioAction()
         m_item->setUseStaticImage(true);
         moveInto(m_shadowPanel, m_textTitleShadowContainer);
         showTab(2);
-        const QSignalBlocker block(m_textRadio);
-        m_textRadio->setChecked(true);
+        {
+            const QSignalBlocker block(m_textRadio);
+            m_textRadio->setChecked(true);
+        }
+        repositionItemBar();
+        redraw();
         return;
     }
     m_useImageTitle = true;
@@ -616,16 +639,15 @@ void TitleTextEditWindowController::zoomChangedAction()
 
 void TitleTextEditWindowController::roundChangeUseSlider()
 {
-    m_roundField->setText(QString::number(m_titleRoundValue, 'g', 3));
+    MenuDialogControls::showValue(m_roundField, twoDecimals, m_titleRoundValue);
     if (m_item)
         m_item->setTitleRoundValue(m_titleRoundValue);
 }
 
 void TitleTextEditWindowController::roundChangeUseField()
 {
-    bool ok = false;
-    const double value = m_roundField->text().toDouble(&ok);
-    m_titleRoundValue = std::clamp(ok && std::isfinite(value) ? value : 0.0, 0.0, 1.0);
+    // Read in double precision, as the item keeps it (the transformer's reverse is a float).
+    m_titleRoundValue = std::clamp(ValueTransformer::doubleValue(m_roundField->text()), 0.0, 1.0);
     m_loading = true;
     m_roundSlider->setValue(int(std::lround(m_titleRoundValue * 100)));
     m_loading = false;
@@ -662,7 +684,8 @@ void TitleTextEditWindowController::saveCurrentItemVideoImage()
         const QSignalBlocker block(m_imageFromTimeSlider);
         m_imageFromTimeSlider->setValue(int(m_videoImageFromTime / 1000));
     }
-    m_videoTimeField->setText(QString::number(double(m_videoImageFromTime) / 1e6, 'f', 2));
+    MenuDialogControls::showValue(
+        m_videoTimeField, twoDecimals, double(m_videoImageFromTime) / 1e6);
     const auto clip = currentMediaMediaData();
     const auto movie = clip ? clip->ffmovie() : nullptr;
     if (movie && m_item) {

@@ -148,6 +148,9 @@ private:
     void redraw();
     void repositionItemBar();
     void markEdited();
+    // Either window's closing work: an emptied text takes its words back, the item bar
+    // follows the item, the document is marked edited.
+    void windowClosed();
     MenuEditViewController *host() const;
     std::shared_ptr<MediaData> currentMediaMediaData() const;
     QRectF canvasRect() const;

@@ -5,6 +5,7 @@
 #include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/ButtonEditWindowController.h>
 #include <View/MenuDialogs/ResourceCellView.h>
+#include <View/MenuDialogs/SingleButtonView.h>
 #include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuEditView/ItemControlView.h>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -298,4 +300,102 @@ TEST(ButtonEditWindowController, TheEditButtonOpensItApplicationModalAndClosingM
     EXPECT_TRUE(wasModal);
     EXPECT_TRUE(editor.edited());
     EXPECT_EQ(button->textSource()->textString(), QStringLiteral("Next"));
+}
+
+// The button dialog under a person's keys: Return commits a field and keeps the window,
+// arrows move the size slider, Ctrl+Z and Ctrl+Shift+Z walk the text's undo.
+TEST(ButtonEditWindowController, KeysStayInTheWindowAndUndoWalksTheText)
+{
+    using namespace TextDialogsFixture;
+    Dialog d(DVDPageItem::PlayButton, QStringLiteral("b-play"));
+    QDialog *window = d.dialog.window();
+    ASSERT_TRUE(showActive(window));
+    QTest::mouseClick(d.dialog.textRadio(), Qt::LeftButton);
+    ASSERT_EQ(d.button->buttonUseType(), DVDPageItem::ButtonUseText);
+    const auto text = d.button->textSource();
+    TextStylePanel *style = d.dialog.textEditView();
+    TextShadowPanel *shadow = d.dialog.shadowControlView();
+
+    QTest::mouseClick(style->textStringField(), Qt::LeftButton);
+    QTest::keyClick(style->textStringField(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(style->textStringField(), QStringLiteral(" now"));
+    EXPECT_EQ(text->textString(), QStringLiteral("Play now"));
+
+    typeOver(shadow->angleField(), QStringLiteral("90"));
+    QTest::keyClick(shadow->angleField(), Qt::Key_Return);
+    EXPECT_EQ(d.button->shadowAngleValue(), 90);
+    EXPECT_TRUE(shadow->angleField()->hasFocus());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(otherShownWindows(window), QStringList());
+
+    QSlider *size = style->sizeSlider();
+    size->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(size, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), 31);
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    undoKey(size);
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), 30);
+    EXPECT_EQ(size->value(), 30);
+    // The words are on the same stack: the next undo takes back the last letter typed.
+    undoKey(size);
+    EXPECT_EQ(text->textString(), QStringLiteral("Play no"));
+    EXPECT_EQ(style->textStringField()->toPlainText(), QStringLiteral("Play no"));
+    redoKey(size);
+    redoKey(size);
+    EXPECT_EQ(text->textString(), QStringLiteral("Play now"));
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), 31);
+    EXPECT_EQ(d.button->frame().width(), text->size().width());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(otherShownWindows(window), QStringList());
+    window->hide();
+}
+
+// The picture grid's cells are the button cells: each stands for its resource, draws it in
+// its bounds inset by 10, and a click picks it only while a button item is edited.
+TEST(ButtonEditWindowController, TheGridCellsAreButtonViewsOfTheirResources)
+{
+    Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
+    const auto cells = d.dialog.buttonCells();
+    ASSERT_EQ(cells.size(), d.dialog.gridButtons().size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto *cell = dynamic_cast<SingleButtonView *>(cells[i]);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->btnSource(), d.dialog.gridButtons()[i]);
+        EXPECT_EQ(cell->controller(), &d.dialog);
+        EXPECT_EQ(cell->imageRect(), QRectF(10, 10, 70, 70));
+        EXPECT_EQ(cell->currentMedia(), d.button);
+    }
+    QTest::mouseClick(cells[1], Qt::RightButton);
+    EXPECT_EQ(d.button->buttonResource(), named(*d.lib, QStringLiteral("a-pre")));
+    QTest::mouseClick(cells[1], Qt::LeftButton);
+    EXPECT_EQ(d.button->buttonResource(), named(*d.lib, QStringLiteral("f-pre")));
+}
+
+// A picture of other proportions refits the button; the item bar stays beside it.
+TEST(ButtonEditWindowController, TheItemBarFollowsTheButtonsPicture)
+{
+    Dialog d(DVDPageItem::PlayButton, QStringLiteral("b-play"));
+    d.editor.select({ d.button });
+    ItemControlView *bar = d.editor.controller.itemControlView();
+    const auto barBeside = [&] {
+        return MenuEditViewControllerImp::itemControlFrame(
+            d.button->frame(), bar->gotoSubMenuEnable(), d.editor.controller.menuCanvasRect());
+    };
+    const QString wide = TestSupport::freshFolder(QStringLiteral("button-dialog-wide"))
+        + QStringLiteral("/wide.png");
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(wide, "PNG"));
+    ASSERT_TRUE(d.dialog.takeButtonLocalImageFile(wide));
+    EXPECT_EQ(d.button->frame().size(), QSizeF(80, 40));
+    EXPECT_EQ(bar->designFrame(), barBeside());
+    ASSERT_TRUE(d.dialog.takeButtonLocalImageFile(pictureFile(QStringLiteral("square.png"), true)));
+    EXPECT_EQ(d.button->frame().size(), QSizeF(80, 80));
+    EXPECT_EQ(bar->designFrame(), barBeside());
+    // A click on the wide picture's cell.
+    ASSERT_EQ(d.dialog.buttonCells().size(), 3u);
+    QTest::mouseClick(d.dialog.buttonCells()[1], Qt::LeftButton);
+    EXPECT_EQ(d.button->frame().size(), QSizeF(80, 40));
+    EXPECT_EQ(bar->designFrame(), barBeside());
 }

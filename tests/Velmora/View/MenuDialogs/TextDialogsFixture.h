@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QStringList>
+#include <QTest>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -60,6 +62,44 @@ inline QAbstractButton *alertButton(QMessageBox *box, const QString &text)
         if (button->text() == text)
             return button;
     return nullptr;
+}
+
+// Shows the window and makes it the active one, as a person's click on it would.
+inline bool showActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// The titles of the shown windows other than this one (a panel that took the keys, say).
+inline QStringList otherShownWindows(const QWidget *window)
+{
+    QStringList found;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget != window && widget->isVisible() && widget->isWindow())
+            found << (widget->windowTitle().isEmpty()
+                    ? QString::fromLatin1(widget->metaObject()->className())
+                    : widget->windowTitle());
+    return found;
+}
+
+// A person's click into a one-line field, all of its text selected, and the typing.
+inline void typeOver(QWidget *field, const QString &typed)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+}
+
+inline void undoKey(QWidget *focused)
+{
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+}
+
+inline void redoKey(QWidget *focused)
+{
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 inline void screenshot(QWidget *widget, const QString &name)

@@ -320,3 +320,31 @@ TEST(TextShadowPanel, FieldsAreClampedAndWrittenToTheItem)
     QTest::mouseClick(panel.hasShadowCheckBox(), Qt::LeftButton);
     EXPECT_NE(title->hasShadow(), true);
 }
+
+// Each field shows its value as its transformer writes it, and the blur field takes digits
+// only.
+TEST(TextShadowPanel, FieldsShowTheirValuesThroughTheTransformers)
+{
+    const auto title = textItem(DVDPageItem::TextTitle, QStringLiteral("T"), { 0, 0, 50, 20 });
+    QColor half(Qt::black);
+    half.setAlphaF(0.25f);
+    title->setShadowAngleValue(45);
+    title->setShadowBlursizeValue(4);
+    title->setShadowOffsetValue(-4);
+    title->setShadowColor(half);
+    Editor editor(1, { title });
+    TextShadowPanel panel;
+    panel.setHost(&editor.controller);
+    panel.updateShadowAttributes(title);
+    EXPECT_EQ(panel.angleField()->text(), QStringLiteral("45\u00B0"));
+    EXPECT_EQ(panel.blurField()->text(), QStringLiteral("4"));
+    EXPECT_EQ(panel.offsetField()->text(), QStringLiteral("-4.0"));
+    EXPECT_EQ(panel.opacityField()->text(), QStringLiteral("0.25"));
+
+    QTest::mouseClick(panel.blurField(), Qt::LeftButton);
+    QTest::keyClick(panel.blurField(), Qt::Key_End);
+    QTest::keyClicks(panel.blurField(), QStringLiteral("x2"));
+    EXPECT_EQ(panel.blurField()->text(), QStringLiteral("42"));
+    QTest::keyClick(panel.blurField(), Qt::Key_Return);
+    EXPECT_EQ(title->shadowBlursizeValue(), 42);
+}

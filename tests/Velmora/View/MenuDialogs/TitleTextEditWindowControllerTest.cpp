@@ -12,8 +12,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -270,4 +272,130 @@ TEST(MenuItemDialogs, TheEditorsButtonsOpenTheDialogsApplicationModal)
     EXPECT_TRUE(wasModal);
     EXPECT_NEAR(title->frame().width(), 240, 1e-3);
     EXPECT_TRUE(editor.edited());
+}
+
+// Return commits a field and leaves the person in it; arrows move a slider; Ctrl+Z and
+// Ctrl+Shift+Z walk the style's undo; no other window takes a key.
+TEST(TitleTextEditWindowController, KeysStayInTheWindowAndUndoWalksTheStyle)
+{
+    using namespace TextDialogsFixture;
+    const auto title
+        = textItem(DVDPageItem::TextTitle, QStringLiteral("Hello"), { 100, 100, 200, 60 });
+    title->setTitleUseType(DVDPageItem::TitleUseText);
+    Dialog d(title);
+    QDialog *window = d.dialog.window();
+    ASSERT_TRUE(showActive(window));
+    TextShadowPanel *shadow = d.dialog.shadowControlView();
+    TextStylePanel *style = d.dialog.textEditView();
+    const auto text = title->textSource();
+
+    struct Typed
+    {
+        QLineEdit *field;
+        const char *typed;
+        std::function<double()> written;
+        double expected;
+    };
+    for (const Typed &c : { Typed { shadow->angleField(), "120",
+                                [&] { return double(title->shadowAngleValue()); }, 120 },
+             Typed { shadow->blurField(), "7", [&] { return double(title->shadowBlursizeValue()); },
+                 7 },
+             Typed {
+                 shadow->offsetField(), "-4", [&] { return title->shadowOffsetValue(); }, -4 } }) {
+        SCOPED_TRACE(c.typed);
+        typeOver(c.field, QString::fromLatin1(c.typed));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(c.written(), c.expected);
+        EXPECT_TRUE(c.field->hasFocus());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(otherShownWindows(window), QStringList());
+    }
+    EXPECT_EQ(shadow->angleField()->text(), QStringLiteral("120\u00B0"));
+    QTest::keyClick(shadow->angleSlider(), Qt::Key_Left);
+    EXPECT_EQ(title->shadowAngleValue(), 119);
+    EXPECT_EQ(shadow->angleField()->text(), QStringLiteral("119\u00B0"));
+
+    // The words: Return is a line break of the title.
+    QTest::mouseClick(style->textStringField(), Qt::LeftButton);
+    QTest::keyClick(style->textStringField(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(style->textStringField(), QStringLiteral("!"));
+    QTest::keyClick(style->textStringField(), Qt::Key_Return);
+    QTest::keyClicks(style->textStringField(), QStringLiteral("two"));
+    EXPECT_EQ(text->textString(), QStringLiteral("Hello!\ntwo"));
+    EXPECT_TRUE(window->isVisible());
+
+    // The size slider's arrows change the font; the undo keys walk it back and forth.
+    QSlider *size = style->sizeSlider();
+    size->setFocus(Qt::TabFocusReason);
+    const double before = text->textFont().pointSizeF();
+    QTest::keyClick(size, Qt::Key_Right);
+    QTest::keyClick(size, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), before + 2);
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(otherShownWindows(window), QStringList());
+    undoKey(size);
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), before + 1);
+    undoKey(size);
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), before);
+    EXPECT_EQ(size->value(), int(before));
+    redoKey(size);
+    EXPECT_DOUBLE_EQ(text->textFont().pointSizeF(), before + 1);
+    EXPECT_EQ(size->value(), int(before) + 1);
+    EXPECT_EQ(title->frame().size(), text->size());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(otherShownWindows(window), QStringList());
+    window->hide();
+}
+
+// The static-text window: Return in a field and on a check box keeps it open; its undo is
+// the title window's.
+TEST(TitleTextEditWindowController, TheStaticTextWindowKeepsReturnAndUndoesTheOutline)
+{
+    using namespace TextDialogsFixture;
+    const auto text
+        = textItem(DVDPageItem::StaticText, QStringLiteral("Words"), { 10, 10, 50, 20 });
+    Dialog d(framedTitle({ 100, 100, 200, 150 }), { text });
+    d.dialog.loadStaticTextEditWindow(text);
+    QDialog *window = d.dialog.staticTextEditWindow();
+    ASSERT_TRUE(showActive(window));
+    TextShadowPanel *shadow = d.dialog.shadowControlView();
+    TextStylePanel *style = d.dialog.textEditView();
+
+    typeOver(shadow->opacityField(), QStringLiteral("0.5"));
+    QTest::keyClick(shadow->opacityField(), Qt::Key_Return);
+    EXPECT_NEAR(text->shadowColor().alphaF(), 0.5, 1e-2);
+    EXPECT_TRUE(window->isVisible());
+
+    QCheckBox *outline = style->outlineCheckBox();
+    outline->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(outline, Qt::Key_Space);
+    EXPECT_TRUE(text->textSource()->hasOutline());
+    QTest::keyClick(outline, Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(otherShownWindows(window), QStringList());
+    undoKey(outline);
+    EXPECT_FALSE(text->textSource()->hasOutline());
+    EXPECT_FALSE(outline->isChecked());
+    EXPECT_FALSE(style->outlineSlider()->isEnabled());
+    redoKey(outline);
+    EXPECT_TRUE(text->textSource()->hasOutline());
+    EXPECT_TRUE(outline->isChecked());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(otherShownWindows(window), QStringList());
+    window->hide();
+}
+
+// The first "Frame Edit" of a picture title lays the window out as every later one: the
+// text style panel waits on the text tab, out of sight.
+TEST(TitleTextEditWindowController, TheFirstShowOfAPictureTitleHidesTheTextPanel)
+{
+    Dialog d(framedTitle({ 100, 100, 200, 150 }));
+    QDialog *window = d.dialog.window();
+    window->show();
+    ASSERT_TRUE(TextDialogsFixture::settled([&] { return window->isVisible(); }));
+    EXPECT_FALSE(d.dialog.textEditView()->isVisibleTo(window));
+    EXPECT_TRUE(d.dialog.titleTypeTabView()->isAncestorOf(d.dialog.textEditView()));
+    EXPECT_TRUE(d.dialog.textRadio()->isVisible());
+    window->hide();
 }

@@ -1,6 +1,7 @@
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/ButtonEditWindowController.h>
+#include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuDialogs/TitleTextEditWindowController.h>
 #include <View/MenuEditView/ItemControlView.h>
 #include <View/MenuEditView/MenuEditCanvasView.h>
@@ -11,7 +12,12 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -155,4 +161,98 @@ TEST(ItemControlView, TheEditButtonOpensTheDialogBesideTheItem)
     const int expected = int(std::min(
         float(onScreen.right() + 50), float(screenWidth() - dialog->frameGeometry().width())));
     EXPECT_EQ(openedAt(editor, dialog).x(), expected);
+}
+
+// After each way a dialog changes the item, and once it is closed, the bar stands where a
+// fresh click on the item would put it.
+TEST(ItemControlView, TheBarFollowsTheItemThroughEveryDialogPath)
+{
+    struct Case
+    {
+        const char *what;
+        std::shared_ptr<DVDPageItem> selected;
+        // Acts in the shown dialog as a person would; returns the dialog to close.
+        std::function<QDialog *(TitleTextEditWindowController &, ButtonEditWindowController &)> act;
+        QString words; // the item's words after closing; empty for none
+    };
+    const auto typeWords = [](TextStylePanel *style, const QString &typed) {
+        QTest::mouseClick(style->textStringField(), Qt::LeftButton);
+        QTest::keyClick(style->textStringField(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(style->textStringField(), typed);
+    };
+    auto textTitle = staticText({ 300, 200, 60, 20 });
+    textTitle->setType(DVDPageItem::TextTitle);
+    textTitle->setTitleUseType(DVDPageItem::TitleUseText);
+    const Case cases[] = {
+        { "static text words", staticText({ 40, 300, 100, 40 }),
+            [&](TitleTextEditWindowController &t, ButtonEditWindowController &) {
+                typeWords(t.textEditView(), QStringLiteral(" and many more words"));
+                return t.staticTextEditWindow();
+            },
+            QStringLiteral("Hello and many more words") },
+        { "static text emptied", staticText({ 40, 300, 100, 40 }),
+            [](TitleTextEditWindowController &t, ButtonEditWindowController &) {
+                QPlainTextEdit *field = t.textEditView()->textStringField();
+                QTest::mouseClick(field, Qt::LeftButton);
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(field, Qt::Key_Backspace);
+                return t.staticTextEditWindow();
+            },
+            QStringLiteral("Hello") },
+        { "text title font size", textTitle,
+            [](TitleTextEditWindowController &t, ButtonEditWindowController &) {
+                QTest::keyClick(t.textEditView()->sizeSlider(), Qt::Key_PageUp);
+                return t.window();
+            },
+            QStringLiteral("Hello") },
+        { "picture title to text", item(DVDPageItem::Title, { 100, 100, 200, 150 }),
+            [](TitleTextEditWindowController &t, ButtonEditWindowController &) {
+                QTest::mouseClick(t.textRadio(), Qt::LeftButton);
+                return t.window();
+            },
+            QStringLiteral("New Title") },
+        { "button words", item(DVDPageItem::NextButton, { 600, 20, 60, 50 }),
+            [&](TitleTextEditWindowController &, ButtonEditWindowController &b) {
+                QTest::mouseClick(b.textRadio(), Qt::LeftButton);
+                typeWords(b.textEditView(), QStringLiteral(" page of the menu"));
+                return b.window();
+            },
+            QStringLiteral("Next page of the menu") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor editor(1, { c.selected });
+        MenuItemDialogs::attach(editor.controller);
+        auto *title = MenuItemDialogs::titleTextEditController(editor.controller);
+        auto *button = MenuItemDialogs::buttonEditController(editor.controller);
+        editor.select({ c.selected });
+        ItemControlView *bar = editor.controller.itemControlView();
+        const QRectF before = c.selected->frame();
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            QDialog *shown = nullptr;
+            TestSupport::eventually(
+                [&] {
+                    for (QDialog *w :
+                        { title->window(), title->staticTextEditWindow(), button->window() })
+                        if (w->isVisible())
+                            shown = w;
+                    return shown != nullptr;
+                },
+                TestSupport::Between::ProcessEvents);
+            QDialog *window = c.act(*title, *button);
+            acted = window == shown;
+            for (QPushButton *close : window->findChildren<QPushButton *>())
+                if (close->accessibleName() == QStringLiteral("Close") && close->isVisible())
+                    QTest::mouseClick(close, Qt::LeftButton);
+        });
+        bar->onEdit();
+        EXPECT_TRUE(acted);
+        EXPECT_NE(c.selected->frame(), before);
+        ASSERT_NE(c.selected->textSource(), nullptr);
+        EXPECT_EQ(c.selected->textSource()->textString(), c.words);
+        EXPECT_EQ(bar->designFrame(),
+            MenuEditViewControllerImp::itemControlFrame(
+                c.selected->frame(), bar->gotoSubMenuEnable(), editor.controller.menuCanvasRect()));
+    }
 }
