@@ -94,6 +94,9 @@ public:
         // Frames of the output grid whose pictures a decoder reaches from a seek without
         // decoding earlier ones (its sources' key frames), ascending; empty: not known.
         std::vector<int64_t> keyFrames;
+        // Frames of the output grid that start a chapter, ascending: each opens a closed GOP
+        // (LMFFMovieFileOutput::startsPlannedGop), and pieces start only on GOP starts.
+        std::vector<int64_t> chapterFrames;
     };
 
     enum class Result {
@@ -138,6 +141,11 @@ public:
     // encode starts, no waiting for places, and each piece's encoder the cores over the
     // pieces.
     void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
+    // A movie factory's title: the frames that start its chapters (see Title).
+    void setChapterFrames(std::vector<int64_t> frames)
+    {
+        m_title.chapterFrames = std::move(frames);
+    }
     // The automatic piece count: one piece per place of the budget, as far as the GOPs go.
     static int automaticPieces(int64_t frames, int gop, const Platform::RunBudget &budget);
     // Where pieces pieces of frames start (frame 0 first), each on a multiple of gop: evenly
@@ -146,6 +154,9 @@ public:
     // the frames it moved are fewest. Without key frames, the even split.
     static std::vector<int64_t> pieceStartsFor(
         int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames);
+    // The same over any GOP starts (ascending, frame 0 first): pieces start on them.
+    static std::vector<int64_t> pieceStartsFor(int64_t frames,
+        const std::vector<int64_t> &gopStarts, int pieces, const std::vector<int64_t> &keyFrames);
     // The output frames (of frameSeconds each) at which the key frames at times (microseconds
     // of the title) are shown, ascending.
     static std::vector<int64_t> framesOfKeyTimes(
@@ -175,6 +186,8 @@ private:
     Result encodePieces(int pieces, bool audio);
     // automaticPieces for the title's frames on its budget.
     int automaticCount(int gop) const;
+    // The title's GOPs, chapters counted.
+    int64_t gopCount() const;
     // One of the run's places (empty without a budget); empty, and the run stopped, when the
     // budget stopped or the run was cancelled or failed first.
     Platform::RunBudget::Place takePlace(PieceRun &run);
