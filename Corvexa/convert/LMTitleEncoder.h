@@ -12,16 +12,16 @@
 // title, on a thread of its own while the pieces encode, into a spool of its own, and muxed
 // where the writer would have put it had it encoded the sound as it muxed each frame.
 //
-// Joins. Every piece opens with a sequence header, a closed GOP and an I picture at a
-// multiple of the GOP length; presentation times and GOP time codes come from the global
-// frame index. Each piece's encoder starts its buffer model at kJoinLevel (the first at
-// the encoder's own start level), and each piece's end is filled with zero bytes back to
-// the level its successor starts from, so the joined stream's buffer is every encoder's own
-// model (to under a byte) and holds wherever the encoders' models hold; every vbv_delay
-// stays true. A piece that ends below that level (it spent more than its frames brought
-// in) has its successor stopped and encoded again from the level it really left, and the
-// pieces after that one, which assumed the same start, again at once from kRestartShare of
-// it.
+// Joins. Every piece opens with a sequence header, a closed GOP and an I picture at a GOP
+// start of the title's plan (every GOP length, counted again from each chapter frame:
+// LMFFMovieFileOutput::startsPlannedGop); presentation times and GOP time codes come from the
+// global frame index. Each piece's encoder starts its buffer model at kJoinLevel (the first at the
+// encoder's own start level), and each piece's end is filled with zero bytes back to the level its
+// successor starts from, so the joined stream's buffer is every encoder's own model (to under a
+// byte) and holds wherever the encoders' models hold; every vbv_delay stays true. A piece that ends
+// below that level (it spent more than its frames brought in) has its successor stopped and encoded
+// again from the level it really left, and the pieces after that one, which assumed the same start,
+// again at once from kRestartShare of it.
 //
 // Threads: one per piece, named "lm-piece" (each with its movie's decode queue and the
 // frame pipeline's convert and sink queues), and one for the sound, named "lm-sound"

@@ -39,8 +39,9 @@ constexpr int kDvdPacketSize = 2048;
 constexpr const char *kDvdMuxRate = "10080000";
 constexpr int kDvdGopNtsc = 18;
 constexpr int kDvdGopPal = 15;
-// Chapter points are placed on the fixed GOP grid: a scene-change I-frame would start a new
-// GOP there and shift every later one, so the encoder's threshold is set beyond any change.
+// GOPs follow the planned grid (startsPlannedGop) that chapters are placed on: a scene-change
+// I-frame would start a new GOP there and shift every later one, so the encoder's threshold
+// is set beyond any change.
 constexpr int64_t kDvdNoSceneChange = 1000000000;
 constexpr int kSubtitleBufferSize = 12288;
 
