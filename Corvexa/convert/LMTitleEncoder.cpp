@@ -141,6 +141,12 @@ int LMTitleEncoder::automaticPieces(int64_t frames, int gop, const Platform::Run
     return int(std::clamp<int64_t>(gops, 1, budget.places()));
 }
 
+int64_t LMTitleEncoder::gopCount() const
+{
+    return int64_t(
+        LMFFMovieFileOutput::dvdGopStarts(m_frames, m_format, m_title.chapterFrames).size());
+}
+
 int LMTitleEncoder::automaticCount(int gop) const
 {
     if (m_budget)
@@ -151,7 +157,19 @@ int LMTitleEncoder::automaticCount(int gop) const
 std::vector<int64_t> LMTitleEncoder::pieceStartsFor(
     int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames)
 {
-    const int64_t gops = gop > 0 ? (frames + gop - 1) / gop : 1;
+    std::vector<int64_t> starts { 0 };
+    for (int64_t f = gop; gop > 0 && f < frames; f += gop)
+        starts.push_back(f);
+    return pieceStartsFor(frames, starts, pieces, keyFrames);
+}
+
+std::vector<int64_t> LMTitleEncoder::pieceStartsFor(int64_t frames,
+    const std::vector<int64_t> &gopStarts, int pieces, const std::vector<int64_t> &keyFrames)
+{
+    const int64_t gops = std::max<int64_t>(int64_t(gopStarts.size()), 1);
+    const auto startOf = [&gopStarts](int64_t g) {
+        return size_t(g) < gopStarts.size() ? gopStarts[size_t(g)] : 0;
+    };
     // Frames a decoder sought to frame f decodes before it: back to the key frame at or before.
     const auto before = [&keyFrames](int64_t f) {
         const auto after = std::upper_bound(keyFrames.begin(), keyFrames.end(), f);
@@ -163,14 +181,15 @@ std::vector<int64_t> LMTitleEncoder::pieceStartsFor(
         const int64_t even = gops * j / pieces;
         // A start moved by d frames lengthens a piece by d; one sought d frames after a key
         // frame decodes d frames more: the start with the least of both, the even one first.
-        const auto cost = [&](int64_t g) { return before(g * gop) + std::abs(g - even) * gop; };
+        const auto cost
+            = [&](int64_t g) { return before(startOf(g)) + std::abs(startOf(g) - startOf(even)); };
         int64_t best = even;
         for (int64_t g = std::max<int64_t>(even - slack, 1); g <= even + slack && g < gops; ++g) {
             if (cost(g) < cost(best)
                 || (cost(g) == cost(best) && std::abs(g - even) < std::abs(best - even)))
                 best = g;
         }
-        starts.push_back(std::min<int64_t>(frames, gop * best));
+        starts.push_back(std::min<int64_t>(frames, startOf(best)));
     }
     return starts;
 }
@@ -222,7 +241,7 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
         m_frames = std::max<int64_t>(m_title.frames, 1);
         m_samples = std::max<int64_t>(m_title.samples, 0);
         const int pieces = m_piecesWanted == 0 ? automaticCount(gop) : std::max(m_piecesWanted, 1);
-        return encodePieces(int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, pieces)), true);
+        return encodePieces(int(std::clamp<int64_t>(gopCount(), 1, pieces)), true);
     }
     m_movie = m_factory();
     if (!m_movie)
@@ -235,7 +254,7 @@ LMTitleEncoder::Result LMTitleEncoder::encode()
     m_frames = std::llround(double(m_movie->duration()) / 1e6 / frameSeconds);
     m_samples = std::llround(double(m_frames) * frameSeconds * soundFormat().sample_rate);
     int pieces = m_piecesWanted == 0 ? automaticCount(gop) : m_piecesWanted;
-    pieces = int(std::clamp<int64_t>((m_frames + gop - 1) / gop, 1, std::max(pieces, 1)));
+    pieces = int(std::clamp<int64_t>(gopCount(), 1, std::max(pieces, 1)));
     if (!dvd || !video)
         pieces = 1;
     if (pieces > 1) {
@@ -256,6 +275,7 @@ LMTitleEncoder::Result LMTitleEncoder::encodeOne(bool video, bool audio)
     writer.setPath(m_path);
     writer.setMovieFormat(m_format);
     writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
+    writer.setChapterFrames(m_title.chapterFrames);
     const bool videoOpen = video && writer.openVideo();
     const bool audioOpen = audio && writer.openAudio();
     if ((!videoOpen && !audioOpen) || !writer.startOutput())
@@ -391,6 +411,7 @@ bool LMTitleEncoder::startPiece(
     }
     piece.encoder = std::make_unique<LMMPEG2SegmentEncoder>(
         m_format, piece.first, piece.startLevel, run.threads, m_path);
+    piece.encoder->setChapterFrames(m_title.chapterFrames);
     if (!piece.encoder->open()) {
         piece.pictures = nullptr;
         piece.encoder = nullptr;
@@ -648,8 +669,9 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     run.joinLevel = std::llround(double(bufferSize) * std::clamp(m_joinLevel, 0.0, 1.0));
 
     // Whole GOPs, about even, starting near the sources' key frames.
-    const int gop = LMFFMovieFileOutput::dvdGopSize(m_format);
-    m_pieceStarts = pieceStartsFor(m_frames, gop, pieces, m_title.keyFrames);
+    m_pieceStarts = pieceStartsFor(m_frames,
+        LMFFMovieFileOutput::dvdGopStarts(m_frames, m_format, m_title.chapterFrames), pieces,
+        m_title.keyFrames);
     for (int j = 0; j < pieces; ++j) {
         auto piece = std::make_unique<Piece>();
         piece->first = m_pieceStarts[size_t(j)];

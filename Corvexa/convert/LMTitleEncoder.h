@@ -12,16 +12,16 @@
 // title, on a thread of its own while the pieces encode, into a spool of its own, and muxed
 // where the writer would have put it had it encoded the sound as it muxed each frame.
 //
-// Joins. Every piece opens with a sequence header, a closed GOP and an I picture at a
-// multiple of the GOP length; presentation times and GOP time codes come from the global
-// frame index. Each piece's encoder starts its buffer model at kJoinLevel (the first at
-// the encoder's own start level), and each piece's end is filled with zero bytes back to
-// the level its successor starts from, so the joined stream's buffer is every encoder's own
-// model (to under a byte) and holds wherever the encoders' models hold; every vbv_delay
-// stays true. A piece that ends below that level (it spent more than its frames brought
-// in) has its successor stopped and encoded again from the level it really left, and the
-// pieces after that one, which assumed the same start, again at once from kRestartShare of
-// it.
+// Joins. Every piece opens with a sequence header, a closed GOP and an I picture at a GOP
+// start of the title's plan (every GOP length, counted again from each chapter frame:
+// LMFFMovieFileOutput::startsPlannedGop); presentation times and GOP time codes come from the
+// global frame index. Each piece's encoder starts its buffer model at kJoinLevel (the first at the
+// encoder's own start level), and each piece's end is filled with zero bytes back to the level its
+// successor starts from, so the joined stream's buffer is every encoder's own model (to under a
+// byte) and holds wherever the encoders' models hold; every vbv_delay stays true. A piece that ends
+// below that level (it spent more than its frames brought in) has its successor stopped and encoded
+// again from the level it really left, and the pieces after that one, which assumed the same start,
+// again at once from kRestartShare of it.
 //
 // Threads: one per piece, named "lm-piece" (each with its movie's decode queue and the
 // frame pipeline's convert and sink queues), and one for the sound, named "lm-sound"
@@ -94,6 +94,9 @@ public:
         // Frames of the output grid whose pictures a decoder reaches from a seek without
         // decoding earlier ones (its sources' key frames), ascending; empty: not known.
         std::vector<int64_t> keyFrames;
+        // Frames of the output grid that start a chapter, ascending: each opens a closed GOP
+        // (LMFFMovieFileOutput::startsPlannedGop), and pieces start only on GOP starts.
+        std::vector<int64_t> chapterFrames;
     };
 
     enum class Result {
@@ -138,6 +141,11 @@ public:
     // encode starts, no waiting for places, and each piece's encoder the cores over the
     // pieces.
     void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
+    // A movie factory's title: the frames that start its chapters (see Title).
+    void setChapterFrames(std::vector<int64_t> frames)
+    {
+        m_title.chapterFrames = std::move(frames);
+    }
     // The automatic piece count: one piece per place of the budget, as far as the GOPs go.
     static int automaticPieces(int64_t frames, int gop, const Platform::RunBudget &budget);
     // Where pieces pieces of frames start (frame 0 first), each on a multiple of gop: evenly
@@ -146,6 +154,9 @@ public:
     // the frames it moved are fewest. Without key frames, the even split.
     static std::vector<int64_t> pieceStartsFor(
         int64_t frames, int gop, int pieces, const std::vector<int64_t> &keyFrames);
+    // The same over any GOP starts (ascending, frame 0 first): pieces start on them.
+    static std::vector<int64_t> pieceStartsFor(int64_t frames,
+        const std::vector<int64_t> &gopStarts, int pieces, const std::vector<int64_t> &keyFrames);
     // The output frames (of frameSeconds each) at which the key frames at times (microseconds
     // of the title) are shown, ascending.
     static std::vector<int64_t> framesOfKeyTimes(
@@ -175,6 +186,8 @@ private:
     Result encodePieces(int pieces, bool audio);
     // automaticPieces for the title's frames on its budget.
     int automaticCount(int gop) const;
+    // The title's GOPs, chapters counted.
+    int64_t gopCount() const;
     // One of the run's places (empty without a budget); empty, and the run stopped, when the
     // budget stopped or the run was cancelled or failed first.
     Platform::RunBudget::Place takePlace(PieceRun &run);

@@ -39,8 +39,9 @@ constexpr int kDvdPacketSize = 2048;
 constexpr const char *kDvdMuxRate = "10080000";
 constexpr int kDvdGopNtsc = 18;
 constexpr int kDvdGopPal = 15;
-// Chapter points are placed on the fixed GOP grid: a scene-change I-frame would start a new
-// GOP there and shift every later one, so the encoder's threshold is set beyond any change.
+// GOPs follow the planned grid (startsPlannedGop) that chapters are placed on: a scene-change
+// I-frame would start a new GOP there and shift every later one, so the encoder's threshold
+// is set beyond any change.
 constexpr int64_t kDvdNoSceneChange = 1000000000;
 constexpr int kSubtitleBufferSize = 12288;
 
@@ -225,6 +226,48 @@ void LMFFMovieFileOutput::setUpVideoEncoder(AVCodecContext *codec,
 int LMFFMovieFileOutput::dvdGopSize(const LMFFMovieFileOutputFormat &format)
 {
     return format.framerate == 25 ? kDvdGopPal : kDvdGopNtsc;
+}
+
+int LMFFMovieFileOutput::dvdMinVobuFrames(const LMFFMovieFileOutputFormat &format)
+{
+    // 0.4 s = 2/5 s, in whole frames of frameTime / framerate, rounded up.
+    if (format.framerate <= 0 || format.frameTime <= 0)
+        return 1;
+    const int64_t unit = int64_t(5) * format.frameTime;
+    return int((int64_t(2) * format.framerate + unit - 1) / unit);
+}
+
+bool LMFFMovieFileOutput::startsPlannedGop(const LMFFMovieFileOutputFormat &format,
+    const std::vector<int64_t> &chapterFrames, int64_t index)
+{
+    const int64_t gop = dvdGopSize(format);
+    if (chapterFrames.empty() || index < 0)
+        return false;
+    // The chapters (or the title's start) before and after the frame.
+    const auto after = std::upper_bound(chapterFrames.begin(), chapterFrames.end(), index);
+    const int64_t from
+        = after == chapterFrames.begin() ? 0 : std::max<int64_t>(0, *std::prev(after));
+    const int64_t offset = index - from;
+    if (after == chapterFrames.end())
+        return offset % gop == 0;
+    const int64_t length = *after - from;
+    const int64_t last = (length + gop - 1) / gop * gop - gop; // the count's last start
+    const int64_t least = dvdMinVobuFrames(format);
+    if (last > 0 && length - last < least)
+        return offset == length - least || (offset % gop == 0 && offset < last);
+    return offset % gop == 0;
+}
+
+std::vector<int64_t> LMFFMovieFileOutput::dvdGopStarts(int64_t frames,
+    const LMFFMovieFileOutputFormat &format, const std::vector<int64_t> &chapterFrames)
+{
+    const int64_t gop = dvdGopSize(format);
+    std::vector<int64_t> starts { 0 };
+    for (int64_t f = 1; f < frames; ++f) {
+        if (chapterFrames.empty() ? f % gop == 0 : startsPlannedGop(format, chapterFrames, f))
+            starts.push_back(f);
+    }
+    return starts;
 }
 
 bool LMFFMovieFileOutput::openAudio()
@@ -620,7 +663,9 @@ void LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame *frame, AVRational du
                     AVERROR(ENOMEM));
                 break;
             }
-            repeat->pict_type = AV_PICTURE_TYPE_NONE;
+            repeat->pict_type = startsPlannedGop(m_movieFormat, m_chapterFrames, m_video_pts)
+                ? AV_PICTURE_TYPE_I
+                : AV_PICTURE_TYPE_NONE;
             repeat->pts = m_video_pts++;
             writeFrame(repeat.get(), m_videoStream);
         }

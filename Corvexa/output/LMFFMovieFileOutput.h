@@ -33,6 +33,7 @@ extern "C" {
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct AVFrame;
 struct AVPacket;
@@ -146,6 +147,25 @@ public:
         bool dvd, bool ticks, const QString &path);
     // Pictures in a DVD title's GOP: 15 for PAL (25 fps), 18 otherwise.
     static int dvdGopSize(const LMFFMovieFileOutputFormat &format);
+    // Frames of the shortest VOBU of a DVD title: the "dvd" muxer opens a VOBU at a key frame
+    // only 0.4 s or more after the last one opened (12 frames NTSC, 10 PAL).
+    static int dvdMinVobuFrames(const LMFFMovieFileOutputFormat &format);
+    // Whether frame index of a DVD title starts a GOP, the title's chapters opening closed GOPs
+    // on their own frames (chapterFrames ascending): GOPs of dvdGopSize frames from frame 0
+    // and from each chapter frame, the count starting again there; the GOP start before a
+    // chapter lies dvdMinVobuFrames before it at least (moved back where the count would put
+    // it nearer), so that the chapter's GOP opens a VOBU of its own, a chapter dvdauthor
+    // marks on that very frame. Always false without chapter frames: the encoder keeps its
+    // own count then.
+    static bool startsPlannedGop(const LMFFMovieFileOutputFormat &format,
+        const std::vector<int64_t> &chapterFrames, int64_t index);
+    // The GOP starts of a title of that many frames, ascending (startsPlannedGop; every
+    // dvdGopSize frames without chapters).
+    static std::vector<int64_t> dvdGopStarts(int64_t frames,
+        const LMFFMovieFileOutputFormat &format, const std::vector<int64_t> &chapterFrames);
+    // Frames of a DVD title that start a chapter, ascending, before openVideo: each starts a
+    // closed GOP (startsPlannedGop). Empty (the default): GOPs every dvdGopSize frames.
+    void setChapterFrames(std::vector<int64_t> frames) { m_chapterFrames = std::move(frames); }
 
     // Hooks for subclasses.
     virtual bool allowUpdateFrameTicks() const { return false; }
@@ -223,6 +243,7 @@ private:
     bool m_copy_video_stream = false;
     bool m_copy_audio_stream = false;
     bool m_video_write_started = false;
+    std::vector<int64_t> m_chapterFrames; // ascending
     int64_t m_copiedVideoReorder = 0; // pts - dts of the last copied video packet that had both
     bool m_started = false;
     std::unique_ptr<LMPendingOutputFile> m_file; // while started with a file

@@ -102,8 +102,10 @@ bool LMMPEG2SegmentEncoder::encode(const AVFrame *frame, const PacketSink &sink)
             "av_frame_clone", LMFFLog::codecSubject(m_codec.get(), m_path), AVERROR(ENOMEM));
         return false;
     }
-    copy->pict_type = AV_PICTURE_TYPE_NONE;
     copy->pts = m_firstFrame + m_frames;
+    copy->pict_type = LMFFMovieFileOutput::startsPlannedGop(m_format, m_chapterFrames, copy->pts)
+        ? AV_PICTURE_TYPE_I
+        : AV_PICTURE_TYPE_NONE;
     if (const int error = avcodec_send_frame(m_codec.get(), copy.get()); error < 0) {
         LMFFLog::failed("avcodec_send_frame", LMFFLog::codecSubject(m_codec.get(), m_path), error);
         return false;

@@ -22,6 +22,7 @@ extern "C" {
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class LMMPEG2SegmentEncoder
 {
@@ -41,6 +42,9 @@ public:
     LMMPEG2SegmentEncoder(const LMMPEG2SegmentEncoder &) = delete;
     LMMPEG2SegmentEncoder &operator=(const LMMPEG2SegmentEncoder &) = delete;
 
+    // The title's chapter frames (LMFFMovieFileOutput::setChapterFrames), before open: the
+    // pictures of this piece on the title's planned GOP starts open GOPs.
+    void setChapterFrames(std::vector<int64_t> frames) { m_chapterFrames = std::move(frames); }
     // False (logged) when the encoder cannot be made or opened.
     bool open();
     bool isOpen() const { return m_codec != nullptr; }
@@ -68,6 +72,7 @@ private:
     int64_t m_startLevel;
     int m_threads;
     QString m_path;
+    std::vector<int64_t> m_chapterFrames;
     LMFFCodecContextPtr m_codec;
     int64_t m_frames = 0;
     int64_t m_bits = 0;

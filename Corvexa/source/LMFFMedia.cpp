@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -26,6 +27,12 @@ constexpr int kMaxCachedPackets = 15;
 constexpr int64_t kForwardWindow = 2 * AV_TIME_BASE; // forwardStream reads about this far
 constexpr int kMaxForwards = 10;
 constexpr int kMaxSeekPackets = 1001;
+// How far a thumbnail reads for its first picture. A decoder's delay (B-frames, frame
+// threads) is counted in packets, which a low frame rate spreads over many seconds, so the
+// read is bounded by packets, bytes and time, never by seconds of media.
+constexpr int kThumbnailPackets = 600;
+constexpr int64_t kThumbnailBytes = int64_t(64) << 20;
+constexpr auto kThumbnailTime = std::chrono::seconds(5);
 
 bool contains(const LMFFMedia::IndexSet &set, int index)
 {
@@ -564,8 +571,16 @@ void LMFFMedia::thumbnailAtTime(
     if (!stream)
         return;
     seek(time);
-    if (!stream->frame()->data[0])
-        forwardStream(stream);
+    AVFormatContext *context = formatContext();
+    const auto position = [context] { return context && context->pb ? avio_tell(context->pb) : 0; };
+    const int64_t from = position();
+    const auto deadline = std::chrono::steady_clock::now() + kThumbnailTime;
+    for (int n = 0; !stream->frame()->data[0] && n < kThumbnailPackets; ++n) {
+        if (position() - from > kThumbnailBytes || std::chrono::steady_clock::now() > deadline)
+            break;
+        if (!forwardNextPacket())
+            break;
+    }
     if (block)
         block(stream->frame());
     seek(currentTime);

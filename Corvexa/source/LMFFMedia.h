@@ -177,8 +177,9 @@ public:
     // The video stream's current frame (owned by the stream, valid until its next decode or
     // seek) after reading towards time; null without a video stream.
     AVFrame *videoFrameAtTime(int64_t time);
-    // Seeks to time, gives the video stream's current frame there to block (not called
-    // without video), then seeks to currentTime.
+    // Seeks to time, reads on until the video stream holds a picture (a bounded number of
+    // packets, bytes and time), gives its current frame to block (not called without video),
+    // then seeks to currentTime.
     void thumbnailAtTime(
         int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block);
 

@@ -566,8 +566,13 @@ double LMFFMediaStream::sample_aspect_ratio() const
 {
     if (!m_codecContext)
         return 1.0;
-    const AVRational sar = m_codecContext->sample_aspect_ratio;
-    return sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    // The container's value first (MP4 pasp, Matroska display size), as players take it;
+    // then the codec's.
+    for (const AVRational sar : { m_stream ? m_stream->sample_aspect_ratio : AVRational { 0, 1 },
+             m_codecContext->sample_aspect_ratio })
+        if (sar.num > 0 && sar.den > 0)
+            return av_q2d(sar);
+    return 1.0;
 }
 
 float LMFFMediaStream::framerate() const

@@ -252,6 +252,11 @@ void LMFFMovie::configVideoEffectStream()
         frame->setCropRect(QRectF(QPointF(0, 0), size));
         frame->setOutputSize(size);
         frame->setOriginSize(size);
+        // Non-square pixels: the zoom fits the picture as it is meant to be seen. Square ones
+        // keep no correction, so their proportions stay exact.
+        const double ratio = sample_aspect_ratio();
+        frame->setDisplaySize(
+            first && ratio > 0 && std::abs(ratio - 1.0) > 1e-3 ? videoDisplaySize() : QSizeF());
     }
 }
 

@@ -152,17 +152,22 @@ public:
     QString actionForChapterVideo(const Platform::ObjectPtr &ignored) const;
 
     // --- chapters as authored ---
-    // dvdauthor moves each chapter mark to the GOP start nearest to it and merges marks that
-    // land on one GOP; a jump to a merged chapter would name a chapter the disc does not have.
+    // Each chapter starts on the frame nearest to its start (DVDVideoVariant::frameAt), where
+    // the title's encoder opens a closed GOP (the GOPs before end short, the count of
+    // gopFrames starting again there) and a VOBU; dvdauthor puts the mark on the VOBU start
+    // nearest to the written time, which is that frame's. A chapter less than a shortest VOBU
+    // (DVDVideoVariant::vobuFrames) after the one before opens none, and is one with it on the
+    // disc; a jump to a merged chapter would name a chapter the disc does not have.
     struct AuthoredChapter
     {
         qsizetype index; // in the title's chapters()
-        double start; // seconds from the title's start, written as dvdCellTimeString(start)
-        int64_t gop; // the GOP dvdauthor starts it at
+        double start; // seconds from the title's start: the sum of the chapters before
+        int64_t gop; // the title's GOP it opens, counted from 0
+        int64_t frame = 0; // the frame it starts on, written as dvdCellTimeString of its time
     };
-    // The chapters the authored disc has: the first, then each whose written start lies before
-    // the title's end and lands on a later GOP than the previous kept one, GOPs counted up to
-    // the last that starts before the end. Empty for an object that is not a DVDTitleVideoSource.
+    // The chapters the authored disc has: the first, then each whose frame lies before the
+    // title's last whole frame ends and a shortest VOBU or more after the previous kept one's.
+    // Empty for an object that is not a DVDTitleVideoSource.
     QList<AuthoredChapter> authoredChapters(const Platform::ObjectPtr &title) const;
     // The indexes of authoredChapters().
     QList<qsizetype> authoredChapterIndexes(const Platform::ObjectPtr &title) const;

@@ -13,6 +13,7 @@
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
 #include "disc/DVDTitleVideoSource.h"
+#include "disc/DVDVideoVariant.h"
 #include "disc/TessalineLog.h"
 
 #include <QXmlStreamWriter>
@@ -221,7 +222,7 @@ QString DVDLibrary::authorContent() const
             QStringList starts;
             const auto kept = authoredChapters(title);
             for (qsizetype k = 1; k < kept.size(); ++k)
-                starts.append(dvdCellTimeString(kept[k].start));
+                starts.append(dvdCellTimeString(videoVariant().frameSeconds(kept[k].frame)));
             if (!starts.isEmpty())
                 xml.writeAttribute(QStringLiteral("chapters"), starts.join(QLatin1Char(',')));
         }

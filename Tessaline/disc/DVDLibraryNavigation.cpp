@@ -193,21 +193,23 @@ QList<DVDLibrary::AuthoredChapter> DVDLibrary::authoredChapters(
             total += c->duration();
     const double end = video->duration() > 0 ? std::min(video->duration(), total) : total;
     const DVDVideoVariant &variant = videoVariant();
-    const int64_t lastGop = variant.lastGopBefore(end);
-    const int endMs = cellTimeMilliseconds(end);
+    const int64_t frames = variant.framesIn(end);
     double start = 0;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
         auto *c = asChapterVideo(chapters[i]);
         if (!c)
             continue;
         if (kept.isEmpty()) {
-            kept.append({ i, 0.0, 0 }); // the first chapter starts the title
+            kept.append({ i, 0.0, 0, 0 }); // the first chapter starts the title
         } else {
-            // dvdauthor reads the start as written: truncated to hundredths.
-            const int ms = cellTimeMilliseconds(start);
-            const int64_t gop = std::min(variant.nearestGop(ms / 10), lastGop);
-            if (ms < endMs && gop > kept.last().gop)
-                kept.append({ i, start, gop });
+            const int64_t frame = variant.frameAt(start);
+            const AuthoredChapter &last = kept.last();
+            if (frame < frames && frame - last.frame >= variant.vobuFrames) {
+                // The GOPs from the last chapter's frame: whole ones, and the short one.
+                const int64_t gop
+                    = last.gop + (frame - last.frame + variant.gopFrames - 1) / variant.gopFrames;
+                kept.append({ i, start, gop, frame });
+            }
         }
         start += c->duration();
     }

@@ -17,16 +17,20 @@ struct DVDVideoVariant
     int64_t frameNumerator;
     int64_t frameDenominator;
     // Frames in each closed GOP of the encoded titles; the movie writer encodes DVD streams
-    // with the same lengths (18 NTSC, 15 PAL: the DVD-Video maxima).
+    // with the same lengths (18 NTSC, 15 PAL: the DVD-Video maxima). A chapter's frame opens a
+    // GOP of its own, the GOP before it ending short, and the count starts again there.
     int64_t gopFrames;
+    // Frames of the shortest VOBU: the stream's muxer opens a VOBU at a GOP only 0.4 s after
+    // the last one opened (12 NTSC, 10 PAL), so a chapter needs that much after the one before.
+    int64_t vobuFrames;
 
     static const DVDVideoVariant &forFormat(DVDVideoFormat format);
 
-    // Index of the GOP start nearest to a time given in hundredths of a second, ties going to
-    // the earlier GOP: where dvdauthor puts a chapter mark (the VOBU nearest in time).
-    int64_t nearestGop(int64_t hundredths) const;
-    // Index of the last GOP that starts before the end of a stream that many seconds long,
-    // counted in whole frames rounded down (0 for an empty stream). Rounding down can only
-    // take a GOP away, never add one the stream does not have.
-    int64_t lastGopBefore(double seconds) const;
+    // The frame nearest to a time in seconds (taken to whole microseconds, ties to the later
+    // frame): where a chapter marked there starts; 0 for times at or before 0.
+    int64_t frameAt(double seconds) const;
+    // Seconds from the title's start to that frame's start.
+    double frameSeconds(int64_t frame) const;
+    // Whole frames of a stream that many seconds long, rounded down.
+    int64_t framesIn(double seconds) const;
 };

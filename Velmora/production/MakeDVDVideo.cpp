@@ -242,6 +242,8 @@ void MakeDVDVideo::encodeTitle(const PlayableClip::ClipList &clips, int n)
     // places with the other titles' pieces, so the places other titles free go to it.
     const std::shared_ptr<VCVideoConverter> converter = convertMovies(clips, path, m_format);
     converter->setPieces(0);
+    if (size_t(n) < m_titleChapterFrames.size())
+        converter->setChapterFrames(m_titleChapterFrames[size_t(n)]);
     waitForConverter(converter, weight);
 }
 
@@ -347,6 +349,15 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     }
     m_totalLength = total;
     m_titleClips.assign(clipsOfJobs.begin(), clipsOfJobs.end());
+    // Each chapter opens a GOP on its own frame, where the authoring puts its mark.
+    m_titleChapterFrames.clear();
+    for (const auto &title : titles) {
+        std::vector<int64_t> frames;
+        for (const DVDLibrary::AuthoredChapter &chapter : disc->authoredChapters(title))
+            if (chapter.frame > 0)
+                frames.push_back(chapter.frame);
+        m_titleChapterFrames.push_back(std::move(frames));
+    }
     for (const auto &page : menus)
         clipsOfJobs.push_back(excerptClipsOfPage(page));
 

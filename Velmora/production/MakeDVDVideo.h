@@ -159,6 +159,8 @@ private:
 
     std::shared_ptr<DVDLibrary> m_disc;
     std::vector<PlayableClip::ClipList> m_titleClips; // the run's, by title
+    // Frames each title's chapters after the first start on (DVDLibrary::authoredChapters).
+    std::vector<std::vector<int64_t>> m_titleChapterFrames;
     QString m_work;
     LMFFMovieFileOutputFormat m_format;
 

@@ -146,6 +146,7 @@ bool VCTitlePieces::convert(int pieces)
     title.pictures = [this](int64_t first, int64_t end) { return picturesOf(first, end); };
     title.sound = [this](float *samples, int count) { readSound(samples, count); };
     title.keyFrames = keyFrames();
+    title.chapterFrames = c.chapterFrames();
     auto encoder = std::make_shared<LMTitleEncoder>(std::move(title), m_path, m_format);
     encoder->setPieces(pieces);
     encoder->setBudget(budget);

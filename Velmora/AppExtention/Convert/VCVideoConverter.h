@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class LMBitmapImage;
 class LMCImagePool;
@@ -116,6 +117,10 @@ public:
     void setPieces(int pieces) { m_pieces = std::max(pieces, 0); }
     // The former name of setPieces, for callers not moved yet.
     void setSegments(int pieces) { setPieces(pieces); }
+    // A DVD title's chapter frames on its output frame grid, ascending: each opens a closed
+    // GOP (LMFFMovieFileOutput::setChapterFrames), in the one pipeline and in pieces alike.
+    std::vector<int64_t> chapterFrames() const { return m_chapterFrames.get(); }
+    void setChapterFrames(std::vector<int64_t> frames) { m_chapterFrames.set(std::move(frames)); }
     // The run this conversion is part of (null, the default: a run of its own, measured when
     // it starts). The one pipeline takes one of its places while it converts, each piece one
     // while it encodes; the picture threads and encoders get the cores of a place.
@@ -292,6 +297,7 @@ private:
     std::atomic<VCVideoConverterDelegate *> m_delegate { nullptr };
 
     Platform::Guarded<PlayableClip::ClipList> m_movies;
+    Platform::Guarded<std::vector<int64_t>> m_chapterFrames;
     Platform::Guarded<QString> m_path;
     Platform::Guarded<LMFFMovieFileOutputFormat> m_movieOutputFormat;
     Platform::Guarded<std::weak_ptr<MediaData>> m_media;

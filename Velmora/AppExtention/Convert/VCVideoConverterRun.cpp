@@ -148,6 +148,7 @@ bool VCVideoConverter::startMovieOutput(Run &run)
                                        : failureText(Failure::NoContainer, run.path));
         return opened;
     };
+    writer->setChapterFrames(chapterFrames());
     if (wantVideo) {
         run.copyVideo = m_skipDecodeImage && lastMovie;
         if (!made(run.copyVideo ? writer->copyVideoMedia(lastMedia(lastMovie->videos()).get())

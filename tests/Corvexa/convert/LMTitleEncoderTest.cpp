@@ -5,6 +5,7 @@
 #include "support/NumberedFrames.h"
 #include "support/VideoBufferCheck.h"
 
+#include <output/LMFFMovieFileOutput.h>
 #include <threads/RunBudget.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -360,4 +362,62 @@ TEST(LMTitleEncoder, encodeCommandTakesASegmentCount)
         EXPECT_EQ(
             runProgram(command, { input, folder + "/bad.dvd", "--segments", count }).exitCode, 2)
             << count;
+}
+
+// A title with chapters, in one pipeline and in pieces: GOPs open exactly where the plan puts
+// them (each chapter's frame among them), the pieces start on those GOPs, and both show the
+// same frames.
+TEST(LMTitleEncoder, chapterFramesOpenTheirGopsInOnePipelineAndInPieces)
+{
+    struct Case
+    {
+        const char *clip;
+        bool pal;
+        std::vector<int64_t> chapters;
+    };
+    const Case cases[] = {
+        { "mp4_ntsc", false, { 40, 61 } },
+        { "mp4_pal", true, { 31, 50 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clip);
+        const QString input = NumberedFrames::make(NumberedFrames::clip(c.clip));
+        ASSERT_FALSE(input.isEmpty());
+        const LMFFMovieFileOutputFormat format = dvdFormat(c.pal, "4:3");
+        const QString folder = scratchFolder(QStringLiteral("chapters-%1").arg(c.clip));
+        std::vector<QString> outputs;
+        for (const int pieces : { 1, kSegments }) {
+            SCOPED_TRACE(pieces);
+            const QString output = folder + QStringLiteral("/title-%1.dvd").arg(pieces);
+            LMTitleEncoder encoder(LMTitleEncoder::moviesOfFile(input), output, format);
+            encoder.setPieces(pieces);
+            encoder.setChapterFrames(c.chapters);
+            ASSERT_EQ(encoder.encode(), LMTitleEncoder::Result::Written);
+            const std::vector<int64_t> planned
+                = LMFFMovieFileOutput::dvdGopStarts(encoder.frames(), format, c.chapters);
+            for (const int64_t chapter : c.chapters)
+                EXPECT_TRUE(std::binary_search(planned.begin(), planned.end(), chapter));
+            ASSERT_EQ(int(encoder.pieceStarts().size()), pieces);
+            for (const int64_t start : encoder.pieceStarts())
+                EXPECT_TRUE(std::binary_search(planned.begin(), planned.end(), start)) << start;
+
+            VideoBufferCheck::Expectations expect
+                = VideoBufferCheck::dvdExpectations(c.pal, kBitrate);
+            expect.pieceStarts = encoder.pieceStarts();
+            const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(output, expect);
+            // The one pipeline's encoder keeps no headroom under the buffer: its GOPs alone.
+            const QStringList faults
+                = pieces > 1 ? report.faults : report.faults.filter(QStringLiteral("GOP"));
+            EXPECT_TRUE(report.parsed);
+            EXPECT_EQ(faults, QStringList());
+            std::vector<int64_t> opened;
+            for (size_t i = 0; i < report.pictures.size(); ++i)
+                if (report.pictures[i].gopStart)
+                    opened.push_back(int64_t(i));
+            EXPECT_EQ(opened, planned);
+            outputs.push_back(output);
+        }
+        EXPECT_EQ(
+            NumberedFrames::numbersInFile(outputs[1]), NumberedFrames::numbersInFile(outputs[0]));
+    }
 }

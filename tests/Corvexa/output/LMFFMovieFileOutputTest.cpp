@@ -1022,3 +1022,42 @@ TEST(LMFFMovieFileOutput, aWriterWithoutAFileHandsOutThePacketsItWouldWrite)
     ASSERT_TRUE(open(noSink, "nosink.ac3"));
     EXPECT_FALSE(noSink.startPackets({}));
 }
+
+// A DVD title's GOPs: every 18 (NTSC) or 15 (PAL) frames, counted again from each chapter's
+// frame; the GOP start before a chapter lies a shortest VOBU (12 or 10 frames) before it at
+// least, so that the muxer opens a VOBU at the chapter.
+TEST(LMFFMovieFileOutput, dvdGopsStartAgainAtEveryChapterFrame)
+{
+    struct Case
+    {
+        const char *what;
+        bool pal;
+        int64_t frames;
+        std::vector<int64_t> chapters;
+        std::vector<int64_t> starts;
+    };
+    const Case cases[] = {
+        { "NTSC without chapters", false, 60, {}, { 0, 18, 36, 54 } },
+        { "PAL without chapters", true, 50, {}, { 0, 15, 30, 45 } },
+        { "NTSC on the grid", false, 60, { 36 }, { 0, 18, 36, 54 } },
+        // 40 is 4 frames after 36: the start moves back to 28.
+        { "NTSC just past a start", false, 80, { 40 }, { 0, 18, 28, 40, 58, 76 } },
+        { "NTSC a shortest VOBU past a start", false, 80, { 48 }, { 0, 18, 36, 48, 66 } },
+        { "PAL just past a start", true, 80, { 32 }, { 0, 15, 22, 32, 47, 62, 77 } },
+        { "PAL two chapters", true, 90, { 20, 33 }, { 0, 10, 20, 33, 48, 63, 78 } },
+        { "a chapter nearer than a shortest VOBU", true, 40, { 5 }, { 0, 5, 20, 35 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const LMFFMovieFileOutputFormat format
+            = LMTitleEncoder::dvdFormat(c.pal, 4.0f / 3.0f, 6000000);
+        EXPECT_EQ(LMFFMovieFileOutput::dvdMinVobuFrames(format), c.pal ? 10 : 12);
+        const std::vector<int64_t> starts
+            = LMFFMovieFileOutput::dvdGopStarts(c.frames, format, c.chapters);
+        EXPECT_EQ(starts, c.starts);
+        for (size_t g = 0; g < starts.size(); ++g) {
+            const int64_t end = g + 1 < starts.size() ? starts[g + 1] : c.frames;
+            EXPECT_LE(end - starts[g], LMFFMovieFileOutput::dvdGopSize(format)) << starts[g];
+        }
+    }
+}

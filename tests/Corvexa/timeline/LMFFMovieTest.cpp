@@ -474,6 +474,47 @@ TEST(LMFFMovie, thumbnailsKeepTheFramesAspectAndLeaveTheClock)
     }
 }
 
+// A thumbnail reads on until its first picture comes out of the decoder: H.264 with B-frames
+// holds several packets back, which at a low frame rate or after a distant key frame lie
+// seconds of media after the seek.
+TEST(LMFFMovie, thumbnailsAtTheStartAndEndOfSlowOrSparseKeyedVideo)
+{
+    struct Case
+    {
+        int rate;
+        int keyInterval; // frames; 0: the encoder's own
+        int seconds;
+    };
+    const Case cases[] = {
+        { 1, 0, 20 }, { 5, 0, 8 }, { 12, 0, 4 }, { 5, 50, 24 }, // a key frame every 10 s
+    };
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("h264-%1fps-g%2-%3s.mp4")
+                                 .arg(c.rate)
+                                 .arg(c.keyInterval)
+                                 .arg(c.seconds);
+        SCOPED_TRACE(name.toStdString());
+        QStringList arguments { "-f", "lavfi", "-i",
+            QStringLiteral("testsrc=size=320x180:rate=%1:duration=%2").arg(c.rate).arg(c.seconds),
+            "-c:v", "libx264", "-pix_fmt", "yuv420p" };
+        if (c.keyInterval > 0)
+            arguments << "-g" << QString::number(c.keyInterval) << "-keyint_min"
+                      << QString::number(c.keyInterval);
+        const QString path = TestSupport::mediaFixture(name, arguments);
+        ASSERT_FALSE(path.isEmpty());
+        const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+        ASSERT_GT(movie->duration(), int64_t(c.seconds - 1) * kSecond);
+        const int64_t nearEnd = movie->duration() - kSecond / 2;
+        for (const int64_t time : { int64_t(0), int64_t(c.seconds / 2) * kSecond, nearEnd }) {
+            SCOPED_TRACE(time);
+            const QImage image = movie->thumbnailAtTime(time, QSizeF(16, 16));
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), QSize(16, 9));
+        }
+        EXPECT_EQ(movie->currentTime(), 0);
+    }
+}
+
 // The movie's aspect fit holds the divisor to at least 0.01 (the frame pipeline's own fit
 // goes down to 0.001): a picture is enlarged at most a hundredfold.
 TEST(LMFFMovie, aspectFitEnlargesAtMostAHundredfold)

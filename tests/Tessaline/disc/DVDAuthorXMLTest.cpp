@@ -317,8 +317,9 @@ TEST(DVDAuthorXML, ChapterListsAndButtonNumbering)
     const Disc d = author(lib);
     const auto t = d.titles().all("pgc");
     ASSERT_EQ(t.size(), 2u);
+    // Written at the frames nearest to 62.5 s and 180 s: 1873 (62.4958 s) and 5395 (180.0148 s).
     EXPECT_EQ(
-        t[0]->child("vob").attributes.value("chapters"), QStringLiteral("00:01:02.50,00:03:00.00"));
+        t[0]->child("vob").attributes.value("chapters"), QStringLiteral("00:01:02.49,00:03:00.01"));
     EXPECT_FALSE(t[1]->child("vob").attributes.contains("chapters"));
     const auto buttons = d.menus().child("pgc").all("button");
     ASSERT_EQ(buttons.size(), 2u);
@@ -395,7 +396,7 @@ TEST(DVDAuthorXML, DvdLimitsOnTitlesMenusAndChaptersAreCheckedBeforeAuthoring)
         // A disc without menus holds every chapter of the disc in its one title.
         { "120 chapters without menus", [&](DVDLibrary &l) { addChapters(l, 120, 1); }, true,
             { "Title 1 has 120 chapters", "99", "without menus" } },
-        // Two chapters to a PAL GOP: 75 of them are authored.
+        // 0.3 s apart, under a shortest VOBU (0.4 s): every other one is authored, 75.
         { "150 chapters that merge to 75", [&](DVDLibrary &l) { addChapters(l, 150, 0.3); }, false,
             {} },
     };

@@ -1,5 +1,6 @@
 // Chapter lists and chapter jumps through the real dvdauthor: every chapter the description
-// keeps must exist on the authored disc, and every button must lead to one of them.
+// keeps must exist on the authored disc, on its planned frame, and every button must lead to
+// one of them.
 #include "TestSupport.h"
 #include "support/TestDisc.h"
 
@@ -20,19 +21,30 @@
 namespace {
 
 // A title stream encoded as the disc's titles are: DVD MPEG-2 with closed GOPs of the format's
-// length from the first frame on, no extra I-frames at picture changes.
-QString titleStream(DVDVideoFormat format, double seconds)
+// length from the first frame on, no extra I-frames at picture changes, and a GOP opened at
+// each chapter frame after the first and a shortest VOBU before it, so that the chapter opens
+// a VOBU of its own.
+QString titleStream(
+    DVDVideoFormat format, double seconds, const std::vector<int64_t> &chapterFrames)
 {
     const bool pal = format == DVDVideoFormatPAL;
+    const DVDVideoVariant &variant = DVDVideoVariant::forFormat(format);
     const QString length = QString::number(seconds, 'f', 2);
-    return TestSupport::mediaFixture(
-        QStringLiteral("chapters-%1-%2.mpg").arg(pal ? "pal" : "ntsc", length),
+    // By frame number: ffmpeg's times would land a frame early.
+    QStringList keys { QStringLiteral("eq(n,0)") };
+    for (const int64_t frame : chapterFrames)
+        for (const int64_t key : { frame - variant.vobuFrames, frame })
+            keys << QStringLiteral("eq(n,%1)").arg(key);
+    const QString keyTimes = QStringLiteral("expr:") + keys.join(QLatin1Char('+'));
+    return TestSupport::mediaFixture(QStringLiteral("chapters-%1-%2-%3.mpg")
+                                         .arg(pal ? "pal" : "ntsc", length)
+                                         .arg(qHash(keyTimes), 0, 16),
         { "-f", "lavfi", "-i",
             pal ? "testsrc=size=720x576:rate=25" : "testsrc=size=720x480:rate=30000/1001", "-f",
             "lavfi", "-i", "sine=sample_rate=48000", "-t", length, "-target",
             pal ? "pal-dvd" : "ntsc-dvd", "-aspect", "4:3", "-g",
-            QString::number(DVDVideoVariant::forFormat(format).gopFrames), "-flags", "+cgop",
-            "-sc_threshold", "1000000000" });
+            QString::number(variant.gopFrames), "-flags", "+cgop", "-sc_threshold", "1000000000",
+            "-force_key_frames", keyTimes });
 }
 
 // Seconds from "hh:mm:ss.mmm".
@@ -65,12 +77,14 @@ struct RealChapterCase
 TEST(DVDChapterAuthoring, EveryChapterAndEveryButtonJumpExistsOnTheDisc)
 {
     const RealChapterCase cases[] = {
-        // The last start lies in the title's last, partial GOP, on the GOP of the one before.
-        { "start in the last GOP", DVDVideoFormatNTSC, { 4.55, 0.62, 0.03 }, { 1, 2, 2 } },
-        // 600 ms apart, less than an NTSC GOP of 600.6 ms: both go to one GOP.
-        { "600 ms apart", DVDVideoFormatNTSC, { 9.91, 0.60, 1.49 }, { 1, 2, 2 } },
-        // Halfway between two GOP starts goes to the earlier one.
+        // The last start lies on the title's last frame: one with the chapter before.
+        { "start on the last frame", DVDVideoFormatNTSC, { 4.55, 0.62, 0.03 }, { 1, 2, 2 } },
+        // 600 ms apart, more than a shortest VOBU: both kept, off the 18-frame grid.
+        { "600 ms apart", DVDVideoFormatNTSC, { 9.91, 0.60, 1.49 }, { 1, 2, 3 } },
+        // Halfway between two frames goes to the later one.
         { "PAL halfway", DVDVideoFormatPAL, { 0.9, 0.6, 1.5 }, { 1, 2, 3 } },
+        // Two chapters a shortest VOBU apart, and one closer.
+        { "PAL close", DVDVideoFormatPAL, { 2.0, 0.4, 0.2, 1.4 }, { 1, 2, 3, 3 } },
     };
     int run = 0;
     for (const RealChapterCase &c : cases) {
@@ -79,10 +93,6 @@ TEST(DVDChapterAuthoring, EveryChapterAndEveryButtonJumpExistsOnTheDisc)
         double seconds = 0;
         for (double d : c.chapters)
             seconds += d;
-        const QString stream = titleStream(c.format, seconds);
-        const QString menuVideo = titleStream(c.format, 1);
-        ASSERT_FALSE(stream.isEmpty());
-        ASSERT_FALSE(menuVideo.isEmpty());
 
         auto library = std::make_shared<DVDLibrary>();
         DVDLibrary &lib = *library;
@@ -99,6 +109,13 @@ TEST(DVDChapterAuthoring, EveryChapterAndEveryButtonJumpExistsOnTheDisc)
         lib.setTitles({ title });
         lib.setMenus({ page });
         const auto kept = lib.authoredChapters(title);
+        std::vector<int64_t> chapterFrames;
+        for (qsizetype k = 1; k < kept.size(); ++k)
+            chapterFrames.push_back(kept[k].frame);
+        const QString stream = titleStream(c.format, seconds, chapterFrames);
+        const QString menuVideo = titleStream(c.format, 1, {});
+        ASSERT_FALSE(stream.isEmpty());
+        ASSERT_FALSE(menuVideo.isEmpty());
 
         ASSERT_TRUE(QFile::copy(stream, work + QStringLiteral("/title0.dvd")));
         DVDMenuMake menu;
@@ -123,10 +140,10 @@ TEST(DVDChapterAuthoring, EveryChapterAndEveryButtonJumpExistsOnTheDisc)
         }
         ASSERT_EQ(starts.size(), size_t(kept.size())) << text.toStdString();
         const DVDVideoVariant &variant = lib.videoVariant();
-        const double gopSeconds
-            = double(variant.gopFrames * variant.frameNumerator) / variant.frameDenominator;
         for (qsizetype k = 0; k < kept.size(); ++k)
-            EXPECT_NEAR(starts[size_t(k)], double(kept[k].gop) * gopSeconds, 0.05) << k;
+            EXPECT_NEAR(
+                starts[size_t(k)], variant.frameSeconds(kept[k].frame), variant.frameSeconds(1) / 2)
+                << k;
 
         // Every button leads to a chapter the disc has, the one at or before its own.
         const QString xml = unauthor(work + QStringLiteral("/dvd.dvdmedia"),

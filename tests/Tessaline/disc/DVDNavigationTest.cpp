@@ -267,49 +267,48 @@ struct ChapterCase
     std::vector<double> chapters;
     double titleDuration; // 0: the sum of the chapters
     std::vector<qsizetype> kept;
-    std::vector<int64_t> gops; // where the kept chapters start
+    std::vector<int64_t> frames; // where the kept chapters start
+    std::vector<int64_t> gops; // the GOPs they open
 };
 
-// dvdauthor puts each chapter mark on the GOP start nearest to its written time (ties to the
-// earlier) and merges marks that land on one GOP. GOPs: NTSC 18 x 1001/30000 = 0.6006 s,
-// PAL 15 / 25 = 0.6 s.
-TEST(DVDNavigation, ChapterStartsSnapToTheNearestGopAndMergeOnOne)
+// Each chapter starts on the frame nearest to its start (ties to the later), where the
+// encoder opens a closed GOP and a VOBU; a chapter less than the shortest VOBU (NTSC 12
+// frames of 1001/30000 s, PAL 10 of 1/25 s) after the kept one before, on the same frame or
+// at the title's last whole frame's end or later is one with the chapter before. GOPs of 18
+// (NTSC) or 15 (PAL) frames count from each chapter's frame.
+TEST(DVDNavigation, ChaptersStartOnTheirNearestFrameAndMergeWhenTooClose)
 {
     const ChapterCase cases[] = {
-        { "all far apart", DVDVideoFormatNTSC, { 2, 2, 2 }, 0, { 0, 1, 2 }, { 0, 3, 7 } },
-        { "starts in one NTSC GOP merge", DVDVideoFormatNTSC, { 0.59, 0.02, 2 }, 0, { 0, 1 },
-            { 0, 1 } },
-        { "exactly one NTSC GOP", DVDVideoFormatNTSC, { 0.6006, 1 }, 0, { 0, 1 }, { 0, 1 } },
-        { "PAL GOP is 15 frames", DVDVideoFormatPAL, { 0.6, 1 }, 0, { 0, 1 }, { 0, 1 } },
-        { "just under a PAL GOP goes up to it", DVDVideoFormatPAL, { 0.59, 1 }, 0, { 0, 1 },
-            { 0, 1 } },
-        { "merged with the last kept start", DVDVideoFormatPAL, { 0.4, 0.4, 0.4, 1 }, 0,
-            { 0, 1, 3 }, { 0, 1, 2 } },
-        { "zero-length chapters", DVDVideoFormatPAL, { 0, 0, 3 }, 0, { 0 }, { 0 } },
-        { "start at the title's end", DVDVideoFormatPAL, { 2, 1 }, 2, { 0 }, { 0 } },
-        { "start past the title's end", DVDVideoFormatPAL, { 1, 1, 1 }, 1.5, { 0, 1 }, { 0, 2 } },
-        { "empty last chapter", DVDVideoFormatPAL, { 2, 0 }, 0, { 0 }, { 0 } },
-        // 5.2 s has 155 whole frames: GOP 8 (4.8048 s) is the last; 5.17 s would be nearest
-        // to GOP 9.
-        { "NTSC: start in the last, partial GOP", DVDVideoFormatNTSC, { 4.55, 0.62, 0.03 }, 0,
-            { 0, 1 }, { 0, 8 } },
-        // 9.91 s and 10.51 s are 600 ms apart, less than a GOP: both nearest to 10.2102 s.
-        { "NTSC: 600 ms is less than a GOP", DVDVideoFormatNTSC, { 9.91, 0.60, 1.49 }, 0, { 0, 1 },
-            { 0, 17 } },
-        { "NTSC: 0.30 s is under half a GOP", DVDVideoFormatNTSC, { 0.30, 1 }, 0, { 0 }, { 0 } },
-        { "NTSC: 0.31 s is over half a GOP", DVDVideoFormatNTSC, { 0.31, 1 }, 0, { 0, 1 },
-            { 0, 1 } },
-        // 0.909 s is past the middle of GOPs 1 and 2 (0.9009 s) but is written 0.90.
-        { "NTSC: the written time is truncated", DVDVideoFormatNTSC, { 0.6, 0.309, 1 }, 0, { 0, 1 },
-            { 0, 1 } },
-        { "PAL: halfway goes to the earlier GOP", DVDVideoFormatPAL, { 0.9, 0.6, 1 }, 0,
-            { 0, 1, 2 }, { 0, 1, 2 } },
-        { "PAL: halfway merges with the start before", DVDVideoFormatPAL, { 0.91, 0.59, 1 }, 0,
-            { 0, 1 }, { 0, 2 } },
-        // 4.8 s is 120 frames: GOP 7 (4.2 s) is the last, GOP 8 would start at the end.
-        { "PAL: end on a GOP boundary caps the start", DVDVideoFormatPAL, { 4.6, 0.2 }, 0, { 0, 1 },
-            { 0, 7 } },
-        { "PAL: capped start merges", DVDVideoFormatPAL, { 4.1, 0.5, 0.2 }, 0, { 0, 1 }, { 0, 7 } },
+        { "all far apart", DVDVideoFormatNTSC, { 2, 2, 2 }, 0, { 0, 1, 2 }, { 0, 60, 120 },
+            { 0, 4, 8 } },
+        // 0.38 s is 11 frames, 0.40 s 12.
+        { "under a shortest NTSC VOBU apart merge", DVDVideoFormatNTSC, { 0.38, 0.02, 2 }, 0,
+            { 0, 2 }, { 0, 12 }, { 0, 1 } },
+        { "a shortest PAL VOBU apart is kept", DVDVideoFormatPAL, { 0.4, 1 }, 0, { 0, 1 },
+            { 0, 10 }, { 0, 1 } },
+        { "just under a shortest PAL VOBU merges", DVDVideoFormatPAL, { 0.37, 1 }, 0, { 0 }, { 0 },
+            { 0 } },
+        // 0.98 s is 24.5 frames.
+        { "PAL: halfway goes to the later frame", DVDVideoFormatPAL, { 0.98, 1 }, 0, { 0, 1 },
+            { 0, 25 }, { 0, 2 } },
+        { "merged with the last kept start", DVDVideoFormatPAL, { 0.4, 0.2, 0.2, 1 }, 0,
+            { 0, 1, 3 }, { 0, 10, 20 }, { 0, 1, 2 } },
+        { "zero-length chapters", DVDVideoFormatPAL, { 0, 0, 3 }, 0, { 0 }, { 0 }, { 0 } },
+        { "start at the title's end", DVDVideoFormatPAL, { 2, 1 }, 2, { 0 }, { 0 }, { 0 } },
+        { "start past the title's end", DVDVideoFormatPAL, { 1, 1, 1 }, 1.5, { 0, 1 }, { 0, 25 },
+            { 0, 2 } },
+        { "empty last chapter", DVDVideoFormatPAL, { 2, 0 }, 0, { 0 }, { 0 }, { 0 } },
+        // 5.2 s has 155 whole frames; 5.17 s is nearest to frame 155, past them.
+        { "NTSC: start in the last frame", DVDVideoFormatNTSC, { 4.55, 0.62, 0.03 }, 0, { 0, 1 },
+            { 0, 136 }, { 0, 8 } },
+        { "NTSC: 600 ms apart are both kept", DVDVideoFormatNTSC, { 9.91, 0.60, 1.49 }, 0,
+            { 0, 1, 2 }, { 0, 297, 315 }, { 0, 17, 18 } },
+        { "NTSC: marks off the GOP grid", DVDVideoFormatNTSC, { 5.0, 4.156, 3.189, 1 }, 0,
+            { 0, 1, 2, 3 }, { 0, 150, 274, 370 }, { 0, 9, 16, 22 } },
+        { "PAL: marks off the GOP grid", DVDVideoFormatPAL, { 5.0, 4.156, 3.189, 1 }, 0,
+            { 0, 1, 2, 3 }, { 0, 125, 229, 309 }, { 0, 9, 16, 22 } },
+        { "PAL: a start in the last whole frames", DVDVideoFormatPAL, { 4.6, 0.2 }, 0, { 0, 1 },
+            { 0, 115 }, { 0, 8 } },
     };
     for (const ChapterCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,9 +328,12 @@ TEST(DVDNavigation, ChapterStartsSnapToTheNearestGopAndMergeOnOne)
         lib.setTitles({ sized });
         const auto kept = lib.authoredChapterIndexes(sized);
         EXPECT_EQ(std::vector<qsizetype>(kept.begin(), kept.end()), c.kept);
-        std::vector<int64_t> gops;
-        for (const auto &chapter : lib.authoredChapters(sized))
+        std::vector<int64_t> frames, gops;
+        for (const auto &chapter : lib.authoredChapters(sized)) {
+            frames.push_back(chapter.frame);
             gops.push_back(chapter.gop);
+        }
+        EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(gops, c.gops);
         // Every chapter maps to the kept chapter at or before it.
         qsizetype k = 0;

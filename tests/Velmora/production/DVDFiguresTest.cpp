@@ -1,6 +1,6 @@
 // The engine and the authoring library each keep the DVD figures (frame size, frame
-// duration, GOP length) and cannot link each other; chapter placement reads the authoring
-// library's GOP length while the encoder writes the engine's, so both tables must agree.
+// duration, GOP length, shortest VOBU) and cannot link each other; chapter placement reads the
+// authoring library's GOP length while the encoder writes the engine's, so both tables must agree.
 
 #include <convert/LMTitleEncoder.h>
 #include <disc/DVDVideoVariant.h>
@@ -22,6 +22,8 @@ TEST(DVDFigures, EngineAndAuthoringLibraryAgreeForEveryFormat)
             EXPECT_EQ(int64_t(encoded.frameTime), variant.frameNumerator);
             EXPECT_EQ(int64_t(encoded.framerate), variant.frameDenominator);
             EXPECT_EQ(int64_t(LMFFMovieFileOutput::dvdGopSize(encoded)), variant.gopFrames);
+            // The shortest VOBU, which keeps chapters apart.
+            EXPECT_EQ(int64_t(LMFFMovieFileOutput::dvdMinVobuFrames(encoded)), variant.vobuFrames);
         }
     }
 }

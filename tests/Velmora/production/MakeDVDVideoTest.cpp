@@ -24,9 +24,11 @@
 #include "support/MenuFixtures.h"
 #include "support/ProductionFixtures.h"
 #include "support/ProjectFixtures.h"
+#include "support/VideoBufferCheck.h"
 
 #include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
+#include <disc/DVDVideoVariant.h>
 #include <slideshow/MediaItem.h>
 #include <slideshow/RenderItem.h>
 #include <timeline/LMFFMovie.h>
@@ -38,6 +40,7 @@ extern "C" {
 }
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -136,7 +139,7 @@ struct SampleDisc
 
 // The stream is what the authoring programs take: DVD MPEG-2 and AC-3 of the disc's format,
 // as long as expected.
-void expectDvdStream(const QString &path, double seconds)
+void expectDvdStream(const QString &path, double seconds, bool pal = false)
 {
     SCOPED_TRACE(path.toStdString());
     const QJsonObject probed = probe({ "-show_streams", "-show_format", path });
@@ -144,8 +147,8 @@ void expectDvdStream(const QString &path, double seconds)
     const QJsonObject video = streamOf(probed, "video");
     EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
     EXPECT_EQ(video["width"].toInt(), 720);
-    EXPECT_EQ(video["height"].toInt(), 480);
-    EXPECT_EQ(video["r_frame_rate"].toString(), "30000/1001");
+    EXPECT_EQ(video["height"].toInt(), pal ? 576 : 480);
+    EXPECT_EQ(video["r_frame_rate"].toString(), pal ? "25/1" : "30000/1001");
     const QJsonObject audio = streamOf(probed, "audio");
     EXPECT_EQ(audio["codec_name"].toString(), "ac3");
     EXPECT_EQ(audio["sample_rate"].toString(), "48000");
@@ -718,6 +721,249 @@ TEST(MakeDVDVideo, aPhotoSetImportedSavedAndReopenedReachesTheDisc)
     EXPECT_TRUE(refused.failureReason().contains(QStringLiteral("Title 2")))
         << refused.failureReason().toStdString();
     EXPECT_EQ(filesIn(refusedWork.path), QStringList {});
+}
+
+// The chapter starts of the disc's first title as lsdvd reads them, seconds; empty when
+// lsdvd fails.
+std::vector<double> lsdvdChapterStarts(const QString &disc)
+{
+    const ProgramResult listing = runProgram("lsdvd", { "-c", "-t", "1", disc });
+    EXPECT_EQ(listing.exitCode, 0) << listing.errors.toStdString();
+    const QRegularExpression chapter(
+        QStringLiteral("Chapter: (\\d+), Length: (\\d+):(\\d+):(\\d+)\\.(\\d+)"));
+    std::vector<double> starts;
+    double at = 0;
+    for (auto m = chapter.globalMatch(QString::fromUtf8(listing.output)); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        starts.push_back(at);
+        at += found.captured(2).toInt() * 3600 + found.captured(3).toInt() * 60
+            + found.captured(4).toInt() + found.captured(5).toInt() / 1000.0;
+    }
+    return starts;
+}
+
+// Where each chapter of the disc's first title starts, seconds, from the first VOBU a player
+// reaches in it (dvd-nav-walk --chapters); empty when that fails.
+std::vector<double> navChapterStarts(const QString &disc)
+{
+    const ProgramResult walk
+        = runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { "--chapters", "1", disc });
+    EXPECT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
+    const QRegularExpression chapter(QStringLiteral("^title 1 chapter (\\d+) at (-?\\d+)$"));
+    std::vector<double> starts;
+    for (const QString &line : QString::fromUtf8(walk.output).split('\n'))
+        if (const QRegularExpressionMatch m = chapter.match(line); m.hasMatch())
+            starts.push_back(m.captured(2).toDouble() / 90000);
+    return starts;
+}
+
+// What libdvdnav reaches from the disc's menu, its own lines alone.
+QStringList navWalk(const QString &disc)
+{
+    const ProgramResult walk = runProgram(QStringLiteral(VELMORA_DVD_NAV_WALK), { disc });
+    EXPECT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(walk.output).split('\n'))
+        if (line.contains(QStringLiteral(" button ")))
+            lines << line.section(QLatin1Char(' '), 1);
+    return lines;
+}
+
+// A disc of one title of four chapters, from marks at 5.000, 9.156 and 12.345 s of a clip of
+// 14 s, with a menu button to each chapter.
+struct MarkedDisc
+{
+    static constexpr int64_t marks[] = { 0, 5000000, 9156000, 12345000, 14000000 };
+    std::shared_ptr<DVDLibrary> disc = std::make_shared<DVDLibrary>();
+    std::shared_ptr<DVDTitleVideo> title;
+    bool pal;
+    double frame; // seconds
+    std::vector<int64_t> chapterFrames; // the frames nearest the marks after the first
+
+    explicit MarkedDisc(bool pal_)
+        : pal(pal_)
+        , frame(pal ? 0.04 : 1001.0 / 30000)
+    {
+        const QString video = mediaFixture("makedvd-marks-14s.mp4",
+            { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=14", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000:duration=14", "-ac", "2", "-c:v", "mpeg4",
+                "-q:v", "5", "-c:a", "aac" });
+        disc->setFormat(pal ? DVDVideoFormatPAL : DVDVideoFormatNTSC);
+        disc->setAspectType(DVDAspectType4x3);
+        disc->setDvdBitrate(5000);
+        DVDTitleVideo::ChapterList chapters;
+        DVDPage::ItemList buttons;
+        for (size_t k = 0; k + 1 < std::size(marks); ++k) {
+            buttons.push_back(itemAt(QRectF(80, 340 - 80 * double(k), 160, 60)));
+            chapters.push_back(
+                chapterOf({ clipOf(video, marks[k], marks[k + 1]) }, buttons.back()));
+            if (k > 0)
+                chapterFrames.push_back(std::llround(double(marks[k]) / s / frame));
+        }
+        title = titleOf(chapters);
+        disc->setTitles({ title });
+        setPages(disc, { pageOf(2, buttons, Qt::darkBlue) });
+    }
+
+    // The disc authored in work from its title0.dvd as it is: each chapter starts within half
+    // a frame of its mark, the buttons lead to the four chapters, every chapter frame opens a
+    // closed GOP and the GOPs keep the format's length at most. The pieces' joined buffer holds
+    // to the bit; the one pipeline's encoder keeps no headroom below the buffer's size, so
+    // only its GOPs are judged.
+    void judge(const QString &work, bool pieces) const
+    {
+        const QString stream = work + QStringLiteral("/title0.dvd");
+        const QString folder = work + QStringLiteral("/dvd.dvdmedia");
+        QDir(folder).removeRecursively();
+        ASSERT_EQ(authorDisc(*disc, work), QString());
+        // Exactly, from the VOBUs a player plays; lsdvd adds up the cells' playback times,
+        // which count whole frames and may lose one.
+        const std::vector<double> starts = navChapterStarts(folder);
+        ASSERT_EQ(starts.size(), 4u);
+        const std::vector<double> listed = lsdvdChapterStarts(folder);
+        ASSERT_EQ(listed.size(), 4u);
+        for (size_t k = 0; k < starts.size(); ++k) {
+            EXPECT_NEAR(starts[k], double(marks[k]) / s, frame / 2) << "chapter " << k + 1;
+            EXPECT_NEAR(listed[k], double(marks[k]) / s, frame * 1.5) << "chapter " << k + 1;
+        }
+        if (!disc->noMenu()) {
+            EXPECT_EQ(navWalk(folder),
+                (QStringList { "button 1 title 1 chapter 1 then vtsm:1",
+                    "button 2 title 1 chapter 2 then vtsm:1",
+                    "button 3 title 1 chapter 3 then vtsm:1",
+                    "button 4 title 1 chapter 4 then vtsm:1" }));
+        }
+
+        const VideoBufferCheck::Report report
+            = VideoBufferCheck::checkFile(stream, VideoBufferCheck::dvdExpectations(pal, 5000000));
+        QStringList faults = report.faults;
+        if (!pieces)
+            faults = faults.filter(QStringLiteral("GOP"));
+        EXPECT_TRUE(report.parsed);
+        EXPECT_EQ(faults, QStringList());
+        for (const int64_t f : chapterFrames) {
+            ASSERT_LT(size_t(f), report.pictures.size());
+            EXPECT_TRUE(report.pictures[size_t(f)].gopStart) << "frame " << f;
+            EXPECT_EQ(report.pictures[size_t(f)].type, 'I') << "frame " << f;
+        }
+        expectDvdStream(stream, 14, pal);
+    }
+};
+
+// Chapter marks off the GOP grid: each chapter of the produced disc starts on its marked
+// frame, not on the GOP before or after it.
+TEST(MakeDVDVideo, chaptersStartOnTheMarkedFrames)
+{
+    const ProjectAspect aspect(0);
+    for (const bool pal : { false, true }) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const MarkedDisc marked(pal);
+        const WorkFolder work(QStringLiteral("makedvd-marks-%1").arg(pal ? "pal" : "ntsc"));
+        MakeDVDVideo encoder;
+        encoder.makeDVDVideo(marked.disc, work.path);
+        ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+        marked.judge(work.path, false);
+    }
+}
+
+// The same title encoded in pieces at once: the pieces start on the GOPs the chapters open,
+// and the authoring places each chapter on the frame it planned.
+TEST(MakeDVDVideo, chaptersOfATitleInPiecesStartOnTheMarkedFrames)
+{
+    const ProjectAspect aspect(0);
+    for (const bool pal : { false, true }) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        MarkedDisc marked(pal);
+        const auto kept = marked.disc->authoredChapters(marked.title);
+        ASSERT_EQ(kept.size(), 4);
+        std::vector<int64_t> planned;
+        for (qsizetype k = 1; k < kept.size(); ++k)
+            planned.push_back(kept[k].frame);
+        EXPECT_EQ(planned, marked.chapterFrames);
+
+        const WorkFolder work(QStringLiteral("makedvd-marks-pieces-%1").arg(pal ? "pal" : "ntsc"));
+        const auto converter
+            = MakeDVDVideo::convertMovies(MakeDVDVideo::getMoviesFromTitle(marked.title),
+                work.path + QStringLiteral("/title0.dvd"),
+                MakeDVDVideo::movieOutputFormat(*marked.disc));
+        converter->setPieces(3);
+        converter->setChapterFrames(planned);
+        converter->startConvert();
+        converter->waitUntilDone();
+        ASSERT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
+        EXPECT_EQ(converter->piecesUsed(), 3);
+        marked.disc->setNoMenu(true); // no page was encoded
+        marked.judge(work.path, true);
+    }
+}
+
+// The picture of a source with non-square pixels keeps the shape it is meant to be seen in
+// on either disc aspect: a 4:3 source fills a 4:3 disc and stands in the middle of a 16:9 one,
+// a 16:9 source fills a 16:9 disc and lies across the middle of a 4:3 one. The source's
+// pixel aspect comes from the stream (setsar) or from the container (-aspect).
+TEST(MakeDVDVideo, nonSquarePixelsAreDrawnInTheirDisplayShape)
+{
+    struct Source
+    {
+        const char *name;
+        bool pal;
+        const char *shape; // ffmpeg arguments giving the pixel aspect
+        const char *value;
+        double aspect; // of the picture as seen
+    };
+    const Source sources[] = {
+        { "pal-4x3", true, "-vf", "setsar=16/15", 4.0 / 3.0 },
+        { "pal-16x9", true, "-aspect", "16:9", 16.0 / 9.0 },
+        { "ntsc-4x3", false, "-aspect", "4:3", 4.0 / 3.0 },
+        { "ntsc-16x9", false, "-vf", "setsar=32/27", 16.0 / 9.0 },
+    };
+    for (const Source &source : sources) {
+        const QString size = source.pal ? QStringLiteral("720x576") : QStringLiteral("720x480");
+        const QString path = mediaFixture(QStringLiteral("makedvd-sar-%1.mp4").arg(source.name),
+            { "-f", "lavfi", "-i",
+                QStringLiteral("color=c=white:size=%1:rate=25:duration=1").arg(size), source.shape,
+                source.value, "-c:v", "mpeg4", "-q:v", "3" });
+        ASSERT_FALSE(path.isEmpty());
+        for (const DVDAspectType discAspect : { DVDAspectType4x3, DVDAspectType16x9 }) {
+            const bool wide = discAspect == DVDAspectType16x9;
+            SCOPED_TRACE(
+                QStringLiteral("%1 on %2").arg(source.name, wide ? "16:9" : "4:3").toStdString());
+            const ProjectAspect aspect(wide ? 1 : 0);
+            auto disc = std::make_shared<DVDLibrary>();
+            disc->setFormat(source.pal ? DVDVideoFormatPAL : DVDVideoFormatNTSC);
+            disc->setAspectType(discAspect);
+            disc->setDvdBitrate(5000);
+            disc->setNoMenu(true);
+            // Fitted into the project's frame, as an imported clip is.
+            const auto clip = clipOf(path, 0, s);
+            ASSERT_TRUE(clip);
+            ControllerFunction::appDelegate().dvd()->changeVideoOutputSizeWithVCMovie(clip);
+            disc->setTitles({ titleOf({ chapterOf({ clip }) }) });
+            const WorkFolder work(
+                QStringLiteral("makedvd-sar-%1-%2").arg(source.name, wide ? "wide" : "narrow"));
+            MakeDVDVideo encoder;
+            encoder.makeDVDVideo(disc, work.path);
+            ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+            const QImage picture = frameAt(work.path + QStringLiteral("/title0.dvd"), 0.5)
+                                       .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(picture.isNull());
+            ASSERT_EQ(picture.width(), 720);
+            // The white box across the middle row and down the middle column.
+            const auto lit = [&picture](int x, int y) { return qGray(picture.pixel(x, y)) > 128; };
+            int width = 0, height = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                width += lit(x, picture.height() / 2) ? 1 : 0;
+            for (int y = 0; y < picture.height(); ++y)
+                height += lit(picture.width() / 2, y) ? 1 : 0;
+            // Share of the frame the picture should take: the narrower shape fills the other
+            // way.
+            const double frameAspect = wide ? 16.0 / 9.0 : 4.0 / 3.0;
+            const double across = std::min(1.0, source.aspect / frameAspect);
+            const double down = std::min(1.0, frameAspect / source.aspect);
+            EXPECT_NEAR(width, 720 * across, 6);
+            EXPECT_NEAR(height, picture.height() * down, 6);
+        }
+    }
 }
 
 } // namespace

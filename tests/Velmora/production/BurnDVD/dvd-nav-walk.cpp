@@ -2,6 +2,7 @@
 // menu button leads. The production tests judge the discs they make by it.
 //
 //   dvd-nav-walk [--places] [--links] DISC      (a folder holding VIDEO_TS, or an image)
+//   dvd-nav-walk --chapters TITLE DISC
 //
 // Lines, menus in the order first reached (a menu is "<domain>:<program chain>"); libdvdread
 // may print notices of its own among them:
@@ -15,12 +16,17 @@
 // and with --links, the button lit as the menu starts and where each button's arrows lead:
 //   <menu> lit <n>
 //   <menu> button <n> up <u> down <d> left <l> right <r>
-// Exits 1 when the disc cannot be opened or reaches no menu.
+// With --chapters, instead, where each chapter of that title starts, in 90 kHz ticks after
+// its first chapter's start, from the presentation time of the first VOBU a player reaches
+// when it plays the chapter (exact, unlike the cells' playback times in whole frames):
+//   title <t> chapter <c> at <ticks>
+// Exits 1 when the disc cannot be opened or reaches no menu (no chapter, with --chapters).
 
 #include <dvdnav/dvdnav.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <string>
@@ -41,6 +47,7 @@ struct Place
     int lit = 0;
     int title = 0;
     int chapter = 0;
+    uint32_t start = 0; // of a title's first VOBU reached, 90 kHz
 };
 
 class Walk
@@ -88,6 +95,8 @@ public:
                     place.kind = Place::Title;
                     place.title = title;
                     place.chapter = part;
+                    if (const pci_t *pci = dvdnav_get_current_nav_pci(m_nav))
+                        place.start = pci->pci_gi.vobu_s_ptm;
                     return place;
                 }
                 pci_t *pci = dvdnav_get_current_nav_pci(m_nav);
@@ -119,6 +128,21 @@ public:
         return {};
     }
 
+    // Plays the chapter of the title, as a player's chapter key does, once the first block
+    // has started the virtual machine; its chapters (0 when the title has none).
+    bool playChapter(int title, int chapter)
+    {
+        uint8_t block[DVD_VIDEO_LB_LEN];
+        int32_t event = 0, length = 0;
+        return dvdnav_get_next_block(m_nav, block, &event, &length) == DVDNAV_STATUS_OK
+            && dvdnav_part_play(m_nav, title, chapter) == DVDNAV_STATUS_OK;
+    }
+    int chapters(int title)
+    {
+        int32_t parts = 0;
+        return dvdnav_get_number_of_parts(m_nav, title, &parts) == DVDNAV_STATUS_OK ? parts : 0;
+    }
+
     bool press(int button)
     {
         return m_pci && dvdnav_button_select_and_activate(m_nav, m_pci, button) == DVDNAV_STATUS_OK;
@@ -144,8 +168,33 @@ Place replay(Walk &walk, const std::vector<int> &presses)
 
 } // namespace
 
+// --chapters: each chapter of the title played on its own, from a fresh start.
+int printChapters(const char *disc, int title)
+{
+    Walk probe(disc);
+    if (!probe.isOpen())
+        return 1;
+    const int count = probe.chapters(title);
+    uint32_t first = 0;
+    for (int chapter = 1; chapter <= count; ++chapter) {
+        Walk walk(disc);
+        if (!walk.playChapter(title, chapter))
+            return 1;
+        const Place reached = walk.next(false);
+        if (reached.kind != Place::Title)
+            return 1;
+        if (chapter == 1)
+            first = reached.start;
+        std::printf("title %d chapter %d at %ld\n", title, reached.chapter,
+            long(reached.start) - long(first));
+    }
+    return count > 0 ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--chapters")
+        return printChapters(argv[3], std::atoi(argv[2]));
     bool places = false;
     bool links = false;
     for (int i = 1; i + 1 < argc; ++i) {
