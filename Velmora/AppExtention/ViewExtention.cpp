@@ -59,7 +59,10 @@ void noDefaultButtons(QWidget *window)
 {
     if (!window)
         return;
+    // The buttons of the panels it owns (file and colour panels) are their own windows'.
     for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->window() != window->window())
+            continue;
         button->setAutoDefault(false);
         button->setDefault(false);
     }

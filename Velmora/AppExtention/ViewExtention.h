@@ -33,7 +33,8 @@ std::optional<QPointF> arrowKeyStep(int key);
 
 // No push button of the window is, or becomes, its default one: Return in a one-line field
 // then commits the field and presses nothing (a dialog would otherwise press its default
-// button, or the first button that took the focus). Call once the window's buttons exist.
+// button, or the first button that took the focus). Buttons of other windows it owns (file
+// and colour panels) keep theirs. Call once the window's buttons exist.
 void noDefaultButtons(QWidget *window);
 
 } // namespace ViewExtention

@@ -7,6 +7,7 @@
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/MoviePlayer.h"
 #include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/ViewExtention.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
 #include "View/MenuDialogs/ClampedNumberField.h"
@@ -131,7 +132,7 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
     layout->addLayout(form);
     layout->addLayout(buttons);
     resize(560, 300);
-    MenuDialogControls::runNoButtonOnReturn(this);
+    ViewExtention::noDefaultButtons(this);
 
     connect(m_chooseButton, &QPushButton::clicked, this, [this] {
         m_player->stop();

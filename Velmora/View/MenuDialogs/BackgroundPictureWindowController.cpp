@@ -8,6 +8,7 @@
 #include "AppExtention/FilePanelNames.h"
 #include "AppExtention/Float2StringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/ViewExtention.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
@@ -123,7 +124,7 @@ BackgroundPictureWindowController::BackgroundPictureWindowController(QWidget *pa
     m_openPanel = MenuDialogPanels::openPanel(this, QStringLiteral("Choose Picture"), true);
 
     connectControls();
-    MenuDialogControls::runNoButtonOnReturn(this);
+    ViewExtention::noDefaultButtons(this);
 }
 
 QWidget *BackgroundPictureWindowController::buildPictureTab()

@@ -6,6 +6,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/ViewExtention.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuItemZoom.h"
@@ -165,7 +166,7 @@ void ButtonEditWindowController::buildWindow()
     closeRow->addWidget(close);
     column->addLayout(closeRow);
     m_window->resize(540, 760);
-    MenuDialogControls::keepReturnInFields(m_window);
+    ViewExtention::noDefaultButtons(m_window);
     MenuDialogControls::addUndoActions(m_window, m_undoStack);
 
     connect(close, &QPushButton::clicked, m_window, &QDialog::accept);

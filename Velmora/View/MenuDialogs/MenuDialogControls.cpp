@@ -80,34 +80,11 @@ void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha)
     painter.restore();
 }
 
-void runNoButtonOnReturn(QDialog *dialog)
-{
-    if (!dialog)
-        return;
-    // The buttons of the panels it owns (file and colour panels) are their own windows'.
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->window() != dialog)
-            continue;
-        button->setDefault(false);
-        button->setAutoDefault(false);
-    }
-}
-
 void takeFocusOnBackgroundClick(QWidget *window)
 {
     // Click focus only: the window stays out of the Tab chain.
     if (window)
         window->setFocusPolicy(Qt::ClickFocus);
-}
-
-void keepReturnInFields(QWidget *window)
-{
-    if (!window)
-        return;
-    for (QPushButton *button : window->findChildren<QPushButton *>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
 }
 
 void addUndoActions(QWidget *window, QUndoStack *stack)

@@ -3,7 +3,6 @@
 #include <QString>
 
 class MenuEditViewController;
-class QDialog;
 class QLineEdit;
 class QPainter;
 class QRectF;
@@ -40,19 +39,10 @@ void markDocumentEdited(MenuEditViewController *host);
 // rectangle (radius 5) filled yellow at that alpha and stroked yellow, 2 wide.
 void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha);
 
-// No push button of the dialog's own window is its default, also not by taking the focus:
-// Return in a one-line field then commits that field and runs no button. Call it once the
-// dialog's buttons are made.
-void runNoButtonOnReturn(QDialog *dialog);
-
 // A click on the window's own background takes the focus, which ends editing in a text
 // field (its value is applied as when the field is left).
 void takeFocusOnBackgroundClick(QWidget *window);
 
-// No button of the window is a default one, so Return commits the field it is typed in and
-// clicks nothing (a dialog clicks its default or auto-default button on Return). For windows
-// whose buttons are all made.
-void keepReturnInFields(QWidget *window);
 // The window's Undo (Ctrl+Z) and Redo (Ctrl+Shift+Z) over the stack, wherever the focus is in
 // it; a focused text field keeps the keys for its own typing.
 void addUndoActions(QWidget *window, QUndoStack *stack);

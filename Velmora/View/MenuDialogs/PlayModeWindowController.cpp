@@ -7,6 +7,7 @@
 #include "AppExtention/Float2IntegerTransformer.h"
 #include "AppExtention/IntToStringTransformer.h"
 #include "AppExtention/ValueTransformer.h"
+#include "AppExtention/ViewExtention.h"
 #include "View/MenuDialogs/ChooseBorderPreviewView.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
@@ -148,7 +149,7 @@ PlayModeWindowController::PlayModeWindowController(QWidget *parent)
     layout->addWidget(top);
     layout->addWidget(middle, 1);
     layout->addWidget(bottom);
-    MenuDialogControls::runNoButtonOnReturn(this);
+    ViewExtention::noDefaultButtons(this);
 
     connect(m_showPlayButton, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading || !m_dvd)

@@ -9,6 +9,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/ViewExtention.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuItemZoom.h"
@@ -229,7 +230,7 @@ void TitleTextEditWindowController::buildWindow()
     moveInto(m_imageTypeControlView, m_frameImageContainer);
     moveInto(m_shadowPanel, m_frameShadowContainer);
     moveInto(m_textPanel, m_textContainer);
-    MenuDialogControls::keepReturnInFields(m_window);
+    ViewExtention::noDefaultButtons(m_window);
     MenuDialogControls::addUndoActions(m_window, m_undoStack);
 
     connect(close, &QPushButton::clicked, m_window, &QDialog::accept);
@@ -334,7 +335,7 @@ void TitleTextEditWindowController::buildStaticTextWindow()
     closeRow->addWidget(close);
     column->addLayout(closeRow);
     m_textEditWindow->resize(520, 620);
-    MenuDialogControls::keepReturnInFields(m_textEditWindow);
+    ViewExtention::noDefaultButtons(m_textEditWindow);
     // The title window's undo: the one text style panel records there.
     MenuDialogControls::addUndoActions(m_textEditWindow, m_undoStack);
     connect(close, &QPushButton::clicked, m_textEditWindow, &QDialog::accept);
