@@ -134,6 +134,8 @@ protected:
 private:
     void buildView();
     void updateLastNextPageButton();
+    // The cover and the enabled state of what acts on the page, after useNoMenu.
+    void showNoMenuState();
     void showAlert(
         const QString &message, const QString &defaultButton, std::function<void()> onDefault);
 
@@ -147,6 +149,9 @@ private:
     QPointer<QPushButton> m_previousButton;
     QPointer<QPushButton> m_nextButton;
     QPointer<QPushButton> m_addTextButton;
+    QPointer<QPushButton> m_pictureButton;
+    QPointer<QPushButton> m_musicButton;
+    QPointer<QPushButton> m_playModeButton;
     std::shared_ptr<DVDPage> m_currentMenu;
     std::shared_ptr<DVDPageItem> m_currentItem;
     int m_aspectIndex = 1;
