@@ -52,7 +52,7 @@ public:
     // Makes the controller and its view and attaches both to the window.
     static std::shared_ptr<MenuEditViewControllerImp> attachTo(MainWindowController &window);
 
-    // The tab's view: the tool row over the backdrop with the canvas; owned by whoever takes
+    // The tab's view: the tool strip over the backdrop with the canvas; owned by whoever takes
     // it (the main window's tab), else by the controller.
     QWidget *view() const { return m_view; }
     MenuEditCanvasView *canvasView() const { return m_canvas; }

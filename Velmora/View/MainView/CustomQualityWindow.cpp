@@ -85,7 +85,8 @@ void CustomQualityWindow::showValues(
     m_digits->setMaxLength(std::max<int>(4, int(megabytesText(maximum).size())));
     m_field->setText(megabytesText(value));
     m_bitrate->setText(bitrate);
-    m_range->setText(QStringLiteral("%1 to %2 MB").arg(minimum).arg(maximum));
+    m_range->setText(
+        QStringLiteral("%1 to %2 MB").arg(megabytesText(minimum), megabytesText(maximum)));
 }
 
 void CustomQualityWindow::commitField()
