@@ -129,6 +129,8 @@ void MenuEditViewControllerImp::buildView()
     m_aspectControl->addItem(QStringLiteral("4:3"));
     m_aspectControl->addItem(QStringLiteral("16:9"));
     m_aspectControl->setAccessibleName(QStringLiteral("Aspect Ratio"));
+    // The window's pop-ups are the dark ones.
+    m_aspectControl->setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
     m_noMenuCheckBox = new QCheckBox(QStringLiteral("No Menu"), m_view);
     m_noMenuCheckBox->setAccessibleName(QStringLiteral("No Menu"));
     auto *addText = namedButton(QStringLiteral("Add Text"), QStringLiteral("Add Text"), m_view);

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -307,9 +308,9 @@ TEST_F(CapacityWindow, TheSizeFieldTakesOnlyDigitsUpToTheLengthOfTheRangesTop)
     }
 }
 
-// The disc type and quality are the dark pop-ups, on the bottom bar that takes the focus
-// from a field.
-TEST_F(CapacityWindow, TheDiscPopUpsAreTheDarkOnesOfTheBottomBar)
+// The window's pop-ups are the dark ones: the disc type and quality on the bottom bar that
+// takes the focus from a field, and the menu tab's aspect.
+TEST_F(CapacityWindow, TheWindowsPopUpsAreTheDarkOnes)
 {
     if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))
         qputenv("VELMORA_RESOURCES", VELMORA_SOURCE_DIR "/Velmora/Resources");
@@ -320,25 +321,36 @@ TEST_F(CapacityWindow, TheDiscPopUpsAreTheDarkOnesOfTheBottomBar)
         widget.render(&image);
         return image;
     };
-    for (QComboBox *popUp : { window->dvdModelPopButton(), popup() }) {
+    const auto menuTab
+        = std::dynamic_pointer_cast<MenuEditViewControllerImp>(window->menuEditController());
+    ASSERT_TRUE(menuTab);
+    for (QComboBox *popUp : { window->dvdModelPopButton(), popup(), menuTab->aspectControl() }) {
         SCOPED_TRACE(popUp->accessibleName().toStdString());
         bool onBar = false;
         for (QWidget *w = popUp->parentWidget(); w; w = w->parentWidget())
             onBar = onBar || qobject_cast<MainDownView *>(w);
-        EXPECT_TRUE(onBar);
+        // The menu tab's aspect control stands on the tab's tool strip.
+        EXPECT_EQ(onBar, popUp != menuTab->aspectControl());
         popUp->setStyle(&style);
         EXPECT_EQ(popUp->sizeHint().height(),
             ThemeArtwork::height(QStringLiteral("DrakPopUpFillN.tiff")));
+        // Its row takes the new height now, also in the tab not shown.
+        popUp->parentWidget()->layout()->activate();
+        const QImage shown = rendered(*popUp);
         QComboBox dark, light;
         dark.setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
+        // The bezel's caps, away from the text, which takes the font of where it stands.
+        const auto caps = [](const QImage &image) {
+            return std::make_pair(image.copy(0, 0, 4, image.height()),
+                image.copy(image.width() - 18, 0, 18, image.height()));
+        };
         for (QComboBox *made : { &dark, &light }) {
             made->addItem(popUp->currentText());
             made->setStyle(&style);
-            made->resize(popUp->size());
+            made->resize(shown.size());
         }
-        const QImage shown = rendered(*popUp);
-        EXPECT_EQ(shown, rendered(dark));
-        EXPECT_NE(shown, rendered(light));
+        EXPECT_EQ(caps(shown), caps(rendered(dark)));
+        EXPECT_NE(caps(shown), caps(rendered(light)));
         popUp->setStyle(nullptr);
     }
 }
