@@ -16,7 +16,6 @@ public:
 
     // What the cover says, also read by the accessibility bus.
     static QString coverText();
-    QLabel *textLabel() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
