@@ -143,6 +143,18 @@ void DarkThemeStyle::drawComplexControl(ComplexControl control, const QStyleOpti
             *painter, option->rect, highlighted, false);
 }
 
+QSize DarkThemeStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
+{
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type != CT_ComboBox || !isDarkPopUp(widget))
+        return result;
+    // Without the picture the platform's height stays.
+    if (const int height = ThemeArtwork::height(QStringLiteral("DrakPopUpFillN.tiff")); height > 0)
+        result.setHeight(height);
+    return result;
+}
+
 int DarkThemeStyle::pixelMetric(
     PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {

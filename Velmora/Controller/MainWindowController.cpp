@@ -14,6 +14,7 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "AppExtention/VelmoraLog.h"
+#include "AppTheme/MainDownView.h"
 #include "View/BurnSetting/BurnSettingDVDBurner.h"
 #include "View/BurnSetting/BurnSettingWindow.h"
 #include "View/MainView/CustomCapacityView.h"
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -102,7 +104,12 @@ MainWindowController::MainWindowController()
     auto *quality = new QLabel(QStringLiteral("Quality:"));
     quality->setAccessibleName(quality->text());
     quality->setBuddy(m_dvdQualityPopBtn);
-    auto *bottom = new QHBoxLayout;
+    // The disc's pop-ups are the dark ones of the bottom bar.
+    for (QComboBox *popUp : { m_dvdModelPopButton, m_dvdQualityPopBtn })
+        popUp->setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
+    auto *bar = new MainDownView;
+    bar->setAccessibleName(QStringLiteral("Disc settings"));
+    auto *bottom = new QHBoxLayout(bar);
     bottom->addWidget(discType);
     bottom->addWidget(m_dvdModelPopButton);
     bottom->addWidget(quality);
@@ -112,8 +119,15 @@ MainWindowController::MainWindowController()
     bottom->addWidget(m_burnButton);
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
-    layout->addWidget(m_mainTabView, 1);
-    layout->addLayout(bottom);
+    // The bar reaches the window's edges; the tabs keep their margin.
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *tabs = new QVBoxLayout;
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    tabs->setContentsMargins(margin, margin, margin, 0);
+    tabs->addWidget(m_mainTabView);
+    layout->addLayout(tabs, 1);
+    layout->addWidget(bar);
     setCentralWidget(central);
     buildMenus();
 

@@ -21,9 +21,12 @@
 #include "View/MenuDialogs/PlayModeWindowController.h"
 #include "View/MenuEditView/ItemControlView.h"
 #include "View/MenuEditView/MenuCanvasBgView.h"
+#include "View/MenuEditView/MenuEditBackgroundView.h"
 #include "View/MenuEditView/MenuEditCanvasView.h"
 #include "View/MenuEditView/MenuEditShapeView.h"
+#include "View/MenuEditView/MenuUpBgView.h"
 #include "View/MenuEditView/NoMenuView.h"
+#include "View/MenuEditView/SlideshowMenuTopView.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
 #include "View/SlideshowView/RenderEditWndCtrl.h"
 
@@ -100,14 +103,25 @@ std::shared_ptr<MenuEditViewControllerImp> MenuEditViewControllerImp::attachTo(
 
 void MenuEditViewControllerImp::buildView()
 {
-    m_view = new QWidget;
+    m_view = new MenuEditBackgroundView;
     m_view->setAccessibleName(QStringLiteral("Menu editor"));
     auto *column = new QVBoxLayout(m_view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *tools = new QHBoxLayout;
-    tools->setContentsMargins(8, 4, 8, 4);
-    column->addLayout(tools);
+    // The tool row's strip, the page buttons in a header of their own at its left.
+    auto *strip = new MenuUpBgView(m_view);
+    strip->setAccessibleName(QStringLiteral("Menu page tools"));
+    column->addWidget(strip);
+    // The controls stand side by side, as on the window's other tool rows.
+    auto *tools = new QHBoxLayout(strip);
+    tools->setContentsMargins(0, 0, 8, 0);
+    tools->setSpacing(0);
+    auto *header = new SlideshowMenuTopView(strip);
+    header->setAccessibleName(QStringLiteral("Menu pages"));
+    auto *pages = new QHBoxLayout(header);
+    pages->setContentsMargins(8, 4, 6, 4);
+    pages->setSpacing(0);
+    tools->addWidget(header);
 
     m_previousButton = namedButton(QStringLiteral("<"), QStringLiteral("Previous Page"), m_view);
     m_nextButton = namedButton(QStringLiteral(">"), QStringLiteral("Next Page"), m_view);
@@ -115,6 +129,8 @@ void MenuEditViewControllerImp::buildView()
     m_aspectControl->addItem(QStringLiteral("4:3"));
     m_aspectControl->addItem(QStringLiteral("16:9"));
     m_aspectControl->setAccessibleName(QStringLiteral("Aspect Ratio"));
+    // The window's pop-ups are the dark ones.
+    m_aspectControl->setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
     m_noMenuCheckBox = new QCheckBox(QStringLiteral("No Menu"), m_view);
     m_noMenuCheckBox->setAccessibleName(QStringLiteral("No Menu"));
     auto *addText = namedButton(QStringLiteral("Add Text"), QStringLiteral("Add Text"), m_view);
@@ -125,7 +141,12 @@ void MenuEditViewControllerImp::buildView()
         = namedButton(QStringLiteral("Play Setting"), QStringLiteral("Play Setting"), m_view);
     auto *videoList
         = namedButton(QStringLiteral("Video List"), QStringLiteral("Video List"), m_view);
-    for (QWidget *control : std::initializer_list<QWidget *> { m_previousButton, m_nextButton,
+    m_pictureButton = picture;
+    m_musicButton = music;
+    m_playModeButton = playMode;
+    pages->addWidget(m_previousButton);
+    pages->addWidget(m_nextButton);
+    for (QWidget *control : std::initializer_list<QWidget *> {
              m_aspectControl, m_noMenuCheckBox, addText, picture, music, playMode })
         tools->addWidget(control);
     tools->addStretch(1);
@@ -150,7 +171,9 @@ void MenuEditViewControllerImp::buildView()
         m_aspectIndex = index;
         aspectChangedAction();
     });
-    connect(m_noMenuCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
+    // Toggled, not clicked: the accessibility bus's toggle changes the box without a click.
+    // The program's own setChecked is blocked.
+    connect(m_noMenuCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
         m_useNoMenu = checked;
         noMenuCheckButtonAction();
     });
@@ -265,7 +288,7 @@ void MenuEditViewControllerImp::flushDVDPageEditWhenOpen()
     }
     // The cover follows the opened project's flag as the check box does: left as it was, a
     // project without menus would show an editable canvas, and one with menus a covered one.
-    coverCanvas(m_noMenuView, m_canvas, m_useNoMenu);
+    showNoMenuState();
     DVDPageItemSlots::flushDVDPageEditWhenOpen(*disc);
     const auto tops = disc->noSubMenuArray();
     if (!tops.empty())
@@ -301,10 +324,10 @@ void MenuEditViewControllerImp::updateLastNextPageButton()
 {
     if (m_itemControlView)
         m_itemControlView->hide();
-    const auto showState = [](QPushButton *button, bool enabled, const QImage &image) {
+    const auto showState = [this](QPushButton *button, bool enabled, const QImage &image) {
         if (!button)
             return;
-        button->setEnabled(enabled);
+        button->setEnabled(enabled && !m_useNoMenu);
         // The arrow stands in for the text; without the picture the text stays.
         if (!image.isNull()) {
             button->setIcon(QIcon(QPixmap::fromImage(image)));
@@ -495,10 +518,24 @@ void MenuEditViewControllerImp::aspectChangedAction()
     markDocumentEdited();
 }
 
+void MenuEditViewControllerImp::showNoMenuState()
+{
+    coverCanvas(m_noMenuView, m_canvas, m_useNoMenu);
+    // Without menus the page is not on the disc: nothing may change it behind the cover.
+    for (QPushButton *button : std::initializer_list<QPushButton *> {
+             m_addTextButton, m_pictureButton, m_musicButton, m_playModeButton })
+        if (button)
+            button->setEnabled(!m_useNoMenu);
+    // The items too: no click or key reaches the shape view or the item bar.
+    if (m_canvas)
+        m_canvas->setEnabled(!m_useNoMenu);
+    updateLastNextPageButton();
+}
+
 void MenuEditViewControllerImp::noMenuCheckButtonAction()
 {
     clearShapeViewSelection();
-    coverCanvas(m_noMenuView, m_canvas, m_useNoMenu);
+    showNoMenuState();
     if (const auto disc = dvd())
         disc->setUseNoMenu(m_useNoMenu);
     if (m_backdrop)

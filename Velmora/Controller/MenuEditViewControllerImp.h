@@ -52,7 +52,7 @@ public:
     // Makes the controller and its view and attaches both to the window.
     static std::shared_ptr<MenuEditViewControllerImp> attachTo(MainWindowController &window);
 
-    // The tab's view: the tool row over the backdrop with the canvas; owned by whoever takes
+    // The tab's view: the tool strip over the backdrop with the canvas; owned by whoever takes
     // it (the main window's tab), else by the controller.
     QWidget *view() const { return m_view; }
     MenuEditCanvasView *canvasView() const { return m_canvas; }
@@ -134,6 +134,8 @@ protected:
 private:
     void buildView();
     void updateLastNextPageButton();
+    // The cover and the enabled state of what acts on the page, after useNoMenu.
+    void showNoMenuState();
     void showAlert(
         const QString &message, const QString &defaultButton, std::function<void()> onDefault);
 
@@ -147,6 +149,9 @@ private:
     QPointer<QPushButton> m_previousButton;
     QPointer<QPushButton> m_nextButton;
     QPointer<QPushButton> m_addTextButton;
+    QPointer<QPushButton> m_pictureButton;
+    QPointer<QPushButton> m_musicButton;
+    QPointer<QPushButton> m_playModeButton;
     std::shared_ptr<DVDPage> m_currentMenu;
     std::shared_ptr<DVDPageItem> m_currentItem;
     int m_aspectIndex = 1;

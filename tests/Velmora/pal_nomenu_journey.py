@@ -5,7 +5,8 @@ Starts the installed-layout program under an Xvfb of its own with a private sess
 the accessibility bus (main_window_journey's set-up) and, through AT-SPI and real pointer
 and key events (xdotool), as a person would: imports an ffmpeg-made clip with chapter marks
 through "Add Video" and the "Open Media" panel and answers "YES" to the chapter question;
-in the menu tab sets the aspect ratio to "4:3" and checks "No Menu"; makes a VIDEO_TS
+in the menu tab sets the aspect ratio to "4:3" and checks "No Menu" (the cover says why the
+page is hidden and "Add Text" is disabled); makes a VIDEO_TS
 folder through "Burn" and the burn sheet with the TV standard "PAL".
 Judges from outside: lsdvd -c reads one title holding every chapter, lsdvd -v and ffprobe
 a PAL 720 x 576 picture of 4:3, and dvd-nav-walk finds no menu (the disc starts with the
@@ -69,8 +70,14 @@ def set_menu_tab(pyatspi, window, build):
     click(pyatspi, box)
     check(eventually(lambda: box.getState().contains(pyatspi.STATE_CHECKED), 20),
           '"No Menu" is checked')
-    check(eventually(lambda: showing_node(find(window, None, 'No menu')), 20),
-          'the menu canvas is covered by the no-menu view')
+    cover = eventually(lambda: showing_node(find(window, None, 'No menu')), 20)
+    check(cover, 'the menu canvas is covered by the no-menu view')
+    said = find(cover, 'label')
+    check(said and 'no menu' in said.name.lower(),
+          'the cover says why the page is hidden (%s)' % (said.name if said else None))
+    add_text = find(window, 'push button', 'Add Text')
+    check(add_text and not add_text.getState().contains(pyatspi.STATE_ENABLED),
+          '"Add Text" is disabled under No Menu')
     check(eventually(lambda: frame_named(pyatspi, 'Untitled*'), 20),
           'the window is marked edited')
     shot(build, 'pal-nomenu-journey-menu-tab.png')

@@ -1,5 +1,8 @@
 #include "View/MainView/CustomQualityWindow.h"
 
+#include "AppExtention/CustomDigitFomatter.h"
+#include "AppExtention/IntToStringTransformer.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,11 @@ int sliderInt(int64_t megabytes)
         megabytes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+QString megabytesText(int64_t megabytes)
+{
+    return IntToStringTransformer().transformedValue(sliderInt(megabytes)).toString();
+}
+
 } // namespace
 
 CustomQualityWindow::CustomQualityWindow(QWidget *parent)
@@ -27,6 +35,7 @@ CustomQualityWindow::CustomQualityWindow(QWidget *parent)
     , m_bitrate(new QLabel)
     , m_range(new QLabel)
     , m_ok(new QPushButton(QStringLiteral("OK")))
+    , m_digits(new CustomDigitFomatter(this))
 {
     setWindowTitle(QStringLiteral("Custom Size"));
     setAccessibleName(windowTitle());
@@ -39,6 +48,7 @@ CustomQualityWindow::CustomQualityWindow(QWidget *parent)
     unit->setAccessibleName(unit->text());
     m_field->setAccessibleName(QStringLiteral("Size in MB"));
     m_field->setAlignment(Qt::AlignRight);
+    m_digits->attachToField(m_field);
     m_slider->setAccessibleName(QStringLiteral("Size"));
     m_bitrate->setAccessibleName(QStringLiteral("Bit rate"));
     m_range->setAccessibleName(QStringLiteral("Size range"));
@@ -71,22 +81,24 @@ void CustomQualityWindow::showValues(
         m_slider->setRange(sliderInt(minimum), sliderInt(maximum));
         m_slider->setValue(sliderInt(value));
     }
-    m_field->setText(QString::number(value));
+    // Whole MB, typed as digits: as many as the range's top has, at least the formatter's 4.
+    m_digits->setMaxLength(std::max<int>(4, int(megabytesText(maximum).size())));
+    m_field->setText(megabytesText(value));
     m_bitrate->setText(bitrate);
-    m_range->setText(QStringLiteral("%1 to %2 MB").arg(minimum).arg(maximum));
+    m_range->setText(
+        QStringLiteral("%1 to %2 MB").arg(megabytesText(minimum), megabytesText(maximum)));
 }
 
 void CustomQualityWindow::commitField()
 {
-    if (m_field->text() == QString::number(m_shownValue))
+    if (m_field->text() == megabytesText(m_shownValue))
         return;
-    bool number = false;
-    const double megabytes = m_field->text().trimmed().toDouble(&number);
-    if (!number) {
-        m_field->setText(QString::number(m_shownValue));
+    // The formatter lets only digits in; an emptied field is no number.
+    if (m_field->text().trimmed().isEmpty()) {
+        m_field->setText(megabytesText(m_shownValue));
         return;
     }
-    emit fieldEdited(megabytes);
+    emit fieldEdited(IntToStringTransformer().reverseTransformedValue(m_field->text()).toDouble());
 }
 
 void CustomQualityWindow::done(int result)

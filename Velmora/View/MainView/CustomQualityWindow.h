@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+class CustomDigitFomatter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
 
-// The Custom Size dialog: the disc's size in whole MB as a field and a slider over the range
-// the main window gives, the rate that size gives ("N Kbps"), and OK. A view only: it shows
-// the values it is given and reports each edit; the main window turns sizes into rates.
+// The Custom Size dialog: the disc's size in whole MB as a field (digits only) and a slider over
+// the range the main window gives, the rate that size gives ("N Kbps"), and OK. A view only: it
+// shows the values it is given and reports each edit; the main window turns sizes into rates.
 // Application-modal, shown without a nested event loop. GUI thread only.
 class CustomQualityWindow : public QDialog
 {
@@ -48,5 +49,6 @@ private:
     QLabel *m_bitrate;
     QLabel *m_range;
     QPushButton *m_ok;
+    CustomDigitFomatter *m_digits;
     int64_t m_shownValue = 0;
 };

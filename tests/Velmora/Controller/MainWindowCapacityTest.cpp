@@ -11,6 +11,9 @@
 #include <AppExtention/Convert/MediaSectionItem.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
+#include <AppTheme/DarkThemeStyle.h>
+#include <AppTheme/MainDownView.h>
+#include <AppTheme/ThemeArtwork.h>
 #include <Controller/MainWindowController.h>
 #include <Controller/MenuEditViewControllerImp.h>
 #include <View/MainView/CustomCapacityView.h>
@@ -28,7 +31,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -115,6 +120,17 @@ protected:
     int64_t rate() const { return ControllerFunction::appDelegate().dvd()->dvdBitrate(); }
     QComboBox *popup() const { return window->dvdQualityPopBtn(); }
     QString barText() const { return window->capacityView()->showString(); }
+    // Opens Custom Size from the popup and types into its emptied size field.
+    QLineEdit *typeCustomSize(const char *typed) const
+    {
+        choose(popup(), QStringLiteral("Custom Size"));
+        settled([this] { return window->customQualityWindow()->isVisible(); });
+        QLineEdit *field = window->customQualityWindow()->customQualityField();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        return field;
+    }
 
     std::unique_ptr<MainWindowController> window;
 
@@ -249,12 +265,8 @@ TEST_F(CapacityWindow, TheSizeFieldIsKeptToTheRangeAndReturnAppliesIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         useProject({ 3600 }, 4000);
-        choose(popup(), QStringLiteral("Custom Size"));
-        ASSERT_TRUE(settled([&] { return dialog->isVisible(); }));
-        QLineEdit *field = dialog->customQualityField();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QLineEdit *field = typeCustomSize(c.typed);
+        ASSERT_TRUE(dialog->isVisible());
         // Return commits the field and presses the default button, OK.
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_FALSE(dialog->isVisible());
@@ -262,6 +274,84 @@ TEST_F(CapacityWindow, TheSizeFieldIsKeptToTheRangeAndReturnAppliesIt)
         EXPECT_EQ(field->text(), QString::number(c.megabytes));
         EXPECT_EQ(rate(), c.kbits);
         EXPECT_EQ(popup()->currentText(), QStringLiteral("%1 kbps").arg(c.kbits));
+    }
+}
+
+// The field takes whole MB as digits: as many as the top of the range has, at least four.
+TEST_F(CapacityWindow, TheSizeFieldTakesOnlyDigitsUpToTheLengthOfTheRangesTop)
+{
+    const struct
+    {
+        double seconds;
+        const char *typed;
+        const char *shown;
+        int64_t megabytes;
+    } cases[] = {
+        { 3600, "12a3.5", "1235", 1235 },
+        { 3600, "3 000", "3000", 3000 },
+        { 3600, "20879", "2087", 2087 },
+        { 3600, "-7x", "7", 532 },
+        // Three hours: the top is 11596 MB, five digits.
+        { 3 * 3600, "11000", "11000", 11000 },
+        { 3 * 3600, "999999", "99999", 11596 },
+    };
+    CustomQualityWindow *dialog = window->customQualityWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        useProject({ c.seconds }, 4000);
+        QLineEdit *field = typeCustomSize(c.typed);
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(window->qualityValue(), c.megabytes);
+    }
+}
+
+// The window's pop-ups are the dark ones: the disc type and quality on the bottom bar that
+// takes the focus from a field, and the menu tab's aspect.
+TEST_F(CapacityWindow, TheWindowsPopUpsAreTheDarkOnes)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))
+        qputenv("VELMORA_RESOURCES", VELMORA_SOURCE_DIR "/Velmora/Resources");
+    DarkThemeStyle style;
+    const auto rendered = [](QWidget &widget) {
+        QImage image(widget.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        widget.render(&image);
+        return image;
+    };
+    const auto menuTab
+        = std::dynamic_pointer_cast<MenuEditViewControllerImp>(window->menuEditController());
+    ASSERT_TRUE(menuTab);
+    for (QComboBox *popUp : { window->dvdModelPopButton(), popup(), menuTab->aspectControl() }) {
+        SCOPED_TRACE(popUp->accessibleName().toStdString());
+        bool onBar = false;
+        for (QWidget *w = popUp->parentWidget(); w; w = w->parentWidget())
+            onBar = onBar || qobject_cast<MainDownView *>(w);
+        // The menu tab's aspect control stands on the tab's tool strip.
+        EXPECT_EQ(onBar, popUp != menuTab->aspectControl());
+        popUp->setStyle(&style);
+        EXPECT_EQ(popUp->sizeHint().height(),
+            ThemeArtwork::height(QStringLiteral("DrakPopUpFillN.tiff")));
+        // Its row takes the new height now, also in the tab not shown.
+        popUp->parentWidget()->layout()->activate();
+        const QImage shown = rendered(*popUp);
+        QComboBox dark, light;
+        dark.setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
+        // The bezel's caps, away from the text, which takes the font of where it stands.
+        const auto caps = [](const QImage &image) {
+            return std::make_pair(image.copy(0, 0, 4, image.height()),
+                image.copy(image.width() - 18, 0, 18, image.height()));
+        };
+        for (QComboBox *made : { &dark, &light }) {
+            made->addItem(popUp->currentText());
+            made->setStyle(&style);
+            made->resize(shown.size());
+        }
+        EXPECT_EQ(caps(shown), caps(rendered(dark)));
+        EXPECT_NE(caps(shown), caps(rendered(light)));
+        popUp->setStyle(nullptr);
     }
 }
 

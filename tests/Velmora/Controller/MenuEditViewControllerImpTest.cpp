@@ -8,12 +8,17 @@
 #include <View/MenuDialogs/PlayModeWindowController.h>
 #include <View/MenuEditView/ItemControlView.h>
 #include <View/MenuEditView/MenuEditShapeView.h>
+#include <View/MenuEditView/NoMenuView.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
 #include "TestSupport.h"
 #include "support/MenuEditorFixtures.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -463,4 +468,104 @@ TEST(MenuEditViewControllerDialogs, ThePageButtonsOpenTheirDialogsAsSheetsOnTheW
         EXPECT_TRUE(TestSupport::eventually(
             [&] { return openDialog() == nullptr; }, TestSupport::Between::ProcessEvents));
     }
+}
+
+TEST(MenuEditViewControllerNoMenu, WithoutMenusNothingActsOnTheHiddenPageUntilMenusComeBack)
+{
+    const auto title = item(DVDPageItem::Title, { 100, 100, 200, 150 });
+    Editor editor(1, { title });
+    auto sub = std::make_shared<DVDPage>();
+    sub->setIsSubPage(true);
+    sub->setSuperPage(editor.page);
+    sub->setItemArray({ title });
+    editor.dvd()->setPageArray({ editor.page, sub });
+    QWidget *view = editor.controller.view();
+    view->resize(1000, 650);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    editor.controller.updateMenuPage(sub);
+    const auto button = [view](const char *name) -> QPushButton * {
+        for (QPushButton *b : view->findChildren<QPushButton *>())
+            if (b->accessibleName() == QLatin1String(name))
+                return b;
+        return nullptr;
+    };
+    const char *pageControls[]
+        = { "Add Text", "Background", "Music", "Play Setting", "Previous Page" };
+    for (const char *name : pageControls)
+        ASSERT_TRUE(button(name) && button(name)->isEnabled()) << name;
+    MenuEditShapeView &shape = editor.shape();
+    const QPoint onTitle
+        = editor.controller.canvasView()->designTransform().map(QPointF(200, 175)).toPoint();
+    const auto statics = [&] {
+        const auto items = sub->itemArray();
+        return std::count_if(items.begin(), items.end(),
+            [](const auto &i) { return i->type() == DVDPageItem::StaticText; });
+    };
+    QTest::mouseClick(&shape, Qt::LeftButton, {}, onTitle);
+    ASSERT_EQ(editor.controller.currentItem(), title);
+    QCheckBox *noMenu = editor.controller.noMenuCheckBox();
+    const QPoint boxCentre = noMenu->rect().center();
+
+    QTest::mouseClick(noMenu, Qt::LeftButton, {}, boxCentre);
+    ASSERT_TRUE(editor.dvd()->useNoMenu());
+    NoMenuView *cover = editor.controller.noMenuView();
+    ASSERT_TRUE(cover->isVisible());
+    // The cover says why the page is not shown, as a text the accessibility bus reads.
+    const auto *said = cover->findChild<QLabel *>();
+    EXPECT_TRUE(said && said->isVisible());
+    if (said) {
+        EXPECT_TRUE(said->text().contains(QStringLiteral("no menu"), Qt::CaseInsensitive))
+            << said->text().toStdString();
+    }
+    for (const char *name : pageControls)
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_FALSE(shape.isEnabled());
+    EXPECT_FALSE(editor.controller.itemControlView()->isVisible());
+    // The presses and keys a person tries change nothing on the hidden page.
+    for (const char *name : pageControls)
+        QTest::mouseClick(button(name), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statics(), 0);
+    for (QDialog *dialog : view->window()->findChildren<QDialog *>())
+        EXPECT_FALSE(dialog->isVisible()) << dialog->metaObject()->className();
+    EXPECT_EQ(editor.controller.currentMenu(), sub);
+    QTest::mouseClick(cover, Qt::LeftButton, {}, onTitle);
+    QTest::keyClick(&shape, Qt::Key_Right);
+    QTest::keyClick(&shape, Qt::Key_Up);
+    EXPECT_EQ(title->frame(), QRectF(100, 100, 200, 150));
+    EXPECT_FALSE(editor.controller.currentItem());
+    // The check box itself and the aspect, which bear on the titles too, stay.
+    EXPECT_TRUE(noMenu->isEnabled());
+    EXPECT_TRUE(editor.controller.aspectControl()->isEnabled());
+
+    // Taking the model again (the tab shown anew) keeps the page's controls off.
+    editor.controller.flushDVDPageEditWhenOpen();
+    for (const char *name : pageControls)
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_FALSE(shape.isEnabled());
+    editor.controller.updateMenuPage(sub);
+    EXPECT_FALSE(button("Previous Page")->isEnabled());
+
+    QTest::mouseClick(noMenu, Qt::LeftButton, {}, boxCentre);
+    ASSERT_FALSE(editor.dvd()->useNoMenu());
+    EXPECT_FALSE(cover->isVisible());
+    for (const char *name : pageControls)
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+    EXPECT_TRUE(shape.isEnabled());
+    QTest::mouseClick(button("Add Text"), Qt::LeftButton);
+    EXPECT_EQ(statics(), 1);
+    QTest::mouseClick(&shape, Qt::LeftButton, {}, onTitle);
+    ASSERT_EQ(editor.controller.currentItem(), title);
+    QTest::keyClick(&shape, Qt::Key_Right);
+    EXPECT_EQ(title->frame(), QRectF(101, 100, 200, 150));
+
+    // A screen reader's toggle switches the disc as a click does.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(noMenu);
+    ASSERT_TRUE(box && box->actionInterface());
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(noMenu->isChecked());
+    EXPECT_TRUE(editor.dvd()->useNoMenu());
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_FALSE(button("Add Text")->isEnabled());
 }

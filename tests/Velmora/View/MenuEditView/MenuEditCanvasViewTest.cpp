@@ -1,8 +1,12 @@
 #include <AppExtention/Convert/DVDPageItem.h>
+#include <AppTheme/MainDownView.h>
 #include <View/MenuEditView/MenuCanvasBgView.h>
+#include <View/MenuEditView/MenuEditBackgroundView.h>
 #include <View/MenuEditView/MenuEditCanvasView.h>
 #include <View/MenuEditView/MenuEditShapeView.h>
+#include <View/MenuEditView/MenuUpBgView.h>
 #include <View/MenuEditView/NoMenuView.h>
+#include <View/MenuEditView/SlideshowMenuTopView.h>
 
 #include "TestSupport.h"
 #include "support/MenuEditorFixtures.h"
@@ -13,9 +17,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +225,120 @@ TEST(NoMenuView, TheCoverTakesClicksSoNothingUnderItIsSelected)
     editor.controller.noMenuCheckButtonAction();
     EXPECT_FALSE(cover->isVisible());
     EXPECT_FALSE(editor.dvd()->useNoMenu());
+}
+
+// The grey of one pixel of a view drawn at 60 x 30, in 0..255.
+TEST(MenuEditStripViews, EachDrawsItsGreysAndEdges)
+{
+    struct Probe
+    {
+        QPoint at;
+        int grey;
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<QWidget *()> make;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        { "tab background: grey 0.1", [] { return new MenuEditBackgroundView; },
+            { { { 1, 1 }, 26 }, { { 30, 15 }, 26 }, { { 59, 29 }, 26 } } },
+        { "gradient strip: a dark top line over 0.13 to 0.14", [] { return new MenuUpBgView; },
+            { { { 30, 0 }, 8 }, { { 30, 1 }, 33 }, { { 30, 29 }, 36 }, { { 0, 15 }, 34 } } },
+        { "header strip: 0.13, dark outside and lighter inside along the bottom and the right",
+            [] { return new SlideshowMenuTopView; },
+            { { { 10, 10 }, 33 }, { { 10, 0 }, 33 }, { { 0, 10 }, 33 }, { { 10, 29 }, 8 },
+                { { 10, 28 }, 38 }, { { 59, 10 }, 8 }, { { 58, 10 }, 38 },
+                // The inner lines cross the outer ones at the corner.
+                { { 58, 29 }, 38 }, { { 59, 28 }, 38 }, { { 59, 29 }, 8 } } },
+        { "no-menu cover: grey 0.1 around its text", [] { return new NoMenuView; },
+            { { { 1, 1 }, 26 }, { { 58, 28 }, 26 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> view(c.make());
+        view->resize(60, 30);
+        QImage image(view->size(), QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        view->render(&image);
+        for (const Probe &p : c.probes) {
+            const QColor drawn = image.pixelColor(p.at);
+            EXPECT_NEAR(drawn.red(), p.grey, 1) << p.at.x() << "," << p.at.y();
+            EXPECT_EQ(drawn.red(), drawn.green());
+            EXPECT_EQ(drawn.red(), drawn.blue());
+        }
+    }
+}
+
+TEST(MenuEditStripViews, APressOnABackgroundEndsAFieldsEditing)
+{
+    const struct
+    {
+        const char *what;
+        std::function<QWidget *()> make;
+    } cases[] = {
+        { "menu tab background", [] { return new MenuEditBackgroundView; } },
+        { "menu tool strip", [] { return new MenuUpBgView; } },
+        { "main window bottom bar", [] { return new MainDownView; } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        QWidget *background = c.make();
+        background->setMinimumHeight(40);
+        layout->addWidget(field);
+        layout->addWidget(background);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        ASSERT_TRUE(settled([&] { return field->hasFocus(); }));
+        int finished = 0;
+        QObject::connect(field, &QLineEdit::editingFinished, [&] { ++finished; });
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        ASSERT_EQ(field->text(), QStringLiteral("ab"));
+        QTest::mouseClick(background, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_TRUE(background->hasFocus());
+        EXPECT_EQ(finished, 1);
+    }
+}
+
+// The strip over the canvas takes the keys from the items: an arrow nudges only after the
+// canvas is clicked again.
+TEST(MenuEditStripViews, APressOnTheToolStripStopsTheArrowKeysNudging)
+{
+    const auto title = item(DVDPageItem::Title, { 100, 100, 200, 150 });
+    Editor editor(1, { title });
+    QWidget *view = editor.controller.view();
+    view->resize(1000, 650);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    ASSERT_TRUE(qobject_cast<MenuEditBackgroundView *>(view));
+    auto *strip = view->findChild<MenuUpBgView *>();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(strip->findChild<SlideshowMenuTopView *>());
+    const QPoint onTitle
+        = editor.controller.canvasView()->designTransform().map(QPointF(200, 175)).toPoint();
+    QTest::mouseClick(&editor.shape(), Qt::LeftButton, {}, onTitle);
+    ASSERT_EQ(editor.controller.currentItem(), title);
+    // Keys go where the window sends them: to the focus widget.
+    QTest::keyClick(view->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(title->frame().x(), 101);
+    // A spot of the strip with no control on it, left of "Video List".
+    QWidget *videoList = nullptr;
+    for (QWidget *w : strip->findChildren<QWidget *>())
+        if (w->accessibleName() == QLatin1String("Video List"))
+            videoList = w;
+    ASSERT_TRUE(videoList);
+    const QPoint bare(videoList->geometry().left() - 20, strip->height() / 2);
+    ASSERT_EQ(strip->childAt(bare), nullptr);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, bare);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(title->frame().x(), 101);
+    QTest::mouseClick(&editor.shape(), Qt::LeftButton, {}, onTitle);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(title->frame().x(), 102);
 }
