@@ -604,6 +604,12 @@ def inside(prefix, build, home, walker):
               'the import sheet is gone')
         shot('imported')
 
+        # The import scrolled the list to the new title; back at its top, the first title
+        # lies clear of the edge where a drag scrolls the list.
+        xdotool('mousemove', *centre(pyatspi, named(window, 'Title_2')))
+        for _ in range(10):
+            xdotool('click', '4')
+        time.sleep(0.5)
         # The third title above the first: dropped in the upper half of the first's block.
         titles = [named(window, 'Title_%d' % n) for n in (1, 2, 3)]
         drag(centre(pyatspi, titles[2], 60), (centre(pyatspi, titles[0], 60)[0],

@@ -7,6 +7,7 @@
 #include <View/MenuDialogs/MenuDialogFollowUps.h>
 
 #include "MenuDialogsFixture.h"
+#include "support/KeyWitness.h"
 #include "support/MessageBoxes.h"
 
 #include <timeline/LMFFMovie.h>
@@ -25,7 +26,6 @@
 
 namespace {
 
-using MenuDialogsFixtures::KeyWitness;
 using MenuDialogsFixtures::musicOf;
 using MenuDialogsFixtures::pressKeys;
 using MenuDialogsFixtures::shownMessageBox;

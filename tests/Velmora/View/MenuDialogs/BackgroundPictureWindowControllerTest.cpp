@@ -8,6 +8,7 @@
 #include <View/MenuDialogs/SingleBackgroundView.h>
 
 #include "MenuDialogsFixture.h"
+#include "support/KeyWitness.h"
 #include "support/MessageBoxes.h"
 
 #include <menus/DVDLibraryResource.h>
@@ -34,7 +35,6 @@
 namespace {
 
 using MenuDialogsFixtures::expectRect;
-using MenuDialogsFixtures::KeyWitness;
 using MenuDialogsFixtures::pictureOf;
 using MenuDialogsFixtures::pressKeys;
 using MenuDialogsFixtures::shownMessageBox;

@@ -78,38 +78,6 @@ inline void expectRect(const QRectF &actual, const QRectF &expected, double tole
     EXPECT_NEAR(actual.height(), expected.height(), tolerance);
 }
 
-// Every key press the application delivers while it lives, with the window of the widget
-// that received it.
-class KeyWitness : public QObject
-{
-public:
-    KeyWitness() { qApp->installEventFilter(this); }
-    ~KeyWitness() override { qApp->removeEventFilter(this); }
-    // The windows other than window that received a key press.
-    QStringList otherWindows(const QWidget *window) const
-    {
-        QStringList names;
-        for (const auto &receiver : m_windows)
-            if (receiver != window)
-                names << (receiver ? receiver->windowTitle() + "/" + receiver->objectName()
-                                   : QStringLiteral("(gone)"));
-        return names;
-    }
-    int presses() const { return int(m_windows.size()); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress)
-            if (auto *widget = qobject_cast<QWidget *>(watched))
-                m_windows << QPointer<QWidget>(widget->window());
-        return false;
-    }
-
-private:
-    QList<QPointer<QWidget>> m_windows;
-};
-
 // What a person does to a one-line field: a click into it, everything selected, the text
 // typed, and Return.
 inline void typeAndReturn(QWidget *field, const QString &text)

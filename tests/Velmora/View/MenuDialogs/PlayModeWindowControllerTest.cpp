@@ -7,6 +7,7 @@
 #include <View/MenuDialogs/PlayModeWindowController.h>
 
 #include "MenuDialogsFixture.h"
+#include "support/KeyWitness.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -16,7 +17,6 @@
 
 namespace {
 
-using MenuDialogsFixtures::KeyWitness;
 using MenuDialogsFixtures::musicOf;
 using MenuDialogsFixtures::pressKeys;
 using MenuDialogsFixtures::slideshowOf4_6Seconds;
@@ -209,7 +209,7 @@ TEST_F(PlayModeWindow, KeysAndClicksReachTheDiscAndReturnLeavesTheSheetOpen)
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_EQ(dvd->borderColor().red(), 255);
-    EXPECT_GT(keys.presses(), 0);
+    EXPECT_GT(keys.presses, 0);
     EXPECT_EQ(keys.otherWindows(dialog), QStringList());
 
     QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
-#include "support/KeysElsewhere.h"
+#include "support/KeyWitness.h"
 #include "support/WhileOpen.h"
 
 #include <AppExtention/Convert/Clip/VCMovie.h>
@@ -403,7 +403,8 @@ TEST_F(AudioLineCtrlTest, theFadeMenusAndTheTrimBarTakeAPersonsKeys)
     QDialog *window = music.window();
     window->show();
     ASSERT_TRUE(activate(window));
-    KeysElsewhere elsewhere(window);
+    KeyWitness elsewhere;
+    const QWidget *typedInto = window;
     AudioEditItemView *first = card(0);
     const auto clip = first->vcmovie();
     MoviePlayer *player = music.audioPlayer();
@@ -461,7 +462,7 @@ TEST_F(AudioLineCtrlTest, theFadeMenusAndTheTrimBarTakeAPersonsKeys)
     QTest::mouseClick(bar, Qt::LeftButton, {},
         QPointF(groove.left() + groove.width() / 4, groove.center().y()).toPoint());
     EXPECT_NEAR(double(player->currentTime()), 7.5 * sec, 0.2 * sec);
-    EXPECT_EQ(elsewhere.count, 0);
+    EXPECT_EQ(elsewhere.otherWindows(typedInto), QStringList());
     window->hide();
 }
 

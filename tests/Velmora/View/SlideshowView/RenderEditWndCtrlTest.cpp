@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
-#include "support/KeysElsewhere.h"
+#include "support/KeyWitness.h"
 #include "support/SlideshowFixtures.h"
 #include "support/WhileOpen.h"
 
@@ -373,7 +373,8 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
             editor.get(), [&] { editor->themesButton()->click(); },
             [&] {
                 ASSERT_TRUE(activate(themes));
-                KeysElsewhere elsewhere(themes);
+                KeyWitness elsewhere;
+                const QWidget *typedInto = themes;
                 QLineEdit *field = themes->durationField();
                 QSlider *slider = themes->durationSlider();
                 QTest::mouseClick(field, Qt::LeftButton);
@@ -429,7 +430,7 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
                     EXPECT_DOUBLE_EQ(perPhoto(), field->text().chopped(1).toDouble());
                     EXPECT_TRUE(themes->isVisible());
                 }
-                EXPECT_EQ(elsewhere.count, 0);
+                EXPECT_EQ(elsewhere.otherWindows(typedInto), QStringList());
             },
             [&] { themes->doneButton()->click(); });
         EXPECT_DOUBLE_EQ(perPhoto(), 20.0);
@@ -442,7 +443,8 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
             editor.get(), [&] { editor->cropButton()->click(); },
             [&] {
                 ASSERT_TRUE(activate(crop));
-                KeysElsewhere elsewhere(crop);
+                KeyWitness elsewhere;
+                const QWidget *typedInto = crop;
                 QLineEdit *width = crop->widthField();
                 QTest::mouseClick(width, Qt::LeftButton);
                 ASSERT_EQ(QApplication::focusWidget(), width);
@@ -465,7 +467,7 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
                 EXPECT_NEAR(photo->oCropItem()->dWidthRatio(), least / 640.0, 1e-9);
                 type("wide");
                 EXPECT_EQ(width->text(), QString::number(least));
-                EXPECT_EQ(elsewhere.count, 0);
+                EXPECT_EQ(elsewhere.otherWindows(typedInto), QStringList());
             },
             [&] { crop->doneButton()->click(); });
         EXPECT_TRUE(editor->isVisible());
@@ -478,7 +480,8 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
                 ASSERT_TRUE(
                     eventually([&] { return !sort->isBuilding(); }, Between::ProcessEvents));
                 ASSERT_TRUE(activate(sort));
-                KeysElsewhere elsewhere(sort);
+                KeyWitness elsewhere;
+                const QWidget *typedInto = sort;
                 QSlider *size = sort->ratioSlider();
                 const int before = size->value();
                 QTest::mouseClick(
@@ -508,7 +511,7 @@ TEST_F(RenderEditWndCtrlTest, theSheetsFieldsAndSlidersTakeWhatAPersonTypes)
                 while (size->value() < before)
                     QTest::keyClick(size, Qt::Key_PageUp);
                 EXPECT_EQ(size->value(), before);
-                EXPECT_EQ(elsewhere.count, 0);
+                EXPECT_EQ(elsewhere.otherWindows(typedInto), QStringList());
             },
             [&] { sort->doneButton()->click(); });
         EXPECT_TRUE(editor->isVisible());
