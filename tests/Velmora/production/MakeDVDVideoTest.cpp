@@ -15,6 +15,7 @@
 #include <production/DVDMenuVideo.h>
 #include <production/DVDPagePlayerPrivate.h>
 #include <production/DVDTitleVideo.h>
+#include <production/DVDWorkCost.h>
 #include <production/ImageItemRenderCtrl.h>
 #include <production/ImageRenderVideo.h>
 #include <production/MakeDVDVideo.h>
@@ -165,9 +166,14 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
     ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
     EXPECT_FALSE(encoder.isCancelled());
 
-    // The weights: the pages twice their duration, the titles their clips' length (the
-    // empty one its one-second placeholder), music nothing; all of it done.
-    EXPECT_DOUBLE_EQ(encoder.totalLength(), 2 * 3 + 2 * 2 + 3 + 3 + 1 + 1);
+    // The weights: what each costs, the pages by their kind, the video titles by their
+    // seconds (the empty one its one-second placeholder), the slideshow at its own rate,
+    // music nothing; all of it done.
+    using Cost = DVDWorkCost;
+    EXPECT_DOUBLE_EQ(encoder.totalLength(),
+        Cost::pageCost(sample.top) + Cost::pageCost(sample.sub) + 3 * Cost::kTitleSecond
+            + 3 * Cost::kSlideshowSecond + 1 * Cost::kTitleSecond + 1 * Cost::kTitleSecond);
+    EXPECT_NEAR(Cost::pageCost(sample.top), 3 * Cost::kMotionMenuSecond, 1e-9);
     EXPECT_DOUBLE_EQ(encoder.convertedLength(), encoder.totalLength());
     EXPECT_DOUBLE_EQ(encoder.progress(), 1);
 
@@ -389,7 +395,7 @@ TEST(MakeDVDVideo, aCancelStopsEveryConversionAndLeavesNoFile)
         EXPECT_TRUE(encoder.isCancelled());
         EXPECT_FALSE(encoder.isFailed());
         if (jobs == 1) { // the cancelled title is booked, the rest were never started
-            EXPECT_DOUBLE_EQ(encoder.convertedLength(), 20);
+            EXPECT_DOUBLE_EQ(encoder.convertedLength(), 20 * DVDWorkCost::kTitleSecond);
         }
         // No title finished, no menu was made, nothing half written stays.
         EXPECT_EQ(filesIn(work.path), QStringList {});
@@ -441,7 +447,7 @@ TEST(MakeDVDVideo, aConversionThatFailsStopsTheRunWithItsReason)
     EXPECT_TRUE(encoder.failureReason().contains(QStringLiteral("title0.dvd")))
         << encoder.failureReason().toStdString();
     // The first failure stops the run: the second title is never converted.
-    EXPECT_DOUBLE_EQ(encoder.convertedLength(), 1);
+    EXPECT_DOUBLE_EQ(encoder.convertedLength(), DVDWorkCost::kTitleSecond);
     EXPECT_EQ(filesIn(work.path), QStringList { "a-file" });
 }
 
@@ -474,7 +480,8 @@ TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
     MakeDVDVideo encoder;
     encoder.makeDVDVideo(sample.disc, work.path);
     ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
-    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1 + 2 + 2);
+    EXPECT_DOUBLE_EQ(encoder.totalLength(),
+        1 * DVDWorkCost::kTitleSecond + (2 + 2) * DVDWorkCost::kSlideshowSecond);
     EXPECT_EQ(filesIn(work.path), (QStringList { "title0.dvd", "title1.dvd", "title2.dvd" }));
     expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
     expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);

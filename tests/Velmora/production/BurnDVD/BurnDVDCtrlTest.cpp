@@ -302,7 +302,9 @@ TEST(BurnDVDProgressWindow, EveryControlHasAnAccessibleName)
         const char *name;
     } controls[] = {
         { window.progressIndicator(), "Progress" },
-        { window.progressTextField(), "37 %" },
+        { window.progressTextField(), "Percent done" },
+        { window.stepLabel(), "Step" },
+        { window.timeLeftLabel(), "Time left" },
         { window.cancelButton(), "Cancel" },
     };
     for (const auto &c : controls) {
@@ -378,17 +380,24 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
     };
     auto disc = makeDisc();
     run.ctrl.burn(disc.library, chosenFolder("progress") + QStringLiteral("/P.iso"), "P");
-    // Encoding weighs 90 of the step's 100; the image mode gives the step 0.9 of the bar.
-    const std::vector<double> flow = { 0, 0.45, 0.9, 0.9, 0, 0, 0.9 };
+    // Encoding and dvdauthor share the step, and the disc folder and the image the bar, by
+    // the seconds each is expected to take.
+    const auto seconds = BurnDVDWorkflow(fakeEncodings(run.script)).estimatedSeconds(*disc.library);
+    ASSERT_GT(seconds.encoding, 0);
+    ASSERT_GT(seconds.authoring, 0);
+    ASSERT_GT(seconds.image, 0);
+    const double encoding = std::min(0.98, seconds.encoding / seconds.folder());
+    const double folder = seconds.folder() / (seconds.folder() + seconds.image);
+    const std::vector<double> flow = { 0, encoding / 2, encoding, encoding, 0, 0, encoding };
     ASSERT_EQ(seen.size(), flow.size());
     for (size_t i = 0; i < flow.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(seen[i].first, flow[i], 1e-9);
-        EXPECT_NEAR(seen[i].second, flow[i] * 0.9, 1e-9);
+        EXPECT_NEAR(seen[i].second, flow[i] * folder, 1e-9);
     }
-    // The whole run never shows more than 99 % and ended there.
-    EXPECT_EQ(run.ctrl.window()->progressTextField()->text(), QStringLiteral("99 %"));
-    EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 990);
+    // Once the image is made the bar shows it whole.
+    EXPECT_EQ(run.ctrl.window()->progressTextField()->text(), QStringLiteral("100 %"));
+    EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 1000);
     const auto idle = std::make_shared<BurnDVDWorkflow>(fakeEncodings(run.script));
     EXPECT_EQ(idle->progress(), 0);
 }
@@ -422,19 +431,26 @@ TEST(BurnDVDCtrl, AResultNothingCanShowIsNamedWithItsPath)
 TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
 {
     enum class Mode { Folder, Image, Disc };
+    auto disc = makeDisc();
+    const auto seconds = BurnDVDWorkflow(fakeEncodings(std::make_shared<EncodingScript>()))
+                             .estimatedSeconds(*disc.library);
+    const double encodingShare = seconds.encoding / seconds.folder();
+    const double imageMode = seconds.folder() / (seconds.folder() + seconds.image);
+    const double discMode = seconds.folder() / (seconds.folder() + seconds.image + seconds.burn);
     const struct
     {
         Mode mode;
         double weight;
-        const char *shown; // the window with the part's progress at 1
     } cases[] = {
-        { Mode::Folder, 1.0, "90 %" },
-        { Mode::Image, 0.9, "81 %" },
-        { Mode::Disc, 0.5, "45 %" },
+        { Mode::Folder, 1.0 },
+        { Mode::Image, imageMode },
+        { Mode::Disc, discMode },
     };
-    auto disc = makeDisc();
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.mode));
+        // The window with the encoding's progress at 1.
+        const QString expectedShown
+            = BurnDVDProgressWindow::progressText(std::min(0.98, encodingShare) * c.weight);
         Production run;
         double finished = -1;
         double weight = -1;
@@ -464,8 +480,8 @@ TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
         }
         EXPECT_TRUE(onWorker);
         EXPECT_EQ(finished, 0);
-        EXPECT_EQ(weight, c.weight);
-        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_NEAR(weight, c.weight, 1e-12);
+        EXPECT_EQ(shown, expectedShown);
         EXPECT_FALSE(run.ctrl.window()->isVisible());
         EXPECT_FALSE(run.ctrl.flow());
     }
