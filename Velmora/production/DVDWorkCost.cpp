@@ -67,9 +67,9 @@ double DVDWorkCost::encodingCost(const DVDLibrary &disc)
     return cost;
 }
 
-double DVDWorkCost::encodingSeconds(const DVDLibrary &disc, int cores)
+double DVDWorkCost::encodingSeconds(double cost, int cores)
 {
-    return encodingCost(disc) / std::max(cores, 1);
+    return std::max(cost, 0.0) / (std::max(cores, 1) * kCoreUse);
 }
 
 double DVDWorkCost::authoringSeconds(int64_t bytes)

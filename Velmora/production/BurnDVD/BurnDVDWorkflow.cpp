@@ -197,8 +197,8 @@ BurnDVDWorkflow::Seconds BurnDVDWorkflow::estimatedSeconds(const DVDLibrary &dis
     const auto encoding = m_encodingFactory ? m_encodingFactory() : nullptr;
     const int64_t bytes = encoding ? encoding->estimatedStreamBytes(disc) : 0;
     Seconds seconds;
-    seconds.encoding = (encoding ? encoding->estimatedCost(disc) : 0)
-        / std::max(1, Platform::RunBudget::usableCores());
+    seconds.encoding = DVDWorkCost::encodingSeconds(
+        encoding ? encoding->estimatedCost(disc) : 0, Platform::RunBudget::usableCores());
     seconds.authoring = DVDWorkCost::authoringSeconds(bytes);
     seconds.image = DVDWorkCost::imageSeconds(bytes);
     seconds.burn = DVDWorkCost::burnSeconds(bytes);

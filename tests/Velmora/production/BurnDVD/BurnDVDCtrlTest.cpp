@@ -1387,7 +1387,7 @@ TEST(BurnDVDProgress, ARealRunMovesAtAnEvenPaceToAHundredPercent)
     });
     const QString destination = chosenFolder("even-pace") + QStringLiteral("/EVEN.iso");
     {
-        const CoresScope twoCores(2);
+        const CoresScope oneCore(1);
         clock.start();
         sampler.start();
         run.ctrl.burn(disc, destination, QStringLiteral("EVEN"));
@@ -1395,7 +1395,7 @@ TEST(BurnDVDProgress, ARealRunMovesAtAnEvenPaceToAHundredPercent)
     }
     ASSERT_TRUE(run.seen.alertList().isEmpty()) << run.seen.alertList().join('\n').toStdString();
     ASSERT_EQ(run.seen.revealList(), QStringList { destination });
-    ASSERT_GT(revealedAt, 2.0) << "the run is too short to judge its pace";
+    ASSERT_GT(revealedAt, 3.0) << "the run is too short to judge its pace";
 
     // 100 % before the result is shown, and "Done".
     EXPECT_EQ(barAtReveal, BurnDVDProgressWindow::barSteps);
