@@ -13,6 +13,7 @@
 // Inputs are made with the ffmpeg program into the work folder (a temporary one unless
 // given) and kept for later runs. Other work on the machine moves the figures.
 
+#include "BenchBackground.h"
 #include "RunTiming.h"
 
 #include <AppExtention/Convert/BackPictureItem.h>
@@ -62,7 +63,11 @@
 
 namespace {
 
+using RunTiming::freshFolder;
+using RunTiming::input;
+using RunTiming::peakMiB;
 using RunTiming::runFfmpeg;
+using RunTiming::runFfmpegAtOnce;
 using RunTiming::timed;
 using RunTiming::Timing;
 
@@ -81,42 +86,6 @@ constexpr Video kVideos[] = {
     { "video-45s-1080p25.mp4", 1920, 1080, 25, 45, true },
     { "video-15s-480p24.mp4", 640, 480, 24, 15, false },
 };
-
-void freshFolder(const QString &path)
-{
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-}
-
-QString input(const QString &work, const QString &name, const QStringList &arguments)
-{
-    const QString path = work + QLatin1Char('/') + name;
-    if (QFileInfo(path).size() > 0 || runFfmpeg(arguments + QStringList { path }))
-        return path;
-    return {};
-}
-
-double peakMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-bool runFfmpegAtOnce(const std::vector<QStringList> &runs)
-{
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QStringList &arguments : runs) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(QStringLiteral("ffmpeg"),
-            QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
-    }
-    bool ok = true;
-    for (const auto &process : processes)
-        ok = process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit
-            && process->exitCode() == 0 && ok;
-    return ok;
-}
 
 std::shared_ptr<DVDLibrary> discOf(
     const QList<Platform::ObjectPtr> &titles, const std::vector<std::shared_ptr<DVDPage>> &pages)
@@ -235,19 +204,7 @@ int main(int argc, char **argv)
     items.push_back(showButton);
     titles << titleOf(showClip, showButton);
 
-    auto drawer = BackgroundRenderData::defaultDrawer();
-    BackgroundRenderData::PictureList pictures;
-    for (int i = 0; i < kMenuPhotos; ++i) {
-        const QImage photo(photos[i]);
-        auto picture = std::make_shared<BackPictureItem>();
-        picture->setPath(photos[i]);
-        picture->setPreviewImage16_9(
-            photo.scaled(854, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setPreviewImage4_3(
-            photo.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        pictures.push_back(picture);
-    }
-    drawer->setImageItemArray(pictures);
+    const auto drawer = BenchBackground::slideshowOf(photos, kMenuPhotos);
     auto page = std::make_shared<DVDPage>();
     page->setMenu_drawer(drawer);
     page->setUse_menu_drawer(true);
