@@ -1330,9 +1330,9 @@ TEST(BurnDVDProgress, ARealRunMovesAtAnEvenPaceToAHundredPercent)
     using namespace ProductionFixtures;
     constexpr int64_t s = 1000000;
     const MenuFixtures::ProjectAspect aspect(0);
-    const QString hd = TestSupport::mediaFixture(QStringLiteral("progress-hd-16s.mp4"),
-        { "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=16", "-f", "lavfi", "-i",
-            "sine=sample_rate=48000:duration=16", "-ac", "2", "-c:v", "mpeg4", "-q:v", "8", "-c:a",
+    const QString hd = TestSupport::mediaFixture(QStringLiteral("progress-hd-24s.mp4"),
+        { "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=24", "-f", "lavfi", "-i",
+            "sine=sample_rate=48000:duration=24", "-ac", "2", "-c:v", "mpeg4", "-q:v", "8", "-c:a",
             "aac" });
     ASSERT_FALSE(hd.isEmpty());
     const QString small = ProjectFixtures::video(); // 2 s
@@ -1343,18 +1343,18 @@ TEST(BurnDVDProgress, ARealRunMovesAtAnEvenPaceToAHundredPercent)
     const auto toHd = itemAt(QRectF(80, 300, 160, 60));
     const auto toSmall = itemAt(QRectF(300, 300, 160, 60));
     const auto toShow = itemAt(QRectF(80, 150, 160, 60));
-    const auto show = solidSlideshow(Qt::blue, 4, 2); // 8 s
+    const auto show = solidSlideshow(Qt::blue, 5, 2); // 10 s
     show->setAudioItems({ MediaItem::itemWithPath(music(25)) });
     auto slideshow = std::make_shared<ImageRenderVideo>();
     slideshow->setImageRender(show);
     auto slideshowClip = std::make_shared<VCMovie>();
     slideshowClip->setMovie(slideshow);
     slideshowClip->setTrimStart(0);
-    slideshowClip->setTrimStop(8 * s);
-    disc->setTitles({ titleOf({ chapterOf({ clipOf(hd, 0, 16 * s) }, toHd) }),
+    slideshowClip->setTrimStop(10 * s);
+    disc->setTitles({ titleOf({ chapterOf({ clipOf(hd, 0, 24 * s) }, toHd) }),
         titleOf({ chapterOf({ clipOf(small, 0, 2 * s) }, toSmall) }),
         titleOf({ chapterOf({ slideshowClip }, toShow) }) });
-    const auto page = pageOf(8, { toHd, toSmall, toShow }, Qt::darkBlue);
+    const auto page = pageOf(10, { toHd, toSmall, toShow }, Qt::darkBlue);
     page->setMusic(MusicData::musicDataWithPath(music(25)));
     setPages(disc, { page });
 
