@@ -34,7 +34,6 @@ BurnDVDProgressWindow::BurnDVDProgressWindow(QWidget *parent)
     m_bar->setAccessibleName(tr("Progress"));
     m_text->setMinimumWidth(48);
     m_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_text->setAccessibleName(tr("Percent done"));
     m_step->setAccessibleName(tr("Step"));
     m_timeLeft->setAccessibleName(tr("Time left"));
     m_timeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

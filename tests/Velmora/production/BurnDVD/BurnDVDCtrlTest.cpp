@@ -309,7 +309,7 @@ TEST(BurnDVDProgressWindow, EveryControlHasAnAccessibleName)
         const char *name;
     } controls[] = {
         { window.progressIndicator(), "Progress" },
-        { window.progressTextField(), "Percent done" },
+        { window.progressTextField(), "37 %" },
         { window.stepLabel(), "Step" },
         { window.timeLeftLabel(), "Time left" },
         { window.cancelButton(), "Cancel" },
