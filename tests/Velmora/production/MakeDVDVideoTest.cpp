@@ -728,3 +728,32 @@ TEST(MakeDVDVideo, aPhotoSetImportedSavedAndReopenedReachesTheDisc)
 }
 
 } // namespace
+
+// A page costs by its kind: still, drawn over an animated background, and more for each
+// moving button; a slideshow title by its own rate.
+TEST(MakeDVDVideo, aPageAndATitleWeighWhatTheirKindCosts)
+{
+    using Cost = DVDWorkCost;
+    auto page = std::make_shared<DVDPage>();
+    page->setMenuDuration(10);
+    EXPECT_NEAR(Cost::pageCost(page), 10 * Cost::kStillMenuSecond, 1e-9);
+    auto clip = std::make_shared<MediaData>();
+    clip->setVcmovie(VCMovie::movieWithPath(ProjectFixtures::video()));
+    auto title = std::make_shared<DVDTitleData>();
+    title->addMediaData(clip);
+    const auto moving = itemAt(QRectF(120, 140, 160, 120));
+    moving->setMedia(title);
+    page->setItemArray({ moving, itemAt(QRectF(300, 140, 160, 60)) });
+    EXPECT_NEAR(
+        Cost::pageCost(page), 10 * (Cost::kMotionMenuSecond + Cost::kMovingButtonSecond), 1e-9);
+    page->setItemArray({});
+    page->setMenu_drawer(std::make_shared<BackgroundRenderData>());
+    page->setUse_menu_drawer(true);
+    EXPECT_NEAR(Cost::pageCost(page), 10 * Cost::kMotionMenuSecond, 1e-9);
+
+    const auto show = ProductionFixtures::solidSlideshow(Qt::blue, 2, 1.5);
+    const PlayableClip::ClipList clips { slideshowClipOf(show, 3 * s),
+        clipOf(ProjectFixtures::video(), 0, 2 * s) };
+    EXPECT_NEAR(Cost::titleCost(clips), 3 * Cost::kSlideshowSecond + 2 * Cost::kTitleSecond, 1e-9);
+    EXPECT_GT(Cost::encodingSeconds(100, 4), Cost::encodingSeconds(100, 8));
+}

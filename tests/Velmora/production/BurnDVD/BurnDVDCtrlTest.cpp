@@ -283,6 +283,37 @@ TEST(BurnDVDProgressWindow, ShowsAtMostNinetyNinePercent)
     }
 }
 
+// The time left goes by the pace so far, once there is enough of it to go by.
+TEST(BurnDVDProgressWindow, TheTimeLeftFollowsThePaceSoFar)
+{
+    const struct
+    {
+        double progress, elapsed;
+        const char *shown;
+    } cases[] = {
+        { 0.5, 2.0, "" }, // too soon
+        { 0.02, 30.0, "" }, // too little done
+        { std::numeric_limits<double>::quiet_NaN(), 30.0, "" },
+        { 0.5, 4.0, "A few seconds left" },
+        { 0.25, 10.0, "About 30 s left" },
+        { 0.1, 20.0, "About 3 min left" },
+        { 0.05, 300.0, "About 1 h 35 min left" },
+        { 1.0, 60.0, "A few seconds left" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BurnDVDProgressWindow::timeLeftText(c.progress, c.elapsed).toStdString(), c.shown)
+            << c.progress << " after " << c.elapsed << " s";
+    BurnDVDProgressWindow window;
+    window.showStep("Encoding title 2 of 4", "About 30 s left");
+    window.showFinished();
+    EXPECT_EQ(window.progressIndicator()->value(), BurnDVDProgressWindow::barSteps);
+    EXPECT_EQ(window.progressTextField()->text(), "100 %");
+    EXPECT_EQ(window.stepLabel()->text(), "Done");
+    EXPECT_TRUE(window.timeLeftLabel()->text().isEmpty());
+    window.startRun();
+    EXPECT_TRUE(window.stepLabel()->text().isEmpty());
+}
+
 TEST(BurnDVDProgressWindow, ClosingAsksForACancelInsteadOfEndingTheRun)
 {
     BurnDVDProgressWindow window;
