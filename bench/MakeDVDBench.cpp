@@ -59,45 +59,17 @@
 
 namespace {
 
+using RunTiming::freshFolder;
+using RunTiming::input;
+using RunTiming::peakMiB;
 using RunTiming::runFfmpeg;
+using RunTiming::runFfmpegAtOnce;
 using RunTiming::timed;
 using RunTiming::Timing;
 
 constexpr int kBitrateKbits = 6000;
 constexpr int kMaxTitles = 99;
 constexpr int kButtonTitles = 4; // two buttons on each of the two pages
-
-// A clip, made once into the work folder.
-QString input(const QString &work, const QString &name, const QStringList &arguments)
-{
-    const QString path = work + QLatin1Char('/') + name;
-    if (QFileInfo(path).size() > 0 || runFfmpeg(arguments + QStringList { path }))
-        return path;
-    return {};
-}
-
-double peakMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes
-}
-
-// Every run started at once, then all waited for.
-bool runFfmpegAtOnce(const std::vector<QStringList> &runs)
-{
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QStringList &arguments : runs) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(QStringLiteral("ffmpeg"),
-            QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
-    }
-    bool ok = true;
-    for (const auto &process : processes)
-        ok = process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit
-            && process->exitCode() == 0 && ok;
-    return ok;
-}
 
 } // namespace
 
@@ -220,10 +192,6 @@ int main(int argc, char **argv)
                     "mpeg2video", theirs + QStringLiteral("/piece%1-%2.m2v").arg(n).arg(k) });
             }
     }
-    const auto freshFolder = [](const QString &path) {
-        QDir(path).removeRecursively();
-        QDir().mkpath(path);
-    };
 
     QString failure;
     const auto runOurs = [&] {

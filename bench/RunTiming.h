@@ -3,12 +3,17 @@
 // What the production benches share: runs of the ffmpeg program, and the wall and CPU
 // seconds of a piece of work (this process and its waited-for children).
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <sys/resource.h>
+
+#include <memory>
+#include <vector>
 
 namespace RunTiming {
 
@@ -20,6 +25,46 @@ inline bool runFfmpeg(const QStringList &arguments)
         QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
+}
+
+// Every run started at once, then all waited for; true when all exit with 0.
+inline bool runFfmpegAtOnce(const std::vector<QStringList> &runs)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList &arguments : runs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral("ffmpeg"),
+            QStringList { "-nostdin", "-y", "-loglevel", "error" } + arguments);
+    }
+    bool ok = true;
+    for (const auto &process : processes)
+        ok = process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit
+            && process->exitCode() == 0 && ok;
+    return ok;
+}
+
+// An input made once by ffmpeg with those arguments into the work folder; empty on failure.
+inline QString input(const QString &work, const QString &name, const QStringList &arguments)
+{
+    const QString path = work + QLatin1Char('/') + name;
+    if (QFileInfo(path).size() > 0 || runFfmpeg(arguments + QStringList { path }))
+        return path;
+    return {};
+}
+
+// The folder, emptied or made.
+inline void freshFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+}
+
+// This process's peak resident memory, MiB.
+inline double peakMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes
 }
 
 inline double secondsOf(const timeval &time)

@@ -15,6 +15,7 @@
 // Photos are made with the ffmpeg program into the work folder (a temporary one unless
 // given). Other work on the machine moves the figures.
 
+#include "BenchBackground.h"
 #include "RunTiming.h"
 
 #include <AppExtention/Convert/BackPictureItem.h>
@@ -54,18 +55,13 @@
 
 namespace {
 
+using RunTiming::freshFolder;
 using RunTiming::runFfmpeg;
 using RunTiming::timed;
 using RunTiming::Timing;
 
 constexpr int kPhotos = 12;
 constexpr int kMenuPhotos = 3;
-
-void freshFolder(const QString &path)
-{
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-}
 
 // A disc of those titles and pages, PAL 4:3 at a new project's rate, as a new project makes it.
 std::shared_ptr<DVDLibrary> discOf(
@@ -164,19 +160,7 @@ int main(int argc, char **argv)
     title->setChapters({ chapter });
 
     // The page: a slideshow background of three photos with their transitions, and music.
-    auto drawer = BackgroundRenderData::defaultDrawer();
-    BackgroundRenderData::PictureList pictures;
-    for (int i = 0; i < kMenuPhotos; ++i) {
-        const QImage photo(photos[i]);
-        auto picture = std::make_shared<BackPictureItem>();
-        picture->setPath(photos[i]);
-        picture->setPreviewImage16_9(
-            photo.scaled(854, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setPreviewImage4_3(
-            photo.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        pictures.push_back(picture);
-    }
-    drawer->setImageItemArray(pictures);
+    const auto drawer = BenchBackground::slideshowOf(photos, kMenuPhotos);
     const double menuSeconds = drawer->p_totalTime();
     const auto pageOf = [&](bool withButton) {
         auto page = std::make_shared<DVDPage>();

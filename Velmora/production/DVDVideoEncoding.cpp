@@ -1,6 +1,7 @@
 #include "production/DVDVideoEncoding.h"
 
 #include "AppExtention/Convert/DVDCapacity.h"
+#include "production/DVDWorkCost.h"
 
 #include <disc/DVDLibrary.h>
 #include <disc/DVDMenuPage.h>
@@ -40,6 +41,11 @@ int64_t DVDVideoEncoding::estimatedStreamBytes(const DVDLibrary &disc) const
     const double bytes = double(DVDCapacity::bytesForSeconds(seconds, videoKbits(disc)))
         + seconds * audioBytesPerSecond + files * bytesPerFile;
     return int64_t(std::min(bytes, 9.0e18));
+}
+
+double DVDVideoEncoding::estimatedCost(const DVDLibrary &disc) const
+{
+    return DVDWorkCost::encodingCost(disc);
 }
 
 int64_t DVDVideoEncoding::videoKbits(const DVDLibrary &disc)

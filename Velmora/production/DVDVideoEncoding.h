@@ -38,6 +38,12 @@ public:
     // project's size estimate (DVDCapacity::bytesForSeconds) of its titles' and pages'
     // seconds at videoKbits, plus the 448 kbit/s of the AC-3 audio and 64 KiB a file.
     virtual int64_t estimatedStreamBytes(const DVDLibrary &disc) const;
+    // CPU seconds the encoding of disc will take (DVDWorkCost::encodingCost), for the
+    // progress bar's shares.
+    virtual double estimatedCost(const DVDLibrary &disc) const;
+    // What is being encoded, in words for the progress window ("Encoding title 2 of 4",
+    // "Making the menus"); empty when there is nothing to say.
+    virtual QString activity() const { return {}; }
 
     // The video rate the disc's streams are encoded at, kbit/s: its dvdBitrate, but 9000 when
     // it is unset or higher. The MPEG-2 encoder refuses a rate of 0, and the program stream

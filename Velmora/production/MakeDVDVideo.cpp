@@ -7,6 +7,7 @@
 #include "production/DVDMenuVideo.h"
 #include "production/DVDPagePlayerPrivate.h"
 #include "production/DVDTitleVideo.h"
+#include "production/DVDWorkCost.h"
 #include "production/ImageAudioVideo.h"
 #include "production/ImageRenderVideo.h"
 
@@ -57,6 +58,24 @@ double MakeDVDVideo::progress() const
             running += r.weight * r.converter->progress();
     }
     return (m_convertedLength + running) / std::max(m_totalLength.load(), 1.0);
+}
+
+QString MakeDVDVideo::activity() const
+{
+    std::lock_guard guard(m_mutex);
+    int title = -1;
+    bool page = false;
+    for (const Running &r : m_running) {
+        if (r.title < 0)
+            page = true;
+        else if (title < 0 || r.title < title)
+            title = r.title;
+    }
+    if (title >= 0)
+        m_activity = QStringLiteral("Encoding title %1 of %2").arg(title + 1).arg(m_titleCount);
+    else if (page || m_menuMake.get())
+        m_activity = QStringLiteral("Making the menus");
+    return m_activity;
 }
 
 void MakeDVDVideo::cancel()
@@ -185,14 +204,14 @@ std::vector<std::vector<int>> MakeDVDVideo::sharedMovieGroups(
 }
 
 bool MakeDVDVideo::waitForConverter(
-    const std::shared_ptr<VCVideoConverter> &converter, double weight)
+    const std::shared_ptr<VCVideoConverter> &converter, double weight, int title)
 {
     {
         std::lock_guard guard(m_mutex);
         // Checked under the lock: a cancel after this sees the converter in the list.
         if (isStopped())
             return false;
-        m_running.push_back({ converter, weight });
+        m_running.push_back({ converter, weight, title });
         converter->setBudget(m_budget);
         converter->startConvert();
     }
@@ -215,7 +234,7 @@ void MakeDVDVideo::encodeTitle(const PlayableClip::ClipList &clips, int n)
     if (isStopped())
         return;
     const QString path = workFile(m_work, QStringLiteral("title%1.dvd").arg(n));
-    const double weight = lengthFromMovies(clips);
+    const double weight = DVDWorkCost::titleCost(clips);
     int k = 0;
     for (const auto &entry : clips) {
         const auto clip = std::dynamic_pointer_cast<VCMovie>(entry);
@@ -232,7 +251,7 @@ void MakeDVDVideo::encodeTitle(const PlayableClip::ClipList &clips, int n)
         if (music.empty())
             continue; // a silent slideshow
         const PlayableClip::ClipList musicClips(music.begin(), music.end());
-        if (!waitForConverter(convertMovies(musicClips, musicPath, m_format, true), 0))
+        if (!waitForConverter(convertMovies(musicClips, musicPath, m_format, true), 0, n))
             return;
         if (const auto opened = VCMovie::movieWithPath(musicPath))
             paired->setAudioMovie(opened->movie());
@@ -244,7 +263,7 @@ void MakeDVDVideo::encodeTitle(const PlayableClip::ClipList &clips, int n)
     converter->setPieces(0);
     if (size_t(n) < m_titleChapterFrames.size())
         converter->setChapterFrames(m_titleChapterFrames[size_t(n)]);
-    waitForConverter(converter, weight);
+    waitForConverter(converter, weight, n);
 }
 
 void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, int n)
@@ -265,7 +284,7 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     bool made = true;
     if (!music.empty()) {
         const PlayableClip::ClipList musicClips(music.begin(), music.end());
-        made = waitForConverter(convertMovies(musicClips, musicPath, m_format, true), 0);
+        made = waitForConverter(convertMovies(musicClips, musicPath, m_format, true), 0, -1);
     }
     // No music file: the menu is silent (the clock clip is null).
     menu->setAudioMovie(
@@ -277,7 +296,7 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
         = made ? convertMovies(menu->vcmovies(), picturePath, m_format) : nullptr;
     if (converter)
         converter->setPieces(menuPieces(page->duration(), m_budget->places(), movingItems));
-    made = made && waitForConverter(converter, 2 * double(page->duration()));
+    made = made && waitForConverter(converter, DVDWorkCost::pageCost(object), -1);
 
     if (!made || isStopped()) {
         QFile::remove(picturePath);
@@ -328,12 +347,10 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     const QList<Platform::ObjectPtr> titles = disc->titles();
     double total = 0;
     for (const auto &page : menus)
-        if (const auto p = std::dynamic_pointer_cast<DVDPage>(page))
-            total += 2 * double(p->duration());
+        total += DVDWorkCost::pageCost(page);
     std::vector<PlayableClip::ClipList> clipsOfJobs;
     for (const auto &title : titles) {
         clipsOfJobs.push_back(getMoviesFromTitle(title));
-        total += lengthFromMovies(clipsOfJobs.back());
         // Such a clip would encode as black silence and pass for a made title.
         const PlayableClip::ClipList &clips = clipsOfJobs.back();
         if (std::any_of(
@@ -346,8 +363,11 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
         // Over movies of its own, the title shares none with the pages' moving buttons or
         // another title, so they all encode side by side.
         clipsOfJobs.back() = clipsOverOwnMovies(clips);
+        // Weighed as encodeTitle weighs it, over the same clips.
+        total += DVDWorkCost::titleCost(clipsOfJobs.back());
     }
     m_totalLength = total;
+    m_titleCount = int(titles.size());
     m_titleClips.assign(clipsOfJobs.begin(), clipsOfJobs.end());
     // Each chapter opens a GOP on its own frame, where the authoring puts its mark.
     m_titleChapterFrames.clear();

@@ -34,7 +34,7 @@ class RunBudget;
 //
 // The titles and pages are independent of one another, so they are encoded side by side;
 // the files, their names and the progress weights are those of encoding them one after
-// another: a title weighs its clips' length, a page twice its duration, music nothing.
+// another: a title and a page weigh what encoding them costs (DVDWorkCost), music nothing.
 //
 // The description must pass validateForAuthoring before anything is encoded: a disc the
 // authoring program would refuse fails at once with its message, and so does a title holding
@@ -94,6 +94,9 @@ public:
     // failed; failureReason says why.
     bool isFailed() const override { return m_isFailed; }
     QString failureReason() const override;
+    // "Encoding title <n> of <count>" for the first title under way, else "Making the
+    // menus" while a page is; the last words between conversions.
+    QString activity() const override;
 
     double totalLength() const { return m_totalLength; }
     double convertedLength() const { return m_convertedLength; }
@@ -143,7 +146,9 @@ private:
     void encodeMenu(const std::shared_ptr<Platform::Object> &page, int n);
     // Runs the converter to its end with that weight, on the run's budget; false, not
     // starting it, once the run is stopped, and false when it did not finish.
-    bool waitForConverter(const std::shared_ptr<VCVideoConverter> &converter, double weight);
+    // title is the title's position, -1 for a page.
+    bool waitForConverter(
+        const std::shared_ptr<VCVideoConverter> &converter, double weight, int title);
     // The page's buttons added to its pictures by the multiplexer, then its work files gone.
     void multiplexMenu(const std::shared_ptr<Platform::Object> &page, int n);
 
@@ -172,9 +177,12 @@ private:
     {
         std::shared_ptr<VCVideoConverter> converter;
         double weight;
+        int title; // -1 for a page
     };
     std::vector<Running> m_running;
     std::shared_ptr<Platform::RunBudget> m_budget; // the run's, made when it starts
+    mutable QString m_activity; // the last words activity gave
+    int m_titleCount = 0;
 
     // Set before m_isFailed, so that a failed run always has its reason.
     Platform::Guarded<QString> m_failureReason;

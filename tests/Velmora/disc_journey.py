@@ -186,14 +186,25 @@ def judge(kind, output, walker):
           'every button reaches its designed target:\n  ' + '\n  '.join(walked))
 
 
-def choose_output(pyatspi, sheet, radio_name, folder, check=check):
+def choose_output(pyatspi, sheet, radio_name, folder, check=check, typed=False):
     """Picks the kind of that radio button in the burn sheet and types folder into its
-    "Choose Directory" panel, as a person does."""
+    "Choose Directory" panel, as a person does; with typed, into the sheet's Output field
+    itself, left with Tab."""
     radio = eventually(lambda: find(sheet, 'radio button', radio_name), 20)
     check(radio, 'the kind "%s"' % radio_name)
     click(pyatspi, radio)
     choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
     check(choose, 'the kind shows the folder row with "Choose..."')
+    if typed:
+        directory = find(sheet, 'text', 'Output Directory')
+        check(directory and type_into(pyatspi, directory, folder),
+              'the folder typed into the Output field')
+        subprocess.run(['xdotool', 'key', 'Tab'], check=True, timeout=30)
+        start = find(sheet, 'push button', 'Start')
+        check(eventually(lambda: text_of(directory) == folder and start
+                         and start.getState().contains(pyatspi.STATE_ENABLED), 20),
+              'the typed folder stays after Tab and "Start" is enabled (%s)' % text_of(directory))
+        return
     click(pyatspi, choose)
     panel = eventually(lambda: showing_node(
         find_in_windows(pyatspi, 'dialog', 'Choose Directory')), 30)
@@ -212,7 +223,7 @@ def choose_output(pyatspi, sheet, radio_name, folder, check=check):
 
 
 def make_through_sheet(pyatspi, window, kind, folder, disc_name, build, tag, standard=None,
-                       check=check):
+                       check=check, typed=False):
     """Makes the disc of that kind (of KINDS) named disc_name into folder (made here) as a
     person does: the window's "Burn" button, the kind in the burn sheet, the "Choose
     Directory" panel, the TV standard of that name when one is given ("NTSC", "PAL"; not the
@@ -228,7 +239,7 @@ def make_through_sheet(pyatspi, window, kind, folder, disc_name, build, tag, sta
     check(sheet, 'the burn sheet "Burn Settings" opens')
 
     os.makedirs(folder)
-    choose_output(pyatspi, sheet, radio_name, folder, check)
+    choose_output(pyatspi, sheet, radio_name, folder, check, typed)
 
     if standard:
         radio = find(sheet, 'radio button', standard)
@@ -285,8 +296,10 @@ def inside(prefix, build, home, maker, walker):
         check(bar and bar.description == 'Need Spend DVD Space: 6 MB',
               'the capacity bar shows the opened project\'s estimate (%s)'
               % (bar and bar.description))
+        # The folder run types its folder into the sheet; the image run uses the panel.
         output = make_through_sheet(pyatspi, window, kind, os.path.join(home, 'discs'),
-                                    DISC_NAME, build, 'disc-journey-%s' % kind.lower())
+                                    DISC_NAME, build, 'disc-journey-%s' % kind.lower(),
+                                    typed=kind == 'VideoTs')
         judge(kind, output, walker)
         return 0
     finally:

@@ -20,6 +20,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -155,8 +156,10 @@ void BurnSettingWindow::buildLayout()
     auto *driveLayout = new QFormLayout(m_dvdOptionView);
     driveLayout->addRow(namedLabel(QStringLiteral("Drive:"), m_devicePopButton), m_devicePopButton);
 
-    m_selectedDirLabel->setReadOnly(true);
+    // Typed or chosen, the folder is checked alike when the field is left.
     m_selectedDirLabel->setAccessibleName(QStringLiteral("Output Directory"));
+    m_selectedDirLabel->setAccessibleDescription(
+        QStringLiteral("Type the output folder's path, or use Choose..."));
     QPushButton *choose = namedButton(QStringLiteral("Choose..."));
     auto *folderLayout = new QHBoxLayout(m_chooseFolderView);
     folderLayout->addWidget(namedLabel(QStringLiteral("Output:"), m_selectedDirLabel));
@@ -205,6 +208,8 @@ void BurnSettingWindow::buildLayout()
         m_tvStandardType, &QButtonGroup::idClicked, this, [this] { tvStandardChangedAction(); });
     connect(m_devicePopButton, &QComboBox::activated, this, [this] { deviceChangedAction(); });
     connect(choose, &QPushButton::clicked, this, [this] { chooseFolderAction(); });
+    connect(m_selectedDirLabel, &QLineEdit::editingFinished, this,
+        &BurnSettingWindow::takeTypedDirectory);
     connect(m_cancelButton, &QPushButton::clicked, this, &BurnSettingWindow::cancelBurnAction);
     connect(m_startButton, &QPushButton::clicked, this, &BurnSettingWindow::startBurnAction);
     updateStartButton();
@@ -373,7 +378,7 @@ void BurnSettingWindow::refreshStatus()
     setCanBurn(false);
     if (!projectHasMedia())
         setStatusString(tr("Please import some media."));
-    else if (!QFileInfo::exists(selectedDirectory()))
+    else if (!isUsableOutputFolder(selectedDirectory()))
         setStatusString(tr("Please choose an output Directory."));
     else {
         setCanBurn(true);
@@ -497,9 +502,33 @@ bool BurnSettingWindow::hasMediaInList(const DataResource &data)
 
 // ----- folder and TV standard
 
+QString BurnSettingWindow::folderFromField(const QString &text)
+{
+    QString path = text;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path.replace(0, 1, QDir::homePath());
+    return path.isEmpty() ? path : QDir::cleanPath(path);
+}
+
+bool BurnSettingWindow::isUsableOutputFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    return folder.isAbsolute() && folder.isDir() && folder.isWritable();
+}
+
 QString BurnSettingWindow::selectedDirectory() const
 {
-    return m_selectedDirLabel->text();
+    return folderFromField(m_selectedDirLabel->text());
+}
+
+void BurnSettingWindow::takeTypedDirectory()
+{
+    // The typed text stays as it is when it is no usable folder: the status says why.
+    const QString folder = selectedDirectory();
+    if (isUsableOutputFolder(folder) && folder != m_selectedDirLabel->text())
+        setSelectedDirectory(folder);
+    if (burnType() != BurnDVDOutputName::OutputDisc)
+        refreshStatus();
 }
 
 void BurnSettingWindow::setSelectedDirectory(const QString &path)

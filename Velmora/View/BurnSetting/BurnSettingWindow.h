@@ -117,6 +117,7 @@ public:
     // The drives the popup lists, in its order.
     QList<DVDBurnDrive::Device> listedDevices() const { return m_devices; }
     QString statusString() const;
+    // The folder of the Output field, as typed or chosen (folderFromField).
     QString selectedDirectory() const;
     void setSelectedDirectory(const QString &path);
     QLineEdit *dvdNameField() const { return m_dvdNameField; }
@@ -126,6 +127,11 @@ public:
     int tvStandard() const;
     void setTvStandard(int format);
 
+    // The folder a path typed into the Output field names: "~" is the home folder, the
+    // path cleaned; empty for an empty text.
+    static QString folderFromField(const QString &text);
+    // An absolute path of a folder this user may write in.
+    static bool isUsableOutputFolder(const QString &path);
     // Some title of some list page holds a clip.
     static bool hasMediaInList(const DataResource &data);
     // Whole megabytes m = bytes / 1,000,000: over 1000, "%.1f GB" of m / 1000, else "%.1f MB".
@@ -156,6 +162,8 @@ private:
 
     void buildLayout();
     void changeDVDBurnDevice();
+    // The Output field was left (Tab, Return, a click elsewhere): its folder is checked.
+    void takeTypedDirectory();
     void selectDVDDeviceWithIndex(int index);
     void refreshStatus();
     void readDiscStatus();

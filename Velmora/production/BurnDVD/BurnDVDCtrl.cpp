@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,12 +32,11 @@ namespace {
 constexpr int refreshMs = 100;
 constexpr double megabyte = 1024.0 * 1024.0;
 
-// Weights of the steps on the one bar.
-constexpr double imageModeFolderWeight = 0.9;
-constexpr double imageModeImageWeight = 0.1;
-constexpr double discModeFolderWeight = 0.5;
-constexpr double discModeImageWeight = 0.05;
-constexpr double discModeBurnWeight = 0.45;
+// The bar's share of the first of two steps, by their expected seconds.
+double firstShare(double first, double second)
+{
+    return first + second > 0 ? first / (first + second) : 1.0;
+}
 
 } // namespace
 
@@ -98,8 +98,10 @@ void BurnDVDCtrl::cancel()
 void BurnDVDCtrl::burnDVDWithBlock(Block block)
 {
     m_cancelled = false;
+    m_finished = false;
     m_progressFinished = 0;
     m_currentWeight = 0;
+    m_clock.start();
     auto flow = std::make_shared<BurnDVDWorkflow>(m_encodingFactory);
     flow->setDelegate(this);
     flow->setSleep(m_sleep);
@@ -153,7 +155,21 @@ void BurnDVDCtrl::updateBurnProgress()
         Platform::MainThread::perform([this] { updateBurnProgress(); }, false);
         return;
     }
-    m_window->updateBurnWindowWithProgress(progress());
+    if (m_finished) {
+        m_window->showFinished();
+        return;
+    }
+    const double shown = progress();
+    const auto flow = m_flow.load();
+    m_window->updateBurnWindowWithProgress(shown);
+    m_window->showStep(flow ? flow->activity() : QString(),
+        BurnDVDProgressWindow::timeLeftText(shown, double(m_clock.elapsed()) / 1000));
+}
+
+void BurnDVDCtrl::runSucceeded()
+{
+    m_finished = true;
+    Platform::MainThread::perform([this] { updateBurnProgress(); }, true);
 }
 
 void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc, const QString &destination)
@@ -169,9 +185,10 @@ void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc, const QString &d
             return;
         }
         const bool made = flow.make(disc, destination);
-        if (made)
+        if (made) {
+            runSucceeded();
             selectOutputDVDFile(destination);
-        else if (!m_cancelled)
+        } else if (!m_cancelled)
             showFailure(flow, QStringLiteral("DVD Folder Not Made"));
     });
 }
@@ -180,7 +197,7 @@ void BurnDVDCtrl::burn(
     const std::shared_ptr<DVDLibrary> &disc, const QString &imagePath, const QString &name)
 {
     burnDVDWithBlock([this, disc, imagePath, name](BurnDVDWorkflow &flow) {
-        m_currentWeight = imageModeFolderWeight;
+        m_currentWeight = 1.0;
         if (!disc) {
             showAlert(QStringLiteral("Disc Image Not Made"), QStringLiteral("There is no disc."));
             return;
@@ -189,19 +206,23 @@ void BurnDVDCtrl::burn(
             showFailure(flow, QStringLiteral("Not Enough Space"));
             return;
         }
+        const BurnDVDWorkflow::Seconds seconds = flow.estimatedSeconds(*disc);
+        const double folderShare = firstShare(seconds.folder(), seconds.image);
+        m_currentWeight = folderShare;
         bool made = false;
         {
             const BurnDVDWorkFolder temporary(QStringLiteral("TmpDVDPath"));
             const QString discFolder = temporary.file(QStringLiteral("dvd.dvdmedia"));
             made = temporary.isValid() && flow.make(disc, discFolder);
-            m_progressFinished = imageModeFolderWeight;
-            m_currentWeight = imageModeImageWeight;
+            m_progressFinished = folderShare;
+            m_currentWeight = 1.0 - folderShare;
             if (made && !m_cancelled)
                 made = flow.make(discFolder, imagePath, name);
         }
-        if (made && !m_cancelled)
+        if (made && !m_cancelled) {
+            runSucceeded();
             selectOutputDVDFile(imagePath);
-        else if (!m_cancelled)
+        } else if (!m_cancelled)
             showFailure(flow, QStringLiteral("Disc Image Not Made"));
     });
 }
@@ -214,7 +235,7 @@ void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc,
     if (QFileInfo(image).isFile() && !QFileInfo(image).isSymLink())
         QFile::remove(image);
     burnDVDWithBlock([this, disc, dvd, name, image](BurnDVDWorkflow &flow) {
-        m_currentWeight = discModeFolderWeight;
+        m_currentWeight = 1.0;
         if (!disc || !dvd) {
             showAlert(QStringLiteral("DVD Burn Failed"),
                 disc ? QStringLiteral("There is no drive.") : QStringLiteral("There is no disc."));
@@ -224,21 +245,26 @@ void BurnDVDCtrl::burn(const std::shared_ptr<DVDLibrary> &disc,
             showFailure(flow, QStringLiteral("Not Enough Space"));
             return;
         }
+        const BurnDVDWorkflow::Seconds seconds = flow.estimatedSeconds(*disc);
+        const double all = seconds.folder() + seconds.image + seconds.burn;
+        const double folderShare = all > 0 ? seconds.folder() / all : 1.0;
+        const double imageShare = all > 0 ? seconds.image / all : 0.0;
+        m_currentWeight = folderShare;
         bool imageMade = false;
         QString info;
         {
             const BurnDVDWorkFolder temporary(QStringLiteral("TmpDVDPath"));
             const QString discFolder = temporary.file(QStringLiteral("dvd.dvdmedia"));
             const bool folderMade = temporary.isValid() && flow.make(disc, discFolder);
-            m_progressFinished = discModeFolderWeight;
-            m_currentWeight = discModeImageWeight;
+            m_progressFinished = folderShare;
+            m_currentWeight = imageShare;
             if (folderMade && !m_cancelled)
                 imageMade = flow.make(discFolder, image, name);
             if (!imageMade)
                 info = getDVDMediaSizeInfo(discFolder);
         }
-        m_progressFinished = discModeFolderWeight + discModeImageWeight;
-        m_currentWeight = discModeBurnWeight;
+        m_progressFinished = folderShare + imageShare;
+        m_currentWeight = 1.0 - folderShare - imageShare;
         if (m_cancelled) {
             DVDProgramRunner::removeItemAtPath(image);
             return;

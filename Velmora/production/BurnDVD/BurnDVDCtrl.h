@@ -4,6 +4,7 @@
 #include "production/BurnDVD/BurnDVDWorkflowDelegate.h"
 #include "production/DVDVideoEncoding.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,7 +23,9 @@ class QWidget;
 
 // The entry point of production: runs one of the four outputs (a disc, a VIDEO_TS folder, a
 // folder package, an ISO image) behind its modal progress window, with the workflow's steps
-// on a worker thread of the run's own, the bar weighted over the steps, the temporary disc
+// on a worker thread of the run's own, the bar shared out over the steps by the seconds each
+// is expected to take (BurnDVDWorkflow::estimatedSeconds) with the step in words and the time
+// left beside it, and full once the result is made; the temporary disc
 // folder and burn image cleaned up, and the result revealed. A run that was not cancelled
 // and ends without its output says which step failed and why.
 //
@@ -107,6 +110,8 @@ private:
     void setRetryEnabled(
         const std::shared_ptr<BurnDVDWorkflowAlertHelper> &helper, bool enabled) override;
     void showRateApplicationWindow() override;
+    // The result is made: from now on the bar shows 100 %; returns once it does.
+    void runSucceeded() override;
 
     DVDVideoEncoding::Factory m_encodingFactory;
     BurnDVDProgressWindow *m_window; // owned by the parent, or by this object without one
@@ -115,6 +120,8 @@ private:
     std::atomic<double> m_progressFinished { 0 };
     std::atomic<double> m_currentWeight { 0 };
     std::atomic<bool> m_cancelled { false };
+    std::atomic<bool> m_finished { false };
+    QElapsedTimer m_clock; // since the run began, GUI thread
 
     Alert m_alert;
     Reveal m_reveal;

@@ -6,7 +6,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The production run's progress window: a bar, the percentage and a cancel button. The
+// The production run's progress window: a bar, the percentage, the step under way in words
+// with the time left, and a cancel button. The
 // burn controller runs it modally while the run's worker goes on and refreshes it every
 // 0.1 s. Closing it by the window's close button or Escape asks for a cancel like the
 // button does; only finish() ends its modal loop. GUI thread only.
@@ -22,6 +23,14 @@ public:
     static QString progressText(double x);
 
     void updateBurnWindowWithProgress(double x);
+    // The step's words and the time left (timeLeftText) under the bar.
+    void showStep(const QString &words, const QString &timeLeft);
+    // The result is made: the bar full, "100 %", "Done".
+    void showFinished();
+    // The time left of a run at progress x after elapsed seconds, at the pace so far: empty
+    // until 3 % and 3 s have passed, then "About 40 s left", "About 3 min left", "About 1 h
+    // 5 min left", "A few seconds left".
+    static QString timeLeftText(double x, double elapsedSeconds);
     // Ready for a new run: the heading says the disc is being made, Cancel is enabled.
     void startRun();
     // Once a cancel is asked for, until the run ends: the heading says so and Cancel is off,
@@ -36,6 +45,8 @@ public:
     QLabel *progressTextField() const { return m_text; }
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *heading() const { return m_heading; }
+    QLabel *stepLabel() const { return m_step; }
+    QLabel *timeLeftLabel() const { return m_timeLeft; }
 
     static constexpr int barSteps = 1000; // the bar's range is 0 to barSteps
 
@@ -49,5 +60,7 @@ private:
     QLabel *m_heading;
     QProgressBar *m_bar;
     QLabel *m_text;
+    QLabel *m_step;
+    QLabel *m_timeLeft;
     QPushButton *m_cancel;
 };

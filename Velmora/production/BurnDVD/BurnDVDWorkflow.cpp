@@ -7,6 +7,7 @@
 #include "production/BurnDVD/BurnDVDWorkFolder.h"
 #include "production/BurnDVD/BurnDVDWorkflowAlertHelper.h"
 #include "production/BurnDVD/BurnDVDWorkflowDelegate.h"
+#include "production/DVDWorkCost.h"
 #include "production/MakeDVDVideo.h"
 
 #include <authoring/DVDFSMake.h>
@@ -14,6 +15,7 @@
 #include <authoring/DVDProgramRunner.h>
 #include <disc/DVDLibrary.h>
 #include <dvd/LMDVD.h>
+#include <threads/RunBudget.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +27,6 @@
 
 namespace {
 
-constexpr double encodingWeight = 90;
-constexpr double authoringWeight = 10;
 constexpr double stepCap = 0.98;
 constexpr int startAttempts = 5;
 constexpr double secondsBeforeAttempt = 5;
@@ -122,7 +122,20 @@ void BurnDVDWorkflow::beginPart(double weight, Part part)
 void BurnDVDWorkflow::endPart()
 {
     std::lock_guard lock(m_partMutex);
+    if (m_part && m_part->words)
+        m_lastWords = m_part->words();
     m_part.reset();
+}
+
+QString BurnDVDWorkflow::activity() const
+{
+    std::lock_guard lock(m_partMutex);
+    if (m_part && m_part->words) {
+        const QString words = m_part->words();
+        if (!words.isEmpty())
+            return words;
+    }
+    return m_lastWords;
 }
 
 void BurnDVDWorkflow::cancel()
@@ -179,6 +192,19 @@ int64_t BurnDVDWorkflow::estimatedBytes(const DVDLibrary &disc) const
     return encoding ? encoding->estimatedStreamBytes(disc) : 0;
 }
 
+BurnDVDWorkflow::Seconds BurnDVDWorkflow::estimatedSeconds(const DVDLibrary &disc) const
+{
+    const auto encoding = m_encodingFactory ? m_encodingFactory() : nullptr;
+    const int64_t bytes = encoding ? encoding->estimatedStreamBytes(disc) : 0;
+    Seconds seconds;
+    seconds.encoding = DVDWorkCost::encodingSeconds(
+        encoding ? encoding->estimatedCost(disc) : 0, Platform::RunBudget::usableCores());
+    seconds.authoring = DVDWorkCost::authoringSeconds(bytes);
+    seconds.image = DVDWorkCost::imageSeconds(bytes);
+    seconds.burn = DVDWorkCost::burnSeconds(bytes);
+    return seconds;
+}
+
 bool BurnDVDWorkflow::checkSpace(const DVDLibrary &disc, const QString &outputFolder)
 {
     const int64_t result = estimatedBytes(disc);
@@ -221,9 +247,19 @@ bool BurnDVDWorkflow::make(const std::shared_ptr<DVDLibrary> &disc, const QStrin
     std::unique_ptr<DVDVideoEncoding> encoding = m_encodingFactory ? m_encodingFactory() : nullptr;
     if (!encoding)
         return fail(stepEncoding(), QStringLiteral("no encoder is available"));
+    const Seconds seconds = estimatedSeconds(*disc);
+    const double encodingWeight = seconds.folder() > 0
+        ? totalLength() * seconds.encoding / seconds.folder()
+        : totalLength();
+    const double authoringWeight = totalLength() - encodingWeight;
     if (!m_cancelled) {
         DVDVideoEncoding *raw = encoding.get();
-        beginPart(encodingWeight, { [raw] { return raw->progress(); }, [raw] { raw->cancel(); } });
+        beginPart(encodingWeight,
+            { [raw] { return raw->progress(); }, [raw] { raw->cancel(); },
+                [raw] {
+                    const QString words = raw->activity();
+                    return words.isEmpty() ? QStringLiteral("Encoding") : words;
+                } });
         encoding->makeDVDVideo(disc, work.path());
         endPart();
     }
@@ -250,7 +286,9 @@ bool BurnDVDWorkflow::make(const std::shared_ptr<DVDLibrary> &disc, const QStrin
     fs.dvd(disc, work.path());
     bool authored = false;
     if (!m_cancelled) {
-        beginPart(authoringWeight, { [&fs] { return fs.progress(); }, [&fs] { fs.cancel(); } });
+        beginPart(authoringWeight,
+            { [&fs] { return fs.progress(); }, [&fs] { fs.cancel(); },
+                [] { return QStringLiteral("Writing the disc folder"); } });
         authored = fs.start();
         endPart();
     }
@@ -289,8 +327,9 @@ bool BurnDVDWorkflow::make(
     image.volume(volume, work.path());
     bool made = false;
     if (!m_cancelled) {
-        beginPart(
-            totalLength(), { [&image] { return image.progress(); }, [&image] { image.cancel(); } });
+        beginPart(totalLength(),
+            { [&image] { return image.progress(); }, [&image] { image.cancel(); },
+                [] { return QStringLiteral("Writing the disc image"); } });
         made = image.start();
         endPart();
     }
@@ -348,8 +387,9 @@ void BurnDVDWorkflow::burn(const QString &imagePath, BurnDVDBurner &burner)
 {
     m_burnSuccess = false;
     m_convertedLength = 0;
-    beginPart(
-        totalLength(), { [&burner] { return burner.progress(); }, [&burner] { burner.cancel(); } });
+    beginPart(totalLength(),
+        { [&burner] { return burner.progress(); }, [&burner] { burner.cancel(); },
+            [] { return QStringLiteral("Burning the disc"); } });
     m_burnSuccess = burnProcedure(imagePath, burner);
     endPart();
     m_convertedLength = m_convertedLength + m_convertingLength;
@@ -403,6 +443,8 @@ bool BurnDVDWorkflow::burnProcedure(const QString &imagePath, BurnDVDBurner &bur
 
     const bool finished = burner.isFinished();
     if (finished) {
+        if (m_delegate)
+            m_delegate->runSucceeded();
         alert(QStringLiteral("DVD Burn Success"), QString());
         if (m_delegate)
             m_delegate->showRateApplicationWindow();

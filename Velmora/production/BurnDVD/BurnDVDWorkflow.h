@@ -67,9 +67,22 @@ public:
     // Bytes the run's result is expected to take (the encoding's estimate).
     int64_t estimatedBytes(const DVDLibrary &disc) const;
 
-    // Makes the disc folder (VIDEO_TS inside) at destination: encoding weighs 90 and
-    // dvdauthor 10 of the step. True when it is there; false on a failure (failureReason)
-    // or a cancel, with nothing left at destination.
+    // The wall seconds each step of disc is expected to take on this machine (DVDWorkCost):
+    // the encoding on the run's cores, dvdauthor and mkisofs by the streams' estimated
+    // bytes, the burn by the image's. The controller shares the bar out by them.
+    struct Seconds
+    {
+        double encoding = 0;
+        double authoring = 0;
+        double image = 0;
+        double burn = 0;
+        double folder() const { return encoding + authoring; }
+    };
+    Seconds estimatedSeconds(const DVDLibrary &disc) const;
+
+    // Makes the disc folder (VIDEO_TS inside) at destination: encoding and dvdauthor share
+    // the step as estimatedSeconds says. True when it is there; false on a failure
+    // (failureReason) or a cancel, with nothing left at destination.
     bool make(const std::shared_ptr<DVDLibrary> &disc, const QString &destination);
     // Makes the image of the disc folder at destination, with the volume id
     // BurnDVDOutputName::volumeName(name). True when a complete image is there.
@@ -80,6 +93,10 @@ public:
     void burn(const QString &imagePath, BurnDVDBurner &burner);
 
     void cancel();
+    // The part under way in words for the progress window: the encoding's own words, then
+    // "Writing the disc folder", "Writing the disc image", "Burning the disc"; the last
+    // part's words between parts.
+    QString activity() const;
     // min(0.98, (convertedLength + convertingLength x the part's progress) / totalLength),
     // the part's progress taken as 0 to 1 (0 when it is not a number).
     double progress() const;
@@ -100,6 +117,7 @@ private:
     {
         std::function<double()> progress;
         std::function<void()> cancel;
+        std::function<QString()> words;
     };
     void beginPart(double weight, Part part);
     void endPart();
@@ -119,6 +137,7 @@ private:
 
     mutable std::mutex m_partMutex; // the part, and the cancel flag's hand-over to it
     std::shared_ptr<Part> m_part;
+    QString m_lastWords; // under m_partMutex
     // The step and its reason, set together.
     struct Failure
     {

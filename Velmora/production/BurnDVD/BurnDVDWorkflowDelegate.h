@@ -24,6 +24,8 @@ public:
     virtual void setRetryEnabled(
         const std::shared_ptr<BurnDVDWorkflowAlertHelper> &helper, bool enabled)
         = 0;
+    // The run's result is made: the bar shows it full before the result's message.
+    virtual void runSucceeded() { }
     // The rating prompt after a successful burn or a revealed result.
     virtual void showRateApplicationWindow() { }
 };

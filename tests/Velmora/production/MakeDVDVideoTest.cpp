@@ -15,6 +15,7 @@
 #include <production/DVDMenuVideo.h>
 #include <production/DVDPagePlayerPrivate.h>
 #include <production/DVDTitleVideo.h>
+#include <production/DVDWorkCost.h>
 #include <production/ImageItemRenderCtrl.h>
 #include <production/ImageRenderVideo.h>
 #include <production/MakeDVDVideo.h>
@@ -168,9 +169,14 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
     ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
     EXPECT_FALSE(encoder.isCancelled());
 
-    // The weights: the pages twice their duration, the titles their clips' length (the
-    // empty one its one-second placeholder), music nothing; all of it done.
-    EXPECT_DOUBLE_EQ(encoder.totalLength(), 2 * 3 + 2 * 2 + 3 + 3 + 1 + 1);
+    // The weights: what each costs, the pages by their kind, the video titles by their
+    // seconds (the empty one its one-second placeholder), the slideshow at its own rate,
+    // music nothing; all of it done.
+    using Cost = DVDWorkCost;
+    EXPECT_DOUBLE_EQ(encoder.totalLength(),
+        Cost::pageCost(sample.top) + Cost::pageCost(sample.sub) + 3 * Cost::kTitleSecond
+            + 3 * Cost::kSlideshowSecond + 1 * Cost::kTitleSecond + 1 * Cost::kTitleSecond);
+    EXPECT_NEAR(Cost::pageCost(sample.top), 3 * Cost::kMotionMenuSecond, 1e-9);
     EXPECT_DOUBLE_EQ(encoder.convertedLength(), encoder.totalLength());
     EXPECT_DOUBLE_EQ(encoder.progress(), 1);
 
@@ -392,7 +398,7 @@ TEST(MakeDVDVideo, aCancelStopsEveryConversionAndLeavesNoFile)
         EXPECT_TRUE(encoder.isCancelled());
         EXPECT_FALSE(encoder.isFailed());
         if (jobs == 1) { // the cancelled title is booked, the rest were never started
-            EXPECT_DOUBLE_EQ(encoder.convertedLength(), 20);
+            EXPECT_DOUBLE_EQ(encoder.convertedLength(), 20 * DVDWorkCost::kTitleSecond);
         }
         // No title finished, no menu was made, nothing half written stays.
         EXPECT_EQ(filesIn(work.path), QStringList {});
@@ -444,7 +450,7 @@ TEST(MakeDVDVideo, aConversionThatFailsStopsTheRunWithItsReason)
     EXPECT_TRUE(encoder.failureReason().contains(QStringLiteral("title0.dvd")))
         << encoder.failureReason().toStdString();
     // The first failure stops the run: the second title is never converted.
-    EXPECT_DOUBLE_EQ(encoder.convertedLength(), 1);
+    EXPECT_DOUBLE_EQ(encoder.convertedLength(), DVDWorkCost::kTitleSecond);
     EXPECT_EQ(filesIn(work.path), QStringList { "a-file" });
 }
 
@@ -477,7 +483,8 @@ TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
     MakeDVDVideo encoder;
     encoder.makeDVDVideo(sample.disc, work.path);
     ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
-    EXPECT_DOUBLE_EQ(encoder.totalLength(), 1 + 2 + 2);
+    EXPECT_DOUBLE_EQ(encoder.totalLength(),
+        1 * DVDWorkCost::kTitleSecond + (2 + 2) * DVDWorkCost::kSlideshowSecond);
     EXPECT_EQ(filesIn(work.path), (QStringList { "title0.dvd", "title1.dvd", "title2.dvd" }));
     expectDvdStream(work.path + QStringLiteral("/title0.dvd"), 1);
     expectDvdStream(work.path + QStringLiteral("/title1.dvd"), 2);
@@ -967,3 +974,32 @@ TEST(MakeDVDVideo, nonSquarePixelsAreDrawnInTheirDisplayShape)
 }
 
 } // namespace
+
+// A page costs by its kind: still, drawn over an animated background, and more for each
+// moving button; a slideshow title by its own rate.
+TEST(MakeDVDVideo, aPageAndATitleWeighWhatTheirKindCosts)
+{
+    using Cost = DVDWorkCost;
+    auto page = std::make_shared<DVDPage>();
+    page->setMenuDuration(10);
+    EXPECT_NEAR(Cost::pageCost(page), 10 * Cost::kStillMenuSecond, 1e-9);
+    auto clip = std::make_shared<MediaData>();
+    clip->setVcmovie(VCMovie::movieWithPath(ProjectFixtures::video()));
+    auto title = std::make_shared<DVDTitleData>();
+    title->addMediaData(clip);
+    const auto moving = itemAt(QRectF(120, 140, 160, 120));
+    moving->setMedia(title);
+    page->setItemArray({ moving, itemAt(QRectF(300, 140, 160, 60)) });
+    EXPECT_NEAR(
+        Cost::pageCost(page), 10 * (Cost::kMotionMenuSecond + Cost::kMovingButtonSecond), 1e-9);
+    page->setItemArray({});
+    page->setMenu_drawer(std::make_shared<BackgroundRenderData>());
+    page->setUse_menu_drawer(true);
+    EXPECT_NEAR(Cost::pageCost(page), 10 * Cost::kMotionMenuSecond, 1e-9);
+
+    const auto show = ProductionFixtures::solidSlideshow(Qt::blue, 2, 1.5);
+    const PlayableClip::ClipList clips { slideshowClipOf(show, 3 * s),
+        clipOf(ProjectFixtures::video(), 0, 2 * s) };
+    EXPECT_NEAR(Cost::titleCost(clips), 3 * Cost::kSlideshowSecond + 2 * Cost::kTitleSecond, 1e-9);
+    EXPECT_GT(Cost::encodingSeconds(100, 4), Cost::encodingSeconds(100, 8));
+}

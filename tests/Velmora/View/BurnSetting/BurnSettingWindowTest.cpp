@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,22 @@ struct Sheet
         sheet->setBurnType(type);
         sheet->burnTypeChangedAction();
         return folder;
+    }
+    // Start runs the production through the controller (dvdauthor and mkisofs for real, over
+    // the fixtures' streams), recording its alerts and what it reveals.
+    void produceForReal(QStringList &alerts, QStringList &revealed)
+    {
+        produce = [this, &alerts, &revealed](const BurnSettingWindow::Production &production) {
+            auto script = std::make_shared<BurnDVDFixtures::EncodingScript>();
+            BurnDVDCtrl ctrl(BurnDVDFixtures::fakeEncodings(script), &window);
+            ctrl.setAlert([&](const QString &title, const QString &message) {
+                alerts << title + QLatin1Char('|') + message;
+            });
+            ctrl.setReveal(
+                [&](const QString &path, const std::function<void()> &) { revealed << path; });
+            ctrl.setRatePrompt([] {});
+            BurnSettingWindow::run(production, ctrl);
+        };
     }
     void start(const QString &name)
     {
@@ -840,17 +857,7 @@ TEST(BurnSettingRun, AnImageMadeThroughTheSheetCarriesTheDiscName)
     ProjectScope project;
     Sheet s;
     QStringList alerts, revealed;
-    s.produce = [&](const BurnSettingWindow::Production &production) {
-        auto script = std::make_shared<BurnDVDFixtures::EncodingScript>();
-        BurnDVDCtrl ctrl(BurnDVDFixtures::fakeEncodings(script), &s.window);
-        ctrl.setAlert([&](const QString &title, const QString &message) {
-            alerts << title + QLatin1Char('|') + message;
-        });
-        ctrl.setReveal(
-            [&](const QString &path, const std::function<void()> &) { revealed << path; });
-        ctrl.setRatePrompt([] {});
-        BurnSettingWindow::run(production, ctrl);
-    };
+    s.produceForReal(alerts, revealed);
     const QString folder = s.openForFolder(BurnDVDOutputName::OutputImage, "real");
     ASSERT_TRUE(TestSupport::writeFile(folder + "/SHEET RUN.iso", "taken"));
     s.start("SHEET RUN");
@@ -860,6 +867,99 @@ TEST(BurnSettingRun, AnImageMadeThroughTheSheetCarriesTheDiscName)
     EXPECT_EQ(revealed, QStringList { iso });
     EXPECT_EQ(volumeId(iso), "SHEET RUN");
     EXPECT_EQ(TestSupport::readFile(folder + "/SHEET RUN.iso"), "taken");
+}
+
+QLineEdit *outputField(BurnSettingWindow &sheet)
+{
+    for (QLineEdit *edit : sheet.findChildren<QLineEdit *>())
+        if (edit->accessibleName() == "Output Directory")
+            return edit;
+    return nullptr;
+}
+
+// Replaces what the Output field holds with text and leaves it with Tab, as a person does.
+void typeOutputFolder(BurnSettingWindow &sheet, const QString &text)
+{
+    QLineEdit *field = outputField(sheet);
+    ASSERT_TRUE(field && field->isVisible());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+void clickKind(BurnSettingWindow &sheet, const QString &title)
+{
+    for (QRadioButton *radio : sheet.findChildren<QRadioButton *>())
+        if (radio->text() == title) {
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+        }
+    QApplication::processEvents();
+}
+
+TEST(BurnSettingOutputField, ATypedFolderIsWhereTheDiscIsMade)
+{
+    ProjectScope project;
+    Sheet s;
+    QStringList alerts, revealed;
+    s.produceForReal(alerts, revealed);
+    s.open();
+    clickKind(*s.sheet, "DVD Folder (VIDEO_TS)");
+    ASSERT_EQ(s.sheet->burnType(), int(BurnDVDOutputName::OutputFolder));
+    const QString folder = TestSupport::freshFolder("sheet-typed");
+    typeOutputFolder(*s.sheet, folder + "/./");
+    EXPECT_EQ(s.sheet->selectedDirectory(), folder);
+    EXPECT_EQ(s.sheet->statusString(), kReady);
+    ASSERT_TRUE(s.sheet->startButton()->isEnabled());
+
+    QLineEdit *name = s.sheet->dvdNameField();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, "Typed");
+    QTest::mouseClick(s.sheet->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return !s.produced.isEmpty(); }, Between::ProcessEvents));
+    EXPECT_EQ(s.produced[0].path, folder + "/Typed");
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/Typed/VIDEO_TS/VIDEO_TS.IFO").isFile());
+    EXPECT_EQ(revealed, QStringList { folder + "/Typed" });
+    EXPECT_FALSE(QFileInfo::exists(FileManagerExtention::defaultOutputPath() + "/Typed"));
+}
+
+TEST(BurnSettingOutputField, ATypedPathThatIsNoUsableFolderKeepsStartOff)
+{
+    ProjectScope project;
+    Sheet s;
+    s.open();
+    clickKind(*s.sheet, "ISO Image File");
+    const QString folder = TestSupport::freshFolder("sheet-typed-bad");
+    ASSERT_TRUE(TestSupport::writeFile(folder + "/a file", "not a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/locked"));
+    QFile::setPermissions(folder + "/locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool lockedIsLocked = !QFileInfo(folder + "/locked").isWritable(); // not as root
+    const QStringList bad { folder + "/a file", folder + "/missing", "relative/folder",
+        lockedIsLocked ? folder + "/locked" : folder + "/a file/below" };
+    for (const QString &path : bad) {
+        SCOPED_TRACE(path.toStdString());
+        typeOutputFolder(*s.sheet, path);
+        // The typed text stays, with the status saying what is wrong.
+        EXPECT_EQ(s.sheet->selectedDirectory(), QDir::cleanPath(path));
+        EXPECT_EQ(s.sheet->statusString(), "Please choose an output Directory.");
+        EXPECT_EQ(statusColour(*s.sheet), QColor(Qt::red));
+        EXPECT_FALSE(s.sheet->startButton()->isEnabled());
+        // Return in the field starts nothing either.
+        QLineEdit *field = outputField(*s.sheet);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(s.produced.isEmpty());
+        EXPECT_TRUE(s.sheet->isVisible());
+    }
+    typeOutputFolder(*s.sheet, folder);
+    EXPECT_EQ(s.sheet->statusString(), kReady);
+    EXPECT_TRUE(s.sheet->startButton()->isEnabled());
+    QFile::setPermissions(folder + "/locked",
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(BurnSettingDrives, TheRealBurnerReadsLibburnsFileDrive)

@@ -13,6 +13,9 @@
 #include <production/BurnDVD/BurnDVDWorkFolder.h>
 #include <production/BurnDVD/BurnDVDWorkflow.h>
 #include <production/DVDDiscDescription.h>
+#include <production/ImageRenderVideo.h>
+#include <slideshow/MediaItem.h>
+#include <slideshow/RenderItem.h>
 
 #include <AppExtention/Convert/Clip/MovieTrimItem.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
@@ -27,6 +30,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,8 +38,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
@@ -276,6 +283,37 @@ TEST(BurnDVDProgressWindow, ShowsAtMostNinetyNinePercent)
     }
 }
 
+// The time left goes by the pace so far, once there is enough of it to go by.
+TEST(BurnDVDProgressWindow, TheTimeLeftFollowsThePaceSoFar)
+{
+    const struct
+    {
+        double progress, elapsed;
+        const char *shown;
+    } cases[] = {
+        { 0.5, 2.0, "" }, // too soon
+        { 0.02, 30.0, "" }, // too little done
+        { std::numeric_limits<double>::quiet_NaN(), 30.0, "" },
+        { 0.5, 4.0, "A few seconds left" },
+        { 0.25, 10.0, "About 30 s left" },
+        { 0.1, 20.0, "About 3 min left" },
+        { 0.05, 300.0, "About 1 h 35 min left" },
+        { 1.0, 60.0, "A few seconds left" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BurnDVDProgressWindow::timeLeftText(c.progress, c.elapsed).toStdString(), c.shown)
+            << c.progress << " after " << c.elapsed << " s";
+    BurnDVDProgressWindow window;
+    window.showStep("Encoding title 2 of 4", "About 30 s left");
+    window.showFinished();
+    EXPECT_EQ(window.progressIndicator()->value(), BurnDVDProgressWindow::barSteps);
+    EXPECT_EQ(window.progressTextField()->text(), "100 %");
+    EXPECT_EQ(window.stepLabel()->text(), "Done");
+    EXPECT_TRUE(window.timeLeftLabel()->text().isEmpty());
+    window.startRun();
+    EXPECT_TRUE(window.stepLabel()->text().isEmpty());
+}
+
 TEST(BurnDVDProgressWindow, ClosingAsksForACancelInsteadOfEndingTheRun)
 {
     BurnDVDProgressWindow window;
@@ -303,6 +341,8 @@ TEST(BurnDVDProgressWindow, EveryControlHasAnAccessibleName)
     } controls[] = {
         { window.progressIndicator(), "Progress" },
         { window.progressTextField(), "37 %" },
+        { window.stepLabel(), "Step" },
+        { window.timeLeftLabel(), "Time left" },
         { window.cancelButton(), "Cancel" },
     };
     for (const auto &c : controls) {
@@ -378,17 +418,24 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
     };
     auto disc = makeDisc();
     run.ctrl.burn(disc.library, chosenFolder("progress") + QStringLiteral("/P.iso"), "P");
-    // Encoding weighs 90 of the step's 100; the image mode gives the step 0.9 of the bar.
-    const std::vector<double> flow = { 0, 0.45, 0.9, 0.9, 0, 0, 0.9 };
+    // Encoding and dvdauthor share the step, and the disc folder and the image the bar, by
+    // the seconds each is expected to take.
+    const auto seconds = BurnDVDWorkflow(fakeEncodings(run.script)).estimatedSeconds(*disc.library);
+    ASSERT_GT(seconds.encoding, 0);
+    ASSERT_GT(seconds.authoring, 0);
+    ASSERT_GT(seconds.image, 0);
+    const double encoding = std::min(0.98, seconds.encoding / seconds.folder());
+    const double folder = seconds.folder() / (seconds.folder() + seconds.image);
+    const std::vector<double> flow = { 0, encoding / 2, encoding, encoding, 0, 0, encoding };
     ASSERT_EQ(seen.size(), flow.size());
     for (size_t i = 0; i < flow.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(seen[i].first, flow[i], 1e-9);
-        EXPECT_NEAR(seen[i].second, flow[i] * 0.9, 1e-9);
+        EXPECT_NEAR(seen[i].second, flow[i] * folder, 1e-9);
     }
-    // The whole run never shows more than 99 % and ended there.
-    EXPECT_EQ(run.ctrl.window()->progressTextField()->text(), QStringLiteral("99 %"));
-    EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 990);
+    // Once the image is made the bar shows it whole.
+    EXPECT_EQ(run.ctrl.window()->progressTextField()->text(), QStringLiteral("100 %"));
+    EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 1000);
     const auto idle = std::make_shared<BurnDVDWorkflow>(fakeEncodings(run.script));
     EXPECT_EQ(idle->progress(), 0);
 }
@@ -422,19 +469,26 @@ TEST(BurnDVDCtrl, AResultNothingCanShowIsNamedWithItsPath)
 TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
 {
     enum class Mode { Folder, Image, Disc };
+    auto disc = makeDisc();
+    const auto seconds = BurnDVDWorkflow(fakeEncodings(std::make_shared<EncodingScript>()))
+                             .estimatedSeconds(*disc.library);
+    const double encodingShare = seconds.encoding / seconds.folder();
+    const double imageMode = seconds.folder() / (seconds.folder() + seconds.image);
+    const double discMode = seconds.folder() / (seconds.folder() + seconds.image + seconds.burn);
     const struct
     {
         Mode mode;
         double weight;
-        const char *shown; // the window with the part's progress at 1
     } cases[] = {
-        { Mode::Folder, 1.0, "90 %" },
-        { Mode::Image, 0.9, "81 %" },
-        { Mode::Disc, 0.5, "45 %" },
+        { Mode::Folder, 1.0 },
+        { Mode::Image, imageMode },
+        { Mode::Disc, discMode },
     };
-    auto disc = makeDisc();
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.mode));
+        // The window with the encoding's progress at 1.
+        const QString expectedShown
+            = BurnDVDProgressWindow::progressText(std::min(0.98, encodingShare) * c.weight);
         Production run;
         double finished = -1;
         double weight = -1;
@@ -464,8 +518,8 @@ TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
         }
         EXPECT_TRUE(onWorker);
         EXPECT_EQ(finished, 0);
-        EXPECT_EQ(weight, c.weight);
-        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_NEAR(weight, c.weight, 1e-12);
+        EXPECT_EQ(shown, expectedShown);
         EXPECT_FALSE(run.ctrl.window()->isVisible());
         EXPECT_FALSE(run.ctrl.flow());
     }
@@ -1272,4 +1326,159 @@ TEST(BurnDVDCtrl, AlertsAreMessageBoxesOverTheProgressWindow)
     EXPECT_EQ(shown, QStringLiteral("DVD Folder Not Made|Encoding failed: the converter stopped"));
     EXPECT_EQ(shownParent, ctrl.window());
     EXPECT_FALSE(ctrl.window()->isVisible());
+}
+
+namespace {
+
+// The calling thread, and every thread it starts meanwhile, on that many of its cores.
+struct CoresScope
+{
+    cpu_set_t before;
+    explicit CoresScope(int cores)
+    {
+        CPU_ZERO(&before);
+        sched_getaffinity(0, sizeof before, &before);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        sched_setaffinity(0, sizeof fewer, &fewer);
+    }
+    ~CoresScope() { sched_setaffinity(0, sizeof before, &before); }
+};
+
+} // namespace
+
+// A real run of titles of two sizes, a slideshow with music and a menu page that moves: the
+// bar keeps an even pace from the start to the image (each tenth of the run's time moves it
+// by 3 % to 30 %), says the step in words with the time left, and is full before the result
+// is shown. Its pace is read on the wall clock, so it runs alone.
+TEST(BurnDVDProgressRealTime, ARealRunMovesAtAnEvenPaceToAHundredPercent)
+{
+    using namespace ProductionFixtures;
+    constexpr int64_t s = 1000000;
+    const MenuFixtures::ProjectAspect aspect(0);
+    const QString hd = TestSupport::mediaFixture(QStringLiteral("progress-hd-24s.mp4"),
+        { "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=24", "-f", "lavfi", "-i",
+            "sine=sample_rate=48000:duration=24", "-ac", "2", "-c:v", "mpeg4", "-q:v", "8", "-c:a",
+            "aac" });
+    ASSERT_FALSE(hd.isEmpty());
+    const QString small = ProjectFixtures::video(); // 2 s
+    auto disc = std::make_shared<DVDLibrary>();
+    disc->setFormat(DVDVideoFormatNTSC);
+    disc->setAspectType(DVDAspectType4x3);
+    disc->setDvdBitrate(5000);
+    const auto toHd = itemAt(QRectF(80, 300, 160, 60));
+    const auto toSmall = itemAt(QRectF(300, 300, 160, 60));
+    const auto toShow = itemAt(QRectF(80, 150, 160, 60));
+    const auto show = solidSlideshow(Qt::blue, 5, 2); // 10 s
+    show->setAudioItems({ MediaItem::itemWithPath(music(25)) });
+    auto slideshow = std::make_shared<ImageRenderVideo>();
+    slideshow->setImageRender(show);
+    auto slideshowClip = std::make_shared<VCMovie>();
+    slideshowClip->setMovie(slideshow);
+    slideshowClip->setTrimStart(0);
+    slideshowClip->setTrimStop(10 * s);
+    disc->setTitles({ titleOf({ chapterOf({ clipOf(hd, 0, 24 * s) }, toHd) }),
+        titleOf({ chapterOf({ clipOf(small, 0, 2 * s) }, toSmall) }),
+        titleOf({ chapterOf({ slideshowClip }, toShow) }) });
+    const auto page = pageOf(10, { toHd, toSmall, toShow }, Qt::darkBlue);
+    page->setMusic(MusicData::musicDataWithPath(music(25)));
+    setPages(disc, { page });
+
+    struct Sample
+    {
+        double seconds;
+        int bar;
+        QString step, timeLeft;
+    };
+    std::vector<Sample> samples;
+    int barAtReveal = -1;
+    QString textAtReveal;
+    double revealedAt = -1;
+    QElapsedTimer clock;
+    Production run { Production::RealEncoding {} };
+    BurnDVDProgressWindow *window = run.ctrl.window();
+    run.ctrl.setReveal([&](const QString &path, const std::function<void()> &) {
+        revealedAt = double(clock.nsecsElapsed()) / 1e9;
+        barAtReveal = window->progressIndicator()->value();
+        textAtReveal = window->progressTextField()->text();
+        std::lock_guard lock(run.seen.mutex);
+        run.seen.revealed << path;
+    });
+    QTimer sampler;
+    sampler.setInterval(20);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        samples.push_back(
+            { double(clock.nsecsElapsed()) / 1e9, window->progressIndicator()->value(),
+                window->stepLabel()->text(), window->timeLeftLabel()->text() });
+    });
+    const QString destination = chosenFolder("even-pace") + QStringLiteral("/EVEN.iso");
+    {
+        const CoresScope oneCore(1);
+        clock.start();
+        sampler.start();
+        run.ctrl.burn(disc, destination, QStringLiteral("EVEN"));
+        sampler.stop();
+    }
+    ASSERT_TRUE(run.seen.alertList().isEmpty()) << run.seen.alertList().join('\n').toStdString();
+    ASSERT_EQ(run.seen.revealList(), QStringList { destination });
+    ASSERT_GT(revealedAt, 3.0) << "the run is too short to judge its pace";
+
+    // 100 % before the result is shown, and "Done".
+    EXPECT_EQ(barAtReveal, BurnDVDProgressWindow::barSteps);
+    EXPECT_EQ(textAtReveal, QStringLiteral("100 %"));
+    EXPECT_EQ(window->stepLabel()->text(), QStringLiteral("Done"));
+
+    // The bar at a time: the last sample at or before it.
+    const auto barAt = [&](double t) {
+        int bar = 0;
+        for (const Sample &sample : samples)
+            if (sample.seconds <= t)
+                bar = sample.bar;
+        return bar;
+    };
+    const double stretch = revealedAt / 10;
+    QStringList slow, fast;
+    for (double t = 0; t + stretch <= revealedAt + 1e-9; t += stretch / 4) {
+        const double moved
+            = double(barAt(t + stretch) - barAt(t)) / BurnDVDProgressWindow::barSteps;
+        const QString at = QStringLiteral("%1-%2 s: %3 %")
+                               .arg(t, 0, 'f', 2)
+                               .arg(t + stretch, 0, 'f', 2)
+                               .arg(100 * moved, 0, 'f', 1);
+        if (moved < 0.03)
+            slow << at;
+        if (moved > 0.30)
+            fast << at;
+    }
+    QString table;
+    for (size_t i = 0; i < samples.size(); i += 5)
+        table += QStringLiteral("%1 s %2 %3 | %4\n")
+                     .arg(samples[i].seconds, 0, 'f', 2)
+                     .arg(samples[i].bar)
+                     .arg(samples[i].step, samples[i].timeLeft);
+    EXPECT_TRUE(slow.isEmpty()) << slow.join(", ").toStdString() << "\n" << table.toStdString();
+    EXPECT_TRUE(fast.isEmpty()) << fast.join(", ").toStdString() << "\n" << table.toStdString();
+
+    // The steps in words, and the time left once the pace is known.
+    QStringList steps, left;
+    for (const Sample &sample : samples) {
+        if (!sample.step.isEmpty() && !steps.contains(sample.step))
+            steps << sample.step;
+        if (!sample.timeLeft.isEmpty())
+            left << sample.timeLeft;
+    }
+    EXPECT_TRUE(steps.contains(QStringLiteral("Encoding title 1 of 3")))
+        << steps.join(", ").toStdString();
+    EXPECT_TRUE(steps.contains(QStringLiteral("Making the menus")))
+        << steps.join(", ").toStdString();
+    EXPECT_FALSE(left.isEmpty());
+    EXPECT_TRUE(
+        left.filter(QRegularExpression(QStringLiteral("^(About .* left|A few seconds left)$")))
+            .size()
+        == left.size());
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AppExtention/Convert/Clip/PlayableClip.h"
+
+#include <cstdint>
+#include <memory>
+
+class DVDLibrary;
+
+namespace Platform {
+class Object;
+}
+
+// What each part of a production run costs, so that the progress bar gives every part the
+// share of the run it really takes: a second of picture costs far more on a page with moving
+// buttons than in a title, and the authoring programs cost by the bytes they copy. The
+// encoding's parts are in CPU seconds (they run side by side on every core); the programs'
+// in wall seconds (each runs alone).
+//
+// The figures were measured on the development machine (15 cores, other work beside it) with
+// production-bench (README): the CPU time of each part encoded alone over its seconds of
+// picture (titles of 12 s 720p30, 45 s 1080p25 and 15 s 480p24 from 0.17 to 0.31, 0.26 over
+// all; a slideshow of ten photos with music 0.25; a still page 0.25; a page over a slideshow
+// background with three moving buttons 0.37, without buttons 0.30), dvdauthor and mkisofs
+// by the streams' bytes over their wall time (540 to 620 MB/s, 1100 MB/s), and the whole
+// encoding at once, which keeps about half of the cores busy (42.8 CPU s in 5.5 s on 15).
+class DVDWorkCost
+{
+public:
+    static constexpr double kTitleSecond = 0.26;
+    static constexpr double kSlideshowSecond = 0.25;
+    // A page with an animated background or moving buttons, drawn frame by frame; each
+    // moving button adds its decoding and drawing.
+    static constexpr double kMotionMenuSecond = 0.30;
+    static constexpr double kMovingButtonSecond = 0.025;
+    static constexpr double kStillMenuSecond = 0.25;
+    // The share of the cores a whole encoding keeps busy: titles and pages end at different
+    // times, and a piece waits for its decoders.
+    static constexpr double kCoreUse = 0.55;
+    static constexpr double kAuthoringBytesPerSecond = 550.0e6;
+    static constexpr double kImageBytesPerSecond = 1100.0e6;
+    // A 4x DVD writer.
+    static constexpr double kBurnBytesPerSecond = 4 * 1.385e6;
+
+    // CPU seconds of a title's clips: their kept lengths at the cost of their kind.
+    static double titleCost(const PlayableClip::ClipList &clips);
+    // CPU seconds of a menu page: its duration at the cost of its kind.
+    static double pageCost(const std::shared_ptr<Platform::Object> &page);
+    // CPU seconds of every title and, on a disc with menus, every page.
+    static double encodingCost(const DVDLibrary &disc);
+    // Wall seconds of an encoding of that cost on that many cores (kCoreUse of them busy),
+    // and of the programs for that many bytes.
+    static double encodingSeconds(double cost, int cores);
+    static double authoringSeconds(int64_t bytes);
+    static double imageSeconds(int64_t bytes);
+    static double burnSeconds(int64_t bytes);
+};
