@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
 #include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/Convert/OwnDrawingThread.h"
 
 #include <future>
 
@@ -153,7 +154,7 @@ bool DVDMenuVideo::readSample(float *samples, size_t length, int nb_stream, int 
 void DVDMenuVideo::setDrawsOnItsOwnThread()
 {
     if (!m_ownThread.get())
-        m_ownThread.set(std::make_shared<Platform::SerialQueue>(QStringLiteral("menu-preview")));
+        m_ownThread.set(std::make_shared<OwnDrawingThread>(QStringLiteral("menu-preview")));
 }
 
 void DVDMenuVideo::decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone)
@@ -211,13 +212,6 @@ DVDMenuVideo::DVDMenuVideo() = default;
 
 DVDMenuVideo::~DVDMenuVideo()
 {
-    // The last hold on its own thread goes with a task of its own, on that thread: a drawing
-    // or an item's reset still queued ends there, without anyone waiting for it.
-    if (auto own = m_ownThread.get(); own && !own->isCurrent()) {
-        m_ownThread.set(nullptr);
-        Platform::SerialQueue *const queue = own.get();
-        queue->async([own = std::move(own)] {});
-    }
     std::lock_guard lock(m_aheadMutex);
     if (m_ahead && m_ahead->pictures.valid())
         m_ahead->pictures.wait();

@@ -4,7 +4,6 @@
 #include "AppExtention/Convert/DVDPage.h"
 
 #include <threads/Guarded.h>
-#include <threads/SerialQueue.h>
 #include <timeline/PlayableMovie.h>
 #include <timeline/PlayableSegment.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 class DVDPage;
+class OwnDrawingThread;
 class VCMovie;
 
 // One menu page presented as a clip, a segment and a movie at once, so that the disc
@@ -196,6 +196,6 @@ private:
     std::unique_ptr<Ahead> m_ahead;
     int64_t m_lastTime = -1;
     Platform::Guarded<std::shared_ptr<DVDPage>> m_menu;
-    Platform::Guarded<std::shared_ptr<Platform::SerialQueue>> m_ownThread; // null: the caller's
+    Platform::Guarded<std::shared_ptr<OwnDrawingThread>> m_ownThread; // null: the caller's
     Platform::Guarded<std::shared_ptr<VCMovie>> m_audioMovie;
 };

@@ -266,6 +266,8 @@ void DVDPlayer::playDVDItem(const Platform::ObjectPtr &item)
         playMovies(clipsForTarget(target, start));
         seek(start);
         play();
+        // The first frame is asked for now rather than at the next tick; it arrives later.
+        updateCurrentImage();
     });
 }
 

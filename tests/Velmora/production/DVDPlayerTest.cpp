@@ -474,10 +474,13 @@ TEST(DVDPlayer, AFrameShownKeepsItsPictureWhileLaterOnesAreDecoded)
     };
     const auto shownAt = [&player, &numberOf](int64_t time) {
         player.seek(time);
-        player.timerUpdateImageMethod(player.timer()); // decodes on the movie's queue
-        // The tick does not wait: the frame arrives through the main thread's events.
+        // A tick does not wait: it asks the movie's queue (again, while a frame asked before
+        // is still decoded), and the frame arrives through the main thread's events.
         TestSupport::eventually(
-            [&] { return numberOf(player.movie_image()) == int(time / (s / 10)); },
+            [&] {
+                player.timerUpdateImageMethod(player.timer());
+                return numberOf(player.movie_image()) == int(time / (s / 10));
+            },
             TestSupport::Between::ProcessEvents);
         return player.currentMovieImage();
     };
