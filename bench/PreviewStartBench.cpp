@@ -3,8 +3,9 @@
 // window's "Preview" is pressed, and the bench prints how long the press took, when the
 // menu's first picture reached the window, and the GUI thread's longest stall from the press
 // to two seconds after that picture (goal <= 50 ms), for every run and as medians. Then the
-// parts of the start one by one on the GUI thread: the disc description, the highlight
-// picture, the page's first and later pictures, so that where the time goes shows.
+// parts of the start one by one, on the bench's own thread: the disc description, the
+// highlight picture, the page's first and later pictures (a frame more than 0.1 s after the
+// one before seeks every moving excerpt), so that where the time goes shows.
 //
 //   preview-start-bench [--runs N] [--work FOLDER]
 //
@@ -176,7 +177,7 @@ int main(int argc, char **argv)
                 "longest GUI stall %.1f ms (goal <= 50 ms)\n",
         runs, median(presses), median(pictures), median(stalls));
 
-    // The parts, one by one, as the GUI thread did them before.
+    // The parts, one by one, on this thread.
     std::shared_ptr<DVDLibrary> disc;
     std::printf("part: disc description %.1f ms\n",
         msOf([&] { disc = DVDDiscDescription::getDVDObj(*open.dvd()); }));
