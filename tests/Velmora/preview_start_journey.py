@@ -9,7 +9,7 @@ presses "Preview". From the press on it asks the window over AT-SPI for the name
 "Time played" label, again and again, and reads the screen: the disc's picture shows once
 the picture's area holds the menu's many colours instead of the empty view's grey. Prints
 how long the press took, when the picture showed and the longest answer of the window; fails
-when the picture takes more than 5 s or an answer more than 2 s (the goals are 1 s and
+when the picture takes more than 5 s or an answer more than 1 s (the goals are 1 s and
 50 ms; the bounds leave room for a loaded machine). Saves build/preview-start-menu.png.
 
     preview_start_journey.py INSTALL_PREFIX BUILD_DIR PROJECT_MAKER
@@ -26,7 +26,7 @@ from main_window_journey import (check, eventually, find, find_described,  # noq
                                  find_in_windows, frame_named, outside, stop)
 
 PICTURE_LIMIT = 5.0  # seconds; the goal is 1 s
-ANSWER_LIMIT = 2.0  # seconds; the goal is 50 ms
+ANSWER_LIMIT = 1.0  # seconds; the goal is 50 ms
 
 
 def make_package(home, prefix, build, maker):
@@ -80,16 +80,19 @@ def inside(prefix, build, home, maker):
             preview, took = timed(lambda: top_window(pyatspi, 'Disc preview'))
             answers.append(took)
         check(preview, 'the "Disc preview" window opens')
-        picture = eventually(lambda: find(preview, None, 'Disc picture'), 20)
-        played = eventually(lambda: find_described(preview, 'Time played'), 20)
+        def asked(call):
+            result, took = timed(call)
+            answers.append(took)
+            return result
+        picture = eventually(lambda: asked(lambda: find(preview, None, 'Disc picture')), 20)
+        played = eventually(lambda: asked(lambda: find_described(preview, 'Time played')), 20)
         check(picture and played, 'it has the disc\'s picture and the time played')
         box = extents(pyatspi, picture)
         box = (box.x, box.y, box.width, box.height)
         shot = os.path.join(build, 'preview-start-menu.png')
         shown_at = None
         while time.monotonic() - started < 30:
-            _, took = timed(lambda: played.name)
-            answers.append(took)
+            asked(lambda: played.name)
             if shown_at is None and shows_menu(box):
                 shown_at = time.monotonic() - started
                 subprocess.run(['import', '-window', 'root', shot], timeout=60)
