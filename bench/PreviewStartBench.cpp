@@ -1,11 +1,11 @@
 // The start of the disc preview on a first disc as a new user makes it (MotionMenuDisc: a
-// 40 s menu with a slideshow background, music and four moving title buttons): the main
-// window's "Preview" is pressed, and the bench prints how long the press took, when the
-// menu's first picture reached the window, and the GUI thread's longest stall from the press
-// to two seconds after that picture (goal <= 50 ms), for every run and as medians. Then the
-// parts of the start one by one, on the bench's own thread: the disc description, the
-// highlight picture, the page's first and later pictures (a frame more than 0.1 s after the
-// one before seeks every moving excerpt), so that where the time goes shows.
+// 40 s menu with a slideshow background, music and four moving title buttons), saved and
+// opened again as its package: the main window's "Preview" is pressed, and the bench prints how
+// long the press took, when the menu's first picture reached the window, and the GUI thread's
+// longest stall from the press to two seconds after that picture (goal <= 50 ms), for every run and
+// as medians. Then the parts of the start one by one, on the bench's own thread: the disc
+// description, the highlight picture, the page's first and later pictures (a frame more than 0.1 s
+// after the one before seeks every moving excerpt), so that where the time goes shows.
 //
 //   preview-start-bench [--runs N] [--work FOLDER]
 //
@@ -26,6 +26,7 @@
 #include <image/PlayableFrame.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -132,6 +133,13 @@ int main(int argc, char **argv)
     ProjectRoots &open = ControllerFunction::appDelegate();
     if (const QString failure = MotionMenuDisc::build(media, open); !failure.isEmpty()) {
         std::fprintf(stderr, "preview-start-bench: %s\n", qPrintable(failure));
+        return 1;
+    }
+    // Opened from its package, as a person opens a project: nothing is decoded yet.
+    const QString package = work + QStringLiteral("/Motion.velmora");
+    QDir(package).removeRecursively();
+    if (const auto saved = ProjectPackage::saveAndLoadDocumentAtPath(package, open); !saved.ok) {
+        std::fprintf(stderr, "preview-start-bench: %s\n", qPrintable(saved.message));
         return 1;
     }
     const auto page = open.dvd()->pageArray().front();
