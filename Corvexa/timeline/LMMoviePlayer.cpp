@@ -73,7 +73,8 @@ void LMMoviePlayer::setSegmentMovie(std::shared_ptr<PlayableSegment> segment)
 {
     m_segmentMovie = std::move(segment);
     // A block of the former movie may never run (its movie gone): it must not hold back
-    // the new movie's frames.
+    // the new movie's frames, nor show its own once it runs.
+    ++m_slot->segment;
     m_slot->decoding = false;
 }
 
@@ -176,8 +177,10 @@ void LMMoviePlayer::updateCurrentImage()
             // The block may run after the player is gone: it holds the slot, not the player.
             movie->decodeImageAtTime(
                 PlayableMovie::kCurrentTime,
-                [slot = m_slot, self = std::weak_ptr<LMMoviePlayer *>(m_self), player = this](
-                    std::shared_ptr<PlayableFrame> frame) {
+                [slot = m_slot, self = std::weak_ptr<LMMoviePlayer *>(m_self), player = this,
+                    segment = m_slot->segment.load()](std::shared_ptr<PlayableFrame> frame) {
+                    if (slot->segment != segment)
+                        return; // of a segment let go since
                     storeFrame(*slot, std::move(frame));
                     slot->decoding = false;
                     queueDelivery(slot, self, player);
@@ -289,6 +292,7 @@ void LMMoviePlayer::clearPlayerObjs()
 {
     // The last reference to a movie may go here, and a movie drains its queue as it goes,
     // where a frame block may still store a frame: the frame's lock is not held meanwhile.
+    ++m_slot->segment;
     m_slot->image.set(nullptr);
     m_segmentMovie.reset();
 }

@@ -120,6 +120,8 @@ private:
         std::atomic<bool> flushQueued { false }; // a delivery is queued
         std::atomic<bool> decoding { false }; // a frame block not waited for is queued
         std::atomic<bool> withoutWaiting { false };
+        // Changes with the segment: a frame not waited for that comes after is dropped.
+        std::atomic<uint64_t> segment { 0 };
     };
     static void storeFrame(FrameSlot &slot, std::shared_ptr<PlayableFrame> frame);
     static void queueDelivery(const std::shared_ptr<FrameSlot> &slot,

@@ -5,6 +5,7 @@
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
 #include "AppExtention/Convert/MusicData.h"
+#include "AppExtention/Convert/OwnDrawingThread.h"
 
 #include <future>
 
@@ -103,8 +104,20 @@ void DVDMenuVideo::toClockAndItems(const ClockCall &clockCall, const ItemCall &i
 
 void DVDMenuVideo::setCurrentTime(int64_t time)
 {
-    toClockAndItems([&](PlayableMovie &clock) { clock.setCurrentTime(time); },
-        [&](DVDPageItem &item) { item.setCurrentTime(time); });
+    const auto own = m_ownThread.get();
+    if (!own) {
+        toClockAndItems([&](PlayableMovie &clock) { clock.setCurrentTime(time); },
+            [&](DVDPageItem &item) { item.setCurrentTime(time); });
+        return;
+    }
+    if (const auto clock = audio())
+        clock->setCurrentTime(time);
+    // An item's excerpt is held while it is drawn: it is let go after that drawing.
+    own->async([page = menu(), time] {
+        if (page)
+            for (const auto &item : page->itemArray())
+                item->setCurrentTime(time);
+    });
 }
 
 void DVDMenuVideo::setExportMovie(bool exportMovie)
@@ -138,9 +151,32 @@ bool DVDMenuVideo::readSample(float *samples, size_t length, int nb_stream, int 
     return clock && clock->readSample(samples, length, 0, frame);
 }
 
+void DVDMenuVideo::setDrawsOnItsOwnThread()
+{
+    if (!m_ownThread.get())
+        m_ownThread.set(std::make_shared<OwnDrawingThread>(QStringLiteral("menu-preview")));
+}
+
 void DVDMenuVideo::decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone)
 {
-    Q_UNUSED(waitUntilDone)
+    const auto own = m_ownThread.get();
+    if (!own) {
+        drawFrame(time, action);
+        return;
+    }
+    if (waitUntilDone) {
+        own->sync([&] { drawFrame(time, action); });
+        return;
+    }
+    // Held weakly, so that a menu the player has let go is not drawn.
+    own->async([self = weak_from_this(), time, action = std::move(action)] {
+        if (const auto menu = self.lock())
+            menu->drawFrame(time, action);
+    });
+}
+
+void DVDMenuVideo::drawFrame(int64_t time, const FrameAction &action)
+{
     if (time == kCurrentTime)
         time = currentTime();
     const auto page = menu();
@@ -159,6 +195,9 @@ void DVDMenuVideo::decodeImageAtTime(int64_t time, FrameAction action, bool wait
             picture = Platform::CIImage::fromQImage(drawn);
     }
     auto frame = ImageCachedMovieImage::imageWithContent(picture, videoOutputSize());
+    // Rendered here, once, rather than where the frame is shown.
+    if (m_ownThread.get())
+        frame->currentCIImage();
     if (action)
         action(std::move(frame));
 }

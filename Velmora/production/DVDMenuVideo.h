@@ -16,6 +16,7 @@
 #include <vector>
 
 class DVDPage;
+class OwnDrawingThread;
 class VCMovie;
 
 // One menu page presented as a clip, a segment and a movie at once, so that the disc
@@ -33,7 +34,8 @@ class VCMovie;
 // Threads: the preview calls on the main thread, the converter on its own (and each piece
 // of the menu on its own, through a copy: copyWithOwnSources). The fields are guarded or
 // atomic; the page draws itself under its own lock, one drawing at a time, unless a copy
-// draws it from sources of its own.
+// draws it from sources of its own. The preview's menu draws on a thread of its own
+// (setDrawsOnItsOwnThread), so that the main thread never waits on a drawing.
 class DVDMenuVideo : public PlayableClip,
                      public PlayableSegment,
                      public PlayableMovie,
@@ -48,7 +50,7 @@ public:
     static constexpr int64_t kLargestDrift = 200000;
 
     DVDMenuVideo();
-    // Waits for the items drawn ahead.
+    // Waits for the items drawn ahead; never for a drawing of its own thread.
     ~DVDMenuVideo() override;
 
     std::shared_ptr<DVDPage> menu() const { return m_menu.get(); }
@@ -100,7 +102,8 @@ public:
     // --- PlayableMovie: export ---
     // The clock's time; 0 without a clock.
     int64_t currentTime() const override;
-    // The clock, then every item of the page (an item drops its moving excerpt's source).
+    // The clock, then every item of the page (an item drops its moving excerpt's source;
+    // on its own thread, after the drawings asked before).
     void setCurrentTime(int64_t time) override;
     int64_t currentVideoMediaMaxTime() const override { return int64_t(3600) * 1000000; }
     // To the clock and every item of the page.
@@ -112,6 +115,9 @@ public:
     bool readSample(float *samples, size_t length, int nb_stream, int frame) override;
     // A frame of videoOutputSize showing the page at the time (kCurrentTime: at the clock),
     // drawn on the calling thread; the action runs before this returns, whatever wait says.
+    // On its own thread (setDrawsOnItsOwnThread) the frame is drawn there, the clock read
+    // when its drawing starts, and the action runs there: before this returns when waited
+    // for, else later (never, when the menu has gone by then).
     void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override;
     void decodeCurrentImageWithAction(FrameAction action) override;
     // The clock and every item of the page.
@@ -124,6 +130,13 @@ public:
     // copied draws from the page's own, one drawing of the page at a time. Null without a
     // page.
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
+
+    // The preview's: its frames are drawn, and its items reset by setCurrentTime, in order on
+    // a thread of the menu's own, so that the player's thread never waits on a drawing or on
+    // an item held by one. Set before the menu is played; off for production, which draws on
+    // its own thread.
+    void setDrawsOnItsOwnThread();
+    bool drawsOnItsOwnThread() const { return m_ownThread.get() != nullptr; }
 
     // --- PlayableMovie: playback (DVDMenuVideoPlayer.cpp) ---
     bool isPlay() const override;
@@ -142,6 +155,9 @@ public:
     static float musicGain(int64_t p, int64_t r, int64_t fadeIn, int64_t fadeOut);
 
 private:
+    // The frame at time (kCurrentTime: at the clock) drawn on the calling thread, given to
+    // action.
+    void drawFrame(int64_t time, const FrameAction &action);
     // The next frame's items, drawn on a thread of their own while this one is laid out.
     struct Ahead;
     // The items drawn ahead for time, waited for; null when what was drawn ahead is of
@@ -180,5 +196,6 @@ private:
     std::unique_ptr<Ahead> m_ahead;
     int64_t m_lastTime = -1;
     Platform::Guarded<std::shared_ptr<DVDPage>> m_menu;
+    Platform::Guarded<std::shared_ptr<OwnDrawingThread>> m_ownThread; // null: the caller's
     Platform::Guarded<std::shared_ptr<VCMovie>> m_audioMovie;
 };

@@ -46,12 +46,20 @@ int64_t chapterLength(const Platform::ObjectPtr &chapter)
 } // namespace
 
 DVDPlayer::DVDPlayer()
+    : m_highlightPainter(std::make_unique<Platform::SerialQueue>(QStringLiteral("highlight")))
+    , m_self(std::make_shared<DVDPlayer *>(this))
 {
     // The frame shown keeps pixels of its own, so the decoder may reuse its buffer.
     setCopy_movie_image_data(true);
+    // The tick asks for the frame and goes on; the frame arrives when it is ready.
+    setDecodeWithoutWaiting(true);
 }
 
-DVDPlayer::~DVDPlayer() = default;
+DVDPlayer::~DVDPlayer()
+{
+    // Paintings still to arrive are dropped, on the main thread where they arrive.
+    Platform::MainThread::perform([this] { m_self.reset(); }, true);
+}
 
 void DVDPlayer::clickPoint(const QPointF &fraction)
 {
@@ -176,6 +184,7 @@ void DVDPlayer::clearPlayer()
         m_play_warn_video = false;
         resetDVDPlayer();
         m_dvd.reset();
+        ++m_highlightGeneration;
         m_dvd_highlight_image = {};
         m_dvd_highlight_rect = {};
         m_discButton = 1;
@@ -245,8 +254,9 @@ void DVDPlayer::playDVDItem(const Platform::ObjectPtr &item)
         m_current_play = target;
         m_dvd_highlight_image = {};
         m_dvd_highlight_rect = {};
+        ++m_highlightGeneration; // a painting for the item before is of no use now
         if (DVDLibrary::asMenuPage(target)) {
-            m_dvd_highlight_image = highlightImageForPage(target);
+            paintHighlightImage(target);
             // The disc's menus light the kept button, or the first when the page has fewer.
             if (const qsizetype count = discButtons().size(); count > 0)
                 lightDiscButton(m_discButton <= count ? m_discButton - 1 : 0);
@@ -256,16 +266,40 @@ void DVDPlayer::playDVDItem(const Platform::ObjectPtr &item)
         playMovies(clipsForTarget(target, start));
         seek(start);
         play();
+        // The first frame is asked for now rather than at the next tick; it arrives later.
+        updateCurrentImage();
     });
 }
 
-Platform::CIImage DVDPlayer::highlightImageForPage(const Platform::ObjectPtr &page) const
+void DVDPlayer::paintHighlightImage(const Platform::ObjectPtr &page)
+{
+    const uint64_t generation = ++m_highlightGeneration;
+    m_highlightPainter->async(
+        [dvd = m_dvd, page, generation, self = std::weak_ptr<DVDPlayer *>(m_self)] {
+            const Platform::CIImage image = highlightImageForPage(dvd, page);
+            Platform::MainThread::perform(
+                [self, page, generation, image] {
+                    const auto alive = self.lock();
+                    if (!alive)
+                        return;
+                    DVDPlayer &player = **alive;
+                    if (generation != player.m_highlightGeneration || player.m_current_play != page)
+                        return;
+                    player.m_dvd_highlight_image = image;
+                    player.imageDidFlushInPlayer(&player);
+                },
+                false);
+        });
+}
+
+Platform::CIImage DVDPlayer::highlightImageForPage(
+    const std::shared_ptr<DVDLibrary> &dvd, const Platform::ObjectPtr &page)
 {
     const auto *menu = DVDLibrary::asMenuPage(page);
     if (!menu)
         return {};
     DVDMenuImageGenerator generator;
-    generator.setDvd(m_dvd);
+    generator.setDvd(dvd);
     generator.setMenu(page);
     const QImage painted = generator.generatorImageForName(QStringLiteral("menu_highlight"));
     if (painted.isNull())
@@ -296,8 +330,10 @@ PlayableClip::ClipList DVDPlayer::clipsForTarget(
                 clips.push_back(std::move(clip));
         }
     } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(target)) {
-        for (auto &menuVideo : DVDPagePlayerPrivate::vcmovies(page))
+        for (auto &menuVideo : DVDPagePlayerPrivate::vcmovies(page)) {
+            menuVideo->setDrawsOnItsOwnThread();
             clips.push_back(std::move(menuVideo));
+        }
     }
     if (clips.empty()) {
         // Nothing to play: one second of an empty movie, then the end-of-timeline rule.

@@ -5,6 +5,7 @@
 #include <archive/Value.h>
 #include <disc/DVDButtonLinks.h>
 #include <graphics/CIImage.h>
+#include <threads/SerialQueue.h>
 
 #include <QList>
 #include <QPointF>
@@ -29,9 +30,13 @@ class DVDLibrary;
 //
 // Threads: the player, its pictures and the highlight belong to the main thread, where the
 // base's timer fires. The entry points that the window and the buttons use (clicks, mouse
-// moves, jumps, the highlight) are carried onto the main thread when called elsewhere. Frames
-// are decoded on the movie's queue and handed over: the player keeps pixels of its own for
-// the frame it shows (copy_movie_image_data), never the decoder's buffer.
+// moves, jumps, the highlight) are carried onto the main thread when called elsewhere. The
+// main thread never waits on a picture: frames are decoded (a menu page's drawn, on a thread
+// of its own) without the tick waiting for them and arrive through the delegate; the player
+// keeps pixels of its own for the frame it shows (copy_movie_image_data), never the decoder's
+// buffer. A page's highlight picture is painted on a thread of the player's and arrives after
+// the jump, on the main thread, with a redraw through the delegate; until then no button
+// shows lit (the lit button is known at once).
 class DVDPlayer : public MultiMoviePlayer
 {
 public:
@@ -114,7 +119,8 @@ public:
     // The warning title has been played, or found absent.
     bool play_warn_video() const { return m_play_warn_video; }
     void setPlay_warn_video(bool done) { m_play_warn_video = done; }
-    // The playing page's highlight picture at the page's menu size; null without a page.
+    // The playing page's highlight picture at the page's menu size; null without a page and
+    // until it is painted.
     Platform::CIImage dvd_highlight_image() const { return m_dvd_highlight_image; }
     void setDvd_highlight_image(const Platform::CIImage &image) { m_dvd_highlight_image = image; }
     // The lit button's frame in page coordinates; empty when none is lit.
@@ -126,8 +132,12 @@ private:
     QList<Platform::ObjectPtr> discButtons() const;
     // Lights the page's disc button at position (0 for button 1) and keeps its number.
     void lightDiscButton(qsizetype position);
-    // The highlight subpicture of the page, scaled to its menu size.
-    Platform::CIImage highlightImageForPage(const Platform::ObjectPtr &page) const;
+    // The highlight subpicture of the page, scaled to its menu size. Any thread.
+    static Platform::CIImage highlightImageForPage(
+        const std::shared_ptr<DVDLibrary> &dvd, const Platform::ObjectPtr &page);
+    // Paints the page's highlight picture on the painter's thread; it becomes
+    // dvd_highlight_image on the main thread when the page still plays then.
+    void paintHighlightImage(const Platform::ObjectPtr &page);
     // Clips and start time of a target: a chapter's title from the chapter's start, a page's
     // menu movie; one second of an empty movie when there is nothing to play.
     PlayableClip::ClipList clipsForTarget(const Platform::ObjectPtr &target, int64_t &start) const;
@@ -139,4 +149,8 @@ private:
     bool m_play_warn_video = false;
     Platform::CIImage m_dvd_highlight_image;
     QRectF m_dvd_highlight_rect;
+    uint64_t m_highlightGeneration = 0; // of the last painting asked; main thread
+    std::unique_ptr<Platform::SerialQueue> m_highlightPainter;
+    // Paintings done hold this weakly; it goes with the player, on the main thread.
+    std::shared_ptr<DVDPlayer *> m_self;
 };

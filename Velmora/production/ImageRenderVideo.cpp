@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
+#include "AppExtention/Convert/OwnDrawingThread.h"
 #include "AppExtention/Convert/SectionDataResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
@@ -10,6 +11,8 @@
 #include "production/ImageItemRenderCtrl.h"
 #include "slideshow/AutoTimePlayer.h"
 #include "slideshow/RenderItem.h"
+
+#include <image/PlayableFrame.h>
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +134,33 @@ std::shared_ptr<PlayableMovie> ImageRenderVideo::copyWithOwnSources(int videoDec
 
 void ImageRenderVideo::decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone)
 {
-    Q_UNUSED(waitUntilDone)
+    if (waitUntilDone) {
+        drawFrame(time, action);
+        return;
+    }
+    std::shared_ptr<OwnDrawingThread> own;
+    m_ownThread.modify([&own](std::shared_ptr<OwnDrawingThread> &thread) {
+        if (!thread)
+            thread = std::make_shared<OwnDrawingThread>(QStringLiteral("slideshow-frame"));
+        own = thread;
+    });
+    // Held weakly, so that a movie let go is not rendered.
+    own->async([self = weak_from_this(), time, action = std::move(action)] {
+        const auto movie = std::dynamic_pointer_cast<ImageRenderVideo>(self.lock());
+        if (!movie)
+            return;
+        // Rendered here, once, rather than where the frame is shown.
+        movie->drawFrame(time, [&action](std::shared_ptr<PlayableFrame> frame) {
+            if (frame)
+                frame->currentCIImage();
+            if (action)
+                action(std::move(frame));
+        });
+    });
+}
+
+void ImageRenderVideo::drawFrame(int64_t time, const FrameAction &action) const
+{
     if (time == kCurrentTime)
         time = currentTime();
     auto frame = ImageCachedMovieImage::imageWithContent(renderFrame(time), videoSize());

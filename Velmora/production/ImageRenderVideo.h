@@ -11,6 +11,7 @@
 class AudioPlayer;
 class AutoTimePlayer;
 class ImageItemRenderCtrl;
+class OwnDrawingThread;
 class RenderItem;
 class VCMovie;
 
@@ -64,7 +65,9 @@ public:
     bool hasVideo() const override { return true; }
     bool hasAudio() const override { return false; }
     // The frame at the time (kCurrentTime: at the clock) at videoSize, rendered on the
-    // calling thread; the action runs before this returns, whatever wait says.
+    // calling thread when waited for, the action running before this returns. Else (the
+    // preview's players) it is rendered on a thread of the movie's own, the clock read when
+    // its rendering starts, and the action runs there later (never when the movie has gone).
     void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override;
     void decodeCurrentImageWithAction(FrameAction action) override;
     // No samples: false, the buffer untouched.
@@ -87,6 +90,11 @@ private:
 
     Platform::Guarded<std::shared_ptr<RenderItem>> m_imageRender;
     Platform::Guarded<std::shared_ptr<AutoTimePlayer>> m_player;
+    // The frame at the time given to the action, on the calling thread.
+    void drawFrame(int64_t time, const FrameAction &action) const;
+
     // A copy's own renderer; null: the shared one. Set before the copy is handed out.
     std::shared_ptr<ImageItemRenderCtrl> m_renderer;
+    // Where frames not waited for are rendered; made on the first.
+    Platform::Guarded<std::shared_ptr<OwnDrawingThread>> m_ownThread;
 };

@@ -290,6 +290,65 @@ TEST(LMMoviePlayer, framesReadyBetweenTwoTicksReachTheDelegateOnce)
     EXPECT_EQ(rig.delegate.flushes, 2);
 }
 
+// A movie that keeps the frame requests not waited for until the test hands them a frame.
+class HeldFramesMovie : public PlayableMovie
+{
+public:
+    bool hasVideo() const override { return true; }
+    void decodeImageAtTime(int64_t, FrameAction action, bool waitUntilDone) override
+    {
+        ASSERT_FALSE(waitUntilDone);
+        held.push_back(std::move(action));
+    }
+    // Hands the oldest request its frame, on a thread of its own.
+    void deliverOne()
+    {
+        FrameAction action = std::move(held.front());
+        held.erase(held.begin());
+        std::thread([&action] { action(std::make_shared<LMMovieImage>()); }).join();
+    }
+    std::vector<FrameAction> held;
+};
+
+TEST(LMMoviePlayer, aFrameNotWaitedForOfASegmentLetGoIsNotShown)
+{
+    LMMoviePlayer player;
+    player.timer()->stop();
+    CountingDelegate delegate;
+    player.setDelegate(&delegate);
+    player.setDecodeWithoutWaiting(true);
+    const auto before = std::make_shared<HeldFramesMovie>();
+    const auto after = std::make_shared<HeldFramesMovie>();
+    player.setSegmentMovie(LMSegmentMovie::movieWithFFmovie(before));
+    player.need_update_image();
+    player.timerUpdateImageMethod(player.timer());
+    ASSERT_EQ(before->held.size(), 1u);
+
+    // The player goes on to another segment before the first one's frame comes.
+    player.setSegmentMovie(LMSegmentMovie::movieWithFFmovie(after));
+    player.need_update_image();
+    player.timerUpdateImageMethod(player.timer());
+    ASSERT_EQ(after->held.size(), 1u);
+    before->deliverOne();
+    spin(50);
+    EXPECT_FALSE(player.movie_image()); // the former segment's frame is dropped
+    EXPECT_EQ(delegate.flushes, 0);
+    after->deliverOne();
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return delegate.flushes == 1; }, TestSupport::Between::ProcessEvents));
+    EXPECT_TRUE(player.movie_image());
+
+    // Likewise once the player has let go of everything.
+    player.need_update_image();
+    player.timerUpdateImageMethod(player.timer());
+    ASSERT_EQ(after->held.size(), 1u);
+    player.clearPlayer();
+    after->deliverOne();
+    spin(50);
+    EXPECT_FALSE(player.movie_image());
+    EXPECT_EQ(delegate.flushes, 1);
+}
+
 TEST(LMMoviePlayer, pauseShowsTheFrameAtThePausedTimeAtTheNextTick)
 {
     Rig rig;

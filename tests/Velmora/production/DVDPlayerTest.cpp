@@ -64,9 +64,12 @@ TEST(DVDPlayer, TheStartShowsTheFirstMenuWithItsFirstButtonLit)
     EXPECT_FALSE(player.lastMenu());
     EXPECT_TRUE(player.play_warn_video()); // the disc has no warning title
     EXPECT_TRUE(player.isPlay());
-    // As the authored disc's menu starts: its first button lit.
+    // As the authored disc's menu starts: its first button lit. Its picture is painted off
+    // the main thread: not there when the start returns, it arrives afterwards.
     EXPECT_EQ(player.highlightedItem(), disc.toFirst);
     EXPECT_EQ(player.discButton(), 1);
+    EXPECT_TRUE(player.dvd_highlight_image().isNull());
+    ASSERT_TRUE(highlightArrives(player));
     EXPECT_FALSE(player.getDVDHighlightImage().isNull());
     // The menu plays as its menu movie, over the page's length.
     ASSERT_EQ(player.movies().size(), 1u);
@@ -91,6 +94,7 @@ TEST(DVDPlayer, TheButtonUnderTheMouseLightsAndStaysLitOffEveryButton)
     Player player;
     player.setDvd(disc.library);
     player.playDVDItem(nullptr);
+    ASSERT_TRUE(highlightArrives(player));
 
     const struct
     {
@@ -426,6 +430,7 @@ TEST(DVDPlayer, ThePlayerIsUsedOnTheMainThreadWhoeverCallsIt)
     Player player;
     player.setDvd(disc.library);
     player.playDVDItem(nullptr);
+    ASSERT_TRUE(highlightArrives(player));
     // The picture shown keeps pixels of its own.
     EXPECT_TRUE(player.copy_movie_image_data());
 
@@ -462,15 +467,22 @@ TEST(DVDPlayer, AFrameShownKeepsItsPictureWhileLaterOnesAreDecoded)
     player.setDvd(library);
     player.playDVDItem(nullptr);
     player.pause();
-    const auto shownAt = [&player](int64_t time) {
-        player.seek(time);
-        player.timerUpdateImageMethod(player.timer()); // decodes on the movie's queue
-        return player.currentMovieImage();
-    };
     const auto numberOf = [](const std::shared_ptr<PlayableFrame> &frame) {
         const Platform::CIImage picture = frame ? frame->currentEffectImage() : Platform::CIImage();
         return picture.isNull() ? -1
                                 : ProjectFixtures::numberShownBy(picture.render(picture.extent()));
+    };
+    const auto shownAt = [&player, &numberOf](int64_t time) {
+        player.seek(time);
+        // A tick does not wait: it asks the movie's queue (again, while a frame asked before
+        // is still decoded), and the frame arrives through the main thread's events.
+        TestSupport::eventually(
+            [&] {
+                player.timerUpdateImageMethod(player.timer());
+                return numberOf(player.movie_image()) == int(time / (s / 10));
+            },
+            TestSupport::Between::ProcessEvents);
+        return player.currentMovieImage();
     };
     const auto first = shownAt(1 * s);
     ASSERT_TRUE(first);

@@ -20,6 +20,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 using MenuFixtures::ProjectAspect;
@@ -59,8 +62,8 @@ TEST(ImageRenderVideo, framesAreRenderedAtTheSizeOfTheProjectsShape)
         EXPECT_EQ(movie->videoSize(), QSizeF(960, 720));
         std::shared_ptr<PlayableFrame> got;
         movie->decodeImageAtTime(
-            1 * s, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, false);
-        ASSERT_TRUE(got); // before the call returns, though not asked to wait
+            1 * s, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, true);
+        ASSERT_TRUE(got); // before the call returns
         EXPECT_EQ(got->outputSize(), QSizeF(960, 720));
         const QImage picture = got->currentCIImage().render(QRectF(0, 0, 960, 720));
         const QColor middle = picture.pixelColor(480, 360);
@@ -72,6 +75,40 @@ TEST(ImageRenderVideo, framesAreRenderedAtTheSizeOfTheProjectsShape)
     ControllerFunction::appDelegate().setDvd(nullptr);
     EXPECT_EQ(movie->videoSize(), QSizeF(960, 540));
     ControllerFunction::appDelegate().setDvd(before);
+}
+
+TEST(ImageRenderVideo, aFrameNotWaitedForIsRenderedOnAThreadOfItsOwn)
+{
+    ProjectAspect wide(1);
+    const auto movie = slideshowMovie(ProductionFixtures::solidSlideshow(Qt::red, 3, 2));
+    std::mutex mutex;
+    std::shared_ptr<PlayableFrame> got;
+    std::thread::id where;
+    movie->decodeImageAtTime(
+        1 * s,
+        [&](std::shared_ptr<PlayableFrame> frame) {
+            std::lock_guard lock(mutex);
+            got = std::move(frame);
+            where = std::this_thread::get_id();
+        },
+        false);
+    ASSERT_TRUE(TestSupport::eventually([&] {
+        std::lock_guard lock(mutex);
+        return got != nullptr;
+    }));
+    EXPECT_NE(where, std::this_thread::get_id());
+    EXPECT_EQ(got->outputSize(), QSizeF(960, 540));
+    const QImage picture = got->currentCIImage().render(QRectF(0, 0, 960, 540));
+    EXPECT_GT(picture.pixelColor(480, 270).red(), 200);
+
+    // A movie let go before its frame is rendered renders nothing, and nothing waits.
+    std::atomic<bool> called { false };
+    auto gone = slideshowMovie(ProductionFixtures::solidSlideshow(Qt::blue, 3, 2));
+    gone->decodeImageAtTime(
+        1 * s, [&](std::shared_ptr<PlayableFrame>) { called = true; }, false);
+    gone.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(called);
 }
 
 TEST(ImageRenderVideo, aSlideshowIsAMovieOfItsLengthWithoutSamplesOrEdits)

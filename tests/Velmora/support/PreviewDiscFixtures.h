@@ -10,8 +10,10 @@
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <production/DVDChapterVideo.h>
+#include <production/DVDPlayer.h>
 #include <production/DVDTitleVideo.h>
 
+#include "TestSupport.h"
 #include "support/ClockMovie.h"
 #include "support/MenuFixtures.h"
 
@@ -36,6 +38,15 @@ struct ProjectAspect : MenuFixtures::ProjectAspect
         project->setBorderWidth(3);
     }
 };
+
+// Runs the main thread's events until a playing page's highlight picture, painted on the
+// player's thread, has arrived; true at once when no page plays.
+inline bool highlightArrives(const DVDPlayer &player)
+{
+    return TestSupport::eventually(
+        [&] { return !player.currentPlayMenu() || !player.dvd_highlight_image().isNull(); },
+        TestSupport::Between::ProcessEvents);
+}
 
 inline std::shared_ptr<DVDPageItem> itemOf(int64_t type, const QRectF &frame)
 {

@@ -1,3 +1,6 @@
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/ExcerptFrameSource.h>
+#include <AppExtention/Convert/MediaData.h>
 #include <production/DVDPlayer.h>
 #include <production/PreviewDVD/DVDPlayCtrl.h>
 #include <production/PreviewDVD/PreviewDVDBackView.h>
@@ -17,13 +20,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -32,14 +40,32 @@ using namespace PreviewDiscFixtures;
 // The preview window on the test's clock: its player's timer stopped, ticks run by the test.
 struct Window : DVDPlayCtrl
 {
+    int frames = 0; // frames handed to the window
+
     Window() { player()->timer()->stop(); }
-    void tick() { player()->timerUpdateImageMethod(player()->timer()); }
+    void imageDidFlushInPlayer(LMMoviePlayer *player) override
+    {
+        ++frames;
+        DVDPlayCtrl::imageDidFlushInPlayer(player);
+    }
+    // One tick, and the frame it asked for (decoded or drawn off the main thread) and a
+    // page's highlight picture once they have arrived.
+    void tick()
+    {
+        // The highlight's arrival redraws too: it comes first, so that what follows is the
+        // frame.
+        EXPECT_TRUE(highlightArrives(*player()));
+        const int before = frames;
+        player()->timerUpdateImageMethod(player()->timer());
+        EXPECT_TRUE(TestSupport::eventually(
+            [&] { return frames > before; }, TestSupport::Between::ProcessEvents));
+        QApplication::processEvents();
+    }
     // Shows the disc and draws its first frame.
     void open(const std::shared_ptr<DVDLibrary> &disc)
     {
         playDVD(disc);
         tick();
-        QApplication::processEvents();
     }
 };
 
@@ -75,6 +101,79 @@ TEST(DVDPlayCtrl, TimesAreRoundedToWholeSeconds)
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(DVDPlayCtrl::timeStrFromFFTime(int64_t(c.seconds * s)), QString(c.shown));
     }
+}
+
+// A moving excerpt that takes 400 ms a frame, as a long video seeked far does, and notes
+// the threads it is drawn on.
+class SlowExcerpt : public ExcerptFrameSource
+{
+public:
+    int64_t duration() const override { return 10 * s; }
+    Platform::CIImage ciImageAtTime(int64_t) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::lock_guard lock(m_mutex);
+        m_threads.insert(std::this_thread::get_id());
+        return Platform::CIImage::fromQImage(MenuFixtures::filled(Qt::green, 64, 36));
+    }
+    std::set<std::thread::id> threads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::thread::id> m_threads;
+};
+
+TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
+{
+    const ProjectAspect project(1);
+    const auto excerpt = std::make_shared<SlowExcerpt>();
+    DVDPageItem::setExcerptMaker([excerpt](const DVDPageItem &) { return excerpt; });
+    {
+        Disc disc;
+        // The first button shows a moving excerpt of its clip.
+        auto title = std::make_shared<DVDTitleData>();
+        title->addMediaData(std::make_shared<MediaData>());
+        disc.toFirst->setMedia(title);
+        Window window;
+        DVDPlayer &player = *window.player();
+
+        // The start and its first tick, as the press and the timer run them.
+        QElapsedTimer clock;
+        clock.start();
+        window.playDVD(disc.library);
+        player.timerUpdateImageMethod(player.timer());
+        const qint64 start = clock.elapsed();
+        EXPECT_LT(start, 200) << "the start waited on the menu's drawing";
+        EXPECT_TRUE(window.isVisible());
+        // Neither the frame nor the highlight picture has come yet: both are made elsewhere.
+        EXPECT_FALSE(player.movie_image());
+        EXPECT_TRUE(player.dvd_highlight_image().isNull());
+        EXPECT_EQ(player.highlightedItem(), disc.toFirst);
+
+        // Both arrive through the main thread's events, and the window redraws with them.
+        const int before = window.frames;
+        EXPECT_TRUE(TestSupport::eventually(
+            [&] { return player.movie_image() && !player.dvd_highlight_image().isNull(); },
+            TestSupport::Between::ProcessEvents));
+        EXPECT_GE(window.frames, before + 2);
+        EXPECT_FALSE(excerpt->threads().empty());
+        EXPECT_FALSE(excerpt->threads().count(std::this_thread::get_id()));
+        EXPECT_FALSE(player.getDVDHighlightImage().isNull());
+
+        // A jump while a drawing is under way does not wait for it either.
+        player.timerUpdateImageMethod(player.timer());
+        clock.restart();
+        window.showDVDMenu();
+        player.timerUpdateImageMethod(player.timer());
+        EXPECT_LT(clock.elapsed(), 200) << "the jump waited on the menu's drawing";
+        window.closeDVD();
+        EXPECT_LT(clock.elapsed(), 200) << "closing waited on the menu's drawing";
+    }
+    DVDPageItem::setExcerptMaker(nullptr);
 }
 
 TEST(DVDPlayCtrl, TheWindowTakesTheDiscsWidthAndGivesTheMainWindowBack)
