@@ -15,7 +15,7 @@ class SerialQueue;
 //
 // Threads: any. Going, it waits for nothing: a task under way or still queued ends on the
 // thread afterwards, so tasks hold what they use (a movie weakly, to let a movie that has
-// gone be).
+// gone be); the thread is joined elsewhere, and the application's end waits for it.
 class OwnDrawingThread
 {
 public:
