@@ -465,7 +465,15 @@ TEST_F(CapacityWindow, TheSlideshowEditorIsMadeAtSetUpFollowsTheAspectAndItsDone
             EXPECT_EQ(editor->parentWidget(), window.get());
             EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
         },
-        [&] { editor->doneButton()->click(); });
+        [&] {
+            editor->doneButton()->click();
+            // The slideshow has no photos: Done asks first.
+            if (QMessageBox *question = editor->emptySlideshowQuestion()) {
+                for (QAbstractButton *button : question->buttons())
+                    if (button->text() == QStringLiteral("Remove Slideshow"))
+                        button->click();
+            }
+        });
     EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
     EXPECT_FALSE(editor->isVisible());
 }

@@ -163,15 +163,15 @@ TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
 {
     const std::vector<Refused> cases {
         { "tiny.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.05s.mp4"), 20, 1); },
-            "0.1 second or less" },
+            "lasts 0.1 s or less" },
         { "half.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.5s.mp4"), 10, 5); },
-            "less than 1 second" },
-        { "disc.VOB", &ProjectFixtures::video, ".vob" },
-        { "sound.wav", &ProjectFixtures::audio, "no video" },
+            "shorter than 1 s" },
+        { "disc.VOB", &ProjectFixtures::video, "a DVD video file (.vob)" },
+        { "sound.wav", &ProjectFixtures::audio, "has no video" },
         { "cut-short.mp4", [] { return damagedVideo(QStringLiteral("cut.mp4"), true); },
-            "is damaged: its pictures stop before the end of its 3.0 s" },
+            "damaged: its pictures stop before the end of its 3.0 s" },
         { "random-frames.mp4", [] { return damagedVideo(QStringLiteral("random.mp4"), false); },
-            "is damaged: none of its pictures can be decoded" },
+            "damaged: none of its pictures can be decoded" },
     };
     QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("kept.mp4")) };
     for (const Refused &c : cases)
@@ -184,9 +184,10 @@ TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
     ASSERT_EQ(lines.size(), qsizetype(cases.size())) << message.toStdString();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].name)));
-        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].reason)))
-            << lines[qsizetype(i)].toStdString();
+        // The file named once, by its own name, then why.
+        EXPECT_EQ(lines[qsizetype(i)],
+            QStringLiteral("“%1”: %2")
+                .arg(QString::fromLatin1(cases[i].name), QString::fromLatin1(cases[i].reason)));
     }
     // Only the accepted file's source joins the project.
     EXPECT_EQ(content()->sectionDataResourceArray().size(), 1u);

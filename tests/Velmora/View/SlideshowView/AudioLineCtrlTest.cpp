@@ -750,7 +750,15 @@ protected:
                     },
                     [&] { close(*music.window()); });
             },
-            [&] { editor->doneButton()->click(); });
+            [&] {
+                editor->doneButton()->click();
+                // These slideshows have no photos: Done asks, and the test removes them.
+                if (QMessageBox *question = editor->emptySlideshowQuestion()) {
+                    for (QAbstractButton *button : question->buttons())
+                        if (button->text() == QStringLiteral("Remove Slideshow"))
+                            button->click();
+                }
+            });
     }
     QMainWindow window;
     std::shared_ptr<RenderEditWndCtrl> editor;

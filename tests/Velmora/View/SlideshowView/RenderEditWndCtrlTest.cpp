@@ -74,14 +74,25 @@ std::shared_ptr<RenderItem> slideshowOf(const QString &name, int count, double p
     std::vector<QSize> sizes;
     for (int i = 0; i < count; ++i)
         sizes.push_back(i % 2 ? QSize(300, 400) : QSize(640, 480));
-    QStringList refused;
+    SkippedFiles::List refused;
     const auto item = RenderItem::renderItemWithPhotoPaths(photoFiles(name, sizes), &refused);
-    EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+    EXPECT_EQ(SkippedFiles::message(refused), QString());
     item->oSlideshowItem()->setDDuration(perPhoto);
     return item;
 }
 
-// Runs body while the editor is open on item, then presses Done.
+// Presses the button of Done's question about a slideshow without photos, when it is up.
+void answerEmptySlideshowQuestion(RenderEditWndCtrl &editor, const QString &answer)
+{
+    if (QMessageBox *question = editor.emptySlideshowQuestion()) {
+        for (QAbstractButton *button : question->buttons())
+            if (button->text() == answer)
+                button->click();
+    }
+}
+
+// Runs body while the editor is open on item, then presses Done (a slideshow left without
+// photos is removed, as Done's question offers).
 void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &item,
     const std::function<void()> &body)
 {
@@ -90,6 +101,7 @@ void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &ite
         [&] {
             if (editor.isVisible())
                 editor.doneButton()->click();
+            answerEmptySlideshowQuestion(editor, QStringLiteral("Remove Slideshow"));
         });
 }
 
