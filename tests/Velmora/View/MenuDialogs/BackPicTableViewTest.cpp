@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -405,6 +406,13 @@ TEST_F(BackPicList, DroppedFilesAreImportedAtTheDropPointSkippingOnesThatAreNoPi
     EXPECT_EQ(list->cells().size(), 5);
     EXPECT_EQ(list->insertIndex(), -1);
     EXPECT_EQ(dialog->insertIndex(), -1);
+    // The file left out is named, window-modal on the dialog.
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), dialog);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("“not-a-photo.png”: not a picture"));
+    box->done(0);
 
     // A drop below the last row appends.
     EXPECT_TRUE(dragFiles({ pictureOf(400, 400) }, QPointF(300, list->height() - 2), true));

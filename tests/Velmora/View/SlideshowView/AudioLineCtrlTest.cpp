@@ -565,10 +565,10 @@ TEST_F(AudioLineCtrlTest, droppedFilesGoInAtTheGapAndRefusedOnesAreSkipped)
         EXPECT_EQ(listed(), expected);
         EXPECT_EQ(carded(), expected);
     }
-    // 0.21 s is long enough.
+    // Half a second is long enough: the slideshow plays no shorter music.
     load({});
-    dropFiles({ clip("long-enough", 0.21) }, std::nullopt);
-    EXPECT_EQ(listed(), QStringList({ "slide-music-long-enough-0.21" }));
+    dropFiles({ clip("long-enough", 0.5) }, std::nullopt);
+    EXPECT_EQ(listed(), QStringList({ "slide-music-long-enough-0.5" }));
 }
 
 TEST_F(AudioLineCtrlTest, theAddPanelAppendsTheAcceptedFilesInItsOrder)
