@@ -67,7 +67,7 @@ QString damagedBeforeEnd(double seconds)
 
 QString pictureAmongVideos()
 {
-    return QStringLiteral("a picture, which is not added together with videos");
+    return QStringLiteral("a picture, not a video");
 }
 
 QString notALocalFile()

@@ -10,10 +10,13 @@
 #include <View/ListEditView/ListEditViewControllerImp.h>
 #include <View/ListEditView/ListTableView.h>
 #include <View/ListEditView/MediaRowView.h>
+#include <slideshow/PhotoItem.h>
+#include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
 
 #include "TestSupport.h"
+#include "support/ImportInputs.h"
 #include "support/ProjectFixtures.h"
 
 #include <gtest/gtest.h>
@@ -567,6 +570,87 @@ TEST_F(ListEditController, FilesDraggedOntoTheListArriveThroughTheirUrls)
     const auto clips = title->mediaDataArray();
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[1]->name(), QStringLiteral("dropped_Submenu_Title_2"));
+}
+
+// The files a person chooses in the "Open Media" panel of either button: what is added, the
+// one message naming each file left out by its own name and why, and what the import cost.
+TEST_F(ListEditController, EveryImportInputIsAddedOrNamedOnceWithWhy)
+{
+    const struct
+    {
+        const char *what;
+        bool pictures;
+        size_t photos; // of the one slideshow; 0: the titles are videos
+        QStringList titles; // the clips' names
+        QString message;
+    } cases[] = {
+        { "Add Picture", true, 3, { QStringLiteral("PhotoSlideshow") },
+            ImportInputs::picturesLeftOut(false) },
+        { "Add Video", false, 0, { QStringLiteral("holiday") },
+            QStringLiteral("“camera-6000x4000-orientation6.jpg”: a picture, not a video\n"
+                           "“F13-png-5800x5600-124MiB.png”: a picture, not a video\n"
+                           "“camera-8000x6000-orientation6.jpg”: a picture, not a video\n"
+                           "“notes-not-a-picture.png”: not a picture\n"
+                           "“velmora-16bit.png”: a picture, not a video\n"
+                           "“velmora-sine-0.3s.wav”: has no video") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        PhotoItem::updateAppTempPath(folder + QStringLiteral("/work"));
+        // In one folder, as a person picks them in one panel.
+        QStringList chosen;
+        for (const QString &file : ImportInputs::mixed(!c.pictures))
+            chosen << copy(file, QFileInfo(file).fileName());
+        if (!c.pictures)
+            chosen << copy(ProjectFixtures::video(), QStringLiteral("holiday.mp4"));
+        QWidget window;
+        window.resize(900, 600);
+        controller->view()->setParent(&window);
+        window.show();
+        c.pictures ? controller->addPictureToListAction() : controller->addVideoToListAction();
+        QFileDialog *panel = ImportInputs::shownPanel();
+        ASSERT_TRUE(panel);
+        // The picture panel offers only what the slideshow reads.
+        EXPECT_EQ(panel->nameFilters(),
+            QStringList {
+                c.pictures ? PhotoReader::nameFilter() : QStringLiteral("All Files (*)") });
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            ImportInputs::chooseInPanel(panel, chosen);
+            ASSERT_TRUE(TestSupport::eventually(
+                [this] { return !page()->titleDataArray().empty() && !controller->isImporting(); },
+                Between::ProcessEvents, std::chrono::seconds(60)));
+        });
+        const auto titles = page()->titleDataArray();
+        QStringList names;
+        for (const auto &title : titles)
+            names << title->mediaDataArray().at(0)->name();
+        EXPECT_EQ(names, c.titles);
+        if (c.photos) {
+            const auto slideshow
+                = titles[0]->mediaDataArray()[0]->sectionItem()->superResource()->imageSource();
+            const auto photos = slideshow->mtAryPhotoItems();
+            ASSERT_EQ(photos.size(), c.photos);
+            // Upright: the camera's EXIF turn applied.
+            EXPECT_EQ(photos[0]->szOriginalSize(), QSizeF(4000, 6000));
+            EXPECT_EQ(photos[1]->szOriginalSize(), QSizeF(6000, 8000));
+            EXPECT_EQ(photos[2]->szOriginalSize(), QSizeF(640, 480));
+        }
+        EXPECT_EQ(controller->lastRefusalMessage(), c.message);
+        // One message, window-modal on the window that imported.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->window()->parentWidget(), &window);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->text(), QStringLiteral("Some files were not added:"));
+        EXPECT_EQ(box->informativeText(), c.message);
+        box->done(0);
+        std::printf("[ cost ] %s: %.2f s, %lld MiB\n", c.what, cost.seconds,
+            static_cast<long long>(cost.peakBytes >> 20));
+        EXPECT_LT(cost.seconds, 30.0);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        controller->view()->setParent(nullptr);
+    }
 }
 
 // A batch that adds nothing changes nothing: the project is not marked edited. One that adds
