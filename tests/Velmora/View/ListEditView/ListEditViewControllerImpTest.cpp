@@ -10,6 +10,8 @@
 #include <View/ListEditView/ListEditViewControllerImp.h>
 #include <View/ListEditView/ListTableView.h>
 #include <View/ListEditView/MediaRowView.h>
+#include <View/ListEditView/TitleRowView.h>
+#include <production/DVDDiscDescription.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
@@ -441,6 +443,40 @@ TEST_F(ListEditController, AfterTheSlideshowEditorTheClipTakesTheNewLengthTrunca
     const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->mediaTime()->text(), QStringLiteral("00:00:12"));
+}
+
+// A slideshow made longer in the editor: its row and its title's row both show the new
+// length, and one left without photos is named before any disc is made of it.
+TEST_F(ListEditController, AfterTheSlideshowEditorTheRowsShowTheNewLengthAndAnEmptyOneIsNamed)
+{
+    QStringList pictures;
+    for (int i = 0; i < 2; ++i) {
+        pictures << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+            QStringLiteral("long%1.png").arg(i));
+    }
+    controller->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto title = page()->titleDataArray().at(0);
+    const auto media = title->mediaDataArray().at(0);
+    const auto slideshow = media->sectionItem()->superResource()->imageSource();
+    const double photos = slideshow->slideshowFirstRatio() + slideshow->slideshowLastRatio()
+        + double(slideshow->slideshowPhotoItems().size()) - 2;
+    slideshow->oSlideshowItem()->setDDuration(136 / photos);
+    controller->structure().setSelectedType(1);
+    controller->structure().setSelectedData(media);
+    controller->flushImageMediaDataWhenImageEditFinished();
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    const auto titleRow = std::dynamic_pointer_cast<TitleRowView>(title->titleDataView());
+    ASSERT_TRUE(row && titleRow);
+    EXPECT_EQ(row->mediaTime()->text(), QStringLiteral("00:02:16"));
+    EXPECT_EQ(titleRow->titleTime()->text(), QStringLiteral("00:02:16"));
+    EXPECT_TRUE(DVDDiscDescription::clipsWithNothingToPlay(*content()).isEmpty());
+
+    slideshow->setMtAryPhotoItems({});
+    EXPECT_EQ(DVDDiscDescription::clipsWithNothingToPlay(*content()),
+        QStringList { QStringLiteral("“PhotoSlideshow” of %1, a slideshow without photos")
+                          .arg(title->name()) });
 }
 
 // Files dropped on the list: what each drop adds where the placement says.

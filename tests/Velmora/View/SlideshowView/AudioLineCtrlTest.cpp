@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/ImportInputs.h"
 #include "support/KeysElsewhere.h"
 #include "support/WhileOpen.h"
 
@@ -589,12 +590,23 @@ TEST_F(AudioLineCtrlTest, theAddPanelAppendsTheAcceptedFilesInItsOrder)
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Add Audio");
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    ASSERT_TRUE(QFile::copy(ImportInputs::shortSound(), QDir(folder).filePath("short.wav")));
     panel->setDirectory(folder);
-    panel->selectFile(QStringLiteral("\"two.wav\" \"notes.txt\" \"one.wav\""));
+    panel->selectFile(QStringLiteral("\"two.wav\" \"notes.txt\" \"short.wav\" \"one.wav\""));
     static_cast<QDialog *>(panel)->accept();
     waitImports();
     EXPECT_EQ(listed(), QStringList({ "slide-music-A-3", "two", "one" }));
     EXPECT_EQ(carded(), listed());
+    // The files left out are named once, on the music window: a 0.3 s sound would never play.
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+        TestSupport::Between::ProcessEvents));
+    EXPECT_EQ(box->parentWidget(), music.window());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->informativeText(),
+        QStringLiteral("“notes.txt”: not a media file\n“short.wav”: shorter than 0.5 s"));
+    box->done(0);
     music.window()->hide();
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/ImportInputs.h"
 #include "support/KeysElsewhere.h"
 #include "support/SlideshowFixtures.h"
 #include "support/WhileOpen.h"
@@ -21,16 +22,20 @@
 #include <View/SlideshowView/UpRenderBackView.h>
 #include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
+#include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -278,6 +283,83 @@ TEST_F(RenderEditWndCtrlTest, addOpensTheSelectPanelAsASheet)
         EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
         panel->reject();
     });
+}
+
+// The Add panel offers what the photo reader takes; what it is given is added upright, and
+// the files left out are named once, on the editor.
+TEST_F(RenderEditWndCtrlTest, theAddPanelAddsThePhotosAndNamesWhatItLeavesOut)
+{
+    const QString folder = TestSupport::freshFolder("editor-add-inputs");
+    PhotoItem::updateAppTempPath(folder + QStringLiteral("/work"));
+    QStringList chosen;
+    for (const QString &file : ImportInputs::mixed(false))
+        chosen << QDir(folder).filePath(QFileInfo(file).fileName());
+    for (qsizetype i = 0; i < chosen.size(); ++i)
+        ASSERT_TRUE(QFile::copy(ImportInputs::mixed(false)[i], chosen[i]));
+    const auto item = slideshowOf("editor-add-inputs-first", 1);
+    whileOpen(*editor, item, [&] {
+        editor->addButton()->click();
+        auto *panel = editor->findChild<QFileDialog *>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->nameFilters(), QStringList { PhotoReader::nameFilter() });
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            ImportInputs::chooseInPanel(panel, chosen);
+            ASSERT_TRUE(eventually(
+                [&] { return editor->thumbnailViews().size() == 4 && !editor->isBusy(); },
+                Between::ProcessEvents, std::chrono::seconds(60)));
+        });
+        const auto photos = item->mtAryPhotoItems();
+        ASSERT_EQ(photos.size(), 4u);
+        EXPECT_EQ(photos[1]->szOriginalSize(), QSizeF(4000, 6000));
+        EXPECT_EQ(photos[2]->szOriginalSize(), QSizeF(6000, 8000));
+        EXPECT_EQ(photos[3]->szOriginalSize(), QSizeF(640, 480));
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(eventually(
+            [&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+            Between::ProcessEvents));
+        EXPECT_EQ(box->parentWidget(), editor.get());
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->informativeText(), ImportInputs::picturesLeftOut(false));
+        box->done(0);
+        std::printf("[ cost ] slideshow editor Add: %.2f s, %lld MiB\n", cost.seconds,
+            static_cast<long long>(cost.peakBytes >> 20));
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    });
+}
+
+// Done on a slideshow whose photos were all deleted asks first: Keep Editing stays, Remove
+// Slideshow ends the editing and tells the caller to remove it.
+TEST_F(RenderEditWndCtrlTest, doneOnAnEmptiedSlideshowAsksBeforeLeaving)
+{
+    const auto item = slideshowOf("editor-emptied", 1);
+    bool asked = false;
+    whileOpenRun(
+        editor.get(), [&] { editor->startEditting(item); },
+        [&] {
+            RenderThumbnailView *only = editor->thumbnailViews().at(0);
+            QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::keyClick(only, Qt::Key_Delete);
+            ASSERT_TRUE(item->mtAryPhotoItems().empty());
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+            QMessageBox *question = editor->emptySlideshowQuestion();
+            ASSERT_NE(question, nullptr);
+            asked = true;
+            EXPECT_TRUE(question->isVisible());
+            EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(question->text(), QStringLiteral("This slideshow has no photos."));
+            // Escape keeps editing.
+            QTest::keyClick(question, Qt::Key_Escape);
+            EXPECT_TRUE(eventually(
+                [&] { return !editor->emptySlideshowQuestion(); }, Between::ProcessEvents));
+            EXPECT_TRUE(editor->isVisible());
+            editor->reject(); // the window's close button asks the same
+            ASSERT_NE(editor->emptySlideshowQuestion(), nullptr);
+        },
+        [&] { answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow")); });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(editor->removeEmptySlideshow());
+    EXPECT_EQ(endings, 1);
 }
 
 TEST_F(RenderEditWndCtrlTest, clicksInsideAPictureChooseItAndDeletingMovesToTheNeighbour)
