@@ -50,6 +50,28 @@ std::shared_ptr<MediaData> chapterOf(const std::shared_ptr<SectionDataResource> 
     return media;
 }
 
+// Twenty copies of one file in folder, named by name with their number.
+QStringList twentyCopies(const QTemporaryDir &folder, const QString &one, const QString &name)
+{
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = folder.filePath(name.arg(i));
+        QFile::copy(one, path);
+        paths << path;
+    }
+    return paths;
+}
+
+// A list editor over a new project; finished becomes true when its import ends.
+std::shared_ptr<ListEditViewControllerImp> freshImporter(bool &finished)
+{
+    ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+    auto importer = ListEditViewControllerImp::create();
+    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
+        [&finished] { finished = true; });
+    return importer;
+}
+
 // A camera's JPEG of width x height made by ffmpeg, with an EXIF orientation of 6 (turned a
 // quarter, as a phone held upright writes it) inserted after its start marker.
 bool writeCameraPhoto(const QString &path, int width, int height)
@@ -88,18 +110,9 @@ int importPhotos()
         std::printf("import-photos: ffmpeg could not make the photo\n");
         return 1;
     }
-    QStringList paths;
-    for (int i = 0; i < 20; ++i) {
-        const QString path
-            = folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        QFile::copy(one, path);
-        paths << path;
-    }
-    ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
-    auto importer = ListEditViewControllerImp::create();
+    const QStringList paths = twentyCopies(folder, one, QStringLiteral("IMG_%1.jpg"));
     bool finished = false;
-    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
-        [&finished] { finished = true; });
+    const auto importer = freshImporter(finished);
     QElapsedTimer timer;
     QElapsedTimer sinceTick;
     double longest = 0;
@@ -197,17 +210,9 @@ int main(int argc, char **argv)
         std::printf("import: ffmpeg could not make the clip\n");
         return 1;
     }
-    QStringList paths;
-    for (int i = 0; i < 20; ++i) {
-        const QString path = folder.filePath(QStringLiteral("clip%1.mp4").arg(i));
-        QFile::copy(one, path);
-        paths << path;
-    }
-    ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
-    auto importer = ListEditViewControllerImp::create();
+    const QStringList paths = twentyCopies(folder, one, QStringLiteral("clip%1.mp4"));
     bool finished = false;
-    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
-        [&finished] { finished = true; });
+    const auto importer = freshImporter(finished);
     timer.restart();
     importer->addDVDTitleDataToCurrentPageWithPath(paths);
     const double handedBack = double(timer.nsecsElapsed()) / 1e6;

@@ -20,6 +20,7 @@
 
 #include "TestSupport.h"
 #include "support/ContentFixtures.h"
+#include "support/ImportInputs.h"
 #include "support/MenuFixtures.h"
 #include "support/WhileOpen.h"
 
@@ -468,11 +469,7 @@ TEST_F(CapacityWindow, TheSlideshowEditorIsMadeAtSetUpFollowsTheAspectAndItsDone
         [&] {
             editor->doneButton()->click();
             // The slideshow has no photos: Done asks first.
-            if (QMessageBox *question = editor->emptySlideshowQuestion()) {
-                for (QAbstractButton *button : question->buttons())
-                    if (button->text() == QStringLiteral("Remove Slideshow"))
-                        button->click();
-            }
+            ImportInputs::answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow"));
         });
     EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
     EXPECT_FALSE(editor->isVisible());

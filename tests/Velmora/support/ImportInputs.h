@@ -2,11 +2,14 @@
 
 #include "TestSupport.h"
 
+#include <View/SlideshowView/RenderEditWndCtrl.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTest>
 
@@ -97,6 +100,27 @@ inline void chooseInPanel(QFileDialog *panel, const QStringList &paths)
     for (QAbstractButton *button : buttons->buttons())
         if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
             button->click();
+}
+
+// The message box that is modal once it shows, or null.
+inline QMessageBox *shownMessage()
+{
+    QMessageBox *box = nullptr;
+    TestSupport::eventually(
+        [&box] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+        TestSupport::Between::ProcessEvents);
+    return box;
+}
+
+// Presses the button of the slideshow editor's question about a slideshow without photos,
+// when it is up.
+inline void answerEmptySlideshowQuestion(RenderEditWndCtrl &editor, const QString &answer)
+{
+    if (QMessageBox *question = editor.emptySlideshowQuestion()) {
+        for (QAbstractButton *button : question->buttons())
+            if (button->text() == answer)
+                button->click();
+    }
 }
 
 } // namespace ImportInputs

@@ -449,9 +449,8 @@ TEST_F(BackPicList, AddPicturesTakesCameraPhotosAndNamesWhatItLeavesOut)
     EXPECT_EQ(paths,
         QStringList({ "A.png", "B.png", "camera-6000x4000-orientation6.jpg",
             "camera-8000x6000-orientation6.jpg", "velmora-16bit.png" }));
-    QMessageBox *box = nullptr;
-    ASSERT_TRUE(settled(
-        [&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); }));
+    QMessageBox *box = ImportInputs::shownMessage();
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->parentWidget(), dialog);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->informativeText(), ImportInputs::picturesLeftOut(false));

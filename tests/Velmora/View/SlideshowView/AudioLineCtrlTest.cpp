@@ -599,10 +599,8 @@ TEST_F(AudioLineCtrlTest, theAddPanelAppendsTheAcceptedFilesInItsOrder)
     EXPECT_EQ(listed(), QStringList({ "slide-music-A-3", "two", "one" }));
     EXPECT_EQ(carded(), listed());
     // The files left out are named once, on the music window: a 0.3 s sound would never play.
-    QMessageBox *box = nullptr;
-    ASSERT_TRUE(TestSupport::eventually(
-        [&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
-        TestSupport::Between::ProcessEvents));
+    QMessageBox *box = ImportInputs::shownMessage();
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->parentWidget(), music.window());
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->informativeText(),
@@ -766,11 +764,8 @@ protected:
             [&] {
                 editor->doneButton()->click();
                 // These slideshows have no photos: Done asks, and the test removes them.
-                if (QMessageBox *question = editor->emptySlideshowQuestion()) {
-                    for (QAbstractButton *button : question->buttons())
-                        if (button->text() == QStringLiteral("Remove Slideshow"))
-                            button->click();
-                }
+                ImportInputs::answerEmptySlideshowQuestion(
+                    *editor, QStringLiteral("Remove Slideshow"));
             });
     }
     QMainWindow window;

@@ -86,16 +86,6 @@ std::shared_ptr<RenderItem> slideshowOf(const QString &name, int count, double p
     return item;
 }
 
-// Presses the button of Done's question about a slideshow without photos, when it is up.
-void answerEmptySlideshowQuestion(RenderEditWndCtrl &editor, const QString &answer)
-{
-    if (QMessageBox *question = editor.emptySlideshowQuestion()) {
-        for (QAbstractButton *button : question->buttons())
-            if (button->text() == answer)
-                button->click();
-    }
-}
-
 // Runs body while the editor is open on item, then presses Done (a slideshow left without
 // photos is removed, as Done's question offers).
 void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &item,
@@ -106,7 +96,7 @@ void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &ite
         [&] {
             if (editor.isVisible())
                 editor.doneButton()->click();
-            answerEmptySlideshowQuestion(editor, QStringLiteral("Remove Slideshow"));
+            ImportInputs::answerEmptySlideshowQuestion(editor, QStringLiteral("Remove Slideshow"));
         });
 }
 
@@ -313,10 +303,8 @@ TEST_F(RenderEditWndCtrlTest, theAddPanelAddsThePhotosAndNamesWhatItLeavesOut)
         EXPECT_EQ(photos[1]->szOriginalSize(), QSizeF(4000, 6000));
         EXPECT_EQ(photos[2]->szOriginalSize(), QSizeF(6000, 8000));
         EXPECT_EQ(photos[3]->szOriginalSize(), QSizeF(640, 480));
-        QMessageBox *box = nullptr;
-        ASSERT_TRUE(eventually(
-            [&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
-            Between::ProcessEvents));
+        QMessageBox *box = ImportInputs::shownMessage();
+        ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->parentWidget(), editor.get());
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->informativeText(), ImportInputs::picturesLeftOut(false));
@@ -355,7 +343,9 @@ TEST_F(RenderEditWndCtrlTest, doneOnAnEmptiedSlideshowAsksBeforeLeaving)
             editor->reject(); // the window's close button asks the same
             ASSERT_NE(editor->emptySlideshowQuestion(), nullptr);
         },
-        [&] { answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow")); });
+        [&] {
+            ImportInputs::answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow"));
+        });
     EXPECT_TRUE(asked);
     EXPECT_FALSE(editor->isVisible());
     EXPECT_TRUE(editor->removeEmptySlideshow());
