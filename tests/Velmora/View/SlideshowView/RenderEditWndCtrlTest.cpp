@@ -231,6 +231,11 @@ TEST_F(RenderEditWndCtrlTest, addsPhotosOnItsQueueBehindTheBusySheetAndPreviewsT
             eventually([&] { return editor->thumbnailViews().size() == 3 && !editor->isBusy(); },
                 Between::ProcessEvents));
         EXPECT_GE(busy.shows, 1);
+        // The file left out is named once, on the editor.
+        QMessageBox *box = ImportInputs::shownMessage();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), QStringLiteral("“notes.txt”: not a picture"));
+        box->done(0);
         ASSERT_NE(BusyWindowController::sharedBusyWindowController().window(), nullptr);
         EXPECT_FALSE(BusyWindowController::sharedBusyWindowController().window()->isVisible());
         EXPECT_EQ(item->mtAryPhotoItems().size(), 3u);
@@ -252,6 +257,9 @@ TEST_F(RenderEditWndCtrlTest, addsPhotosOnItsQueueBehindTheBusySheetAndPreviewsT
         EXPECT_TRUE(eventually([&] { return !editor->isBusy(); }, Between::ProcessEvents));
         EXPECT_EQ(busy.shows, shows + 1);
         EXPECT_EQ(editor->thumbnailViews().size(), 3u);
+        box = ImportInputs::shownMessage();
+        ASSERT_NE(box, nullptr);
+        box->done(0);
     });
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(endings, 1);
