@@ -530,6 +530,28 @@ TEST_F(CapacityWindow, AfterTheSlideshowEditorTheRowsAndTheCapacityFollowTheNewL
     EXPECT_LT(usedAfter, usedBefore);
     window->changeCapacityValue();
     EXPECT_EQ(window->totalUsedSpace(), usedAfter);
+
+    // Every photo deleted: Done asks, and Remove Slideshow takes the clip out of the list.
+    whileOpenRun(
+        editor.get(),
+        [&] { QTest::mouseClick(row->videoEditBtnView(), Qt::LeftButton, {}, QPoint(10, 10)); },
+        [&] {
+            while (!editor->thumbnailViews().empty()) {
+                RenderThumbnailView *first = editor->thumbnailViews().front();
+                QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(50, 50));
+                QTest::keyClick(first, Qt::Key_Delete);
+            }
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+            ASSERT_NE(editor->emptySlideshowQuestion(), nullptr);
+        },
+        [&] {
+            ImportInputs::answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow"));
+        });
+    ASSERT_TRUE(settled([&] { return !media->superTitleData(); }));
+    for (const auto &page : ControllerFunction::appDelegate().dateResource()->dvdPageArray())
+        for (const auto &title : page->titleDataArray())
+            EXPECT_NE(title->mediaDataArray().front(), media);
+    EXPECT_LT(window->totalUsedSpace(), usedAfter);
 }
 
 TEST_F(CapacityWindow, ANewRateMarksTheProjectEditedAndTheSameRateDoesNot)
