@@ -4,9 +4,11 @@
 // of 30 ms a reload. Then, with --import, the import of 20 one-minute files (made with the
 // ffmpeg program in a temporary folder): how long the GUI thread is busy at the start, and
 // the time until the batch's titles are in the list, against the goal of 2 s. Runs on the
-// offscreen platform unless another one is set.
+// offscreen platform unless another one is set. With --import-photos, "Add Picture" of 20
+// camera JPEGs of 24 megapixels turned by their EXIF tag: the GUI thread's longest stall
+// while the photos are read (goal 50 ms) and the time until their slideshow is in the list.
 //
-//   list-reload-bench [--runs N] [--import]
+//   list-reload-bench [--runs N] [--import] [--import-photos]
 
 #include <AppExtention/Convert/DVDFileSource.h>
 #include <AppExtention/Convert/DVDPageData.h>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +48,93 @@ std::shared_ptr<MediaData> chapterOf(const std::shared_ptr<SectionDataResource> 
     media->setSectionItem(section);
     section->setAssociatedMedia(media);
     return media;
+}
+
+// Twenty copies of one file in folder, named by name with their number.
+QStringList twentyCopies(const QTemporaryDir &folder, const QString &one, const QString &name)
+{
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = folder.filePath(name.arg(i));
+        QFile::copy(one, path);
+        paths << path;
+    }
+    return paths;
+}
+
+// A list editor over a new project; finished becomes true when its import ends.
+std::shared_ptr<ListEditViewControllerImp> freshImporter(bool &finished)
+{
+    ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+    auto importer = ListEditViewControllerImp::create();
+    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
+        [&finished] { finished = true; });
+    return importer;
+}
+
+// A camera's JPEG of width x height made by ffmpeg, with an EXIF orientation of 6 (turned a
+// quarter, as a phone held upright writes it) inserted after its start marker.
+bool writeCameraPhoto(const QString &path, int width, int height)
+{
+    const QString plain = path + QStringLiteral(".plain.jpg");
+    if (QProcess::execute(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=%1x%2:rate=1").arg(width).arg(height),
+                QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"),
+                QStringLiteral("3"), plain })
+        != 0)
+        return false;
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray jpeg = in.readAll();
+    // APP1 "Exif": a big-endian TIFF header and one IFD holding the orientation (0x0112).
+    const QByteArray exif = QByteArray::fromHex("ffe10022457869660000"
+                                                "4d4d002a00000008"
+                                                "0001"
+                                                "011200030000000100060000"
+                                                "00000000");
+    QFile out(path);
+    return jpeg.size() > 2 && out.open(QIODevice::WriteOnly)
+        && out.write(jpeg.left(2) + exif + jpeg.mid(2)) == jpeg.size() + exif.size();
+}
+
+// "Add Picture" of 20 camera photos of 24 MP; the GUI thread's stalls are the gaps between
+// the ticks of a timer that asks to run every millisecond.
+int importPhotos()
+{
+    QTemporaryDir folder;
+    const QString one = folder.filePath(QStringLiteral("camera.jpg"));
+    if (!writeCameraPhoto(one, 6000, 4000)) {
+        std::printf("import-photos: ffmpeg could not make the photo\n");
+        return 1;
+    }
+    const QStringList paths = twentyCopies(folder, one, QStringLiteral("IMG_%1.jpg"));
+    bool finished = false;
+    const auto importer = freshImporter(finished);
+    QElapsedTimer timer;
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    timer.start();
+    sinceTick.start();
+    ticks.start();
+    importer->addDVDTitleDataToCurrentPageWithImagePaths(paths);
+    while (!finished)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ticks.stop();
+    const double done = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("import of 20 camera photos of 24 MP (6000 x 4000, EXIF turned)\n");
+    std::printf("  GUI thread, longest stall:    %8.2f ms   (goal 50 ms)\n", longest);
+    std::printf("  slideshow in the list after:  %8.2f ms\n", done);
+    return 0;
 }
 
 } // namespace
@@ -100,6 +190,10 @@ int main(int argc, char **argv)
     std::printf("  first (makes the rows): %8.2f ms\n", first);
     std::printf("  later, median:          %8.2f ms\n", times[times.size() / 2]);
     std::printf("  later, slowest:         %8.2f ms   (goal 30 ms)\n", times.back());
+    if (app.arguments().contains(QStringLiteral("--import-photos"))) {
+        if (const int failed = importPhotos())
+            return failed;
+    }
     if (!app.arguments().contains(QStringLiteral("--import")))
         return 0;
 
@@ -116,17 +210,9 @@ int main(int argc, char **argv)
         std::printf("import: ffmpeg could not make the clip\n");
         return 1;
     }
-    QStringList paths;
-    for (int i = 0; i < 20; ++i) {
-        const QString path = folder.filePath(QStringLiteral("clip%1.mp4").arg(i));
-        QFile::copy(one, path);
-        paths << path;
-    }
-    ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
-    auto importer = ListEditViewControllerImp::create();
+    const QStringList paths = twentyCopies(folder, one, QStringLiteral("clip%1.mp4"));
     bool finished = false;
-    QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
-        [&finished] { finished = true; });
+    const auto importer = freshImporter(finished);
     timer.restart();
     importer->addDVDTitleDataToCurrentPageWithPath(paths);
     const double handedBack = double(timer.nsecsElapsed()) / 1e6;

@@ -207,6 +207,9 @@ void MainWindowController::setup()
     addFirstMenuPage();
     MenuEditViewControllerImp::attachTo(*this);
     m_imageEdit = RenderEditWndCtrl::makeImageEditController(this, [this] {
+        // The clip's length and rows first: the capacity is figured from them.
+        if (const auto list = ControllerFunction::listEditController())
+            list->flushImageMediaDataWhenImageEditFinished();
         changeCapacityValue();
         setDocumentEdited(true);
     });

@@ -8,8 +8,11 @@
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/DataResource.h"
 #include "AppExtention/Convert/MediaData.h"
+#include "AppExtention/Convert/MediaSectionItem.h"
+#include "AppExtention/Convert/SectionDataResource.h"
 #include "production/DVDChapterVideo.h"
 #include "production/DVDTitleVideo.h"
+#include "slideshow/RenderItem.h"
 
 #include <base/ViewExtention.h>
 #include <disc/DVDLibrary.h>
@@ -52,8 +55,21 @@ MediaData::MediaList chapterSources(const std::shared_ptr<MediaData> &clip)
     return sources;
 }
 
+// A slideshow whose photos were all taken out: its movie has no picture to encode.
+bool isEmptySlideshow(const MediaData &source)
+{
+    if (!source.isImageData())
+        return false;
+    const auto section = source.sectionItem();
+    const auto resource = section ? section->superResource() : nullptr;
+    const auto slideshow = resource ? resource->imageSource() : nullptr;
+    return !slideshow || slideshow->mtAryPhotoItems().empty();
+}
+
 MediaData::MovieList playableMovies(const MediaData &source)
 {
+    if (isEmptySlideshow(source))
+        return {};
     auto movies = source.segmentMovies();
     std::erase(movies, nullptr);
     return movies;
@@ -163,7 +179,10 @@ QStringList DVDDiscDescription::clipsWithNothingToPlay(const DataResource &conte
         for (const auto &title : page->titleDataArray()) {
             for (const auto &clip : title->mediaDataArray()) {
                 for (const auto &source : chapterSources(clip)) {
-                    if (playableMovies(*source).empty())
+                    if (isEmptySlideshow(*source))
+                        clips << QStringLiteral("“%1” of %2, a slideshow without photos")
+                                     .arg(source->name(), title->name());
+                    else if (playableMovies(*source).empty())
                         clips << QStringLiteral("“%1” of %2").arg(source->name(), title->name());
                 }
             }

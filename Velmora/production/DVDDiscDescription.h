@@ -29,7 +29,8 @@ public:
     // list title holds no clip, and a clip with nothing to play, give no title.
     static std::shared_ptr<DVDLibrary> getDVDObj(const DVDResource &dvd);
     // The clips of the list that give a disc nothing to play (their file is missing or no
-    // longer opens), each as “clip” of Title: the description would leave them out while the
+    // longer opens, or a slideshow has no photos left), each as “clip” of Title (and for a
+    // slideshow ", a slideshow without photos"): the description leaves them out while the
     // list still shows them. Empty when every clip plays.
     static QStringList clipsWithNothingToPlay(const DataResource &content);
     // The play button's target on page: the first chapter led to by one of its items, in

@@ -2,6 +2,7 @@
 
 #include "AppExtention/ArchivedValues.h"
 #include "AppExtention/ProjectFileNames.h"
+#include "AppExtention/SkippedFiles.h"
 #include "AppExtention/VelmoraLog.h"
 #include "slideshow/CropItem.h"
 #include "slideshow/PhotoReader.h"
@@ -192,7 +193,7 @@ std::shared_ptr<PhotoItem> PhotoItem::itemWithPhotoPath(const QString &path, QSt
     if (written.isEmpty()) {
         qCWarning(lcVelmora) << "photo skipped:" << path << why;
         if (error)
-            *error = QStringLiteral("%1: its working copy cannot be written (%2)").arg(path, why);
+            *error = SkippedFiles::workingCopyFailed(why);
         return {};
     }
     auto item = std::make_shared<PhotoItem>();

@@ -1,5 +1,9 @@
 #include "slideshow/PhotoReader.h"
 
+#include "AppExtention/SkippedFiles.h"
+
+#include <graphics/BoundedPicture.h>
+
 #include <QImageReader>
 
 #include <algorithm>
@@ -71,7 +75,7 @@ PhotoReader::Result PhotoReader::read(
     const QString &path, const std::function<QSizeF(const QSizeF &)> &size)
 {
     Result result;
-    const QString unreadable = QStringLiteral("%1 is not a readable picture").arg(path);
+    const QString unreadable = SkippedFiles::notAPicture();
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
@@ -83,21 +87,25 @@ PhotoReader::Result PhotoReader::read(
         result.error = unreadable;
         return result;
     }
-    if (qint64(stored.width()) * stored.height() > maxPixels) {
-        result.error = QStringLiteral("%1 is too large a picture (%2 x %3 pixels)")
-                           .arg(path)
-                           .arg(stored.width())
-                           .arg(stored.height());
-        return result;
-    }
     // The size is the stored one; turned a quarter, the photo shows it the other way round.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize upright = turned ? stored.transposed() : stored;
     const QSizeF wanted = size ? size(QSizeF(upright)) : QSizeF(upright);
     const QSize target(std::max(1, int(std::lround(wanted.width()))),
         std::max(1, int(std::lround(wanted.height()))));
-    if (target.width() < upright.width() && target.height() < upright.height())
-        reader.setScaledSize(turned ? target.transposed() : target);
+    const bool reduce = target.width() < upright.width() && target.height() < upright.height();
+    const QSize scaled = turned ? target.transposed() : target;
+    // The same bound as every other picture decode: a camera's JPEG is read reduced, while
+    // a PNG that would be held whole at more than that is refused before any pixel.
+    const qint64 decoded
+        = Platform::BoundedPicture::decodedPixels(format, stored, reduce ? scaled : stored);
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    if (pixels > maxPixels || decoded > Platform::BoundedPicture::maxDecodedPixels) {
+        result.error = SkippedFiles::pictureTooLarge(upright);
+        return result;
+    }
+    if (reduce)
+        reader.setScaledSize(scaled);
     raiseAllocationLimit();
     const QImage image = reader.read();
     if (image.isNull() || image.width() < 1 || image.height() < 1) {

@@ -20,14 +20,15 @@ public:
     // "Photos (*.jpg *.jpeg ...)" over readableSuffixes.
     static QString nameFilter();
 
-    // Photos above this many pixels are refused rather than decoded.
+    // Photos above this many pixels are refused rather than decoded, and so are those whose
+    // decode would hold more than BoundedPicture::maxDecodedPixels.
     static constexpr qint64 maxPixels = 250'000'000;
 
     struct Result
     {
         QImage image; // null on failure
         QSize uprightSize; // the photo's own size as shown, orientation applied
-        QString error; // why the image is null
+        QString error; // why the image is null, in a few words without the path
     };
     // Reads the photo at path upright. size maps the upright photo size to the size wanted
     // (pixels, rounded); a wanted size at least as large as the photo reads it as it is.

@@ -59,25 +59,25 @@ RenderItem::RenderItem()
 RenderItem::~RenderItem() = default;
 
 std::shared_ptr<RenderItem> RenderItem::renderItemWithPhotoPaths(
-    const QStringList &paths, QStringList *refused)
+    const QStringList &paths, SkippedFiles::List *refused)
 {
     auto item = std::make_shared<RenderItem>();
-    const QStringList left = item->addPhotoPaths(paths);
+    SkippedFiles::List left = item->addPhotoPaths(paths);
     if (refused)
-        *refused = left;
+        *refused = std::move(left);
     return item;
 }
 
-QStringList RenderItem::addPhotoPaths(const QStringList &paths)
+SkippedFiles::List RenderItem::addPhotoPaths(const QStringList &paths)
 {
-    QStringList refused;
+    SkippedFiles::List refused;
     PhotoList made;
     for (const QString &path : paths) {
         QString why;
         if (auto photo = PhotoItem::itemWithPhotoPath(path, &why))
             made.push_back(std::move(photo));
         else
-            refused << why;
+            refused.push_back(SkippedFile { path, why });
     }
     if (!made.empty())
         addPhotoItems(made);
@@ -85,29 +85,31 @@ QStringList RenderItem::addPhotoPaths(const QStringList &paths)
 }
 
 std::shared_ptr<RenderItem> RenderItem::renderItemWithPhotoURLs(
-    const QList<QUrl> &urls, QStringList *refused)
+    const QList<QUrl> &urls, SkippedFiles::List *refused)
 {
     auto item = std::make_shared<RenderItem>();
-    const QStringList left = item->addPhotoURLs(urls);
+    SkippedFiles::List left = item->addPhotoURLs(urls);
     if (refused)
-        *refused = left;
+        *refused = std::move(left);
     return item;
 }
 
-QStringList RenderItem::addPhotoURLs(const QList<QUrl> &urls)
+SkippedFiles::List RenderItem::addPhotoURLs(const QList<QUrl> &urls)
 {
     QStringList paths;
-    QStringList refused;
+    SkippedFiles::List refused;
     for (const QUrl &url : urls) {
         if (url.isLocalFile() && !url.toLocalFile().isEmpty())
             paths << url.toLocalFile();
         else
-            refused << QStringLiteral("%1: not a local file")
-                           .arg(url.isEmpty() ? QStringLiteral("an empty URL")
-                                              : url.toDisplayString());
+            refused.push_back(SkippedFile {
+                url.isEmpty() ? QStringLiteral("an empty URL") : url.toDisplayString(),
+                SkippedFiles::notALocalFile() });
     }
     // The URLs that name no local file first, then the photos that cannot be read.
-    return refused + addPhotoPaths(paths);
+    const SkippedFiles::List unread = addPhotoPaths(paths);
+    refused.insert(refused.end(), unread.begin(), unread.end());
+    return refused;
 }
 
 void RenderItem::addPhotoItems(const PhotoList &items)

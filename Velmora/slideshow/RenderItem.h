@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExtention/ProjectFileCopy.h"
+#include "AppExtention/SkippedFiles.h"
 
 #include <archive/Object.h>
 #include <archive/Value.h>
@@ -46,15 +47,15 @@ public:
     // A new slideshow of the readable photos; *refused (when given) lists every path left
     // out, with the reason.
     static std::shared_ptr<RenderItem> renderItemWithPhotoPaths(
-        const QStringList &paths, QStringList *refused = nullptr);
+        const QStringList &paths, SkippedFiles::List *refused = nullptr);
     // Appends a photo for every path that gives one, in order; returns the paths left out
-    // ("path: reason"): unreadable pictures and photos whose working copy cannot be written.
-    QStringList addPhotoPaths(const QStringList &paths);
+    // with why: unreadable pictures and photos whose working copy cannot be written.
+    SkippedFiles::List addPhotoPaths(const QStringList &paths);
     // The same for file URLs (a drop's, a panel's): each local file's path; a URL that names
-    // no local file is left out ("url: not a local file") rather than read as a path.
+    // no local file is left out (by its text, "not a local file") rather than read as a path.
     static std::shared_ptr<RenderItem> renderItemWithPhotoURLs(
-        const QList<QUrl> &urls, QStringList *refused = nullptr);
-    QStringList addPhotoURLs(const QList<QUrl> &urls);
+        const QList<QUrl> &urls, SkippedFiles::List *refused = nullptr);
+    SkippedFiles::List addPhotoURLs(const QList<QUrl> &urls);
     // Appends the photos, each given the slideshow's bKeepStandardRatio (as setMtAryPhotoItems
     // does).
     void addPhotoItems(const PhotoList &items);

@@ -142,6 +142,11 @@ double DVDCapacity::totalMediaDataTime(const MediaData &media)
     return ownLength(media);
 }
 
+double DVDCapacity::titleMediaDataTime(const MediaData &media)
+{
+    return media.isImageData() ? media.imageDataDuration() : totalMediaDataTime(media);
+}
+
 double DVDCapacity::p_dvdTotalVideoTime(const DataResource &data, const DVDResource &dvd)
 {
     double seconds = 0;
@@ -149,8 +154,7 @@ double DVDCapacity::p_dvdTotalVideoTime(const DataResource &data, const DVDResou
         for (const auto &title : listPage->titleDataArray()) {
             for (const auto &media : title->mediaDataArray()) {
                 if (media)
-                    seconds += media->isImageData() ? media->imageDataDuration()
-                                                    : totalMediaDataTime(*media);
+                    seconds += titleMediaDataTime(*media);
             }
         }
     }

@@ -45,6 +45,9 @@ public:
     // One clip's playing length: the smaller of its section length and the sum of its kept
     // ranges (compared in single precision); a merged clip with chapters, the sum over them.
     static double totalMediaDataTime(const MediaData &media);
+    // The length a clip adds to its title: a slideshow clip's imageDataDuration (which the
+    // slideshow editor renews), any other clip's totalMediaDataTime.
+    static double titleMediaDataTime(const MediaData &media);
     // The disc's playing length: every clip of every title of every list page (a slideshow
     // clip its imageDataDuration), and, unless the disc has no menus, every menu page's
     // menuDuration.

@@ -46,7 +46,7 @@ std::shared_ptr<SectionDataResource> SectionDataResource::resourceWithPath(const
 }
 
 std::shared_ptr<SectionDataResource> SectionDataResource::resourceWithImagePaths(
-    const QStringList &paths, QStringList *refused)
+    const QStringList &paths, SkippedFiles::List *refused)
 {
     auto source = std::make_shared<SectionDataResource>();
     source->setImageSource(RenderItem::renderItemWithPhotoPaths(paths, refused));

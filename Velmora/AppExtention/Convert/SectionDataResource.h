@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/SkippedFiles.h"
 
 #include <core/CodingBase.h>
 #include <threads/Guarded.h>
@@ -40,7 +41,7 @@ public:
     static std::shared_ptr<SectionDataResource> resourceWithPath(const QString &path);
     // A photo set of the readable photos; *refused (when given) lists the photos left out.
     static std::shared_ptr<SectionDataResource> resourceWithImagePaths(
-        const QStringList &paths, QStringList *refused = nullptr);
+        const QStringList &paths, SkippedFiles::List *refused = nullptr);
 
     // A fresh clip of the whole source, or null: a file is opened again and kept when it
     // has video and lasts more than 0.1 s (its zoom type set to 2); a photo set gets a clip

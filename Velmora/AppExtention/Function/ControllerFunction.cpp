@@ -3,6 +3,7 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 
+#include "AppExtention/SkippedFiles.h"
 #include "AppExtention/VelmoraLog.h"
 
 #include <graphics/BoundedPicture.h>
@@ -11,8 +12,10 @@
 #include <threads/Guarded.h>
 #include <threads/MainThread.h>
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 
 #include <atomic>
@@ -144,13 +147,26 @@ QRectF ControllerFunction::imageCanvasWithMax16_9RectWithImage(const QImage &ima
     return imageCanvasWithMax16_9RectWithImage(QSizeF(image.size()));
 }
 
-QImage ControllerFunction::getNSImageFromPath(const QString &path)
+QImage ControllerFunction::getNSImageFromPath(const QString &path, QString *reason)
 {
     QString why;
     // The first image of an animated file, its size checked from the header first.
     const QImage first = Platform::BoundedPicture::decodeFile(path, DVDMenu::maxPictureSize, &why);
     if (first.isNull()) {
         qCInfo(lcVelmora).noquote() << "picture not read:" << why;
+        if (reason) {
+            // A header that gives a size names a picture refused for its size.
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QSize stored = reader.size();
+            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            const bool large = stored.isValid()
+                && (int64_t(stored.width()) * stored.height()
+                        > Platform::BoundedPicture::maxDecodedPixels
+                    || QFileInfo(path).size() > Platform::BoundedPicture::maxFileBytes);
+            *reason = large ? SkippedFiles::pictureTooLarge(turned ? stored.transposed() : stored)
+                            : SkippedFiles::notAPicture();
+        }
         return {};
     }
     return reencodedAsPNG(first);

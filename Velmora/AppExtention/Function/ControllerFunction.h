@@ -54,8 +54,9 @@ public:
     static QRectF imageCanvasWithMax16_9RectWithImage(const QImage &image);
 
     // The picture file decoded and re-encoded as PNG: a single bitmap at its pixel size
-    // (the first image of a multi-image file); null when it cannot be read or decoded.
-    static QImage getNSImageFromPath(const QString &path);
+    // (the first image of a multi-image file); null when it cannot be read or decoded, with
+    // why in *reason (a SkippedFiles reason, without the path) when given.
+    static QImage getNSImageFromPath(const QString &path, QString *reason = nullptr);
     // The image re-encoded as PNG and read back: a plain bitmap of its pixels; null for a
     // null image.
     static QImage getNSImageFromErrNSImage(const QImage &image);

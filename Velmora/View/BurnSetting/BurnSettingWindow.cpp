@@ -656,8 +656,8 @@ void BurnSettingWindow::startWithName(const QString &name)
     // The disc would leave them out while the list and the menus still show them.
     if (const QStringList clips = m_hooks.clipsWithNothingToPlay(); !clips.isEmpty()) {
         QMessageBox *box = alert(this, tr("Some clips have nothing to play."),
-            tr("%1\nTheir files are missing or can no longer be read. Remove them from the "
-               "list or import their files again.")
+            tr("%1\nTheir files are missing or can no longer be read, or their slideshows have "
+               "no photos. Remove them from the list, import their files again or add photos.")
                 .arg(clips.join(QLatin1Char('\n'))));
         box->addButton(tr("OK"), QMessageBox::AcceptRole)->setAccessibleName(tr("OK"));
         box->open();

@@ -8,12 +8,14 @@
 #include "AppExtention/Convert/SectionDataResource.h"
 #include "AppExtention/FilePanelNames.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/SkippedFiles.h"
 #include "Controller/MainWindowController.h"
 #include "View/ListEditView/ListEditBackgourndView.h"
 #include "View/ListEditView/ListTableView.h"
 #include "View/ListEditView/ListUpBgView.h"
 #include "View/ListEditView/MediaRowView.h"
 #include "View/ListEditView/TitleRowView.h"
+#include "slideshow/PhotoReader.h"
 #include "slideshow/RenderItem.h"
 
 #include <threads/MainThread.h>
@@ -225,12 +227,9 @@ void ListEditViewControllerImp::openMediaPanel(bool pictures)
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
     panel->setAccessibleName(QStringLiteral("Open Media"));
-    if (pictures) {
-        QStringList patterns;
-        for (const QByteArray &format : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-        panel->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
-    }
+    // Only what the slideshow reads, so that the panel never offers what the import refuses.
+    if (pictures)
+        panel->setNameFilter(PhotoReader::nameFilter());
     panel->setWindowModality(Qt::WindowModal);
     const std::weak_ptr<ListEditViewControllerImp> weak = weak_from_this();
     connect(panel, &QFileDialog::filesSelected, this,
@@ -460,16 +459,7 @@ void ListEditViewControllerImp::finishImport(
         m_listTableView->setAcceptDrops(true);
     m_importing = false;
     m_lastRefusalMessage = ListImport::refusalMessage(result.refused);
-    if (!m_lastRefusalMessage.isEmpty()) {
-        auto *alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmora"),
-            QStringLiteral("Some files were not added:"), QMessageBox::Ok,
-            m_view ? m_view->window() : nullptr);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setInformativeText(m_lastRefusalMessage);
-        alert->setAccessibleName(QStringLiteral("Files not added"));
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
-    }
+    SkippedFiles::show(m_view, result.refused);
     emit importFinished();
 }
 

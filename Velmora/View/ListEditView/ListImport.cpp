@@ -58,10 +58,11 @@ ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(const Q
 std::shared_ptr<MediaData> ListImport::createMediaDataWithPath(
     const QString &path, const ProjectRoots::Snapshot &roots, Refusal *refusal)
 {
-    // Before the source is registered: a refused file leaves nothing in the project.
+    // Before the source is registered: a refused file leaves nothing in the project. A
+    // picture refused as a clip is named for what it is, not as a damaged video.
     if (const QString damage = damageReason(path); !damage.isEmpty()) {
         if (refusal)
-            *refusal = Refusal { path, damage };
+            *refusal = Refusal { path, isPicturePath(path) ? refusalReason(path) : damage };
         return {};
     }
     auto media = SectionDataResource::createMediaDataWithResource(
@@ -74,13 +75,10 @@ std::shared_ptr<MediaData> ListImport::createMediaDataWithPath(
 std::shared_ptr<MediaData> ListImport::createMediaDataWithImagePaths(
     const QStringList &paths, const ProjectRoots::Snapshot &roots, std::vector<Refusal> *refused)
 {
-    QStringList unread;
+    std::vector<Refusal> unread;
     const auto source = SectionDataResource::resourceWithImagePaths(paths, &unread);
-    if (refused) {
-        for (const QString &path : unread)
-            refused->push_back(
-                Refusal { path, QStringLiteral("is not a picture that can be read") });
-    }
+    if (refused)
+        refused->insert(refused->end(), unread.begin(), unread.end());
     return SectionDataResource::createMediaDataWithResource(source, roots);
 }
 
@@ -107,22 +105,28 @@ std::vector<std::shared_ptr<MediaData>> ListImport::createMediaDataChaptersForMe
 
 QString ListImport::refusalReason(const QString &path)
 {
+    if (isPicturePath(path)) {
+        // The header is enough to tell a picture from a file that only has the name of one.
+        QImageReader reader(path);
+        return reader.size().isValid() ? SkippedFiles::pictureAmongVideos()
+                                       : SkippedFiles::notAPicture();
+    }
     if (QFileInfo(path).suffix().compare(QLatin1String("vob"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("is a DVD video file (.vob), which cannot be imported");
+        return SkippedFiles::dvdVideoFile();
     const auto source = LMMediaSource::mediaWithPath(path);
     if (source)
         source->open();
     if (!source || !source->isOpen())
-        return QStringLiteral("is not a media file that can be read");
+        return SkippedFiles::notAMediaFile();
     if (source->isDRM())
-        return QStringLiteral("is protected (DRM)");
+        return SkippedFiles::protectedByDRM();
     if (source->find_best_video_stream() < 0)
-        return QStringLiteral("has no video");
+        return SkippedFiles::withoutVideo();
     const double seconds = lm_ff_time_to_double(source->duration());
     if (seconds <= 0.1)
-        return QStringLiteral("lasts 0.1 second or less");
+        return SkippedFiles::notLongerThan(0.1);
     if (seconds < 1.0)
-        return QStringLiteral("lasts less than 1 second");
+        return SkippedFiles::shorterThan(1);
     return QStringLiteral("could not be imported");
 }
 
@@ -135,23 +139,17 @@ QString ListImport::damageReason(const QString &path)
     const int64_t duration = movie->duration();
     const QSizeF probe(16, 16);
     if (movie->thumbnailAtTime(0, probe).isNull())
-        return QStringLiteral("is damaged: none of its pictures can be decoded");
+        return SkippedFiles::damagedPictures();
     // A header still gives the whole length of a file cut short.
     const int64_t nearEnd = std::max<int64_t>(0, duration - lm_default_time_base() / 2);
     if (movie->thumbnailAtTime(nearEnd, probe).isNull())
-        return QStringLiteral("is damaged: its pictures stop before the end of its %1 s")
-            .arg(QString::number(lm_ff_time_to_double(duration), 'f', 1));
+        return SkippedFiles::damagedBeforeEnd(lm_ff_time_to_double(duration));
     return {};
 }
 
 QString ListImport::refusalMessage(const std::vector<Refusal> &refused)
 {
-    if (refused.empty())
-        return {};
-    QStringList lines;
-    for (const Refusal &refusal : refused)
-        lines << QStringLiteral("“%1” %2.").arg(QFileInfo(refusal.path).fileName(), refusal.reason);
-    return lines.join(QLatin1Char('\n'));
+    return SkippedFiles::message(refused);
 }
 
 bool ListImport::isPicturePath(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/SkippedFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,11 +27,7 @@ public:
     // Told before each file of a batch (index from 0, of count); false stops the batch
     // before that file.
     using Progress = std::function<bool(int index, int count)>;
-    struct Refusal
-    {
-        QString path;
-        QString reason;
-    };
+    using Refusal = SkippedFile;
     struct Batch
     {
         std::vector<std::shared_ptr<MediaData>> medias; // in the order of the paths
@@ -59,9 +56,10 @@ public:
     // none half a second before the end its header gives. Empty when both decode, and for
     // files that do not open as video (refusalReason names those).
     static QString damageReason(const QString &path);
-    // Why a file gives no clip, in a few words.
+    // Why a file gives no clip, in a few words; a file named as a picture is judged as one.
     static QString refusalReason(const QString &path);
-    // The one message that names every refused file; empty when none was.
+    // The one message that names every refused file (SkippedFiles::message); empty when
+    // none was.
     static QString refusalMessage(const std::vector<Refusal> &refused);
     // Whether the file name's extension is that of a picture the application reads.
     static bool isPicturePath(const QString &path);

@@ -72,9 +72,9 @@ QString TitleRowView::totalTimeInTitle() const
         for (const auto &media : shown->mediaDataArray()) {
             if (media->hasSubMedia()) {
                 for (const auto &chapter : media->subMediaArray())
-                    seconds += DVDCapacity::totalMediaDataTime(*chapter);
+                    seconds += DVDCapacity::titleMediaDataTime(*chapter);
             } else {
-                seconds += DVDCapacity::totalMediaDataTime(*media);
+                seconds += DVDCapacity::titleMediaDataTime(*media);
             }
         }
     }

@@ -46,8 +46,12 @@ void VideoEditBtnView::act()
     const auto slideshow = source ? source->imageSource() : nullptr;
     if (!editor || !slideshow)
         return;
-    // Returns after Done; then the list takes over the slideshow's new length.
+    // Returns after Done, the list's rows and the capacity already showing the new length
+    // (the main window's follow-up); a slideshow left without photos goes when the user
+    // chose so there.
     editor->startEditting(slideshow);
+    if (!editor->removeEmptySlideshow())
+        return;
     if (const auto list = ControllerFunction::listEditController())
-        list->flushImageMediaDataWhenImageEditFinished();
+        list->deleteSelectedData();
 }

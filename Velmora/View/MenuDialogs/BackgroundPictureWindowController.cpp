@@ -8,6 +8,7 @@
 #include "AppExtention/FilePanelNames.h"
 #include "AppExtention/Float2StringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/SkippedFiles.h"
 #include "AppExtention/ViewExtention.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "Transition/TransitionManager.h"
@@ -594,9 +595,9 @@ QImage BackgroundPictureWindowController::imageWithPath(const QImage &picture, c
 }
 
 std::shared_ptr<BackPictureItem> BackgroundPictureWindowController::createImageDataWithPath(
-    const QString &path)
+    const QString &path, QString *reason)
 {
-    const QImage picture = ControllerFunction::getNSImageFromPath(path);
+    const QImage picture = ControllerFunction::getNSImageFromPath(path, reason);
     if (picture.isNull())
         return {};
     auto item = std::make_shared<BackPictureItem>();
@@ -629,14 +630,21 @@ void BackgroundPictureWindowController::importImageDataFromFile(const QStringLis
                 openImportWindow();
         });
     QPointer<QProgressBar> progress(m_importPhotoProgress);
-    using Items = std::vector<std::shared_ptr<BackPictureItem>>;
+    struct Items
+    {
+        std::vector<std::shared_ptr<BackPictureItem>> read;
+        SkippedFiles::List skipped;
+    };
     MenuDialogWorker::run<Items>(
         this,
         [paths, cancelled, progress] {
             Items items;
             for (int i = 0; i < paths.size() && !*cancelled; ++i) {
-                if (auto item = createImageDataWithPath(paths[i]))
-                    items.push_back(std::move(item));
+                QString why;
+                if (auto item = createImageDataWithPath(paths[i], &why))
+                    items.read.push_back(std::move(item));
+                else
+                    items.skipped.push_back(SkippedFile { paths[i], why });
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [progress, done = i + 1] {
@@ -656,8 +664,10 @@ void BackgroundPictureWindowController::importImageDataFromFile(const QStringLis
             m_addPictures->setEnabled(true);
             m_listView->setEnabled(true);
             const auto at = std::clamp<std::ptrdiff_t>(index, 0, m_multiSourceArray.size());
-            m_multiSourceArray.insert(m_multiSourceArray.begin() + at, items.begin(), items.end());
+            m_multiSourceArray.insert(
+                m_multiSourceArray.begin() + at, items.read.begin(), items.read.end());
             reloadTableViewAndSelectionAfterImport();
+            SkippedFiles::show(this, items.skipped);
         });
 }
 

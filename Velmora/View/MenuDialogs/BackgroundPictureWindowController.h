@@ -71,8 +71,9 @@ public:
     static constexpr double longestPictureTime = 10;
     static constexpr double longestTransitionTime = 4;
     // A picture file as a slideshow picture with its 4:3 and 16:9 centre crops; null when the
-    // file cannot be read as a picture. Safe on any thread.
-    static std::shared_ptr<BackPictureItem> createImageDataWithPath(const QString &path);
+    // file cannot be read as a picture (with why in *reason when given). Safe on any thread.
+    static std::shared_ptr<BackPictureItem> createImageDataWithPath(
+        const QString &path, QString *reason = nullptr);
     // The largest region of size's aspect centred in the picture, scaled to size.
     static QImage imageWithPath(const QImage &picture, const QSize &size);
     // Reads the pictures on a worker thread and inserts those that can be read, in order, at

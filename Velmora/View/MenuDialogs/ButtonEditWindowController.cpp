@@ -6,6 +6,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppExtention/SkippedFiles.h"
 #include "AppExtention/ViewExtention.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
@@ -400,17 +401,13 @@ bool ButtonEditWindowController::takeButtonLocalImageFile(const QString &path)
     if (!m_item)
         return false;
     // Checked before it becomes a button: a picture that does not load is refused.
-    if (ControllerFunction::getNSImageFromPath(path).isNull()) {
-        const QString message = QStringLiteral("The picture \"%1\" cannot be read.").arg(path);
-        if (m_alertPresenter) {
-            m_alertPresenter(m_window, message);
-        } else {
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Button Edit"),
-                message, QMessageBox::Ok, m_window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::WindowModal);
-            box->open();
-        }
+    QString why;
+    if (ControllerFunction::getNSImageFromPath(path, &why).isNull()) {
+        const SkippedFiles::List skipped { SkippedFile { path, why } };
+        if (m_alertPresenter)
+            m_alertPresenter(m_window, SkippedFiles::message(skipped));
+        else
+            SkippedFiles::show(m_window, skipped);
         return false;
     }
     const auto custom = CustomButtonImageResource::createCustomButtonResourceWithPath(path);

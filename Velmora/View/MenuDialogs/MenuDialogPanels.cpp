@@ -19,13 +19,17 @@ QFileDialog *openPanel(QWidget *parent, const QString &title, bool onlyPictures)
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    if (onlyPictures) {
-        QStringList patterns;
-        for (const QByteArray &suffix : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(suffix);
-        panel->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
-    }
+    if (onlyPictures)
+        panel->setNameFilter(pictureNameFilter());
     return panel;
+}
+
+QString pictureNameFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(suffix);
+    return QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 } // namespace MenuDialogPanels

@@ -1,7 +1,7 @@
 #include "View/MenuDialogs/PictureWell.h"
 
 #include "AppExtention/Function/ControllerFunction.h"
-#include "View/MenuDialogs/MenuDialogPanels.h"
+#include "AppExtention/SkippedFiles.h"
 #include "View/MenuDialogs/MenuDialogWorker.h"
 
 #include <QDragEnterEvent>
@@ -84,16 +84,25 @@ void PictureWell::takeDroppedFile(const QString &path)
     if (path.isEmpty() || m_loading)
         return;
     m_loading = true;
-    MenuDialogWorker::run<QImage>(
-        this, [path] { return ControllerFunction::getNSImageFromPath(path); },
-        [this, path](QImage picture) {
+    struct Read
+    {
+        QImage picture;
+        QString why;
+    };
+    MenuDialogWorker::run<Read>(
+        this,
+        [path] {
+            Read read;
+            read.picture = ControllerFunction::getNSImageFromPath(path, &read.why);
+            return read;
+        },
+        [this, path](Read read) {
             m_loading = false;
-            if (picture.isNull()) {
-                MenuDialogPanels::showAlert(
-                    window(), QStringLiteral("The picture \"%1\" cannot be read.").arg(path));
+            if (read.picture.isNull()) {
+                SkippedFiles::show(window(), { SkippedFile { path, read.why } });
                 return;
             }
-            takePicture(picture);
+            takePicture(read.picture);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "View/SlideshowView/AudioEditView.h"
 #include "slideshow/MediaItem.h"
 
+#include <core/LMFFTypes.h>
 #include <threads/MainThread.h>
 #include <threads/SerialQueue.h>
 
@@ -178,12 +179,23 @@ void AudioLineCtrl::moveItemAt(int source, int target)
     loadAudioItemsToView();
 }
 
-AudioLineCtrl::ItemList AudioLineCtrl::mediaItemsWithPaths(const QStringList &paths)
+AudioLineCtrl::ItemList AudioLineCtrl::mediaItemsWithPaths(
+    const QStringList &paths, SkippedFiles::List *skipped)
 {
     ItemList items;
-    for (const QString &path : paths)
-        if (auto item = MediaItem::itemWithPath(path))
+    for (const QString &path : paths) {
+        auto item = MediaItem::itemWithPath(path);
+        // Music the slideshow would never play is refused here, where the user hears why.
+        const auto clip = item ? item->vcmovie() : nullptr;
+        if (clip && lm_ff_time_to_double(clip->trimDuration()) >= shortestMusic) {
             items.push_back(std::move(item));
+            continue;
+        }
+        if (skipped)
+            skipped->push_back(SkippedFile { path,
+                item || VCMovie::movieWithPath(path) ? SkippedFiles::shorterThan(shortestMusic)
+                                                     : SkippedFiles::notAMediaFile() });
+    }
     return items;
 }
 
@@ -196,13 +208,15 @@ void AudioLineCtrl::openPaths(const QStringList &paths, std::function<void(const
     const uint64_t generation = m_generation;
     const int count = int(paths.size());
     m_queue->async([guard, generation, count, paths, done = std::move(done)] {
-        ItemList items = mediaItemsWithPaths(paths);
+        SkippedFiles::List skipped;
+        ItemList items = mediaItemsWithPaths(paths, &skipped);
         Platform::MainThread::perform(
-            [guard, generation, count, items = std::move(items), done] {
+            [guard, generation, count, items = std::move(items), skipped, done] {
                 if (!guard || generation != guard->m_generation)
                     return;
                 guard->m_pending -= count;
                 done(items);
+                SkippedFiles::show(guard->m_window, skipped);
             },
             false);
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppExtention/SkippedFiles.h"
+
 #include <timeline/MoviePlayerDelegate.h>
 
 #include <QObject>
@@ -61,8 +63,12 @@ public:
     void dragAudioPaths(const QStringList &paths, int position);
     // Opens the file on the queue, then appends it when accepted.
     void importAudioPath(const QString &path);
-    // MediaItem::itemWithPath for each path in order, refused files left out. Any thread.
-    static ItemList mediaItemsWithPaths(const QStringList &paths);
+    // MediaItem::itemWithPath for each path in order, refused files and music shorter than
+    // shortestMusic left out (each with why in *skipped). Any thread.
+    static ItemList mediaItemsWithPaths(
+        const QStringList &paths, SkippedFiles::List *skipped = nullptr);
+    // The shortest music the slideshow plays: shorter pieces are skipped when it is filled.
+    static constexpr double shortestMusic = 0.5; // seconds
     // Files asked for whose items have not come back yet.
     int pendingImports() const { return m_pending; }
 

@@ -1,6 +1,7 @@
 #include "View/SlideshowView/RenderEditWndCtrl.h"
 
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppExtention/SkippedFiles.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/BusyWindowController.h"
@@ -16,6 +17,7 @@
 #include "production/AudioPlayer.h"
 #include "slideshow/CropItem.h"
 #include "slideshow/PhotoItem.h"
+#include "slideshow/PhotoReader.h"
 #include "slideshow/RenderController.h"
 #include "slideshow/RenderItem.h"
 #include "slideshow/SlideshowItem.h"
@@ -30,6 +32,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -239,6 +242,7 @@ void RenderEditWndCtrl::startEditting(const std::shared_ptr<RenderItem> &item)
         return;
     m_item = item;
     m_open = true;
+    m_removeEmpty = false;
     addThumbnailViewsByPhotoItems(item->mtAryPhotoItems());
     setBIsPlaying(false);
     m_currentTime = 0;
@@ -486,6 +490,8 @@ void RenderEditWndCtrl::add()
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
     panel->setAccessibleName(QStringLiteral("Select"));
+    // Only what the photo reader takes, so that the panel offers nothing Add refuses.
+    panel->setNameFilter(PhotoReader::nameFilter());
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &QFileDialog::filesSelected, this, &RenderEditWndCtrl::addPhotoPaths);
     panel->open();
@@ -506,7 +512,7 @@ void RenderEditWndCtrl::addPhotoPaths(const QStringList &paths)
         // No render may read the photos while the list grows.
         engine->cancelAndWait();
         const auto before = item->mtAryPhotoItems();
-        item->addPhotoPaths(paths);
+        const SkippedFiles::List skipped = item->addPhotoPaths(paths);
         std::vector<std::shared_ptr<PhotoItem>> added;
         for (const auto &photo : item->mtAryPhotoItems())
             if (std::find(before.begin(), before.end(), photo) == before.end())
@@ -522,6 +528,13 @@ void RenderEditWndCtrl::addPhotoPaths(const QStringList &paths)
                 },
                 true);
         busy->endShowingBusyWindow();
+        if (!skipped.empty())
+            Platform::MainThread::perform(
+                [self, skipped] {
+                    if (self)
+                        SkippedFiles::show(self, skipped);
+                },
+                false);
     });
 }
 
@@ -595,6 +608,44 @@ void RenderEditWndCtrl::endEditting()
 {
     if (!m_open)
         return;
+    if (m_item && m_item->mtAryPhotoItems().empty()) {
+        askAboutEmptySlideshow();
+        return;
+    }
+    finishEditting();
+}
+
+void RenderEditWndCtrl::askAboutEmptySlideshow()
+{
+    setBIsPlaying(false);
+    if (m_emptyQuestion)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Slideshow"),
+        QStringLiteral("This slideshow has no photos."), QMessageBox::NoButton, this);
+    box->setInformativeText(QStringLiteral("A slideshow without photos cannot be put on the "
+                                           "disc. Remove it, or keep editing to add photos."));
+    box->setAccessibleName(QStringLiteral("Slideshow without photos"));
+    QPushButton *remove
+        = box->addButton(QStringLiteral("Remove Slideshow"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    for (QPushButton *button : { remove, keep })
+        button->setAccessibleName(button->text());
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, remove](int) {
+        if (box->clickedButton() != remove || !m_open)
+            return;
+        m_removeEmpty = true;
+        finishEditting();
+    });
+    m_emptyQuestion = box;
+    box->open();
+}
+
+void RenderEditWndCtrl::finishEditting()
+{
     setBIsPlaying(false);
     SlideshowRenderController *engine = m_engine.get();
     const auto generation = m_generation;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSizeF>
 #include <QStringList>
@@ -82,6 +83,11 @@ public:
     // Opens the editor on the slideshow, window-modal over the sheeted window, and returns
     // after Done.
     void startEditting(const std::shared_ptr<RenderItem> &item);
+    // Whether the last editing ended with the user's choice to remove the slideshow, which
+    // Done offers when no photo is left: a slideshow without photos gives no title.
+    bool removeEmptySlideshow() const { return m_removeEmpty; }
+    // The question Done asks about a slideshow without photos, while it is up.
+    QMessageBox *emptySlideshowQuestion() const { return m_emptyQuestion; }
 
     // The actions of the buttons.
     void add();
@@ -152,11 +158,15 @@ private:
     RenderThumbnailView *thumbnailNear(int index) const;
     // Runs job on the editor's queue, counted by isBusy.
     void enqueue(std::function<void()> job);
+    void askAboutEmptySlideshow();
+    void finishEditting();
 
     int m_displayRatio = Ratio4_3;
     QSizeF m_displaySize { 960, 720 };
     QPointer<QWidget> m_sheetedWindow;
     std::function<void()> m_afterEditing;
+    bool m_removeEmpty = false;
+    QPointer<QMessageBox> m_emptyQuestion;
 
     RenderDisplayView *m_display;
     QScrollArea *m_stripScroll;

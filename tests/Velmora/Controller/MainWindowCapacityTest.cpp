@@ -16,14 +16,22 @@
 #include <AppTheme/ThemeArtwork.h>
 #include <Controller/MainWindowController.h>
 #include <Controller/MenuEditViewControllerImp.h>
+#include <View/ListEditView/ListEditViewControllerImp.h>
+#include <View/ListEditView/MediaRowView.h>
+#include <View/ListEditView/TitleRowView.h>
+#include <View/ListEditView/VideoEditBtnView.h>
 #include <View/MainView/CustomCapacityView.h>
 #include <View/MainView/CustomQualityWindow.h>
 #include <View/SlideshowView/RenderEditWndCtrl.h>
+#include <View/SlideshowView/RenderThumbnailView.h>
+#include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
 
 #include "TestSupport.h"
 #include "support/ContentFixtures.h"
+#include "support/ImportInputs.h"
 #include "support/MenuFixtures.h"
+#include "support/ProjectFixtures.h"
 #include "support/WhileOpen.h"
 
 #include <disc/DLBitmapImage.h>
@@ -555,9 +563,85 @@ TEST_F(CapacityWindow, TheSlideshowEditorIsMadeAtSetUpFollowsTheAspectAndItsDone
             EXPECT_EQ(editor->parentWidget(), window.get());
             EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
         },
-        [&] { editor->doneButton()->click(); });
+        [&] {
+            editor->doneButton()->click();
+            // The slideshow has no photos: Done asks first.
+            ImportInputs::answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow"));
+        });
     EXPECT_TRUE(ControllerFunction::appDelegate().isDocumentEdited());
     EXPECT_FALSE(editor->isVisible());
+}
+
+// The slideshow editor opened from a clip's row: after Done the clip's row, its title's row
+// and the capacity all follow the slideshow's new length.
+TEST_F(CapacityWindow, AfterTheSlideshowEditorTheRowsAndTheCapacityFollowTheNewLength)
+{
+    // The list tab as the application attaches it.
+    const auto list = ListEditViewControllerImp::attachTo(*window);
+    const QString folder = TestSupport::freshFolder("capacity-slideshow");
+    PhotoItem::updateAppTempPath(folder + QStringLiteral("/work"));
+    QStringList pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures << ProjectFixtures::copyInto(
+            ProjectFixtures::picture(QStringLiteral("capacity-photo.png"), 320, 240), folder,
+            QStringLiteral("photo%1.png").arg(i));
+    list->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(settled([&] { return !list->isImporting(); }));
+    std::shared_ptr<MediaData> media;
+    for (const auto &page : ControllerFunction::appDelegate().dateResource()->dvdPageArray())
+        for (const auto &title : page->titleDataArray())
+            if (title->mediaDataArray().front()->isImageData())
+                media = title->mediaDataArray().front();
+    ASSERT_NE(media, nullptr);
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    ASSERT_NE(row, nullptr);
+    const auto titleRow
+        = std::dynamic_pointer_cast<TitleRowView>(media->superTitleData()->titleDataView());
+    ASSERT_NE(titleRow, nullptr);
+    const auto editor = window->imageEditController();
+    const QString before = row->mediaTime()->text();
+    window->changeCapacityValue();
+    const int64_t usedBefore = window->totalUsedSpace();
+    whileOpenRun(
+        editor.get(),
+        [&] { QTest::mouseClick(row->videoEditBtnView(), Qt::LeftButton, {}, QPoint(10, 10)); },
+        [&] {
+            ASSERT_EQ(editor->thumbnailViews().size(), 3u);
+            RenderThumbnailView *last = editor->thumbnailViews().back();
+            QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::keyClick(last, Qt::Key_Delete);
+        },
+        [&] { QTest::mouseClick(editor->doneButton(), Qt::LeftButton); });
+    ASSERT_FALSE(editor->isVisible());
+    EXPECT_NE(row->mediaTime()->text(), before);
+    EXPECT_EQ(titleRow->titleTime()->text(), row->mediaTime()->text());
+    // The capacity was figured from the new length: figuring it again changes nothing.
+    const int64_t usedAfter = window->totalUsedSpace();
+    EXPECT_LT(usedAfter, usedBefore);
+    window->changeCapacityValue();
+    EXPECT_EQ(window->totalUsedSpace(), usedAfter);
+
+    // Every photo deleted: Done asks, and Remove Slideshow takes the clip out of the list.
+    whileOpenRun(
+        editor.get(),
+        [&] { QTest::mouseClick(row->videoEditBtnView(), Qt::LeftButton, {}, QPoint(10, 10)); },
+        [&] {
+            while (!editor->thumbnailViews().empty()) {
+                RenderThumbnailView *first = editor->thumbnailViews().front();
+                QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(50, 50));
+                QTest::keyClick(first, Qt::Key_Delete);
+            }
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+            ASSERT_NE(editor->emptySlideshowQuestion(), nullptr);
+        },
+        [&] {
+            ImportInputs::answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow"));
+        });
+    ASSERT_TRUE(settled([&] { return !media->superTitleData(); }));
+    for (const auto &page : ControllerFunction::appDelegate().dateResource()->dvdPageArray())
+        for (const auto &title : page->titleDataArray())
+            EXPECT_NE(title->mediaDataArray().front(), media);
+    EXPECT_LT(window->totalUsedSpace(), usedAfter);
 }
 
 TEST_F(CapacityWindow, ANewRateMarksTheProjectEditedAndTheSameRateDoesNot)

@@ -149,7 +149,7 @@ TEST(PhotoReader, OneListOfTheFormatsRead)
     ASSERT_TRUE(small.save(dir + QStringLiteral("/small.ppm"), "PPM"));
     const PhotoReader::Result refused = PhotoReader::read(dir + QStringLiteral("/small.ppm"), {});
     EXPECT_TRUE(refused.image.isNull());
-    EXPECT_TRUE(refused.error.contains(QLatin1String("not a readable picture")));
+    EXPECT_EQ(refused.error, QStringLiteral("not a picture"));
     const PhotoReader::Result read = PhotoReader::read(
         ProjectFixtures::picture(QStringLiteral("velmora-photo-0.png"), 400, 300), {});
     EXPECT_EQ(read.image.size(), QSize(400, 300));
@@ -237,9 +237,11 @@ TEST(PhotoItem, APhotoWhoseWorkingCopyCannotBeWrittenIsLeftOutAndReported)
     EXPECT_TRUE(why.contains(QLatin1String("working copy"))) << why.toStdString();
 
     auto slideshow = std::make_shared<RenderItem>();
-    const QStringList refused
+    const SkippedFiles::List refused
         = slideshow->addPhotoPaths({ picture, dir + QStringLiteral("/not-there.png") });
-    EXPECT_EQ(refused.size(), 2);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].path, picture);
+    EXPECT_EQ(refused[1].reason, QStringLiteral("not a picture"));
     EXPECT_TRUE(slideshow->mtAryPhotoItems().empty());
 }
 

@@ -204,7 +204,7 @@ TEST(RenderItem, PhotosGivenAsURLsAreReadFromTheirLocalFiles)
         const char *what;
         QList<QUrl> urls;
         std::vector<QSizeF> photos; // the photos added, by their original sizes, in order
-        QStringList refused; // what each refusal begins with
+        QStringList refused; // each refusal as "path: reason"
     };
     const Case cases[] = {
         { "two local files, in the order given",
@@ -214,25 +214,27 @@ TEST(RenderItem, PhotosGivenAsURLsAreReadFromTheirLocalFiles)
             { web, QUrl::fromLocalFile(wide) }, { { 400, 300 } },
             { web.toDisplayString() + QStringLiteral(": not a local file") } },
         { "an empty URL", { QUrl() }, {}, { QStringLiteral("an empty URL: not a local file") } },
-        { "a local file that is not there", { gone }, {}, { gone.toLocalFile() } },
+        { "a local file that is not there", { gone }, {},
+            { gone.toLocalFile() + QStringLiteral(": not a picture") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QStringList refused;
+        SkippedFiles::List refused;
         const auto item = RenderItem::renderItemWithPhotoURLs(c.urls, &refused);
         ASSERT_TRUE(item);
         const auto photos = item->mtAryPhotoItems();
         ASSERT_EQ(photos.size(), c.photos.size());
         for (size_t i = 0; i < photos.size(); ++i)
             EXPECT_EQ(photos[i]->szOriginalSize(), c.photos[i]) << i;
-        ASSERT_EQ(refused.size(), c.refused.size());
-        for (qsizetype i = 0; i < refused.size(); ++i)
-            EXPECT_TRUE(refused[i].startsWith(c.refused[i])) << refused[i].toStdString();
+        ASSERT_EQ(qsizetype(refused.size()), c.refused.size());
+        for (size_t i = 0; i < refused.size(); ++i)
+            EXPECT_EQ(refused[i].path + QStringLiteral(": ") + refused[i].reason,
+                c.refused[qsizetype(i)]);
     }
 
     // Adding to a slideshow appends after its photos.
     auto slideshow = RenderItem::renderItemWithPhotoPaths({ wide });
-    EXPECT_TRUE(slideshow->addPhotoURLs({ QUrl::fromLocalFile(tall) }).isEmpty());
+    EXPECT_TRUE(slideshow->addPhotoURLs({ QUrl::fromLocalFile(tall) }).empty());
     ASSERT_EQ(slideshow->mtAryPhotoItems().size(), 2u);
     EXPECT_EQ(slideshow->mtAryPhotoItems()[1]->szOriginalSize(), QSizeF(300, 400));
 }

@@ -123,13 +123,13 @@ TEST(SectionDataResource, OnlyVideosLongerThanATenthGiveARange)
 TEST(SectionDataResource, APhotoSetSpansItsSlideshow)
 {
     PhotoItem::updateAppTempPath(TestSupport::freshFolder(QStringLiteral("photo-source/work")));
-    QStringList refused;
+    SkippedFiles::List refused;
     const auto source = SectionDataResource::resourceWithImagePaths(
         { ProjectFixtures::picture(QStringLiteral("velmora-photo-0.png"), 400, 300),
             ProjectFixtures::picture(QStringLiteral("velmora-photo-1.png"), 440, 300),
             QStringLiteral("/nonexistent.png") },
         &refused);
-    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.size(), 1u);
     ASSERT_TRUE(source->imageSource());
     EXPECT_FALSE(source->fileSource());
     EXPECT_EQ(source->imageSource()->mtAryPhotoItems().size(), 2u);

@@ -10,10 +10,15 @@
 #include <View/ListEditView/ListEditViewControllerImp.h>
 #include <View/ListEditView/ListTableView.h>
 #include <View/ListEditView/MediaRowView.h>
+#include <View/ListEditView/TitleRowView.h>
+#include <production/DVDDiscDescription.h>
+#include <slideshow/PhotoItem.h>
+#include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
 
 #include "TestSupport.h"
+#include "support/ImportInputs.h"
 #include "support/ProjectFixtures.h"
 
 #include <gtest/gtest.h>
@@ -163,15 +168,15 @@ TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
 {
     const std::vector<Refused> cases {
         { "tiny.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.05s.mp4"), 20, 1); },
-            "0.1 second or less" },
+            "lasts 0.1 s or less" },
         { "half.mp4", [] { return framesVideo(QStringLiteral("velmora-video-0.5s.mp4"), 10, 5); },
-            "less than 1 second" },
-        { "disc.VOB", &ProjectFixtures::video, ".vob" },
-        { "sound.wav", &ProjectFixtures::audio, "no video" },
+            "shorter than 1 s" },
+        { "disc.VOB", &ProjectFixtures::video, "a DVD video file (.vob)" },
+        { "sound.wav", &ProjectFixtures::audio, "has no video" },
         { "cut-short.mp4", [] { return damagedVideo(QStringLiteral("cut.mp4"), true); },
-            "is damaged: its pictures stop before the end of its 3.0 s" },
+            "damaged: its pictures stop before the end of its 3.0 s" },
         { "random-frames.mp4", [] { return damagedVideo(QStringLiteral("random.mp4"), false); },
-            "is damaged: none of its pictures can be decoded" },
+            "damaged: none of its pictures can be decoded" },
     };
     QStringList paths { copy(ProjectFixtures::video(), QStringLiteral("kept.mp4")) };
     for (const Refused &c : cases)
@@ -184,9 +189,10 @@ TEST_F(ListEditController, RefusedFilesAreNamedInOneMessage)
     ASSERT_EQ(lines.size(), qsizetype(cases.size())) << message.toStdString();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].name)));
-        EXPECT_TRUE(lines[qsizetype(i)].contains(QString::fromLatin1(cases[i].reason)))
-            << lines[qsizetype(i)].toStdString();
+        // The file named once, by its own name, then why.
+        EXPECT_EQ(lines[qsizetype(i)],
+            QStringLiteral("“%1”: %2")
+                .arg(QString::fromLatin1(cases[i].name), QString::fromLatin1(cases[i].reason)));
     }
     // Only the accepted file's source joins the project.
     EXPECT_EQ(content()->sectionDataResourceArray().size(), 1u);
@@ -439,6 +445,40 @@ TEST_F(ListEditController, AfterTheSlideshowEditorTheClipTakesTheNewLengthTrunca
     EXPECT_EQ(row->mediaTime()->text(), QStringLiteral("00:00:12"));
 }
 
+// A slideshow made longer in the editor: its row and its title's row both show the new
+// length, and one left without photos is named before any disc is made of it.
+TEST_F(ListEditController, AfterTheSlideshowEditorTheRowsShowTheNewLengthAndAnEmptyOneIsNamed)
+{
+    QStringList pictures;
+    for (int i = 0; i < 2; ++i) {
+        pictures << copy(ProjectFixtures::picture(QStringLiteral("list-photo.png"), 320, 240),
+            QStringLiteral("long%1.png").arg(i));
+    }
+    controller->addDVDTitleDataToCurrentPageWithImagePaths(pictures);
+    ASSERT_TRUE(TestSupport::eventually(
+        [this] { return !controller->isImporting(); }, Between::ProcessEvents));
+    const auto title = page()->titleDataArray().at(0);
+    const auto media = title->mediaDataArray().at(0);
+    const auto slideshow = media->sectionItem()->superResource()->imageSource();
+    const double photos = slideshow->slideshowFirstRatio() + slideshow->slideshowLastRatio()
+        + double(slideshow->slideshowPhotoItems().size()) - 2;
+    slideshow->oSlideshowItem()->setDDuration(136 / photos);
+    controller->structure().setSelectedType(1);
+    controller->structure().setSelectedData(media);
+    controller->flushImageMediaDataWhenImageEditFinished();
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    const auto titleRow = std::dynamic_pointer_cast<TitleRowView>(title->titleDataView());
+    ASSERT_TRUE(row && titleRow);
+    EXPECT_EQ(row->mediaTime()->text(), QStringLiteral("00:02:16"));
+    EXPECT_EQ(titleRow->titleTime()->text(), QStringLiteral("00:02:16"));
+    EXPECT_TRUE(DVDDiscDescription::clipsWithNothingToPlay(*content()).isEmpty());
+
+    slideshow->setMtAryPhotoItems({});
+    EXPECT_EQ(DVDDiscDescription::clipsWithNothingToPlay(*content()),
+        QStringList { QStringLiteral("“PhotoSlideshow” of %1, a slideshow without photos")
+                          .arg(title->name()) });
+}
+
 // Files dropped on the list: what each drop adds where the placement says.
 TEST_F(ListEditController, DroppedFilesFollowThePlacementAndTakePicturesOnlyAlone)
 {
@@ -566,6 +606,87 @@ TEST_F(ListEditController, FilesDraggedOntoTheListArriveThroughTheirUrls)
     const auto clips = title->mediaDataArray();
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[1]->name(), QStringLiteral("dropped_Submenu_Title_2"));
+}
+
+// The files a person chooses in the "Open Media" panel of either button: what is added, the
+// one message naming each file left out by its own name and why, and what the import cost.
+TEST_F(ListEditController, EveryImportInputIsAddedOrNamedOnceWithWhy)
+{
+    const struct
+    {
+        const char *what;
+        bool pictures;
+        size_t photos; // of the one slideshow; 0: the titles are videos
+        QStringList titles; // the clips' names
+        QString message;
+    } cases[] = {
+        { "Add Picture", true, 3, { QStringLiteral("PhotoSlideshow") },
+            ImportInputs::picturesLeftOut(false) },
+        { "Add Video", false, 0, { QStringLiteral("holiday") },
+            QStringLiteral("“camera-6000x4000-orientation6.jpg”: a picture, not a video\n"
+                           "“F13-png-5800x5600-124MiB.png”: a picture, not a video\n"
+                           "“camera-8000x6000-orientation6.jpg”: a picture, not a video\n"
+                           "“notes-not-a-picture.png”: not a picture\n"
+                           "“velmora-16bit.png”: a picture, not a video\n"
+                           "“velmora-sine-0.3s.wav”: has no video") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        PhotoItem::updateAppTempPath(folder + QStringLiteral("/work"));
+        // In one folder, as a person picks them in one panel.
+        QStringList chosen;
+        for (const QString &file : ImportInputs::mixed(!c.pictures))
+            chosen << copy(file, QFileInfo(file).fileName());
+        if (!c.pictures)
+            chosen << copy(ProjectFixtures::video(), QStringLiteral("holiday.mp4"));
+        QWidget window;
+        window.resize(900, 600);
+        controller->view()->setParent(&window);
+        window.show();
+        c.pictures ? controller->addPictureToListAction() : controller->addVideoToListAction();
+        QFileDialog *panel = ImportInputs::shownPanel();
+        ASSERT_TRUE(panel);
+        // The picture panel offers only what the slideshow reads.
+        EXPECT_EQ(panel->nameFilters(),
+            QStringList {
+                c.pictures ? PhotoReader::nameFilter() : QStringLiteral("All Files (*)") });
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            ImportInputs::chooseInPanel(panel, chosen);
+            ASSERT_TRUE(TestSupport::eventually(
+                [this] { return !page()->titleDataArray().empty() && !controller->isImporting(); },
+                Between::ProcessEvents, std::chrono::seconds(60)));
+        });
+        const auto titles = page()->titleDataArray();
+        QStringList names;
+        for (const auto &title : titles)
+            names << title->mediaDataArray().at(0)->name();
+        EXPECT_EQ(names, c.titles);
+        if (c.photos) {
+            const auto slideshow
+                = titles[0]->mediaDataArray()[0]->sectionItem()->superResource()->imageSource();
+            const auto photos = slideshow->mtAryPhotoItems();
+            ASSERT_EQ(photos.size(), c.photos);
+            // Upright: the camera's EXIF turn applied.
+            EXPECT_EQ(photos[0]->szOriginalSize(), QSizeF(4000, 6000));
+            EXPECT_EQ(photos[1]->szOriginalSize(), QSizeF(6000, 8000));
+            EXPECT_EQ(photos[2]->szOriginalSize(), QSizeF(640, 480));
+        }
+        EXPECT_EQ(controller->lastRefusalMessage(), c.message);
+        // One message, window-modal on the window that imported.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->window()->parentWidget(), &window);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->text(), QStringLiteral("Some files were not added:"));
+        EXPECT_EQ(box->informativeText(), c.message);
+        box->done(0);
+        std::printf("[ cost ] %s: %.2f s, %lld MiB\n", c.what, cost.seconds,
+            static_cast<long long>(cost.peakBytes >> 20));
+        EXPECT_LT(cost.seconds, 30.0);
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+        controller->view()->setParent(nullptr);
+    }
 }
 
 // A batch that adds nothing changes nothing: the project is not marked edited. One that adds

@@ -2,15 +2,20 @@
 #include <AppExtention/Convert/BackgroundRenderData.h>
 #include <View/MenuDialogs/BackPicTableView.h>
 #include <View/MenuDialogs/BackgroundPictureWindowController.h>
+#include <View/MenuDialogs/MenuDialogPanels.h>
 #include <View/MenuDialogs/MultiListImageItemView.h>
 
 #include "MenuDialogsFixture.h"
+#include "support/ImportInputs.h"
 
 #include <menus/DVDLibraryResource.h>
 
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -405,11 +410,54 @@ TEST_F(BackPicList, DroppedFilesAreImportedAtTheDropPointSkippingOnesThatAreNoPi
     EXPECT_EQ(list->cells().size(), 5);
     EXPECT_EQ(list->insertIndex(), -1);
     EXPECT_EQ(dialog->insertIndex(), -1);
+    // The file left out is named, window-modal on the dialog.
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), dialog);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("“not-a-photo.png”: not a picture"));
+    box->done(0);
 
     // A drop below the last row appends.
     EXPECT_TRUE(dragFiles({ pictureOf(400, 400) }, QPointF(300, list->height() - 2), true));
     ASSERT_TRUE(settled([&] { return !dialog->isLoading(); }));
     EXPECT_EQ(dialog->multiSourceArray().back()->path(), pictureOf(400, 400));
+}
+
+// "Add Pictures…" with what a person might choose: the camera photos and the 16-bit PNG join
+// the slideshow, the files left out are named once, on the dialog.
+TEST_F(BackPicList, AddPicturesTakesCameraPhotosAndNamesWhatItLeavesOut)
+{
+    openWith("AB");
+    const QString folder = TestSupport::freshFolder("back-pictures-inputs");
+    QStringList chosen;
+    for (const QString &file : ImportInputs::mixed(false)) {
+        chosen << QDir(folder).filePath(QFileInfo(file).fileName());
+        ASSERT_TRUE(QFile::copy(file, chosen.back()));
+    }
+    QTest::mouseClick(dialog->addPicturesButton(), Qt::LeftButton);
+    QFileDialog *panel = ImportInputs::shownPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->nameFilters(), QStringList { MenuDialogPanels::pictureNameFilter() });
+    const TestSupport::Cost cost = TestSupport::costOf([&] {
+        ImportInputs::chooseInPanel(panel, chosen);
+        ASSERT_TRUE(settled([&] { return dialog->multiSourceArray().size() == 5; }));
+    });
+    QStringList paths;
+    for (const auto &picture : dialog->multiSourceArray())
+        paths << QFileInfo(picture->path()).fileName();
+    EXPECT_EQ(paths,
+        QStringList({ "A.png", "B.png", "camera-6000x4000-orientation6.jpg",
+            "camera-8000x6000-orientation6.jpg", "velmora-16bit.png" }));
+    QMessageBox *box = ImportInputs::shownMessage();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), dialog);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->informativeText(), ImportInputs::picturesLeftOut(false));
+    box->done(0);
+    std::printf("[ cost ] background Add Pictures: %.2f s, %lld MiB\n", cost.seconds,
+        static_cast<long long>(cost.peakBytes >> 20));
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
 }
 
 TEST_F(BackPicList, FilesAreRefusedWhileAnotherWindowIsModalAboveTheDialog)

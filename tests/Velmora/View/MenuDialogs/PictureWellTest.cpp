@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
 #include <QUndoStack>
@@ -131,7 +132,8 @@ TEST(PictureWells, AFileThatIsNoPictureIsRefusedWithItsNameAndChangesNothing)
     ASSERT_TRUE(dropFile(p.panel.fillImageView(), bad));
     QMessageBox *box = TextDialogsFixture::shownAlert();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().contains(bad));
+    EXPECT_EQ(box->informativeText(),
+        QStringLiteral("“%1”: not a picture").arg(QFileInfo(bad).fileName()));
     box->close();
     EXPECT_EQ(p.text()->textFillType(), typeBefore);
     EXPECT_TRUE(p.text()->textImage().isNull());

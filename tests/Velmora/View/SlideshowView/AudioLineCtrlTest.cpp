@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/ImportInputs.h"
 #include "support/KeyWitness.h"
 #include "support/WhileOpen.h"
 
@@ -24,6 +25,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -566,10 +568,10 @@ TEST_F(AudioLineCtrlTest, droppedFilesGoInAtTheGapAndRefusedOnesAreSkipped)
         EXPECT_EQ(listed(), expected);
         EXPECT_EQ(carded(), expected);
     }
-    // 0.21 s is long enough.
+    // Half a second is long enough: the slideshow plays no shorter music.
     load({});
-    dropFiles({ clip("long-enough", 0.21) }, std::nullopt);
-    EXPECT_EQ(listed(), QStringList({ "slide-music-long-enough-0.21" }));
+    dropFiles({ clip("long-enough", 0.5) }, std::nullopt);
+    EXPECT_EQ(listed(), QStringList({ "slide-music-long-enough-0.5" }));
 }
 
 TEST_F(AudioLineCtrlTest, theAddPanelAppendsTheAcceptedFilesInItsOrder)
@@ -590,12 +592,21 @@ TEST_F(AudioLineCtrlTest, theAddPanelAppendsTheAcceptedFilesInItsOrder)
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Add Audio");
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    ASSERT_TRUE(QFile::copy(ImportInputs::shortSound(), QDir(folder).filePath("short.wav")));
     panel->setDirectory(folder);
-    panel->selectFile(QStringLiteral("\"two.wav\" \"notes.txt\" \"one.wav\""));
+    panel->selectFile(QStringLiteral("\"two.wav\" \"notes.txt\" \"short.wav\" \"one.wav\""));
     static_cast<QDialog *>(panel)->accept();
     waitImports();
     EXPECT_EQ(listed(), QStringList({ "slide-music-A-3", "two", "one" }));
     EXPECT_EQ(carded(), listed());
+    // The files left out are named once, on the music window: a 0.3 s sound would never play.
+    QMessageBox *box = ImportInputs::shownMessage();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), music.window());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->informativeText(),
+        QStringLiteral("“notes.txt”: not a media file\n“short.wav”: shorter than 0.5 s"));
+    box->done(0);
     music.window()->hide();
 }
 
@@ -751,7 +762,12 @@ protected:
                     },
                     [&] { close(*music.window()); });
             },
-            [&] { editor->doneButton()->click(); });
+            [&] {
+                editor->doneButton()->click();
+                // These slideshows have no photos: Done asks, and the test removes them.
+                ImportInputs::answerEmptySlideshowQuestion(
+                    *editor, QStringLiteral("Remove Slideshow"));
+            });
     }
     QMainWindow window;
     std::shared_ptr<RenderEditWndCtrl> editor;

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/ImportInputs.h"
 #include "support/KeyWitness.h"
 #include "support/SlideshowFixtures.h"
 #include "support/WhileOpen.h"
@@ -21,16 +22,20 @@
 #include <View/SlideshowView/UpRenderBackView.h>
 #include <slideshow/CropItem.h>
 #include <slideshow/PhotoItem.h>
+#include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -74,14 +79,15 @@ std::shared_ptr<RenderItem> slideshowOf(const QString &name, int count, double p
     std::vector<QSize> sizes;
     for (int i = 0; i < count; ++i)
         sizes.push_back(i % 2 ? QSize(300, 400) : QSize(640, 480));
-    QStringList refused;
+    SkippedFiles::List refused;
     const auto item = RenderItem::renderItemWithPhotoPaths(photoFiles(name, sizes), &refused);
-    EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+    EXPECT_EQ(SkippedFiles::message(refused), QString());
     item->oSlideshowItem()->setDDuration(perPhoto);
     return item;
 }
 
-// Runs body while the editor is open on item, then presses Done.
+// Runs body while the editor is open on item, then presses Done (a slideshow left without
+// photos is removed, as Done's question offers).
 void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &item,
     const std::function<void()> &body)
 {
@@ -90,6 +96,7 @@ void whileOpen(RenderEditWndCtrl &editor, const std::shared_ptr<RenderItem> &ite
         [&] {
             if (editor.isVisible())
                 editor.doneButton()->click();
+            ImportInputs::answerEmptySlideshowQuestion(editor, QStringLiteral("Remove Slideshow"));
         });
 }
 
@@ -224,6 +231,11 @@ TEST_F(RenderEditWndCtrlTest, addsPhotosOnItsQueueBehindTheBusySheetAndPreviewsT
             eventually([&] { return editor->thumbnailViews().size() == 3 && !editor->isBusy(); },
                 Between::ProcessEvents));
         EXPECT_GE(busy.shows, 1);
+        // The file left out is named once, on the editor.
+        QMessageBox *box = ImportInputs::shownMessage();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), QStringLiteral("“notes.txt”: not a picture"));
+        box->done(0);
         ASSERT_NE(BusyWindowController::sharedBusyWindowController().window(), nullptr);
         EXPECT_FALSE(BusyWindowController::sharedBusyWindowController().window()->isVisible());
         EXPECT_EQ(item->mtAryPhotoItems().size(), 3u);
@@ -245,6 +257,9 @@ TEST_F(RenderEditWndCtrlTest, addsPhotosOnItsQueueBehindTheBusySheetAndPreviewsT
         EXPECT_TRUE(eventually([&] { return !editor->isBusy(); }, Between::ProcessEvents));
         EXPECT_EQ(busy.shows, shows + 1);
         EXPECT_EQ(editor->thumbnailViews().size(), 3u);
+        box = ImportInputs::shownMessage();
+        ASSERT_NE(box, nullptr);
+        box->done(0);
     });
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(endings, 1);
@@ -266,6 +281,83 @@ TEST_F(RenderEditWndCtrlTest, addOpensTheSelectPanelAsASheet)
         EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
         panel->reject();
     });
+}
+
+// The Add panel offers what the photo reader takes; what it is given is added upright, and
+// the files left out are named once, on the editor.
+TEST_F(RenderEditWndCtrlTest, theAddPanelAddsThePhotosAndNamesWhatItLeavesOut)
+{
+    const QString folder = TestSupport::freshFolder("editor-add-inputs");
+    PhotoItem::updateAppTempPath(folder + QStringLiteral("/work"));
+    QStringList chosen;
+    for (const QString &file : ImportInputs::mixed(false))
+        chosen << QDir(folder).filePath(QFileInfo(file).fileName());
+    for (qsizetype i = 0; i < chosen.size(); ++i)
+        ASSERT_TRUE(QFile::copy(ImportInputs::mixed(false)[i], chosen[i]));
+    const auto item = slideshowOf("editor-add-inputs-first", 1);
+    whileOpen(*editor, item, [&] {
+        editor->addButton()->click();
+        auto *panel = editor->findChild<QFileDialog *>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->nameFilters(), QStringList { PhotoReader::nameFilter() });
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            ImportInputs::chooseInPanel(panel, chosen);
+            ASSERT_TRUE(eventually(
+                [&] { return editor->thumbnailViews().size() == 4 && !editor->isBusy(); },
+                Between::ProcessEvents, std::chrono::seconds(60)));
+        });
+        const auto photos = item->mtAryPhotoItems();
+        ASSERT_EQ(photos.size(), 4u);
+        EXPECT_EQ(photos[1]->szOriginalSize(), QSizeF(4000, 6000));
+        EXPECT_EQ(photos[2]->szOriginalSize(), QSizeF(6000, 8000));
+        EXPECT_EQ(photos[3]->szOriginalSize(), QSizeF(640, 480));
+        QMessageBox *box = ImportInputs::shownMessage();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), editor.get());
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->informativeText(), ImportInputs::picturesLeftOut(false));
+        box->done(0);
+        std::printf("[ cost ] slideshow editor Add: %.2f s, %lld MiB\n", cost.seconds,
+            static_cast<long long>(cost.peakBytes >> 20));
+        EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    });
+}
+
+// Done on a slideshow whose photos were all deleted asks first: Keep Editing stays, Remove
+// Slideshow ends the editing and tells the caller to remove it.
+TEST_F(RenderEditWndCtrlTest, doneOnAnEmptiedSlideshowAsksBeforeLeaving)
+{
+    const auto item = slideshowOf("editor-emptied", 1);
+    bool asked = false;
+    whileOpenRun(
+        editor.get(), [&] { editor->startEditting(item); },
+        [&] {
+            RenderThumbnailView *only = editor->thumbnailViews().at(0);
+            QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::keyClick(only, Qt::Key_Delete);
+            ASSERT_TRUE(item->mtAryPhotoItems().empty());
+            QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+            QMessageBox *question = editor->emptySlideshowQuestion();
+            ASSERT_NE(question, nullptr);
+            asked = true;
+            EXPECT_TRUE(question->isVisible());
+            EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(question->text(), QStringLiteral("This slideshow has no photos."));
+            // Escape keeps editing.
+            QTest::keyClick(question, Qt::Key_Escape);
+            EXPECT_TRUE(eventually(
+                [&] { return !editor->emptySlideshowQuestion(); }, Between::ProcessEvents));
+            EXPECT_TRUE(editor->isVisible());
+            editor->reject(); // the window's close button asks the same
+            ASSERT_NE(editor->emptySlideshowQuestion(), nullptr);
+        },
+        [&] {
+            ImportInputs::answerEmptySlideshowQuestion(*editor, QStringLiteral("Remove Slideshow"));
+        });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(editor->removeEmptySlideshow());
+    EXPECT_EQ(endings, 1);
 }
 
 TEST_F(RenderEditWndCtrlTest, clicksInsideAPictureChooseItAndDeletingMovesToTheNeighbour)

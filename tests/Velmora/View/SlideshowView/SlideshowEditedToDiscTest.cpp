@@ -166,11 +166,11 @@ TEST(SlideshowEditedToDisc, TenOddPhotosWithMusicPlayAsEditedOnTheDisc)
     (void)SlideshowFixtures::resourcesDir();
     const MenuFixtures::ProjectAspect aspect(0); // 4:3
     const QStringList paths = makePhotos(TestSupport::freshFolder("slideshow-disc-photos"));
-    QStringList refused;
+    SkippedFiles::List refused;
     // The project keeps the source; its clips hold it only weakly.
     const auto source = SectionDataResource::resourceWithImagePaths(paths, &refused);
     const auto media = SectionDataResource::createMediaDataWithResource(source);
-    ASSERT_TRUE(refused.isEmpty()) << refused.join('\n').toStdString();
+    ASSERT_EQ(SkippedFiles::message(refused), QString());
     ASSERT_TRUE(media && media->isImageData());
     const auto section = media->sectionItem();
     ASSERT_TRUE(section && section->superResource() == source);
