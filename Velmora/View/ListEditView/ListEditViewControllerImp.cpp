@@ -376,6 +376,7 @@ ListEditViewControllerImp::ImportResult ListEditViewControllerImp::runImport(Imp
     ListImport::Batch batch
         = ListImport::createMediaDataAlertApplyChaptersWithPaths(paths, ask, roots, progress);
     result.refused = std::move(batch.refused);
+    result.cut = std::move(batch.cut);
     if (kind == ImportKind::Videos) {
         result.medias = std::move(batch.medias);
         return result;
@@ -467,6 +468,17 @@ void ListEditViewControllerImp::finishImport(
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setInformativeText(m_lastRefusalMessage);
         alert->setAccessibleName(QStringLiteral("Files not added"));
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    }
+    m_lastChapterCutMessage = ListImport::refusalMessage(result.cut);
+    if (!m_lastChapterCutMessage.isEmpty()) {
+        auto *alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmora"),
+            QStringLiteral("Some chapters were not made:"), QMessageBox::Ok,
+            m_view ? m_view->window() : nullptr);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setInformativeText(m_lastChapterCutMessage);
+        alert->setAccessibleName(QStringLiteral("Chapters not made"));
         alert->setWindowModality(Qt::WindowModal);
         alert->open();
     }
