@@ -86,12 +86,15 @@ bool FileLogger::installMessageHandler()
     // lines elsewhere: open without waiting or following, then keep only a regular file.
     const int fd = ::open(QFile::encodeName(path).constData(),
         O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0)
             ::close(fd);
-        std::fprintf(stderr, "Velmora: %s is not a regular file that can be written; logging "
-                             "to standard error\n",
+        std::fprintf(stderr,
+            "Velmora: %s is not a regular file that can be written; logging "
+            "to standard error\n",
             QFile::encodeName(path).constData());
         return false;
     }

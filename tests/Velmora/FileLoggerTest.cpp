@@ -65,10 +65,10 @@ TEST(FileLogger, ALogThatIsNoRegularFileNeitherBlocksNorIsWritten)
             other.close();
             ASSERT_TRUE(QFile::link(target, path));
         }
-        auto installed
-            = std::async(std::launch::async, [] { return FileLogger::share().installMessageHandler(); });
-        const bool ended = installed.wait_for(std::chrono::duration<double>(
-                               TestSupport::kHostileInputSeconds))
+        auto installed = std::async(
+            std::launch::async, [] { return FileLogger::share().installMessageHandler(); });
+        const bool ended
+            = installed.wait_for(std::chrono::duration<double>(TestSupport::kHostileInputSeconds))
             == std::future_status::ready;
         EXPECT_TRUE(ended);
         if (!ended) {

@@ -1,10 +1,10 @@
 #include "View/ListEditView/ListImport.h"
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/SectionDataResource.h"
-#include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Function/ControllerFunction.h"
 
 #include <core/LMFFTypes.h>

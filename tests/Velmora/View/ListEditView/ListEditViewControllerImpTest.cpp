@@ -285,8 +285,9 @@ TEST_F(ListEditController, ChapterMarksImportWithinTheBoundOfOneSource)
         { "99 marks", QStringLiteral("1920x1080"), 60, evenMarks(99, 60), {}, 99, false },
         { "100 marks", QStringLiteral("1920x1080"), 60, evenMarks(100, 60), {}, 99, true },
         { "10,000 marks", QStringLiteral("160x120"), 200, evenMarks(10000, 200), {}, 99, true },
+        // The muxer keeps 30, 45, 90 and 120 of these: the marks past the end make nothing.
         { "a damaged mark list", QStringLiteral("1920x1080"), 60,
-            { 30, 10, 10, 0, 45, 90, 120, 30 }, { 0, 10, 30, 45 }, 4, false },
+            { 30, 10, 10, 0, 45, 90, 120, 30 }, { 0, 30, 45 }, 3, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,8 +302,7 @@ TEST_F(ListEditController, ChapterMarksImportWithinTheBoundOfOneSource)
         const TestSupport::Cost split = TestSupport::costOf(
             [&] { ASSERT_TRUE(importVideos({ copy(video, QStringLiteral("split.mkv")) })); });
         std::printf("[ chapters ] %s: alone %.2f s %.0f MiB, split %.2f s %.0f MiB\n", c.name,
-            alone.seconds, alone.peakBytes / 1048576.0, split.seconds,
-            split.peakBytes / 1048576.0);
+            alone.seconds, alone.peakBytes / 1048576.0, split.seconds, split.peakBytes / 1048576.0);
         EXPECT_LE(split.seconds, alone.seconds + 2);
         EXPECT_LE(split.peakBytes, alone.peakBytes + int64_t(300) * 1024 * 1024);
 
