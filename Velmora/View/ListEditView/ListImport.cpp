@@ -111,8 +111,9 @@ std::vector<std::shared_ptr<MediaData>> ListImport::createMediaDataChaptersForMe
                     .arg(DVDLibrary::maxChaptersPerTitle) };
         pieces.resize(DVDLibrary::maxChaptersPerTitle);
     }
-    // Every chapter plays from the file's one opened movie and shows the file's picture,
-    // rather than opening and decoding the file once more for each mark.
+    // Every chapter plays from the file's one opened movie and shows the file's picture
+    // until its row first shows it, rather than opening and decoding the file once more
+    // for each mark.
     const QImage picture = media->previewImage();
     const auto dvd = roots.dvd ? roots.dvd : ControllerFunction::appDelegate().dvd();
     for (const auto &piece : pieces) {
@@ -124,8 +125,10 @@ std::vector<std::shared_ptr<MediaData>> ListImport::createMediaDataChaptersForMe
         auto own = VCMovie::movieWithFFmovie<VCMovie>(movie);
         if (own && dvd)
             dvd->changeVideoOutputSizeWithVCMovie(own);
-        if (auto chapter = section->createMediaDataWithClip(own, picture))
+        if (auto chapter = section->createMediaDataWithClip(own, picture)) {
+            chapter->setPreviewPending(true);
             chapters.push_back(std::move(chapter));
+        }
     }
     return chapters;
 }

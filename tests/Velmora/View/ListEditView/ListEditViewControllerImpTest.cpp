@@ -320,6 +320,20 @@ TEST_F(ListEditController, ChapterMarksImportWithinTheBoundOfOneSource)
             // The list shows every chapter as a row of its own.
             EXPECT_TRUE(std::dynamic_pointer_cast<MediaRowView>(chapters[i]->mediaDataView()));
         }
+        // A chapter decodes its own picture once its row shows, off the GUI thread.
+        ASSERT_GE(chapters.size(), 2u);
+        EXPECT_TRUE(chapters[1]->previewPending());
+        EXPECT_EQ(chapters[1]->previewImage().cacheKey(), merged->previewImage().cacheKey());
+        controller->view()->resize(1000, 700);
+        controller->view()->show();
+        EXPECT_TRUE(TestSupport::eventually(
+            [&] {
+                return !chapters[1]->previewPending()
+                    && chapters[1]->previewImage().cacheKey() != merged->previewImage().cacheKey();
+            },
+            Between::ProcessEvents, std::chrono::seconds(20)));
+        EXPECT_FALSE(chapters[1]->previewImage().isNull());
+        EXPECT_NE(chapters[1]->previewImage(), merged->previewImage());
         const QString message = controller->lastChapterCutMessage();
         if (c.cut) {
             EXPECT_TRUE(message.contains(QStringLiteral("“split.mkv”"))) << message.toStdString();
