@@ -106,10 +106,13 @@ std::vector<std::shared_ptr<MediaData>> ListImport::createMediaDataChaptersForMe
         if (cut)
             *cut = Refusal { media->path(),
                 QStringLiteral("has %1 chapters, more than the %2 a DVD title holds: only the "
-                               "first %2 were made")
+                               "first %2 were made, the last running to the end")
                     .arg(pieces.size())
                     .arg(DVDLibrary::maxChaptersPerTitle) };
+        // The last chapter kept runs to the end: no part of the film is lost with the marks.
+        const int64_t end = pieces.back()->trimStop();
         pieces.resize(DVDLibrary::maxChaptersPerTitle);
+        pieces.back()->setTrimStop(end);
     }
     // Every chapter plays from the file's one opened movie and shows the file's picture
     // until its row first shows it, rather than opening and decoding the file once more

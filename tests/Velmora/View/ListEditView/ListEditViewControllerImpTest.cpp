@@ -320,6 +320,9 @@ TEST_F(ListEditController, ChapterMarksImportWithinTheBoundOfOneSource)
             // The list shows every chapter as a row of its own.
             EXPECT_TRUE(std::dynamic_pointer_cast<MediaRowView>(chapters[i]->mediaDataView()));
         }
+        // The chapters cover the whole film, cut or not.
+        ASSERT_FALSE(chapters.empty());
+        EXPECT_NEAR(chapters.back()->sectionItem()->endTimeInMedia() / 1e6, c.seconds, 0.5);
         // A chapter decodes its own picture once its row shows, off the GUI thread.
         ASSERT_GE(chapters.size(), 2u);
         EXPECT_TRUE(chapters[1]->previewPending());
