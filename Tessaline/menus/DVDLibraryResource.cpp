@@ -413,16 +413,23 @@ QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
     if (plugin.isEmpty())
         return {};
     const QString file = QDir(plugin).filePath(relativePath);
-    // One decoded picture a template file, shared by every page and item that shows it:
-    // a project of many pages would otherwise decode the same background once a page.
-    std::lock_guard lock(m_picturesMutex);
-    if (const auto found = m_pictures.find(file); found != m_pictures.end())
-        return found->second;
     QString why;
     const QImage image = Platform::BoundedPicture::decodeFile(file, DVDMenu::maxPictureSize, &why);
     if (image.isNull() && QFileInfo::exists(file))
         qCWarning(lcTessaline).noquote() << "template picture not read:" << why;
-    m_pictures.emplace(file, image);
+    return image;
+}
+
+QImage DVDLibraryResource::sharedImageWithName(const QString &relativePath) const
+{
+    // One decoded picture a template background, shared by every page that shows it: a
+    // project of many pages would otherwise decode the same picture once a page.
+    std::lock_guard lock(m_picturesMutex);
+    const QString key = pluginPath() + QLatin1Char('\n') + relativePath;
+    if (const auto found = m_pictures.find(key); found != m_pictures.end())
+        return found->second;
+    const QImage image = imageWithName(relativePath);
+    m_pictures.emplace(key, image);
     return image;
 }
 
