@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,22 +77,43 @@ void FileLogger::showLoggerFile() const
         BurnDVDReveal::reveal(path);
 }
 
-void FileLogger::installMessageHandler()
+bool FileLogger::installMessageHandler()
 {
     const QString path = loggerPath();
     FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(path).path());
-    constexpr qint64 maxSize = qint64(4) << 20;
-    auto file = std::make_unique<QFile>(path);
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append;
-    if (QFileInfo(path).size() > maxSize)
-        mode = QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file->open(mode))
-        return;
+    constexpr off_t maxSize = off_t(4) << 20;
+    // A FIFO or device in the log's place must not hold up start-up, nor a link send the
+    // lines elsewhere: open without waiting or following, then keep only a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat status
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        std::fprintf(stderr,
+            "Velmora: %s is not a regular file that can be written; logging "
+            "to standard error\n",
+            QFile::encodeName(path).constData());
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (status.st_size > maxSize && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     {
         std::lock_guard lock(logMutex);
         if (logFile)
-            return;
+            return true;
         logFile = file.release();
     }
     previousHandler = qInstallMessageHandler(&writeLine);
+    return true;
 }

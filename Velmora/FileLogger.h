@@ -16,8 +16,10 @@ public:
     // Selects the file in the file manager; nothing when it does not exist.
     void showLoggerFile() const;
 
-    // Starts writing the log lines to loggerPath (a file grown past 4 MiB starts afresh).
-    void installMessageHandler();
+    // Starts writing the log lines to loggerPath (a file grown past 4 MiB starts afresh);
+    // false, saying so on standard error, where the lines then stay, when that is anything
+    // but a regular file (or absent) or cannot be opened.
+    bool installMessageHandler();
 
 private:
     FileLogger() = default;

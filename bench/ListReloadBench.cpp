@@ -7,8 +7,11 @@
 // offscreen platform unless another one is set. With --import-photos, "Add Picture" of 20
 // camera JPEGs of 24 megapixels turned by their EXIF tag: the GUI thread's longest stall
 // while the photos are read (goal 50 ms) and the time until their slideshow is in the list.
+// With --import or --chapters, a one-minute 1080p clip of 99 chapter marks (a title's most)
+// is imported once without and once with its chapters: the time and the peak memory each
+// takes, against the goal of 2 s and 300 MiB above the clip alone.
 //
-//   list-reload-bench [--runs N] [--import] [--import-photos]
+//   list-reload-bench [--runs N] [--import] [--import-photos] [--chapters]
 
 #include <AppExtention/Convert/DVDFileSource.h>
 #include <AppExtention/Convert/DVDPageData.h>
@@ -137,6 +140,75 @@ int importPhotos()
     return 0;
 }
 
+// This process's peak resident size in MiB, or with reset, its resident size as the new peak.
+double peakMiB(bool reset = false)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    return 0;
+}
+
+int importChapteredClip()
+{
+    QTemporaryDir folder;
+    const QString marks = folder.filePath(QStringLiteral("marks.txt"));
+    QFile list(marks);
+    if (!list.open(QIODevice::WriteOnly))
+        return 1;
+    list.write(";FFMETADATA1\n");
+    for (int i = 0; i < 99; ++i)
+        list.write(QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\n")
+                       .arg(i * 60000 / 99)
+                       .arg((i + 1) * 60000 / 99)
+                       .toUtf8());
+    list.close();
+    const QString clip = folder.filePath(QStringLiteral("marked.mkv"));
+    const int made = QProcess::execute(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=1920x1080:rate=25:duration=60"), QStringLiteral("-i"),
+            marks, QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map_chapters"),
+            QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+            QStringLiteral("-preset"), QStringLiteral("ultrafast"), clip });
+    if (made != 0) {
+        std::printf("chapters: ffmpeg could not make the clip\n");
+        return 1;
+    }
+    std::printf("import of a one-minute 1080p clip of 99 chapter marks\n");
+    for (const bool apply : { false, true }) {
+        ControllerFunction::appDelegate().setRoots(ProjectPackage::newProject());
+        auto importer = ListEditViewControllerImp::create();
+        importer->setChapterQuestion([apply] { return apply; });
+        bool finished = false;
+        QObject::connect(importer.get(), &ListEditViewControllerImp::importFinished,
+            [&finished] { finished = true; });
+        const QString copy
+            = folder.filePath(apply ? QStringLiteral("yes.mkv") : QStringLiteral("no.mkv"));
+        QFile::copy(clip, copy);
+        const double before = peakMiB(true);
+        QElapsedTimer timer;
+        timer.start();
+        importer->addDVDTitleDataToCurrentPageWithPath({ copy });
+        while (!finished)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("  %-22s %6.2f s  %7.0f MiB peak rise\n",
+            apply ? "\"YES\" (99 chapters):" : "\"NO\" (the clip alone):", seconds,
+            peakMiB() - before);
+    }
+    std::printf("  (goal: \"YES\" within 2 s and 300 MiB of \"NO\")\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,8 +266,9 @@ int main(int argc, char **argv)
         if (const int failed = importPhotos())
             return failed;
     }
+    const bool chaptered = app.arguments().contains(QStringLiteral("--chapters"));
     if (!app.arguments().contains(QStringLiteral("--import")))
-        return 0;
+        return chaptered ? importChapteredClip() : 0;
 
     QTemporaryDir folder;
     const QString one = folder.filePath(QStringLiteral("minute.mp4"));
@@ -222,5 +295,5 @@ int main(int argc, char **argv)
     std::printf("import of 20 one-minute files\n");
     std::printf("  GUI thread busy at the start: %8.2f ms\n", handedBack);
     std::printf("  titles in the list after:     %8.2f ms   (goal 2000 ms)\n", done);
-    return 0;
+    return importChapteredClip();
 }

@@ -4,6 +4,8 @@
 #include "archive/KeyedArchiver.h"
 #include "archive/KeyedUnarchiver.h"
 
+#include <utility>
+
 namespace Platform {
 
 QStringList KeyListCoding::allCoderKeys() const
@@ -23,9 +25,29 @@ void KeyListCoding::decoder(KeyedUnarchiver &coder, const QString &key)
     const Value value = coder.decodeObject(key);
     if (coder.failed())
         return;
-    if (!setValueForKey(key, value))
-        coder.fail(QStringLiteral("%1 cannot take a %2 for \"%3\"")
-                       .arg(className(), QLatin1String(Value::typeName(value.type())), key));
+    takeRefusal();
+    if (!setValueForKey(key, value)) {
+        const QString why = takeRefusal();
+        coder.fail(QStringLiteral("%1 cannot take a %2 for \"%3\"%4")
+                       .arg(className(), QLatin1String(Value::typeName(value.type())), key,
+                           why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    }
+}
+
+namespace {
+
+thread_local QString refusal;
+
+} // namespace
+
+void KeyListCoding::noteRefusal(const QString &why)
+{
+    refusal = why;
+}
+
+QString KeyListCoding::takeRefusal()
+{
+    return std::exchange(refusal, QString());
 }
 
 void KeyListCoding::copyTo(Object &other, const QString &key) const

@@ -23,8 +23,13 @@ public:
 
     void encoder(KeyedArchiver &coder, const QString &key) const;
     // Sets the key from the coder when the coder holds it; an absent key leaves the
-    // property alone. A value of the wrong type fails the coder and changes nothing.
+    // property alone. A value of the wrong type fails the coder and changes nothing; the
+    // failure names the key and, when the setter noted one, the reason.
     void decoder(KeyedUnarchiver &coder, const QString &key);
+    // Why a setter on this thread refuses the value it is given ("the picture is ..."), for
+    // the decoder's failure; the decoder takes it.
+    static void noteRefusal(const QString &why);
+    static QString takeRefusal();
     void copyTo(Object &other, const QString &key) const;
     // A new instance of this object's registered class with every key copied: a shallow
     // copy sharing its object values. Null for an unregistered class.

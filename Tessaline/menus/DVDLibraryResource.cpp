@@ -157,7 +157,7 @@ QString DVDLibraryResource::pluginPath() const
 void DVDLibraryResource::loadMenuResourceTemplate(const QString &pluginPath)
 {
     const QDir plugin(pluginPath);
-    m_pluginPath.set(pluginPath);
+    setPluginPath(pluginPath);
 
     Buttons buttons;
     for (const QString &file :
@@ -261,7 +261,7 @@ std::shared_ptr<DVDMenu> DVDLibraryResource::menuFromDict(
 void DVDLibraryResource::loadOldTemplate(const QString &pluginPath)
 {
     const QDir plugin(pluginPath);
-    m_pluginPath.set(pluginPath);
+    setPluginPath(pluginPath);
     const QDir::Filters entries = QDir::AllEntries;
 
     Buttons buttons;
@@ -391,6 +391,13 @@ std::shared_ptr<DVDMenuItem> DVDLibraryResource::dict(const Platform::ValueMap &
 
 // --- lookups ---
 
+void DVDLibraryResource::setPluginPath(const QString &pluginPath)
+{
+    m_pluginPath.set(pluginPath);
+    std::lock_guard lock(m_picturesMutex);
+    m_pictures.clear();
+}
+
 QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
 {
     if (relativePath.isEmpty())
@@ -410,6 +417,19 @@ QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
     const QImage image = Platform::BoundedPicture::decodeFile(file, DVDMenu::maxPictureSize, &why);
     if (image.isNull() && QFileInfo::exists(file))
         qCWarning(lcTessaline).noquote() << "template picture not read:" << why;
+    return image;
+}
+
+QImage DVDLibraryResource::sharedImageWithName(const QString &relativePath) const
+{
+    // One decoded picture a template background, shared by every page that shows it: a
+    // project of many pages would otherwise decode the same picture once a page.
+    std::lock_guard lock(m_picturesMutex);
+    const QString key = pluginPath() + QLatin1Char('\n') + relativePath;
+    if (const auto found = m_pictures.find(key); found != m_pictures.end())
+        return found->second;
+    const QImage image = imageWithName(relativePath);
+    m_pictures.emplace(key, image);
     return image;
 }
 

@@ -11,6 +11,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <mutex>
+#include <unordered_map>
+
 #include <memory>
 
 class DVDLibraryButtonResource;
@@ -61,8 +64,11 @@ public:
     void loadOldTemplate(const QString &pluginPath);
 
     // The picture at a path relative to the plug-in folder; null when unreadable, and for
-    // an absolute path or one that climbs out with "..".
+    // an absolute path or one that climbs out with "..". Read anew on every call.
     QImage imageWithName(const QString &relativePath) const;
+    // The same, decoded once on the first call's thread and shared from then on (a load
+    // forgets the pictures): for the backgrounds every page of a project shows.
+    QImage sharedImageWithName(const QString &relativePath) const;
 
     // The last resource whose path ends with the string or whose name equals it; null for
     // an empty string.
@@ -112,9 +118,14 @@ private:
     std::shared_ptr<DVDMenu> menuFromDict(
         const Platform::ValueMap &dict, const QString &fileName) const;
 
+    void setPluginPath(const QString &pluginPath);
+
     Platform::Guarded<QString> m_pluginPath;
     Platform::Guarded<Buttons> m_buttons;
     Platform::Guarded<Frames> m_frames;
     Platform::Guarded<Backgrounds> m_backgrounds;
     Platform::Guarded<Menus> m_menus;
+    // The shared pictures decoded so far, by plug-in folder and relative path.
+    mutable std::mutex m_picturesMutex;
+    mutable std::unordered_map<QString, QImage> m_pictures;
 };

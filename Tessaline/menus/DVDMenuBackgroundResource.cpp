@@ -53,7 +53,7 @@ QImage DVDMenuBackgroundResource::image() const
 QImage DVDMenuBackgroundResource::backgroundImage() const
 {
     if (isResource())
-        return DVDLibraryResource::share()->imageWithName(path());
+        return DVDLibraryResource::share()->sharedImageWithName(path());
     return image();
 }
 

@@ -33,7 +33,8 @@ public:
     bool isResource() const { return m_isResource.get(); }
     void setIsResource(bool isResource) { m_isResource.set(isResource); }
 
-    // A template background is read from the template folder on every call.
+    // A template background is read from the template folder once and shared
+    // (DVDLibraryResource::sharedImageWithName).
     QImage backgroundImage() const;
     QString fullPath() const { return path(); }
 

@@ -2,6 +2,7 @@
 
 #include "AppExtention/VelmoraLog.h"
 
+#include <archive/KeyListCoding.h>
 #include <archive/KeyedUnarchiver.h>
 #include <graphics/BoundedPicture.h>
 #include <menus/DVDLibraryResource.h>
@@ -163,6 +164,7 @@ bool ArchivedValues::imageFromValue(const Platform::Value &value, QImage &out)
     QImage image = Platform::BoundedPicture::decode(value.toData(), maxPictureSize, &why);
     if (image.isNull()) {
         qCWarning(lcVelmora).noquote() << "archived picture not decoded:" << why;
+        Platform::KeyListCoding::noteRefusal(why);
         return false;
     }
     out = image;
@@ -254,8 +256,14 @@ QSizeF ArchivedValues::decodeSize(Platform::KeyedUnarchiver &coder, const QStrin
 QImage ArchivedValues::decodeImage(Platform::KeyedUnarchiver &coder, const QString &key)
 {
     QImage out;
-    if (!imageFromValue(decodeValue(coder, key), out))
-        wrongType(coder, key);
+    Platform::KeyListCoding::takeRefusal();
+    if (!imageFromValue(decodeValue(coder, key), out) && !coder.failed()) {
+        const QString why = Platform::KeyListCoding::takeRefusal();
+        if (why.isEmpty())
+            wrongType(coder, key);
+        else
+            coder.fail(QStringLiteral("the picture \"%1\" cannot be read: %2").arg(key, why));
+    }
     return out;
 }
 

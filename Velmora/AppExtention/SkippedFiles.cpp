@@ -95,14 +95,20 @@ QString message(const List &skipped)
 
 QMessageBox *show(QWidget *window, const List &skipped)
 {
+    return show(window, skipped, QStringLiteral("Some files were not added:"),
+        QStringLiteral("Files not added"));
+}
+
+QMessageBox *show(
+    QWidget *window, const List &skipped, const QString &heading, const QString &accessibleName)
+{
     if (skipped.empty())
         return nullptr;
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmora"),
-        QStringLiteral("Some files were not added:"), QMessageBox::Ok,
-        window ? window->window() : nullptr);
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmora"), heading,
+        QMessageBox::Ok, window ? window->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(message(skipped));
-    box->setAccessibleName(QStringLiteral("Files not added"));
+    box->setAccessibleName(accessibleName);
     for (QAbstractButton *button : box->buttons())
         button->setAccessibleName(button->text());
     box->setWindowModality(Qt::WindowModal);

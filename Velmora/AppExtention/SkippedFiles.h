@@ -45,5 +45,8 @@ QString message(const List &skipped);
 // The message as a window-modal box on window's window, deleted when closed; null (and
 // nothing shown) when none was skipped.
 QMessageBox *show(QWidget *window, const List &skipped);
+// The same under another heading and name, for what an import left out of a file it took.
+QMessageBox *show(
+    QWidget *window, const List &skipped, const QString &heading, const QString &accessibleName);
 
 } // namespace SkippedFiles

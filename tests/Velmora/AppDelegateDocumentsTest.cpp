@@ -678,6 +678,47 @@ TEST_F(ProjectDocuments, AFailedOpenKeepsTheOpenProjectAndSaysWhy)
     }
 }
 
+// A picture inside a project that claims more pixels than any menu holds is refused, and
+// the open's alert names the picture and says why, rather than the log alone.
+TEST_F(ProjectDocuments, APictureBombInAProjectIsNamedInTheOpensAlert)
+{
+    const QString folder = TestSupport::freshFolder(QStringLiteral("documents-bomb"));
+    const QString package = folder + QStringLiteral("/Bomb.velmora");
+    ProjectRoots made;
+    made.setRoots(ProjectPackage::newProject());
+    auto page = std::make_shared<DVDPage>();
+    auto item = std::make_shared<DVDPageItem>();
+    auto text = std::make_shared<EffectTextImage>();
+    item->setTextSource(text);
+    text->setMedia(item);
+    QImage backdrop(4, 4, QImage::Format_ARGB32);
+    backdrop.fill(Qt::blue);
+    text->setBackgroundImage(backdrop);
+    page->setItemArray({ item });
+    made.snapshot().dvd->setPageArray({ page });
+    ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, made).ok);
+    const QString archive = package + QStringLiteral("/project.data");
+    const QString plain = folder + QStringLiteral("/plain.data");
+    ASSERT_TRUE(QFile::rename(archive, plain));
+    const QString bomb = TestSupport::badInput(QStringLiteral("F13-png-5800x5600-124MiB.png"));
+    ASSERT_FALSE(bomb.isEmpty());
+    ASSERT_TRUE(ProjectFixtures::craftArchive(plain, archive,
+        { QStringLiteral("set-data"), QStringLiteral("EffectTextImage"),
+            QStringLiteral("backgroundImage"), bomb }));
+
+    const TestSupport::Cost cost
+        = TestSupport::costOf([&] { delegate->applicationOpenFile(package); });
+    EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
+    EXPECT_LT(cost.peakBytes, TestSupport::kHostileInputBytes);
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(settled([&] { return (alert = openQuestion()) != nullptr; }));
+    EXPECT_EQ(alert->text(), QStringLiteral("The project “Bomb.velmora” could not be opened."));
+    const QString why = alert->informativeText();
+    EXPECT_TRUE(why.contains(QStringLiteral("\"backgroundImage\""))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("5800 by 5600 pixels"))) << why.toStdString();
+    pressButton(alert, QStringLiteral("OK"));
+}
+
 TEST_F(ProjectDocuments, FilesMissingFromAnOpenedPackageAreListed)
 {
     ProjectFixtures::Sample s = ProjectFixtures::buildSample(QStringLiteral("documents-missing"));

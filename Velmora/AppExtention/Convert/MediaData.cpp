@@ -16,6 +16,8 @@
 #include <archive/ClassRegistry.h>
 #include <archive/KeyValueTable.h>
 #include <archive/KeyedUnarchiver.h>
+#include <threads/MainThread.h>
+#include <threads/SerialQueue.h>
 #include <timeline/LMFFMovie.h>
 
 #include <QColor>
@@ -149,6 +151,30 @@ MediaData::MovieList MediaData::segmentMovies() const
         pieces.front()->setTrimStop(range->endTimeInMedia());
     }
     return pieces;
+}
+
+void MediaData::decodePendingPreview(std::function<void()> shown)
+{
+    if (!m_previewPending.exchange(false))
+        return;
+    // One worker for every chapter: they share their file's movie, which decodes one
+    // picture at a time anyway, and a list of chapters asks for many at once.
+    static Platform::SerialQueue previews(QStringLiteral("chapter-previews"));
+    const std::weak_ptr<MediaData> weak = std::static_pointer_cast<MediaData>(shared_from_this());
+    previews.async([weak, shown = std::move(shown)] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const MovieList pieces = self->segmentMovies();
+        const QImage picture = pieces.empty() ? QImage() : thumbnailForVcMovie(pieces.front());
+        if (picture.isNull())
+            return;
+        self->setPreviewImage(picture);
+        if (const auto clip = self->vcmovie())
+            clip->setThumbnail(picture);
+        if (shown)
+            Platform::MainThread::perform(shown, false);
+    });
 }
 
 QImage MediaData::thumbnailForVcMovie(const std::shared_ptr<VCMovie> &clip)

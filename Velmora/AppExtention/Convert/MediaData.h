@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -98,6 +99,12 @@ public:
     void setName(const QString &name) { m_name.set(name); }
     QImage previewImage() const { return m_previewImage.get(); }
     void setPreviewImage(const QImage &image) { m_previewImage.set(image); }
+    // A chapter made with its file's picture decodes its own when first shown: the first
+    // call after setPreviewPending(true) decodes it on a worker thread, sets previewImage
+    // and the clip's thumbnail, then runs shown on the main thread; later calls do nothing.
+    bool previewPending() const { return m_previewPending; }
+    void setPreviewPending(bool pending) { m_previewPending = pending; }
+    void decodePendingPreview(std::function<void()> shown);
     std::shared_ptr<VCMovie> vcmovie() const { return m_vcmovie.get(); }
     void setVcmovie(std::shared_ptr<VCMovie> clip) { m_vcmovie.set(std::move(clip)); }
     std::optional<Platform::ValueMap> movieAttributes() const { return m_movieAttributes.get(); }
@@ -165,5 +172,6 @@ private:
     Platform::Guarded<std::weak_ptr<MediaData>> m_superMediaData;
     std::atomic<int64_t> m_audioTreamTag { 99 };
     std::atomic<bool> m_isTitle { false };
+    std::atomic<bool> m_previewPending { false };
     Platform::Guarded<std::shared_ptr<DVDPageItem>> m_menuItem;
 };

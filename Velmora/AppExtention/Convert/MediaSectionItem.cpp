@@ -32,8 +32,15 @@ std::shared_ptr<MediaData> MediaSectionItem::createMediaData(
     const auto clip = source ? SectionDataResource::createVcmovieWithSectionDataSource(
                           source, dvd ? dvd : ControllerFunction::appDelegate().dvd())
                              : nullptr;
+    return createMediaDataWithClip(clip, QImage());
+}
+
+std::shared_ptr<MediaData> MediaSectionItem::createMediaDataWithClip(
+    const std::shared_ptr<VCMovie> &clip, const QImage &preview)
+{
+    const auto source = superResource();
     const auto movie = clip ? clip->movie() : nullptr;
-    if (!movie || lm_ff_time_to_double(movie->duration()) < 1.0 || !clip->hasVideo())
+    if (!source || !movie || lm_ff_time_to_double(movie->duration()) < 1.0 || !clip->hasVideo())
         return {};
     auto media = std::make_shared<MediaData>();
     media->setVcmovie(clip);
@@ -48,12 +55,15 @@ std::shared_ptr<MediaData> MediaSectionItem::createMediaData(
         media->setPath(file ? file->path() : QString());
         media->setName(QFileInfo(media->path()).completeBaseName());
     }
-    const MediaData::MovieList pieces = media->segmentMovies();
-    QImage preview = pieces.empty() ? QImage() : MediaData::thumbnailForVcMovie(pieces.front());
-    if (preview.isNull())
-        preview = MediaData::defaultImage();
-    media->setPreviewImage(preview);
-    clip->setThumbnailNSImage(preview);
+    QImage picture = preview;
+    if (picture.isNull()) {
+        const MediaData::MovieList pieces = media->segmentMovies();
+        picture = pieces.empty() ? QImage() : MediaData::thumbnailForVcMovie(pieces.front());
+    }
+    if (picture.isNull())
+        picture = MediaData::defaultImage();
+    media->setPreviewImage(picture);
+    clip->setThumbnailNSImage(picture);
     return media;
 }
 

@@ -3,6 +3,8 @@
 #include <core/CodingBase.h>
 #include <threads/Guarded.h>
 
+#include <QImage>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,7 @@
 class DVDResource;
 class MediaData;
 class SectionDataResource;
+class VCMovie;
 
 // A time range of an imported source, the part of it one clip of the content list shows.
 // Both links are non-owning: the source owns its ranges, and the clip owns its range.
@@ -43,6 +46,10 @@ public:
     // movie lasts less than 1 s or has no video. Its label, picture and thumbnail are set;
     // the caller puts it into a title.
     std::shared_ptr<MediaData> createMediaData(const std::shared_ptr<DVDResource> &dvd = nullptr);
+    // The same over a clip already made (a chapter shares its file's opened movie), with
+    // that picture; a null picture is decoded from the clip.
+    std::shared_ptr<MediaData> createMediaDataWithClip(
+        const std::shared_ptr<VCMovie> &clip, const QImage &preview);
 
     const Platform::KeyValueTable &keyValueTable() const override;
     // "superResource", "startTimeInMedia", "endTimeInMedia".

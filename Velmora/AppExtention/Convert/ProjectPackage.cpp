@@ -413,6 +413,11 @@ void ProjectPackage::removeStaleSaves(const QString &path)
         if (!name.startsWith(prefix))
             continue;
         const QString stale = parent.filePath(name);
+        // Another user's folder is theirs to clear, even in a folder both may write.
+        struct stat owner;
+        if (::lstat(QFile::encodeName(stale).constData(), &owner) != 0
+            || owner.st_uid != ::geteuid())
+            continue;
         // A save under way holds its folder's lock; a killed one held it no longer.
         const SaveLock lock(stale);
         if (!lock.held() || !lock.locked())
@@ -509,6 +514,8 @@ ProjectPackage::LoadResult ProjectPackage::loadDocumentAtPath(
         return result;
     };
 
+    // A save killed earlier left its half-written copy beside the package.
+    removeStaleSaves(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     const QString archive = path + QLatin1Char('/') + kArchiveName;
     if (!QFileInfo::exists(archive) && !QFileInfo(archive).isSymLink())
         return refuse(QStringLiteral("it has no %1").arg(kArchiveName));

@@ -144,6 +144,7 @@ private:
     };
 
     static SaveResult moveIntoPlace(const QString &saved, const QString &path);
-    // Removes the folders killed saves of the package at path left beside it.
+    // Removes the folders killed saves of the package at path left beside it: those of this
+    // user whose lock no save holds (a live save keeps its folder locked with flock).
     static void removeStaleSaves(const QString &path);
 };

@@ -375,6 +375,7 @@ ListEditViewControllerImp::ImportResult ListEditViewControllerImp::runImport(Imp
     ListImport::Batch batch
         = ListImport::createMediaDataAlertApplyChaptersWithPaths(paths, ask, roots, progress);
     result.refused = std::move(batch.refused);
+    result.cut = std::move(batch.cut);
     if (kind == ImportKind::Videos) {
         result.medias = std::move(batch.medias);
         return result;
@@ -460,6 +461,9 @@ void ListEditViewControllerImp::finishImport(
     m_importing = false;
     m_lastRefusalMessage = ListImport::refusalMessage(result.refused);
     SkippedFiles::show(m_view, result.refused);
+    m_lastChapterCutMessage = ListImport::refusalMessage(result.cut);
+    SkippedFiles::show(m_view, result.cut, QStringLiteral("Some chapters were not made:"),
+        QStringLiteral("Chapters not made"));
     emit importFinished();
 }
 

@@ -96,6 +96,8 @@ public:
     ListImportSheet *importWindow() const { return m_importWindow; }
     // The text of the last message of refused files; empty when the last batch refused none.
     QString lastRefusalMessage() const { return m_lastRefusalMessage; }
+    // The files of the last import whose chapters past a title's 99 were dropped.
+    QString lastChapterCutMessage() const { return m_lastChapterCutMessage; }
 
     // The question, as an application-modal alert; YES unless "NO" is chosen.
     bool alertApplyChapterMarkers();
@@ -115,6 +117,7 @@ private:
     {
         std::vector<std::shared_ptr<MediaData>> medias;
         std::vector<ListImport::Refusal> refused;
+        std::vector<ListImport::Refusal> cut;
     };
 
     ListEditViewControllerImp();
@@ -154,5 +157,6 @@ private:
     size_t m_sourcesBeforeImport = 0;
     ChapterQuestion m_chapterQuestion;
     QString m_lastRefusalMessage;
+    QString m_lastChapterCutMessage;
     bool m_importing = false;
 };

@@ -1,11 +1,14 @@
 #include "View/ListEditView/ListImport.h"
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
+#include "AppExtention/Convert/DVDResource.h"
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Convert/MediaSectionItem.h"
 #include "AppExtention/Convert/SectionDataResource.h"
+#include "AppExtention/Function/ControllerFunction.h"
 
 #include <core/LMFFTypes.h>
+#include <disc/DVDLibrary.h>
 #include <source/LMMediaSource.h>
 #include <timeline/PlayableMovie.h>
 
@@ -36,8 +39,12 @@ ListImport::Batch ListImport::createMediaDataAlertApplyChaptersWithPaths(const Q
                 batch.asked = true;
                 apply = ask ? ask() : false;
             }
-            if (apply)
-                chapters = createMediaDataChaptersForMediaData(media, roots);
+            if (apply) {
+                Refusal cut;
+                chapters = createMediaDataChaptersForMediaData(media, roots, &cut);
+                if (!cut.reason.isEmpty())
+                    batch.cut.push_back(std::move(cut));
+            }
         }
         if (!chapters.empty()) {
             media->setHasSubMedia(true);
@@ -83,22 +90,46 @@ std::shared_ptr<MediaData> ListImport::createMediaDataWithImagePaths(
 }
 
 std::vector<std::shared_ptr<MediaData>> ListImport::createMediaDataChaptersForMediaData(
-    const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots)
+    const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots, Refusal *cut)
 {
     std::vector<std::shared_ptr<MediaData>> chapters;
     const auto whole = media ? media->sectionItem() : nullptr;
     const auto source = whole ? whole->superResource() : nullptr;
     const auto clip = media ? media->vcmovie() : nullptr;
-    if (!source || !clip)
+    const auto movie = clip ? clip->movie() : nullptr;
+    if (!source || !movie)
         return chapters;
-    for (const auto &piece : clip->getChapterMovies()) {
+    VCMovie::MovieList pieces = clip->getChapterMovies();
+    if (pieces.size() > size_t(DVDLibrary::maxChaptersPerTitle)) {
+        if (cut)
+            *cut = Refusal { media->path(),
+                QStringLiteral("has %1 chapters, more than the %2 a DVD title holds: only the "
+                               "first %2 were made, the last running to the end")
+                    .arg(pieces.size())
+                    .arg(DVDLibrary::maxChaptersPerTitle) };
+        // The last chapter kept runs to the end: no part of the film is lost with the marks.
+        const int64_t end = pieces.back()->trimStop();
+        pieces.resize(DVDLibrary::maxChaptersPerTitle);
+        pieces.back()->setTrimStop(end);
+    }
+    // Every chapter plays from the file's one opened movie and shows the file's picture
+    // until its row first shows it, rather than opening and decoding the file once more
+    // for each mark.
+    const QImage picture = media->previewImage();
+    const auto dvd = roots.dvd ? roots.dvd : ControllerFunction::appDelegate().dvd();
+    for (const auto &piece : pieces) {
         auto section = std::make_shared<MediaSectionItem>();
         section->setSuperResource(source);
         section->setStartTimeInMedia(piece->trimStart());
         section->setEndTimeInMedia(piece->trimStop());
         source->addMediaSectionItem(section);
-        if (auto chapter = section->createMediaData(roots.dvd))
+        auto own = VCMovie::movieWithFFmovie<VCMovie>(movie);
+        if (own && dvd)
+            dvd->changeVideoOutputSizeWithVCMovie(own);
+        if (auto chapter = section->createMediaDataWithClip(own, picture)) {
+            chapter->setPreviewPending(true);
             chapters.push_back(std::move(chapter));
+        }
     }
     return chapters;
 }

@@ -32,6 +32,7 @@ public:
     {
         std::vector<std::shared_ptr<MediaData>> medias; // in the order of the paths
         std::vector<Refusal> refused;
+        std::vector<Refusal> cut; // files with more chapters than a title holds
         bool asked = false; // whether the chapter question was asked
     };
 
@@ -49,9 +50,11 @@ public:
     static std::shared_ptr<MediaData> createMediaDataWithImagePaths(const QStringList &paths,
         const ProjectRoots::Snapshot &roots, std::vector<Refusal> *refused = nullptr);
     // The clips of the pieces between the chapter marks of the clip's source, each over a
-    // new section of that source; never null entries.
+    // new section of that source and over the clip's own movie; never null entries. Past
+    // the 99 chapters a title holds the pieces are dropped and cut says so.
     static std::vector<std::shared_ptr<MediaData>> createMediaDataChaptersForMediaData(
-        const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots);
+        const std::shared_ptr<MediaData> &media, const ProjectRoots::Snapshot &roots,
+        Refusal *cut = nullptr);
     // Why a video that opens is refused as damaged: no picture decodes at its start, or
     // none half a second before the end its header gives. Empty when both decode, and for
     // files that do not open as video (refusalReason names those).

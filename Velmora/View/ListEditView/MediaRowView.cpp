@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 MediaRowView::MediaRowView(ListTableView *list)
     : ListRowView(list)
@@ -137,6 +138,11 @@ void MediaRowView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     fillSelection(painter);
     const auto shown = media();
+    if (shown && shown->previewPending())
+        shown->decodePendingPreview([row = QPointer<MediaRowView>(this)] {
+            if (row)
+                row->update();
+        });
     const QImage preview = shown ? shown->previewImage() : QImage();
     if (preview.isNull())
         return;

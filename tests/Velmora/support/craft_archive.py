@@ -5,6 +5,7 @@
 
 Operations, each applied to every object of the class named:
     set CLASS KEY JSON          the key's value becomes JSON (a string, number, list...)
+    set-data CLASS KEY FILE     the key's value becomes the bytes of FILE
     drop CLASS KEY              the key is left out
     repeat CLASS KEY COUNT      the key's list holds its first entry COUNT times
     own CLASS KEY               the key's list holds the object itself
@@ -53,6 +54,9 @@ def main():
             obj = objects[index]
             if operation == 'set':
                 obj[key] = reference(objects, json.loads(args[2]))
+            elif operation == 'set-data':
+                with open(args[2], 'rb') as data:
+                    obj[key] = data.read()
             elif operation == 'drop':
                 obj.pop(key, None)
             elif operation in ('repeat', 'own'):

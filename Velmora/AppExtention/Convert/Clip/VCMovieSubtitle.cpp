@@ -17,8 +17,9 @@
 
 namespace {
 
-// No subtitle file is anywhere near this; a larger file is not read.
-constexpr qint64 kMaxSubtitleBytes = qint64(64) * 1024 * 1024;
+// A film's subtitles are well under a megabyte; the movie parses the whole file into
+// events as it opens it, so a larger file is refused before it is read.
+constexpr qint64 kMaxSubtitleBytes = qint64(16) * 1024 * 1024;
 
 std::optional<QString> subtitleText(const QString &path, uint64_t encoding)
 {

@@ -63,23 +63,31 @@ LaidOutText layOut(const EffectTextImage::AttributedString &text)
     layout.beginLayout();
     qreal y = 0;
     qreal width = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    int laidOut = 0; // characters of the lines that start on the largest page
+    // No page shows more: the rest of a long text would cost layout and drawing for nothing.
+    const qreal most = DVDMenu::maxCanvasSide;
+    for (QTextLine line = layout.createLine(); line.isValid() && y < most;
+         line = layout.createLine()) {
         line.setLeadingIncluded(true);
         // Wide enough for any line: lines break at line separators only.
         line.setLineWidth(1e6);
         line.setPosition(QPointF(0, y));
         y += line.height();
         width = std::max(width, line.horizontalAdvance());
+        laidOut = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    for (const QGlyphRun &run : layout.glyphRuns()) {
+    for (const QGlyphRun &run : layout.glyphRuns(0, laidOut)) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            if (positions[i].x() > most)
+                continue;
             laid.letters.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
+        }
     }
-    laid.size = QSizeF(width, y);
+    laid.size = QSizeF(std::min(width, most), std::min(y, most));
     return laid;
 }
 
@@ -230,6 +238,12 @@ void EffectTextImage::updaeDVDPageItemFrameWhenSizeChanged(const EffectTextImage
 void EffectTextImage::setTextFont(const QFont &font)
 {
     m_textFont.set(ArchivedValues::boundedFont(font));
+}
+
+void EffectTextImage::setOutlineWidth(double width)
+{
+    m_outlineWidth
+        = std::isnan(width) ? 0.0f : float(std::clamp(width, -maxOutlineWidth, maxOutlineWidth));
 }
 
 void EffectTextImage::setTextString(const QString &text)

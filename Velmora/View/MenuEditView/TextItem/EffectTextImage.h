@@ -52,7 +52,8 @@ public:
     };
     // textString (or an empty string) with textFont.
     AttributedString attributedString() const;
-    // The laid-out size of attributedString, each side at least 1.
+    // The laid-out size of attributedString, each side at least 1 and at most the largest
+    // menu canvas: lines and letters past it are neither laid out nor drawn.
     QSizeF size() const;
     // A new picture of size() (rounded, each side at most the largest menu canvas): the
     // rounded backdrop, the filled letters and the outline, bottom to top.
@@ -106,7 +107,10 @@ public:
     void setHasOutline(bool v) { m_hasOutline = v; }
     // Scaled by the point size when drawn (outlineStrokeWidth).
     double outlineWidth() const { return m_outlineWidth; }
-    void setOutlineWidth(double width) { m_outlineWidth = float(width); }
+    // Held within -maxOutlineWidth..maxOutlineWidth (the slider's range, either sign); not
+    // a number gives 0.
+    static constexpr double maxOutlineWidth = 100;
+    void setOutlineWidth(double width);
     // The menu item showing the text; non-owning. An object that is no TextSourceHolder is
     // refused by the archive.
     Platform::ObjectPtr media() const { return m_media.get().lock(); }

@@ -373,16 +373,7 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(snapshotOf(package), saved.files);
-    expectLoadsComplete(package, saved.archive);
-
-    // The killed save's folder stays until the next save, which removes it; a folder of a
-    // save under way (locked, here by this test) stays.
     const QFileInfo info(package);
-    const QString running = info.absolutePath() + QStringLiteral("/.p.saving-1");
-    ASSERT_TRUE(QDir().mkpath(running));
-    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     const auto left = [&] {
         QStringList names;
         for (const QString &name :
@@ -391,10 +382,26 @@ TEST(ProjectPackage, AKilledSaveLeavesThePreviousPackage)
                 names << name;
         return names;
     };
-    EXPECT_EQ(left().size(), 2);
+    // The killed save's folder stays until the next open or save, which removes it.
+    EXPECT_EQ(left().size(), 1u);
+    expectLoadsComplete(package, saved.archive);
+    EXPECT_TRUE(left().isEmpty());
+
+    // A folder of a save under way (locked, here by this test) stays.
+    const QString running = info.absolutePath() + QStringLiteral("/.p.saving-1");
+    ASSERT_TRUE(QDir().mkpath(running));
+    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ProjectRoots opened;
+    ASSERT_TRUE(ProjectPackage::loadDocumentAtPath(package, opened).ok);
+    EXPECT_EQ(left(), QStringList { QStringLiteral(".p.saving-1") });
     ASSERT_TRUE(ProjectPackage::saveAndLoadDocumentAtPath(package, roots).ok);
     EXPECT_EQ(left(), QStringList { QStringLiteral(".p.saving-1") });
     ::close(fd);
+    // Once no save holds it, the next open takes it too.
+    ASSERT_TRUE(ProjectPackage::loadDocumentAtPath(package, opened).ok);
+    EXPECT_TRUE(left().isEmpty());
 }
 
 TEST(ProjectPackage, ACancelledSaveKeepsThePreviousPackage)

@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 using TestSupport::Between;
@@ -232,6 +234,121 @@ TEST_F(ListEditController, TheChapterQuestionIsAskedOncePerBatch)
                     EXPECT_TRUE(chapter->sectionItem());
                 }
             }
+        }
+        TearDown();
+    }
+}
+
+// A testsrc video of that size and length whose chapters start at the marks given (each
+// lasting a second, as a mark list written by hand may: out of order, doubled, past the end).
+QString markedVideo(const QString &size, int seconds, const std::vector<double> &marks)
+{
+    QByteArray metadata = ";FFMETADATA1\n";
+    for (const double mark : marks)
+        metadata += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\n")
+                        .arg(qRound64(mark * 1000))
+                        .arg(qRound64(mark * 1000) + 1000)
+                        .toUtf8();
+    const QString name = QStringLiteral("velmora-marks-%1-%2s-%3-%4")
+                             .arg(size)
+                             .arg(seconds)
+                             .arg(marks.size())
+                             .arg(qHash(metadata), 0, 16);
+    const QString list = TestSupport::inputFixture(name + QStringLiteral(".txt"), metadata);
+    return TestSupport::mediaFixture(name + QStringLiteral(".mkv"),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=%1:rate=5:duration=%2").arg(size).arg(seconds),
+            QStringLiteral("-i"), list, QStringLiteral("-map"), QStringLiteral("0:v"),
+            QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:v"),
+            QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("10"),
+            QStringLiteral("-g"), QStringLiteral("50") });
+}
+
+std::vector<double> evenMarks(int count, double seconds)
+{
+    std::vector<double> marks;
+    for (int i = 0; i < count; ++i)
+        marks.push_back(seconds * i / count);
+    return marks;
+}
+
+// Chapters share their file's one opened movie: a title's 99 chapters cost about what the
+// file alone does, and a file claiming more is cut to 99 with a message before more opens.
+TEST_F(ListEditController, ChapterMarksImportWithinTheBoundOfOneSource)
+{
+    struct Case
+    {
+        const char *name;
+        QString size;
+        int seconds;
+        std::vector<double> marks;
+        std::vector<int64_t> starts; // of the chapters made, seconds; empty: one a mark
+        size_t chapters;
+        bool cut;
+    };
+    const std::vector<Case> cases {
+        { "30 marks", QStringLiteral("1920x1080"), 60, evenMarks(30, 60), {}, 30, false },
+        { "99 marks", QStringLiteral("1920x1080"), 60, evenMarks(99, 60), {}, 99, false },
+        { "100 marks", QStringLiteral("1920x1080"), 60, evenMarks(100, 60), {}, 99, true },
+        { "10,000 marks", QStringLiteral("160x120"), 200, evenMarks(10000, 200), {}, 99, true },
+        // The muxer keeps 30, 45, 90 and 120 of these: the marks past the end make nothing.
+        { "a damaged mark list", QStringLiteral("1920x1080"), 60,
+            { 30, 10, 10, 0, 45, 90, 120, 30 }, { 0, 30, 45 }, 3, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString video = markedVideo(c.size, c.seconds, c.marks);
+        ASSERT_FALSE(video.isEmpty());
+        bool answer = false;
+        controller->setChapterQuestion([&answer] { return answer; });
+        const TestSupport::Cost alone = TestSupport::costOf(
+            [&] { ASSERT_TRUE(importVideos({ copy(video, QStringLiteral("alone.mkv")) })); });
+        answer = true;
+        const TestSupport::Cost split = TestSupport::costOf(
+            [&] { ASSERT_TRUE(importVideos({ copy(video, QStringLiteral("split.mkv")) })); });
+        std::printf("[ chapters ] %s: alone %.2f s %.0f MiB, split %.2f s %.0f MiB\n", c.name,
+            alone.seconds, alone.peakBytes / 1048576.0, split.seconds, split.peakBytes / 1048576.0);
+        EXPECT_LE(split.seconds, alone.seconds + 2);
+        EXPECT_LE(split.peakBytes, alone.peakBytes + int64_t(300) * 1024 * 1024);
+
+        const auto titles = page()->titleDataArray();
+        ASSERT_EQ(titles.size(), 2u);
+        const auto merged = titles[1]->mediaDataArray().at(0);
+        const auto chapters = merged->subMediaArray();
+        EXPECT_EQ(chapters.size(), c.chapters);
+        for (size_t i = 0; i < chapters.size(); ++i) {
+            const auto range = chapters[i]->sectionItem();
+            ASSERT_TRUE(range);
+            const double start = c.starts.empty() ? c.marks[i] : double(c.starts[i]);
+            EXPECT_NEAR(range->startTimeInMedia() / 1e6, start, 0.01) << i;
+            EXPECT_FALSE(chapters[i]->previewImage().isNull());
+            // The list shows every chapter as a row of its own.
+            EXPECT_TRUE(std::dynamic_pointer_cast<MediaRowView>(chapters[i]->mediaDataView()));
+        }
+        // The chapters cover the whole film, cut or not.
+        ASSERT_FALSE(chapters.empty());
+        EXPECT_NEAR(chapters.back()->sectionItem()->endTimeInMedia() / 1e6, c.seconds, 0.5);
+        // A chapter decodes its own picture once its row shows, off the GUI thread.
+        ASSERT_GE(chapters.size(), 2u);
+        EXPECT_TRUE(chapters[1]->previewPending());
+        EXPECT_EQ(chapters[1]->previewImage().cacheKey(), merged->previewImage().cacheKey());
+        controller->view()->resize(1000, 700);
+        controller->view()->show();
+        EXPECT_TRUE(TestSupport::eventually(
+            [&] {
+                return !chapters[1]->previewPending()
+                    && chapters[1]->previewImage().cacheKey() != merged->previewImage().cacheKey();
+            },
+            Between::ProcessEvents, std::chrono::seconds(20)));
+        EXPECT_FALSE(chapters[1]->previewImage().isNull());
+        EXPECT_NE(chapters[1]->previewImage(), merged->previewImage());
+        const QString message = controller->lastChapterCutMessage();
+        if (c.cut) {
+            EXPECT_TRUE(message.contains(QStringLiteral("“split.mkv”"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("first 99"))) << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         }
         TearDown();
     }

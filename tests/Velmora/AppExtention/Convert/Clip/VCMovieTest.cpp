@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 using Platform::CIImage;
@@ -710,6 +712,56 @@ TEST(VCMovie, TheDefaultSubtitleReadsOnBlackAndOnWhite)
             EXPECT_GT(dark, 40); // their edges
             EXPECT_GT(light, pixels / 2); // the picture, still white
         }
+    }
+}
+
+// A subtitle file is read whole as it opens: one of the largest size taken opens within
+// the bound of a hostile input, and a larger one is refused at once, saying why.
+TEST(VCMovie, SubtitleFilesOpenOrAreRefusedWithinTheBound)
+{
+    const QString video = TestSupport::mediaFixture(QStringLiteral("velmora-plain-black-2s.mkv"),
+        { "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=25:duration=2", "-c:v", "mpeg4",
+            "-q:v", "2" });
+    ASSERT_FALSE(video.isEmpty());
+    const struct
+    {
+        const char *name;
+        qint64 bytes;
+        bool opens;
+    } cases[] = { { "just under 16 MiB", 16 * 1024 * 1024 - 4096, true },
+        { "60 MB", 60 * 1000 * 1000, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text;
+        text.reserve(c.bytes + 256);
+        for (int i = 0; text.size() < c.bytes - 128; ++i) {
+            const int ms = i * 10;
+            text += QStringLiteral("%1\r\n00:%2:%3,%4 --> 00:%2:%3,%5\r\nWORDS OF CUE %1\r\n\r\n")
+                        .arg(i + 1)
+                        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(ms % 1000, 3, 10, QLatin1Char('0'))
+                        .arg(ms % 1000 + 5, 3, 10, QLatin1Char('0'))
+                        .toLatin1();
+        }
+        const QString subtitle = TestSupport::freshFolder(QStringLiteral("big-subtitle"))
+            + QStringLiteral("/cues.srt");
+        QFile file(subtitle);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+        text.clear();
+        text.squeeze();
+        const auto clip = VCMovie::movieWithPath(video);
+        ASSERT_TRUE(clip);
+        bool opened = false;
+        const TestSupport::Cost cost
+            = TestSupport::costOf([&] { opened = clip->openSubtitlePath(subtitle); });
+        std::printf("[ subtitle ] %s: %.2f s, %.0f MiB\n", c.name, cost.seconds,
+            cost.peakBytes / 1048576.0);
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_LE(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LE(cost.peakBytes, TestSupport::kHostileInputBytes);
     }
 }
 

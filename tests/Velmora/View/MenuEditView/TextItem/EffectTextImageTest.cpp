@@ -8,11 +8,19 @@
 #include "support/PictureProbe.h"
 #include "support/ProjectFixtures.h"
 
+#include <AppExtention/ArchivedValues.h>
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <menus/DVDMenu.h>
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <cstdio>
 
 // Colours and probes.
 using namespace PictureProbe;
@@ -229,8 +237,10 @@ TEST(EffectTextImage, OutlineWidthIsAPercentageOfThePointSize)
         double points;
         float expected;
     };
-    const Case cases[] = { { 20, 60, 1.2f }, { 0, 60, 0.0f }, { 10, 30, 0.3f }, { 200, 100, 20.0f },
-        { -20, 60, -1.2f } };
+    // Held to the slider's 100, of either sign.
+    const Case cases[] = { { 20, 60, 1.2f }, { 0, 60, 0.0f }, { 10, 30, 0.3f }, { 100, 100, 10.0f },
+        { 200, 100, 10.0f }, { 1e30, 100, 10.0f }, { -20, 60, -1.2f }, { -1e30, 60, -6.0f },
+        { std::nan(""), 60, 0.0f } };
     for (const Case &c : cases) {
         EffectTextImage text;
         text.setOutlineWidth(c.width);
@@ -377,6 +387,71 @@ TEST(EffectTextImage, KeysMissingFromAnOlderArchiveKeepTheirDefaults)
             EXPECT_EQ(older->alignment(), 1u);
             EXPECT_EQ(older->textString(), QStringLiteral("Text Here"));
         }
+    }
+}
+
+// What a project file holds draws within the bound of a hostile input: an outline width of
+// 1e30 is held to the slider's, and a long text of many lines is laid out and drawn only as
+// far as a page reaches; the file, saved again, reads.
+TEST(EffectTextImage, ArchivedTextsDrawWithinTheBound)
+{
+    QString lines;
+    for (int i = 0; i < 100; ++i)
+        lines += QString(98, QChar(u'A' + i % 26)) + QLatin1Char('\n');
+    ASSERT_LE(lines.size(), EffectTextImage::maxTextLength);
+    struct Case
+    {
+        const char *name;
+        QString key;
+        QString json;
+        double outline;
+    };
+    const Case cases[] = {
+        { "an outline of 1e30", QStringLiteral("outlineWidth"), QStringLiteral("1e30"), 100 },
+        { "100 lines", QStringLiteral("textString"),
+            QString::fromUtf8(QJsonDocument(QJsonArray { lines }).toJson(QJsonDocument::Compact))
+                .mid(1)
+                .chopped(1),
+            20 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = std::make_shared<DVDPageItem>();
+        auto inItem = std::make_shared<EffectTextImage>();
+        item->setTextSource(inItem);
+        inItem->setMedia(item);
+        inItem->setHasOutline(true);
+        inItem->setOutlineWidth(20);
+        inItem->setTextOutlineColor(Qt::red);
+        QFont font = inItem->textFont();
+        font.setPointSizeF(ArchivedValues::maxFontPointSize);
+        inItem->setTextFont(font);
+        QString error;
+        std::shared_ptr<EffectTextImage> text;
+        QImage picture;
+        const TestSupport::Cost cost = TestSupport::costOf([&] {
+            text = decodeCrafted(Platform::Value(item), c.key,
+                { QStringLiteral("set"), QStringLiteral("EffectTextImage"), c.key, c.json },
+                &error);
+            if (text)
+                picture = text->textSourceImage();
+        });
+        std::printf(
+            "[ text ] %s: %.2f s, %.0f MiB\n", c.name, cost.seconds, cost.peakBytes / 1048576.0);
+        ASSERT_TRUE(text) << error.toStdString();
+        EXPECT_LE(cost.seconds, TestSupport::kHostileInputSeconds);
+        EXPECT_LE(cost.peakBytes, TestSupport::kHostileInputBytes);
+        EXPECT_DOUBLE_EQ(text->outlineWidth(), c.outline);
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_LE(text->size().width(), DVDMenu::maxCanvasSide);
+        EXPECT_LE(text->size().height(), DVDMenu::maxCanvasSide);
+        // Saved again, it reads as it was.
+        const Platform::Value again = Platform::KeyedUnarchiver::unarchiveTopLevelObject(
+            Platform::KeyedArchiver::archivedData(Platform::Value(text)), &error);
+        const auto reread = again.toObject<EffectTextImage>();
+        ASSERT_TRUE(reread) << error.toStdString();
+        EXPECT_EQ(reread->textString(), text->textString());
+        EXPECT_DOUBLE_EQ(reread->outlineWidth(), c.outline);
     }
 }
 
