@@ -194,6 +194,21 @@ QImage MediaData::defaultImage()
     return image;
 }
 
+bool MediaData::takeOwnMovieIfShared(const std::shared_ptr<DVDResource> &dvd)
+{
+    const auto movie = ffmovie();
+    const auto merged = superMediaData();
+    if (!movie || !merged || !sectionItem())
+        return false;
+    const MediaList siblings = merged->subMediaArray();
+    const bool shared = std::any_of(siblings.begin(), siblings.end(),
+        [&](const auto &sibling) { return sibling.get() != this && sibling->ffmovie() == movie; });
+    if (!shared)
+        return false;
+    loadVCMovieFromProject(dvd);
+    return true;
+}
+
 void MediaData::updateMovieAttributesToMovie()
 {
     MovieAttributes::applyToMovie(movieAttributes(), vcmovie());

@@ -73,6 +73,10 @@ public:
     void loadVCMovie(const std::shared_ptr<DVDResource> &dvd = nullptr);
     // loadVCMovie, then updateMovieAttributesToMovie and applyAudioTreamTag.
     void loadVCMovieFromProject(const std::shared_ptr<DVDResource> &dvd = nullptr);
+    // A chapter imported over its file's one movie gets a movie of its own (loaded from the
+    // project) while a sibling chapter still plays from the same one: the picture settings
+    // live on the movie, so an edit would reach the siblings. True when it did.
+    bool takeOwnMovieIfShared(const std::shared_ptr<DVDResource> &dvd = nullptr);
     // movieAttributes read afresh from the clip; unchanged while the clip has no movie.
     void newMediaEditDic();
     // The subtitle file of the saved edits; null without one.

@@ -277,6 +277,8 @@ void VideoEditWindowController::connectKeys()
 
 bool VideoEditWindowController::updateWindowWithMedia(const std::shared_ptr<MediaData> &media)
 {
+    if (media)
+        media->takeOwnMovieIfShared();
     const auto clip = media ? media->vcmovie() : nullptr;
     if (!clip || media->isImageData() || !std::dynamic_pointer_cast<LMFFMovie>(clip->ffmovie()))
         return false;

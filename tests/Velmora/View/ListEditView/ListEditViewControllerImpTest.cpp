@@ -11,11 +11,13 @@
 #include <View/ListEditView/ListTableView.h>
 #include <View/ListEditView/MediaRowView.h>
 #include <View/ListEditView/TitleRowView.h>
+#include <View/VideoEditView/VideoEditWindowController.h>
 #include <production/DVDDiscDescription.h>
 #include <slideshow/PhotoItem.h>
 #include <slideshow/PhotoReader.h>
 #include <slideshow/RenderItem.h>
 #include <slideshow/SlideshowItem.h>
+#include <timeline/LMFFMovie.h>
 
 #include "TestSupport.h"
 #include "support/ImportInputs.h"
@@ -29,12 +31,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QUrl>
 
@@ -274,6 +278,43 @@ std::vector<double> evenMarks(int count, double seconds)
 
 // Chapters share their file's one opened movie: a title's 99 chapters cost about what the
 // file alone does, and a file claiming more is cut to 99 with a message before more opens.
+// Chapters imported from one file play from its one opened movie, but a picture setting is
+// the edited chapter's alone: the video edit sheet gives the chapter a movie of its own first.
+TEST_F(ListEditController, APictureSettingOfOneImportedChapterLeavesItsSiblingsAlone)
+{
+    const QString video = markedVideo(QStringLiteral("320x240"), 6, { 0, 2, 4 });
+    ASSERT_FALSE(video.isEmpty());
+    controller->setChapterQuestion([] { return true; });
+    ASSERT_TRUE(importVideos({ copy(video, QStringLiteral("marked.mkv")) }));
+    const auto titles = page()->titleDataArray();
+    ASSERT_FALSE(titles.empty());
+    ASSERT_FALSE(titles.back()->mediaDataArray().empty());
+    const auto chapters = titles.back()->mediaDataArray().at(0)->subMediaArray();
+    ASSERT_EQ(chapters.size(), 3u);
+
+    QMainWindow window;
+    window.resize(1000, 800);
+    window.show();
+    const auto sheet = VideoEditWindowController::create(&window, {});
+    ASSERT_TRUE(sheet->updateWindowWithMedia(chapters[1]));
+    QPushButton *left = nullptr;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Rotate Left"))
+            left = button;
+    ASSERT_TRUE(left);
+    sheet->editSegment()->setCurrentIndex(1);
+    QTest::mouseClick(left, Qt::LeftButton);
+    sheet->doneVideoEdit();
+
+    const auto rotation = [](const std::shared_ptr<MediaData> &chapter) {
+        const auto movie = std::dynamic_pointer_cast<LMFFMovie>(chapter->ffmovie());
+        return movie ? movie->rotate() : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(rotation(chapters[1]), 90);
+    EXPECT_FLOAT_EQ(rotation(chapters[0]), 0);
+    EXPECT_FLOAT_EQ(rotation(chapters[2]), 0);
+}
+
 TEST_F(ListEditController, ChapterMarksImportWithinTheBoundOfOneSource)
 {
     struct Case
