@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import application, eventually, find, frame_named, outside, stop  # noqa: E402
-from main_window_journey import check_with_screenshot  # noqa: E402
+from main_window_journey import check_with_screenshot, find_starting  # noqa: E402
 from content_list_journey import centre, drag, xdotool  # noqa: E402
 from video_edit_journey import click, extents  # noqa: E402
 
@@ -183,7 +183,7 @@ def inside(prefix, build, home):
         press_in(pyatspi, panel, 'Add')
 
         # The row's edit button opens the editor, whose opening call lasts until Done.
-        button = eventually(lambda: find(window, None, 'Video edit'), 60)
+        button = eventually(lambda: find_starting(window, None, 'Video edit'), 60)
         check(button, 'the slideshow\'s row has its "Video edit" button')
         click(pyatspi, button)
         editor = eventually(lambda: shown(pyatspi, 'dialog', 'Slideshow'), 30)

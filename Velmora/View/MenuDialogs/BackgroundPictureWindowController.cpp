@@ -9,6 +9,7 @@
 #include "AppExtention/Float2StringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
@@ -65,7 +66,7 @@ QString durationTitle(double seconds)
 QComboBox *durationPopup(const QString &name, const QList<double> &presets, QWidget *parent)
 {
     auto *popup = new QComboBox(parent);
-    popup->setAccessibleName(name);
+    AccessiblePurpose::nameComboBox(popup, name);
     for (const double seconds : presets)
         popup->addItem(durationTitle(seconds), seconds);
     popup->addItem(customTitle);
@@ -147,7 +148,7 @@ QWidget *BackgroundPictureWindowController::buildPictureTab()
     choice->addButton(m_localChoice);
     m_choosePicture = new QPushButton(QStringLiteral("Choose Picture…"), pictureTab);
     m_localLabel = new QLabel(pictureTab);
-    m_localLabel->setAccessibleName(QStringLiteral("Picture file"));
+    AccessiblePurpose::nameValueLabel(m_localLabel, QStringLiteral("Picture file"));
     m_canvasView = new BgPictureCanvasView(pictureTab);
     m_canvasView->setFixedSize(440, 256); // a 16:9 canvas rectangle fits its inset bounds
     m_canvasView->updateViewBoundsWithRect(m_canvasView->defaultCanvasRect());
@@ -169,9 +170,9 @@ QWidget *BackgroundPictureWindowController::buildSlideshowTab()
     auto *slideTab = new QWidget;
     m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
     m_slideshowLabel = new QLabel(slideTab);
-    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow length"));
+    AccessiblePurpose::nameValueLabel(m_slideshowLabel, QStringLiteral("Slideshow length"));
     m_renderPopUpBtn = new QComboBox(slideTab);
-    m_renderPopUpBtn->setAccessibleName(QStringLiteral("Transition"));
+    AccessiblePurpose::nameComboBox(m_renderPopUpBtn, QStringLiteral("Transition"));
     m_renderPopUpBtn->addItems(TransitionManager::manager().allCompositionNamesResort());
     m_renderName = m_renderPopUpBtn->itemText(0);
     m_imageDurationPopBtn
@@ -218,7 +219,7 @@ QWidget *BackgroundPictureWindowController::buildSlideshowTab()
     m_previewView->setData(m_currentRenderData);
     m_previewPlay = new QPushButton(QStringLiteral("Play"), slideTab);
     m_previewTime = new QLabel(slideTab);
-    m_previewTime->setAccessibleName(QStringLiteral("Preview time"));
+    AccessiblePurpose::nameValueLabel(m_previewTime, QStringLiteral("Preview time"));
     m_playerTimer = new QTimer(this);
     m_playerTimer->setInterval(50);
     auto *previewRow = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MoviePlayer.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/EditPlayerProgressView.h"
@@ -27,7 +28,7 @@ QComboBox *fadeMenu(QWidget *parent, const QString &name)
     auto *menu = new QComboBox(parent);
     for (int i = 0; i < AudioEditItemView::fadeItemCount; ++i)
         menu->addItem(QStringLiteral("%1 s").arg(i));
-    menu->setAccessibleName(name);
+    AccessiblePurpose::nameComboBox(menu, name);
     return menu;
 }
 

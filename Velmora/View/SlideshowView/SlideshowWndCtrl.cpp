@@ -1,5 +1,6 @@
 #include "View/SlideshowView/SlideshowWndCtrl.h"
 
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/SlideshowView/QuartzBackView.h"
 #include "View/SlideshowView/QuartzPreviewView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
@@ -66,7 +67,7 @@ SlideshowWndCtrl::SlideshowWndCtrl(RenderController &library, QWidget *parent)
         m_previewThumbnails.push_back(QImage(BundleResources::pathForResource(
             QString::asprintf("Preview%d", i), QStringLiteral("png"))));
 
-    m_bestDuration->setAccessibleName(QStringLiteral("Best Duration"));
+    AccessiblePurpose::nameValueLabel(m_bestDuration, QStringLiteral("Best Duration"));
     m_slider->setAccessibleName(QStringLiteral("Duration"));
     m_slider->setRange(int(kMinDuration * kSliderScale), int(kMaxDuration * kSliderScale));
     m_field->setAccessibleName(QStringLiteral("Duration per photo"));

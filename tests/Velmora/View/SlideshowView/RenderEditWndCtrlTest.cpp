@@ -25,6 +25,7 @@
 #include <slideshow/SlideshowItem.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -307,6 +308,56 @@ TEST_F(RenderEditWndCtrlTest, clicksInsideAPictureChooseItAndDeletingMovesToTheN
         EXPECT_FALSE(editor->cropButton()->isEnabled());
         waitIdle();
         EXPECT_TRUE(item->mtAryPhotoItems().empty());
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, theStripsArrowsMoveAsAClickDoesAndSpacePlaysAndPauses)
+{
+    const auto item = slideshowOf("editor-strip-keys", 12);
+    whileOpen(*editor, item, [&] {
+        ASSERT_EQ(editor->thumbnailViews().size(), 12u);
+        const auto timeOf = [&](int index) {
+            return RenderEditWndCtrl::timeOfIndex(index, 12, item->slideshowMetaDuration(),
+                item->slideshowFirstRatio(), item->slideshowLastRatio());
+        };
+        ASSERT_TRUE(activate(editor.get()));
+        RenderThumbnailView *first = editor->thumbnailViews()[0];
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        struct Step
+        {
+            Qt::Key key;
+            int current;
+        };
+        const Step steps[] = { { Qt::Key_Right, 1 }, { Qt::Key_Right, 2 }, { Qt::Key_Left, 1 },
+            { Qt::Key_Up, 1 }, { Qt::Key_End, 11 }, { Qt::Key_Right, 11 }, { Qt::Key_Home, 0 },
+            { Qt::Key_Left, 0 }, { Qt::Key_Down, 0 } };
+        for (const Step &step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            RenderThumbnailView *current = editor->thumbnailViews()[size_t(step.current)];
+            EXPECT_EQ(editor->vThumbnailView(), current) << step.key;
+            EXPECT_EQ(QApplication::focusWidget(), current) << "the focus follows";
+            EXPECT_DOUBLE_EQ(editor->dCurrentTime(), timeOf(step.current)) << step.key;
+            const QRect place(current->mapTo(editor->thumbnailScrollView()->viewport(), QPoint()),
+                current->size());
+            EXPECT_TRUE(editor->thumbnailScrollView()->viewport()->rect().contains(place))
+                << "the strip shows the current photo, " << step.current;
+            for (int i = 0; i < 12; ++i) {
+                QAccessibleInterface *tile
+                    = QAccessible::queryAccessibleInterface(editor->thumbnailViews()[size_t(i)]);
+                ASSERT_TRUE(tile);
+                EXPECT_EQ(tile->role(), QAccessible::ListItem);
+                EXPECT_EQ(bool(tile->state().selected), i == step.current);
+                EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("photo%1.jpg").arg(i))
+                    << "named by the user's file";
+            }
+        }
+        EXPECT_EQ(first->focusPolicy(), Qt::StrongFocus) << "Tab reaches the current photo";
+        EXPECT_EQ(editor->thumbnailViews()[1]->focusPolicy(), Qt::ClickFocus) << "only it";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(editor->bIsPlaying()) << "Space in the strip plays";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_FALSE(editor->bIsPlaying()) << "and pauses";
     });
 }
 
