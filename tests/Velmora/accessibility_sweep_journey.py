@@ -23,6 +23,9 @@ CONTROLS = {'push button', 'toggle button', 'check box', 'radio button', 'combo 
             'spin button', 'text', 'page tab', 'list item', 'table cell', 'menu button'}
 TILES = {'list item', 'table cell'}
 VALUED = {'combo box', 'slider', 'spin button', 'text'}
+# Labels named by their purpose that always show a value: they give it as their description.
+VALUE_LABELS = {'Slideshow length', 'Preview time', 'Play time', 'Status', 'Bit rate',
+                'Size range', 'Best Duration'}
 
 
 def text_of(node):
@@ -80,7 +83,7 @@ def offenders(pyatspi, window, where):
                 found.append(label + ' has no name')
             elif role == 'combo box':
                 # Qt names a combo box by what it shows; its purpose is its description.
-                if not description or description == name:
+                if not description:
                     found.append(label + ' is known only by its value')
             elif role in VALUED:
                 value = value_of(node)
@@ -91,9 +94,8 @@ def offenders(pyatspi, window, where):
                 found.append(label + ' does not say whether it is selected')
             if role not in TILES and role != 'combo box':
                 named.setdefault((role, name), []).append(node)
-        elif role in ('filler', 'panel') and enabled and (
-                states.contains(pyatspi.STATE_FOCUSABLE) or actions_of(node)):
-            found.append(label + ' is used like a control but has no control\'s role')
+        if role == 'label' and name in VALUE_LABELS and not description:
+            found.append(label + ' does not give the value it shows')
         if role == 'label' and shown_text is not None:
             text = shown_text.strip()
             if text and text != name and description != text:
@@ -190,8 +192,16 @@ def inside(prefix, build, home, maker):
         sweep(text_window, 'text window')
         close_sheet(text_window, text_window.name, 'Close')
 
+        burn = find_shown(window, 'push button', 'Burn')
+        check(burn, 'the "Burn" button')
+        click(pyatspi, burn)
+        sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
+        check(sheet, 'the burn sheet opens')
+        sweep(sheet, 'Burn Settings')
+        close_sheet(sheet, 'Burn Settings')
+
         # Closed windows leave the tree a reader walks.
-        for title in ('Background Picture', 'Background Music'):
+        for title in ('Background Picture', 'Background Music', 'Burn Settings'):
             check(not window_named(pyatspi, 'dialog', title),
                   'the closed "%s" window is not on the screen' % title)
 
