@@ -11,6 +11,7 @@
 #include "AppExtention/ViewExtention.h"
 #include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
+#include "AppTheme/TileKeys.h"
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
@@ -34,6 +35,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -138,6 +140,8 @@ QWidget *BackgroundPictureWindowController::buildPictureTab()
         220);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->installEventFilter(this);
     m_grid = new QWidget;
     m_grid->setStyleSheet(QStringLiteral("background: rgb(35, 35, 35);"));
     m_scroll->setWidget(m_grid);
@@ -316,6 +320,7 @@ void BackgroundPictureWindowController::loadTemplatePictureResource(
 {
     qDeleteAll(m_cells);
     m_cells.clear();
+    m_currentCell = -1;
     m_backSourcePathArray.clear();
     m_library = library;
     if (library)
@@ -686,6 +691,44 @@ void BackgroundPictureWindowController::closeImportWindow()
 {
     const QSignalBlocker block(m_importPhotoWindow); // closing is not a cancel
     m_importPhotoWindow->hide();
+}
+
+void BackgroundPictureWindowController::setCurrentTemplateCell(int index)
+{
+    m_currentCell = index;
+    for (int i = 0; i < m_cells.size(); ++i)
+        m_cells[i]->setFocusMarked(m_scroll->hasFocus() && i == m_currentCell);
+    if (m_currentCell >= 0 && m_currentCell < m_cells.size())
+        m_scroll->ensureWidgetVisible(m_cells[m_currentCell], 0, 0);
+}
+
+bool BackgroundPictureWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_scroll)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        int current = m_currentCell;
+        for (int i = 0; i < m_cells.size() && current < 0; ++i)
+            if (m_cells[i]->isHighlighted())
+                current = i;
+        setCurrentTemplateCell(current);
+    } else if (event->type() == QEvent::KeyPress && !m_cells.isEmpty()) {
+        // The cells of the first row share its top.
+        int columns = 0;
+        while (columns < m_cells.size() && m_cells[columns]->y() == m_cells[0]->y())
+            ++columns;
+        const TileKeys::Step step = TileKeys::step(
+            *static_cast<QKeyEvent *>(event), m_currentCell, int(m_cells.size()), columns);
+        if (step.action == TileKeys::Action::Move) {
+            setCurrentTemplateCell(step.target);
+            return true;
+        }
+        if (step.action == TileKeys::Action::Choose) {
+            m_cells[step.target]->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void BackgroundPictureWindowController::refreshGrid()
