@@ -409,6 +409,60 @@ TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview
     });
 }
 
+TEST_F(RenderEditWndCtrlTest, theThemeTilesTakeTheTileKeysAndSayWhichIsChosen)
+{
+    const auto item = slideshowOf("editor-theme-keys", 2);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        SlideshowWndCtrl *sheet = editor->slideshowWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->themesButton()->click(); },
+            [&] {
+                ASSERT_TRUE(activate(sheet));
+                const auto &tiles = sheet->thumbnailViews();
+                ASSERT_GT(tiles.size(), size_t(SlideshowWndCtrl::kColumns + 1));
+                ASSERT_TRUE(tabTo(sheet, sheet->templatesView())) << "Tab reaches the tiles";
+                const int start = sheet->currentTileIndex();
+                ASSERT_GE(start, 0) << "the slideshow's template is current";
+                EXPECT_TRUE(tiles[size_t(start)]->isFocusMarked());
+                const auto press
+                    = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+                press(Qt::Key_Home);
+                press(Qt::Key_Right);
+                EXPECT_EQ(sheet->currentTileIndex(), 1);
+                press(Qt::Key_Down);
+                EXPECT_EQ(sheet->currentTileIndex(), 1 + SlideshowWndCtrl::kColumns);
+                press(Qt::Key_Left);
+                EXPECT_EQ(sheet->currentTileIndex(), SlideshowWndCtrl::kColumns);
+                press(Qt::Key_Up);
+                EXPECT_EQ(sheet->currentTileIndex(), 0);
+                for (size_t i = 0; i < tiles.size(); ++i)
+                    EXPECT_EQ(tiles[i]->isFocusMarked(), i == 0);
+                const QString chosen = tiles[1]->strTitle();
+                press(Qt::Key_Right);
+                press(Qt::Key_Return);
+                EXPECT_EQ(item->oSlideshowItem()->strSlideshowName(), chosen)
+                    << "Return chooses the current tile";
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(tiles[i]);
+                    ASSERT_TRUE(tile);
+                    EXPECT_EQ(tile->role(), QAccessible::ListItem);
+                    EXPECT_TRUE(tile->state().selectable);
+                    EXPECT_EQ(bool(tile->state().selected), i == 1) << i;
+                }
+                press(Qt::Key_End);
+                const QRect place(tiles.back()->mapTo(sheet->templatesView()->viewport(), QPoint()),
+                    tiles.back()->size());
+                EXPECT_TRUE(sheet->templatesView()->viewport()->rect().intersects(place))
+                    << "the grid scrolls to the current tile";
+                press(Qt::Key_Space);
+                EXPECT_EQ(item->oSlideshowItem()->strSlideshowName(), tiles.back()->strTitle())
+                    << "so does Space";
+            },
+            [&] { sheet->doneButton()->click(); });
+    });
+}
+
 // What a person types into the editor's sheets: the theme chooser's time per photo and its
 // slider, the crop sheet's width, the sort sheet's size slider. Return commits the field and
 // leaves the person in the sheet; a typed value is clamped to the range on commit; a slider
