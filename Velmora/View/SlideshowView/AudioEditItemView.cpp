@@ -56,6 +56,7 @@ AudioEditItemView::AudioEditItemView(AudioLineCtrl *controller, QWidget *parent)
     , m_previewButton(new QPushButton(QStringLiteral("Preview"), this))
     , m_audioTrimView(new EditPlayerProgressView(this))
 {
+    AccessibleTile::install();
     setFixedSize(cardWidth, cardHeight);
     setAccessibleName(QStringLiteral("Music clip"));
     // The name is painted with the card; the label keeps it for readers and tests.
@@ -101,6 +102,8 @@ void AudioEditItemView::updateItemViewControl()
 {
     const auto clip = vcmovie();
     m_nameText->setText(m_audioItem ? m_audioItem->itemName() : QString());
+    setAccessibleName(
+        m_nameText->text().isEmpty() ? QStringLiteral("Music clip") : m_nameText->text());
     const auto movie = clip ? clip->ffmovie() : nullptr;
     m_audioTrimView->setDuration(movie ? double(movie->duration()) : 0);
     m_audioTrimView->setTrimLeft(clip ? double(clip->trimStart()) : 0);
