@@ -250,9 +250,12 @@ def inside(prefix, build, home):
         time.sleep(0.5)
         type_paths(pyatspi, audio_panel, [os.path.basename(t) for t in tunes])
         press_in(pyatspi, audio_panel, 'Add Audio')
-        cards = eventually(lambda: (lambda c: c if len(c) == 2 else None)(
-            all_named(pyatspi, music, 'Music clip')), 30)
-        check(cards, 'the strip shows two music cards')
+        # Each card is named by its clip's file.
+        def named_cards():
+            found = [all_named(pyatspi, music, name) for name, _ in TUNES]
+            return [f[0] for f in found] if all(len(f) == 1 for f in found) else None
+        cards = eventually(named_cards, 30)
+        check(cards, 'the strip shows two music cards, named by their files')
         boxes = sorted((extents(pyatspi, c) for c in cards), key=lambda b: b.x)
         left, right = boxes
         picture = (right.x + 45, right.y + right.height // 2)
