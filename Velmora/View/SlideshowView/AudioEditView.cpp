@@ -184,6 +184,12 @@ void AudioEditView::keyPressEvent(QKeyEvent *event)
         deleteSelected();
         return;
     }
+    // The strip chooses with the arrows, so Space plays and pauses the selected card.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (AudioEditItemView *card = selectedAudioItemView())
+            card->playOrPauseButton();
+        return;
+    }
     const QList<AudioEditItemView *> strip = cards();
     const int current = int(strip.indexOf(selectedAudioItemView()));
     const TileKeys::Step step

@@ -589,6 +589,13 @@ TEST_F(AudioLineCtrlTest, theStripsArrowsSelectTheNeighbourAndCtrlArrowsMoveTheC
             EXPECT_EQ(bool(tile->state().selected), i == c.selected);
         }
     }
+    // Space plays the selected card and pauses it again.
+    clickCard(1);
+    QTest::keyClick(strip(), Qt::Key_Space);
+    EXPECT_EQ(music.audioPlayer()->vcMovie(), card(1)->vcmovie());
+    EXPECT_TRUE(music.audioPlayer()->isPlay());
+    QTest::keyClick(strip(), Qt::Key_Space);
+    EXPECT_FALSE(music.audioPlayer()->isPlay());
     music.window()->hide();
 }
 
