@@ -7,7 +7,7 @@ background picture sheet with its slideshow tab, the background music sheet, the
 the burn sheet. In each, every control on the screen that is enabled has a role and a
 non-empty name that is not the value it shows; every label that shows a value besides its
 name gives that text as its description; every tile is selectable. Prints the offenders and
-fails on any.
+fails on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
 """
