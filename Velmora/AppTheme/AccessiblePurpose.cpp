@@ -48,5 +48,10 @@ void AccessiblePurpose::nameValueLabel(QLabel *label, const QString &purpose)
     }();
     (void)installed;
     label->setProperty(kValueLabel, true);
+    // A label made with its text may have its plain interface already (a reader asked, or
+    // setText announced the text); dropped, the next query makes the value label's.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(label);
+    if (made && !dynamic_cast<ValueLabelInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     label->setAccessibleName(purpose);
 }

@@ -13,6 +13,5 @@ class AccessiblePurpose
 {
 public:
     static void nameComboBox(QComboBox *box, const QString &purpose);
-    // Call before the label is first shown: its interface is made once.
     static void nameValueLabel(QLabel *label, const QString &purpose);
 };

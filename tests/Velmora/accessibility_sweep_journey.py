@@ -2,12 +2,14 @@
 """Every window a person reaches, as a screen reader reads it.
 
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
-on the menu journey's project and opens each window in turn: the main window's two tabs, the
-background picture sheet with its slideshow tab, the background music sheet, the text window,
-the burn sheet. In each, every control on the screen that is enabled has a role and a
-non-empty name that is not the value it shows; every label that shows a value besides its
-name gives that text as its description; every tile is selectable. Prints the offenders and
-fails on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
+on the menu journey's project and opens each window in turn: the main window's two tabs, a
+clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
+tab, the background music sheet, the text window, the burn sheet. In each, every control on
+the screen that is enabled has a role and a non-empty name that is not the value it shows (a
+combo box, which Qt names by what it shows, gives its purpose as its description); controls
+of one role are told apart by their names; the labels that show a value (a time, a status, a
+size) give it as their description; every tile is selectable. Prints the offenders and fails
+on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
 """
@@ -139,6 +141,25 @@ def inside(prefix, build, home, maker):
             every.extend(listed)
 
         sweep(window, 'main window, source tab')
+
+        # A clip row's two editors, from its buttons named after the clip.
+        for button, title, close, where in (
+                ('Video edit', 'Video edit', 'Done', 'video edit sheet'),
+                ('Chapter edit', 'Chapter markers', 'Cancel', 'chapter editor')):
+            found = journey.eventually(lambda: journey.find_starting(window, None, button + ': '),
+                                       30)
+            check(found, 'the row\'s "%s" button names its clip (%s)'
+                  % (button, found.name if found else None))
+            click(pyatspi, found)
+            editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+            check(editor, 'the %s opens' % where)
+            sweep(editor, where)
+            done = find_shown(editor, 'push button', close)
+            check(done, 'the %s\'s "%s"' % (where, close))
+            click(pyatspi, done)
+            check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
+                  '"%s" closes the %s' % (close, where))
+
         tab = journey.find(window, 'page tab', 'menu')
         check(tab, 'the "menu" tab')
         click(pyatspi, tab)
