@@ -25,6 +25,9 @@ CONTROLS = {'push button', 'toggle button', 'check box', 'radio button', 'combo 
             'spin button', 'text', 'page tab', 'list item', 'table cell', 'menu button'}
 TILES = {'list item', 'table cell'}
 VALUED = {'combo box', 'slider', 'spin button', 'text'}
+# The grids and strips of tiles, by their names: what they hold a reader sees as tiles.
+TILE_GRIDS = {'Template backgrounds', 'Slideshow pictures', 'Photos', 'Photos to sort',
+              'Music clips', 'Templates', 'Frames', 'Buttons'}
 # Labels named by their purpose that always show a value: they give it as their description.
 VALUE_LABELS = {'Slideshow length', 'Preview time', 'Play time', 'Status', 'Bit rate',
                 'Size range', 'Best Duration'}
@@ -51,6 +54,22 @@ def actions_of(node):
         return [action.getName(i) for i in range(action.nActions)]
     except Exception:
         return []
+
+
+def named_leaves(node, depth=0):
+    """The named nodes below node that hold nothing named themselves."""
+    found = []
+    try:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            below = named_leaves(child, depth + 1) if depth < 10 else []
+            if below:
+                found += below
+            elif child.name and child.getRoleName() not in ('scroll bar', 'label'):
+                found.append(child)
+    except Exception:
+        pass
+    return found
 
 
 def offenders(pyatspi, window, where):
@@ -96,6 +115,12 @@ def offenders(pyatspi, window, where):
                 found.append(label + ' does not say whether it is selected')
             if role not in TILES and role != 'combo box':
                 named.setdefault((role, name), []).append(node)
+        if name in TILE_GRIDS and role not in TILES:
+            for tile in named_leaves(node):
+                if tile.getRoleName() not in TILES or not tile.getState().contains(
+                        pyatspi.STATE_SELECTABLE):
+                    found.append('%s: "%s" in "%s" is no selectable tile (%s)'
+                                 % (where, tile.name, name, tile.getRoleName()))
         if role == 'label' and name in VALUE_LABELS and not description:
             found.append(label + ' does not give the value it shows')
         if role == 'label' and shown_text is not None:
@@ -146,10 +171,11 @@ def inside(prefix, build, home, maker):
         for button, title, close, where in (
                 ('Video edit', 'Video edit', 'Done', 'video edit sheet'),
                 ('Chapter edit', 'Chapter markers', 'Cancel', 'chapter editor')):
-            found = journey.eventually(lambda: journey.find_starting(window, None, button + ': '),
-                                       30)
-            check(found, 'the row\'s "%s" button names its clip (%s)'
-                  % (button, found.name if found else None))
+            found = journey.eventually(lambda: journey.find_starting(window, None, button), 30)
+            check(found, 'the row\'s "%s" button' % button)
+            if not found.name.startswith(button + ': '):
+                every.append('main window: "%s" does not name its clip' % found.name)
+                print('offender:', every[-1], flush=True)
             click(pyatspi, found)
             editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
             check(editor, 'the %s opens' % where)
