@@ -4,7 +4,8 @@
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
 on the menu journey's project and opens each window in turn: the main window's two tabs, a
 clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
-tab, the background music sheet, the text window, the burn sheet. In each, every control on
+tab, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
+with its theme, sort and crop sheets and its music window. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
 combo box, which Qt names by what it shows, gives its purpose as its description); controls
 of one role are told apart by their names; the labels that show a value (a time, a status, a
@@ -54,6 +55,21 @@ def actions_of(node):
         return [action.getName(i) for i in range(action.nActions)]
     except Exception:
         return []
+
+
+def all_starting(node, prefix, depth=0):
+    """Every node below node whose name starts with prefix."""
+    found = []
+    if node is None or depth > 40:
+        return found
+    try:
+        if (node.name or '').startswith(prefix):
+            found.append(node)
+        for i in range(node.childCount):
+            found += all_starting(node.getChildAtIndex(i), prefix, depth + 1)
+    except Exception:
+        pass
+    return found
 
 
 def named_leaves(node, depth=0):
@@ -247,8 +263,61 @@ def inside(prefix, build, home, maker):
         sweep(sheet, 'Burn Settings')
         close_sheet(sheet, 'Burn Settings')
 
+        # A photo slideshow's editor and its sheets, with the photos in the strip and the grid.
+        import slideshow_journey as slideshow
+        slideshow.check = check
+        media = os.path.join(home, 'media-photos')
+        os.makedirs(media)
+        photos, _ = slideshow.make_media(media)
+        click(pyatspi, journey.find(window, 'page tab', 'source'))
+        slideshow.press_in(pyatspi, window, 'Add Picture')
+        panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
+        check(panel, 'the "Open Media" panel opens')
+        slideshow.type_paths(pyatspi, panel, photos[:3])
+        slideshow.press_in(pyatspi, panel, 'Add')
+
+        def slideshow_button():
+            found = all_starting(window, 'Video edit')
+            others = [b for b in found if b.name != 'Video edit: clip.mp4']
+            return others[-1] if others else None
+        button = journey.eventually(slideshow_button, 60)
+        check(button, 'the slideshow\'s row has its "Video edit" button')
+        click(pyatspi, button)
+        editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Slideshow'), 30)
+        check(editor, 'the slideshow editor opens')
+        strip = journey.eventually(lambda: journey.find(editor, None, 'Photos'), 20)
+        check(strip and journey.eventually(lambda: strip.childCount == 3, 30),
+              'the strip shows the three photos')
+        sweep(editor, 'slideshow editor')
+        for button, title in (('Themes', 'Themes'), ('Sort', 'Sort'), ('Crop', 'Crop')):
+            slideshow.press_in(pyatspi, editor, button)
+            sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+            check(sheet, 'the "%s" sheet opens' % title)
+            if title == 'Sort':
+                grid = journey.eventually(lambda: journey.find(sheet, None, 'Photos to sort'), 20)
+                check(grid and journey.eventually(lambda: len(named_leaves(grid)) == 3, 30),
+                      'the sort grid shows the three photos')
+            sweep(sheet, '%s sheet' % title)
+            slideshow.press_in(pyatspi, sheet, 'Done')
+            check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 20),
+                  'the "%s" sheet closes' % title)
+        slideshow.press_in(pyatspi, editor, 'Music')
+        music = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Background Music')
+                                   or window_named(pyatspi, 'frame', 'Background Music'), 30)
+        check(music, 'the slideshow\'s music window opens')
+        sweep(music, 'slideshow music window')
+        slideshow.press_in(pyatspi, music, 'Done')
+        check(journey.eventually(
+            lambda: not window_named(pyatspi, 'dialog', 'Background Music')
+            and not window_named(pyatspi, 'frame', 'Background Music'), 20),
+            'the music window closes')
+        slideshow.press_in(pyatspi, editor, 'Done')
+        check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
+              'the slideshow editor closes')
+
         # Closed windows leave the tree a reader walks.
-        for title in ('Background Picture', 'Background Music', 'Burn Settings'):
+        for title in ('Background Picture', 'Background Music', 'Burn Settings', 'Slideshow',
+                      'Themes', 'Sort', 'Crop'):
             check(not window_named(pyatspi, 'dialog', title),
                   'the closed "%s" window is not on the screen' % title)
 
