@@ -6,8 +6,9 @@ class QKeyEvent;
 class QPainter;
 
 // The one keyboard rule of every grid and strip of tiles: the arrows move the current tile
-// (Up and Down by a row), Space and Return choose it as a click does, Delete and Backspace
-// delete, and Ctrl with an arrow moves the tile into its neighbour's place. The grid keeps
+// (Up and Down by a row; Home and End to the first and the last), Space and Return choose it
+// as a click does, Delete and Backspace delete, and Ctrl with an arrow moves the tile into its
+// neighbour's place. The grid keeps
 // the current tile and acts on the step; a tile with the focus mark is the current one.
 class TileKeys
 {
