@@ -12,6 +12,7 @@
 #include "AppExtention/Convert/MediaData.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MenuItemDialogs.h"
@@ -128,7 +129,7 @@ void MenuEditViewControllerImp::buildView()
     m_aspectControl = new QComboBox(m_view);
     m_aspectControl->addItem(QStringLiteral("4:3"));
     m_aspectControl->addItem(QStringLiteral("16:9"));
-    m_aspectControl->setAccessibleName(QStringLiteral("Aspect Ratio"));
+    AccessiblePurpose::nameComboBox(m_aspectControl, QStringLiteral("Aspect Ratio"));
     // The window's pop-ups are the dark ones.
     m_aspectControl->setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
     m_noMenuCheckBox = new QCheckBox(QStringLiteral("No Menu"), m_view);

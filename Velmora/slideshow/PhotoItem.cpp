@@ -199,6 +199,7 @@ std::shared_ptr<PhotoItem> PhotoItem::itemWithPhotoPath(const QString &path, QSt
     auto item = std::make_shared<PhotoItem>();
     item->setStrImagePath(written);
     item->setStrImageName(ProjectFileNames::lastPathComponent(written));
+    item->setStrSourceName(ProjectFileNames::lastPathComponent(path));
     item->setSzOriginalSize(QSizeF(read.uprightSize));
     item->setImgThumbnail(thumbnailOfImage(drawn));
     item->setStrSavedName(ProjectFileNames::photoCopyName(ProjectFileNames::uniqueNumber()));

@@ -106,6 +106,10 @@ public:
     void setStrImagePath(const QString &path) { m_imagePath.set(path); }
     QString strImageName() const { return m_imageName.get(); }
     void setStrImageName(const QString &name) { m_imageName.set(name); }
+    // The name of the file the photo was imported from, for the reader; empty for a photo
+    // read from a package, which keeps only its copy.
+    QString strSourceName() const { return m_sourceName.get(); }
+    void setStrSourceName(const QString &name) { m_sourceName.set(name); }
     QString strSavedName() const { return m_savedName.get(); }
     void setStrSavedName(const QString &name) { m_savedName.set(name); }
     QSizeF szOriginalSize() const { return m_originalSize.get(); }
@@ -124,5 +128,6 @@ private:
     Platform::Guarded<QString> m_imagePath;
     Platform::Guarded<QString> m_imageName;
     Platform::Guarded<QString> m_savedName;
+    Platform::Guarded<QString> m_sourceName;
     Platform::Guarded<QSizeF> m_originalSize;
 };

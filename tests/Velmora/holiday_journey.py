@@ -31,7 +31,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (application, check_with_screenshot, eventually,  # noqa: E402
-                                 find, find_in_windows, frame_named, outside, stop)
+                                 find, find_in_windows, find_starting, frame_named, outside,
+                                 stop)
 from content_list_journey import centre, drag, named, top, xdotool  # noqa: E402
 import menu_editor_journey as menu_editor  # noqa: E402
 import video_edit_journey as video_edit  # noqa: E402
@@ -131,7 +132,7 @@ def accept_panel(panel, label):
 def edit_two_ranges(pyatspi, window, clip):
     """Opens the video edit sheet from the clip's row and keeps two ranges of a second."""
     video_edit.check, video_edit.SECONDS = check, SECONDS
-    button = eventually(lambda: find(named(window, clip), None, 'Video edit'), 20)
+    button = eventually(lambda: find_starting(named(window, clip), None, 'Video edit'), 20)
     check(button, 'the "Video edit" button of "%s"' % clip)
     started = time.monotonic()
     click(pyatspi, button)

@@ -130,6 +130,23 @@ def find(node, role, name=None, depth=0):
     return None
 
 
+def find_starting(node, role, prefix, depth=0):
+    """The first node of that role (any for None) whose name starts with prefix: a row's
+    button is named after its clip ("Video edit: clip.mp4")."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if (role is None or node.getRoleName() == role) and (node.name or '').startswith(prefix):
+            return node
+        for i in range(node.childCount):
+            found = find_starting(node.getChildAtIndex(i), role, prefix, depth + 1)
+            if found:
+                return found
+    except Exception:
+        return None
+    return None
+
+
 def find_described(node, description, depth=0):
     if node is None or depth > 40:
         return None

@@ -7,7 +7,7 @@ imports four photos of different sizes through "Add Picture" and the "Open Media
 opens the slideshow's editor from the row's "Video edit" button; adds a fifth photo through
 its "Add" and the "Select" panel; opens the sort sheet and
 drags the first photo behind the third with a real mouse drag (a screenshot shows the
-green insertion line); opens the music window, adds two sound files through the "Add Audio"
+green insertion line), then moves it on past the fourth with Ctrl+Right alone; opens the music window, adds two sound files through the "Add Audio"
 panel, drags the second card in front of the first and widens the window by its size grip
 (the strip fills the wider window); closes each with "Done"; saves the
 project through File > Save and the "Save" panel. plistutil then reads the saved package:
@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import application, eventually, find, frame_named, outside, stop  # noqa: E402
-from main_window_journey import check_with_screenshot  # noqa: E402
+from main_window_journey import check_with_screenshot, find_starting  # noqa: E402
 from content_list_journey import centre, drag, xdotool  # noqa: E402
 from video_edit_journey import click, extents  # noqa: E402
 
@@ -183,7 +183,7 @@ def inside(prefix, build, home):
         press_in(pyatspi, panel, 'Add')
 
         # The row's edit button opens the editor, whose opening call lasts until Done.
-        button = eventually(lambda: find(window, None, 'Video edit'), 60)
+        button = eventually(lambda: find_starting(window, None, 'Video edit'), 60)
         check(button, 'the slideshow\'s row has its "Video edit" button')
         click(pyatspi, button)
         editor = eventually(lambda: shown(pyatspi, 'dialog', 'Slideshow'), 30)
@@ -208,14 +208,30 @@ def inside(prefix, build, home):
         sort = eventually(lambda: shown(pyatspi, 'dialog', 'Sort'), 30)
         check(sort, 'the sort sheet opens')
         grid = eventually(lambda: find(sort, None, 'Photos to sort'), 20)
-        thumbs = eventually(lambda: (lambda t: t if len(t) == len(PHOTOS) + 1 else None)(
-            all_named(pyatspi, grid, 'Photo')), 30)
-        check(thumbs, 'the grid shows the five photos')
-        boxes = sorted((extents(pyatspi, t) for t in thumbs), key=lambda b: (b.y, b.x))
+        # Each photo is named by the user's own file.
+        files = [name + '.png' for name, _, _ in PHOTOS + (EXTRA,)]
+
+        def thumbnails():
+            found = [all_named(pyatspi, grid, f) for f in files]
+            return dict(zip(files, (f[0] for f in found))) if all(found) else None
+        thumbs = eventually(thumbnails, 30)
+        check(thumbs, 'the grid shows the five photos by their file names')
+
+        def place(name):
+            box = extents(pyatspi, thumbs[name])
+            return (box.y, box.x)
+        boxes = sorted((extents(pyatspi, t) for t in thumbs.values()), key=lambda b: (b.y, b.x))
         first, third = boxes[0], boxes[2]
         start = (first.x + first.width // 2, first.y + first.height // 2)
         gap = (third.x + third.width + 5, third.y + third.height // 2)
         drag(start, gap, steps=16, shot=os.path.join(build, 'slideshow-journey-sort-drag.png'))
+        check(eventually(lambda: place('cinema.png') < place('wide.png') < place('square.png'),
+                         20), 'the drag puts the wide photo after the third')
+        # Keys alone: the dragged photo is the grid's current one; Ctrl+Right moves it on.
+        xdotool('key', '--clearmodifiers', 'ctrl+Right')
+        check(eventually(lambda: place('square.png') < place('wide.png') < place('extra.png'),
+                         20), 'Ctrl+Right moves the wide photo after the square one')
+        screenshot(build, 'slideshow-journey-sort-keys.png')
         press_in(pyatspi, sort, 'Done')
         check(eventually(lambda: not shown(pyatspi, 'dialog', 'Sort'), 20), 'the sort sheet closes')
 
@@ -234,9 +250,12 @@ def inside(prefix, build, home):
         time.sleep(0.5)
         type_paths(pyatspi, audio_panel, [os.path.basename(t) for t in tunes])
         press_in(pyatspi, audio_panel, 'Add Audio')
-        cards = eventually(lambda: (lambda c: c if len(c) == 2 else None)(
-            all_named(pyatspi, music, 'Music clip')), 30)
-        check(cards, 'the strip shows two music cards')
+        # Each card is named by its clip's file.
+        def named_cards():
+            found = [all_named(pyatspi, music, name) for name, _ in TUNES]
+            return [f[0] for f in found] if all(len(f) == 1 for f in found) else None
+        cards = eventually(named_cards, 30)
+        check(cards, 'the strip shows two music cards, named by their files')
         boxes = sorted((extents(pyatspi, c) for c in cards), key=lambda b: b.x)
         left, right = boxes
         picture = (right.x + 45, right.y + right.height // 2)
@@ -332,9 +351,9 @@ def inside(prefix, build, home):
         check(saved, 'plistutil reads the saved slideshow')
         sizes, names = saved
         print('saved photos:', sizes, 'music:', names, flush=True)
-        order = [PHOTOS[i][2] for i in (1, 2, 0, 3)] + [EXTRA[2]]
+        order = [PHOTOS[i][2] for i in (1, 2, 3, 0)] + [EXTRA[2]]
         check([size for size, _ in sizes] == [size_text(s) for s in order],
-              'the photos are saved in the dragged order: tall, cinema, wide, square, extra')
+              'the photos are saved in the sorted order: tall, cinema, square, wide, extra')
         check(0.5 < sizes[0][1] < 0.85 and all(w == 1.0 for _, w in sizes[1:]),
               'the first photo alone is saved cropped to about two thirds of its width')
         check(names == ['tune-b', 'tune-a'], 'the music is saved in the dragged order')

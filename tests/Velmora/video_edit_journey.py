@@ -28,7 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import application, eventually, find, frame_named, outside, stop  # noqa: E402
-from main_window_journey import check_with_screenshot  # noqa: E402
+from main_window_journey import check_with_screenshot, find_starting  # noqa: E402
 from content_list_journey import centre, drag, import_media, xdotool  # noqa: E402
 
 check = None  # set once the build folder is known
@@ -86,7 +86,7 @@ def shown_sheet(pyatspi):
 
 
 def open_sheet(pyatspi, window):
-    button = eventually(lambda: find(window, None, 'Video edit'), 30)
+    button = eventually(lambda: find_starting(window, None, 'Video edit'), 30)
     check(button, 'the row\'s "Video edit" button')
     click(pyatspi, button)
     sheet = eventually(lambda: shown_sheet(pyatspi), 30)

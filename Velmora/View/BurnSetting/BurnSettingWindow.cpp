@@ -10,6 +10,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "AppExtention/VelmoraLog.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/BurnSetting/BurnSettingBurner.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/BurnDVD/BurnDVDDriveWatcher.h"
@@ -152,7 +153,7 @@ void BurnSettingWindow::buildLayout()
         kindLayout->addWidget(radio);
     }
 
-    m_devicePopButton->setAccessibleName(QStringLiteral("Drive"));
+    AccessiblePurpose::nameComboBox(m_devicePopButton, QStringLiteral("Drive"));
     auto *driveLayout = new QFormLayout(m_dvdOptionView);
     driveLayout->addRow(namedLabel(QStringLiteral("Drive:"), m_devicePopButton), m_devicePopButton);
 
@@ -179,7 +180,7 @@ void BurnSettingWindow::buildLayout()
     standards->addStretch();
 
     m_dvdNameField->setAccessibleName(QStringLiteral("DVD Name"));
-    m_statusLabel->setAccessibleName(QStringLiteral("Status"));
+    AccessiblePurpose::nameValueLabel(m_statusLabel, QStringLiteral("Status"));
     // Wide enough for the longest status on one line.
     m_statusLabel->setMinimumWidth(m_statusLabel->fontMetrics().horizontalAdvance(
                                        tr("Disc not blank,please insert a blank disc."))

@@ -12,6 +12,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/VelmoraLog.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/ClipEditView/ClipDownControlView.h"
 #include "View/ClipEditView/ClipEditPlayerProgressView.h"
 #include "View/ListEditView/ListEditViewControllerImp.h"
@@ -150,7 +151,7 @@ void ClipEditWindowControllerImp::buildWindow()
     m_playButton = new QPushButton(tr("Play"), this);
     m_playButton->setAccessibleName(tr("Play or pause"));
     m_playTimeLabel = new QLabel(QStringLiteral("00:00:00.000/00:00:00"), this);
-    m_playTimeLabel->setAccessibleName(tr("Play time"));
+    AccessiblePurpose::nameValueLabel(m_playTimeLabel, tr("Play time"));
     m_addMarkButton = new QPushButton(tr("Add Marker"), this);
     m_markTimeField = new QLineEdit(this);
     m_markTimeField->setAccessibleName(tr("Marker time"));

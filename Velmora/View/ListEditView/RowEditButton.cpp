@@ -1,14 +1,28 @@
 #include "View/ListEditView/RowEditButton.h"
 
+#include "AppExtention/Convert/MediaData.h"
+
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 
 RowEditButton::RowEditButton(const QString &toolTip, QWidget *parent)
     : QWidget(parent)
+    , m_purpose(toolTip)
 {
     setToolTip(toolTip);
     setAccessibleName(toolTip);
     setAttribute(Qt::WA_Hover);
+}
+
+void RowEditButton::setMedia(const std::shared_ptr<MediaData> &media)
+{
+    m_media = media;
+    // A photo clip has no path of its own: it keeps the row's name.
+    const QString clip = !media   ? QString()
+        : media->path().isEmpty() ? media->name()
+                                  : QFileInfo(media->path()).fileName();
+    setAccessibleName(clip.isEmpty() ? m_purpose : m_purpose + QStringLiteral(": ") + clip);
 }
 
 QRectF RowEditButton::iconRect() const

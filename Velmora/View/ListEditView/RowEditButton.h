@@ -19,7 +19,8 @@ public:
     bool isMouseEntered() const { return m_isMouseEntered; }
     bool selfMouseDown() const { return m_selfMouseDown; }
     std::shared_ptr<MediaData> media() const { return m_media.lock(); }
-    void setMedia(const std::shared_ptr<MediaData> &media) { m_media = media; }
+    // Also names the button for a reader after its clip: "Video edit: Holiday.mp4".
+    void setMedia(const std::shared_ptr<MediaData> &media);
     // Called at a press on the button, before anything else: the row selects its clip.
     void setPressHandler(std::function<void()> handler) { m_onPress = std::move(handler); }
     // Where the icon is drawn now.
@@ -44,6 +45,7 @@ protected:
 private:
     bool m_isMouseEntered = false;
     bool m_selfMouseDown = false;
+    QString m_purpose;
     std::weak_ptr<MediaData> m_media;
     std::function<void()> m_onPress;
 };

@@ -2,6 +2,7 @@
 
 #include "AppExtention/CustomDigitFomatter.h"
 #include "AppExtention/IntToStringTransformer.h"
+#include "AppTheme/AccessiblePurpose.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -50,8 +51,8 @@ CustomQualityWindow::CustomQualityWindow(QWidget *parent)
     m_field->setAlignment(Qt::AlignRight);
     m_digits->attachToField(m_field);
     m_slider->setAccessibleName(QStringLiteral("Size"));
-    m_bitrate->setAccessibleName(QStringLiteral("Bit rate"));
-    m_range->setAccessibleName(QStringLiteral("Size range"));
+    AccessiblePurpose::nameValueLabel(m_bitrate, QStringLiteral("Bit rate"));
+    AccessiblePurpose::nameValueLabel(m_range, QStringLiteral("Size range"));
     m_ok->setAccessibleName(m_ok->text());
     m_ok->setDefault(true);
 

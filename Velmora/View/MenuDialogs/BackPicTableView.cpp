@@ -1,4 +1,5 @@
 #include "View/MenuDialogs/BackPicTableView.h"
+#include "AppTheme/TileKeys.h"
 
 #include "AppExtention/Convert/BackPictureItem.h"
 #include "AppTheme/DisappearingItem.h"
@@ -38,7 +39,7 @@ BackPicTableView::BackPicTableView(
     , m_scrollView(scrollView)
 {
     setAccessibleName(QStringLiteral("Slideshow pictures"));
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     m_scrollView->setWidget(this);
     m_scrollView->setWidgetResizable(false);
@@ -292,17 +293,22 @@ void BackPicTableView::doOwnDragEndedAt(const QPoint &global, const QByteArray &
         return;
     }
     if (insideScrollView(global)) {
-        const int k = insertIndexAt(mapFromGlobal(global), m_gap, int(sourceArray().size()));
-        auto pictures = sourceArray();
-        reorder(pictures, dragged, k);
-        m_controller->replaceMultiSourceArray(std::move(pictures));
-        reloadView();
-        m_controller->b_imageSourceHasChanged();
+        moveToInsertIndex(
+            dragged, insertIndexAt(mapFromGlobal(global), m_gap, int(sourceArray().size())));
     } else {
         DisappearingItem::showPoof(global, QStringLiteral("Picture removed"));
         setInsertIndex(-1);
         deleteItemsWithIndexSet(dragged);
     }
+}
+
+void BackPicTableView::moveToInsertIndex(const QList<int> &indexes, int k)
+{
+    auto pictures = sourceArray();
+    reorder(pictures, indexes, k);
+    m_controller->replaceMultiSourceArray(std::move(pictures));
+    reloadView();
+    m_controller->b_imageSourceHasChanged();
 }
 
 void BackPicTableView::cellPressed(const QPointF &point)
@@ -374,7 +380,26 @@ void BackPicTableView::keyPressEvent(QKeyEvent *event)
         deleteSelectedItems();
         return;
     }
-    QWidget::keyPressEvent(event);
+    const QList<int> selected = getSelectedIndexset();
+    const int count = int(sourceArray().size());
+    const TileKeys::Step step
+        = TileKeys::step(*event, selected.isEmpty() ? -1 : selected.front(), count, columeCount);
+    if (step.action == TileKeys::Action::Move) {
+        m_controller->b_selectBackImageItem(sourceArray()[size_t(step.target)]);
+    } else if (step.action == TileKeys::Action::Reorder) {
+        // The gap a drop would use: before the neighbour going back, after it going on.
+        moveToInsertIndex(selected, step.target > selected.front() ? step.target + 1 : step.target);
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    update();
+    // Where the cell goes, not where its move animation has it now.
+    if (MultiListImageItemView *cell = cellForPicture(m_controller->selectedImageItem().get())) {
+        const QRect place = cell->targetFrame();
+        m_scrollView->ensureVisible(
+            place.center().x(), place.center().y(), place.width() / 2, place.height() / 2);
+    }
 }
 
 void BackPicTableView::paintEvent(QPaintEvent *)

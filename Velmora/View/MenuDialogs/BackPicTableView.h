@@ -22,7 +22,9 @@ class QScrollArea;
 // The slideshow pictures of the background dialog as a grid of six 100 x 90 cells a row in
 // a scroll area. A press on a cell selects its picture; dragging it inside the scroll area
 // moves it in the show order, dragging it out of the scroll area deletes it; picture files
-// dropped from outside are imported at the drop point. The list holds no pictures of its
+// dropped from outside are imported at the drop point. It takes the tile keys (TileKeys): the
+// arrows select the neighbour, Ctrl with an arrow moves the selected picture into the
+// neighbour's place as a drag does, Delete deletes it. The list holds no pictures of its
 // own: it shows and edits the dialog's list and keeps one cell per picture.
 //
 // A picture drag is a QDrag of the private type dragMimeType, whose data is the list
@@ -106,6 +108,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Moves the pictures at those positions to insertion index k, as a drop there does.
+    void moveToInsertIndex(const QList<int> &indexes, int k);
     void adjustSelfFrame();
     void setInsertIndex(int index);
     bool insideScrollView(const QPoint &global) const;

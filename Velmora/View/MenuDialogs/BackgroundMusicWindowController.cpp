@@ -8,6 +8,7 @@
 #include "AppExtention/Convert/MoviePlayer.h"
 #include "AppExtention/Convert/MusicData.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/MenuDialogs/BgMusicProgressView.h"
 #include "View/MenuDialogs/ClampedNumberField.h"
@@ -73,20 +74,20 @@ BackgroundMusicWindowController::BackgroundMusicWindowController(QWidget *parent
     m_player->setIsPreview(true);
 
     m_pathLabel = new QLabel(this);
-    m_pathLabel->setAccessibleName(QStringLiteral("Music file"));
+    AccessiblePurpose::nameValueLabel(m_pathLabel, QStringLiteral("Music file"));
     m_pathLabel->setWordWrap(true);
     m_chooseButton = new QPushButton(QStringLiteral("Choose…"), this);
     m_chooseButton->setAccessibleName(QStringLiteral("Choose music"));
     m_progressView = new BgMusicProgressView(this);
     m_progressView->setDelegate(this);
     m_timeLabel = new QLabel(this);
-    m_timeLabel->setAccessibleName(QStringLiteral("Play time"));
+    AccessiblePurpose::nameValueLabel(m_timeLabel, QStringLiteral("Play time"));
     m_playButton = new QPushButton(QStringLiteral("Play"), this);
     m_playButton->setAccessibleName(QStringLiteral("Play"));
     m_fadeInButton = new QComboBox(this);
-    m_fadeInButton->setAccessibleName(QStringLiteral("Fade in"));
+    AccessiblePurpose::nameComboBox(m_fadeInButton, QStringLiteral("Fade in"));
     m_fadeOutButton = new QComboBox(this);
-    m_fadeOutButton->setAccessibleName(QStringLiteral("Fade out"));
+    AccessiblePurpose::nameComboBox(m_fadeOutButton, QStringLiteral("Fade out"));
     for (QComboBox *fades : { m_fadeInButton, m_fadeOutButton }) {
         fades->addItem(QStringLiteral("None"));
         for (int s = 1; s <= 5; ++s)

@@ -10,7 +10,9 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/SkippedFiles.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
+#include "AppTheme/TileKeys.h"
 #include "Transition/TransitionManager.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BgPictureCanvasView.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -66,7 +69,7 @@ QString durationTitle(double seconds)
 QComboBox *durationPopup(const QString &name, const QList<double> &presets, QWidget *parent)
 {
     auto *popup = new QComboBox(parent);
-    popup->setAccessibleName(name);
+    AccessiblePurpose::nameComboBox(popup, name);
     for (const double seconds : presets)
         popup->addItem(durationTitle(seconds), seconds);
     popup->addItem(customTitle);
@@ -138,6 +141,8 @@ QWidget *BackgroundPictureWindowController::buildPictureTab()
         220);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->installEventFilter(this);
     m_grid = new QWidget;
     m_grid->setStyleSheet(QStringLiteral("background: rgb(35, 35, 35);"));
     m_scroll->setWidget(m_grid);
@@ -148,7 +153,7 @@ QWidget *BackgroundPictureWindowController::buildPictureTab()
     choice->addButton(m_localChoice);
     m_choosePicture = new QPushButton(QStringLiteral("Choose Picture…"), pictureTab);
     m_localLabel = new QLabel(pictureTab);
-    m_localLabel->setAccessibleName(QStringLiteral("Picture file"));
+    AccessiblePurpose::nameValueLabel(m_localLabel, QStringLiteral("Picture file"));
     m_canvasView = new BgPictureCanvasView(pictureTab);
     m_canvasView->setFixedSize(440, 256); // a 16:9 canvas rectangle fits its inset bounds
     m_canvasView->updateViewBoundsWithRect(m_canvasView->defaultCanvasRect());
@@ -170,9 +175,9 @@ QWidget *BackgroundPictureWindowController::buildSlideshowTab()
     auto *slideTab = new QWidget;
     m_slideshowBox = new QCheckBox(QStringLiteral("Use picture slideshow"), slideTab);
     m_slideshowLabel = new QLabel(slideTab);
-    m_slideshowLabel->setAccessibleName(QStringLiteral("Slideshow length"));
+    AccessiblePurpose::nameValueLabel(m_slideshowLabel, QStringLiteral("Slideshow length"));
     m_renderPopUpBtn = new QComboBox(slideTab);
-    m_renderPopUpBtn->setAccessibleName(QStringLiteral("Transition"));
+    AccessiblePurpose::nameComboBox(m_renderPopUpBtn, QStringLiteral("Transition"));
     m_renderPopUpBtn->addItems(TransitionManager::manager().allCompositionNamesResort());
     m_renderName = m_renderPopUpBtn->itemText(0);
     m_imageDurationPopBtn
@@ -219,7 +224,7 @@ QWidget *BackgroundPictureWindowController::buildSlideshowTab()
     m_previewView->setData(m_currentRenderData);
     m_previewPlay = new QPushButton(QStringLiteral("Play"), slideTab);
     m_previewTime = new QLabel(slideTab);
-    m_previewTime->setAccessibleName(QStringLiteral("Preview time"));
+    AccessiblePurpose::nameValueLabel(m_previewTime, QStringLiteral("Preview time"));
     m_playerTimer = new QTimer(this);
     m_playerTimer->setInterval(50);
     auto *previewRow = new QHBoxLayout;
@@ -316,6 +321,7 @@ void BackgroundPictureWindowController::loadTemplatePictureResource(
 {
     qDeleteAll(m_cells);
     m_cells.clear();
+    m_currentCell = -1;
     m_backSourcePathArray.clear();
     m_library = library;
     if (library)
@@ -695,6 +701,44 @@ void BackgroundPictureWindowController::closeImportWindow()
 {
     const QSignalBlocker block(m_importPhotoWindow); // closing is not a cancel
     m_importPhotoWindow->hide();
+}
+
+void BackgroundPictureWindowController::setCurrentTemplateCell(int index)
+{
+    m_currentCell = index;
+    for (int i = 0; i < m_cells.size(); ++i)
+        m_cells[i]->setFocusMarked(m_scroll->hasFocus() && i == m_currentCell);
+    if (m_currentCell >= 0 && m_currentCell < m_cells.size())
+        m_scroll->ensureWidgetVisible(m_cells[m_currentCell], 0, 0);
+}
+
+bool BackgroundPictureWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_scroll)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        int current = m_currentCell;
+        for (int i = 0; i < m_cells.size() && current < 0; ++i)
+            if (m_cells[i]->isHighlighted())
+                current = i;
+        setCurrentTemplateCell(current);
+    } else if (event->type() == QEvent::KeyPress && !m_cells.isEmpty()) {
+        // The cells of the first row share its top.
+        int columns = 0;
+        while (columns < m_cells.size() && m_cells[columns]->y() == m_cells[0]->y())
+            ++columns;
+        const TileKeys::Step step = TileKeys::step(
+            *static_cast<QKeyEvent *>(event), m_currentCell, int(m_cells.size()), columns);
+        if (step.action == TileKeys::Action::Move) {
+            setCurrentTemplateCell(step.target);
+            return true;
+        }
+        if (step.action == TileKeys::Action::Choose) {
+            m_cells[step.target]->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void BackgroundPictureWindowController::refreshGrid()

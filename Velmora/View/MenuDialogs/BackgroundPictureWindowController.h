@@ -158,8 +158,16 @@ public:
     QFileDialog *openPanel() const { return m_openPanel; }
     QFileDialog *importPanel() const { return m_importPanel; }
     QTabWidget *imageModeTabView() const { return m_tabs; }
+    // The template cell the grid's keys act on; -1 without one.
+    int currentTemplateCell() const { return m_currentCell; }
+
+protected:
+    // The template grid's tile keys (TileKeys): the arrows move the current cell, Space or
+    // Return click it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setCurrentTemplateCell(int index);
     QWidget *buildPictureTab();
     QWidget *buildSlideshowTab();
     void buildImportSheet();
@@ -211,6 +219,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_grid = nullptr;
     QList<SingleBackgroundView *> m_cells;
+    int m_currentCell = -1;
     QRadioButton *m_templateChoice = nullptr;
     QRadioButton *m_localChoice = nullptr;
     QPushButton *m_choosePicture = nullptr;

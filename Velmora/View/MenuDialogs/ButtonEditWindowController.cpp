@@ -154,7 +154,7 @@ void ButtonEditWindowController::buildWindow()
     zoomRow->addWidget(new QLabel(QStringLiteral("Size"), m_zoomControlView));
     m_zoomSlider = new QSlider(Qt::Horizontal, m_zoomControlView);
     m_zoomSlider->setRange(0, MenuItemZoom::sliderSteps);
-    m_zoomSlider->setAccessibleName(QStringLiteral("Size"));
+    m_zoomSlider->setAccessibleName(QStringLiteral("Item size"));
     zoomRow->addWidget(m_zoomSlider, 1);
     m_tempZoomContainerView->layout()->addWidget(m_zoomControlView);
 

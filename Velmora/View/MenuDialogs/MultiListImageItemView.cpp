@@ -2,6 +2,7 @@
 
 #include "AppExtention/CommonFunction.h"
 #include "AppExtention/Convert/BackPictureItem.h"
+#include "AppTheme/TileKeys.h"
 #include "View/MenuDialogs/BackPicTableView.h"
 #include "View/MenuDialogs/BackgroundPictureWindowController.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
@@ -19,6 +20,7 @@ MultiListImageItemView::MultiListImageItemView(std::shared_ptr<BackPictureItem> 
     , m_list(list)
 {
     setFocusPolicy(Qt::ClickFocus);
+    AccessibleTile::install();
     setAccessibleName(m_data ? QFileInfo(m_data->path()).fileName() : QStringLiteral("Picture"));
 }
 
@@ -75,8 +77,17 @@ void MultiListImageItemView::paintEvent(QPaintEvent *)
         painter.drawImage(
             CommonFunction::scaleRect(QRectF(QPointF(0, 0), QSizeF(preview.size())), imageRect()),
             preview);
-    if (m_data && m_controller && m_controller->selectedImageItem() == m_data)
+    if (isTileSelected()) {
         MenuDialogControls::drawCellMark(painter, QRectF(rect()), 0.2);
+        // The keys act on the selected picture: it shows the focus mark with the list's focus.
+        if (m_list->hasFocus() || hasFocus())
+            TileKeys::drawFocusMark(painter, QRectF(rect()));
+    }
+}
+
+bool MultiListImageItemView::isTileSelected() const
+{
+    return m_data && m_controller && m_controller->selectedImageItem() == m_data;
 }
 
 void MultiListImageItemView::mousePressEvent(QMouseEvent *event)

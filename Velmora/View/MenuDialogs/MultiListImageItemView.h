@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTheme/AccessibleTile.h"
+
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -19,7 +21,7 @@ class QPropertyAnimation;
 //
 // The picture is shared with the dialog's list; the list and the dialog (non-owning) outlive
 // the cell. GUI thread only.
-class MultiListImageItemView : public QWidget
+class MultiListImageItemView : public QWidget, public AccessibleTile
 {
 public:
     MultiListImageItemView(std::shared_ptr<BackPictureItem> data,
@@ -36,6 +38,8 @@ public:
     bool isMoving() const;
     // Keeps the cell's current look as the picture's drag image.
     void setDraggedImage();
+    // A reader sees a tile named by the picture's file, selected while its picture is.
+    bool isTileSelected() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

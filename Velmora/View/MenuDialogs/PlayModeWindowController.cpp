@@ -8,6 +8,7 @@
 #include "AppExtention/IntToStringTransformer.h"
 #include "AppExtention/ValueTransformer.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/MenuDialogs/ChooseBorderPreviewView.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuDialogFollowUps.h"
@@ -97,7 +98,7 @@ PlayModeWindowController::PlayModeWindowController(QWidget *parent)
     m_playByTurn = new QCheckBox(QStringLiteral("Play titles one after another"), top);
     m_loopVideo = new QCheckBox(QStringLiteral("Loop video"), top);
     m_loopSecPopButton = new QComboBox(top);
-    m_loopSecPopButton->setAccessibleName(QStringLiteral("Menu duration"));
+    AccessiblePurpose::nameComboBox(m_loopSecPopButton, QStringLiteral("Menu duration"));
     initSecPopBtn();
 
     m_borderColorWell = new QPushButton(middle);

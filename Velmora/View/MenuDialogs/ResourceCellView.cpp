@@ -1,6 +1,7 @@
 #include "View/MenuDialogs/ResourceCellView.h"
 
 #include "AppExtention/CommonFunction.h"
+#include "AppTheme/TileKeys.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 
 #include <QMouseEvent>
@@ -10,6 +11,7 @@ ResourceCellView::ResourceCellView(const QImage &image, const QString &name, QWi
     : QWidget(parent)
     , m_image(image)
 {
+    AccessibleTile::install();
     setFixedSize(90, 90);
     setAccessibleName(name);
     setToolTip(name);
@@ -31,6 +33,16 @@ void ResourceCellView::paintEvent(QPaintEvent *)
             m_image);
     if (marked && marked())
         MenuDialogControls::drawCellMark(painter, QRectF(rect()), 0.1);
+    if (m_focusMarked)
+        TileKeys::drawFocusMark(painter, QRectF(rect()));
+}
+
+void ResourceCellView::setFocusMarked(bool focusMarked)
+{
+    if (m_focusMarked == focusMarked)
+        return;
+    m_focusMarked = focusMarked;
+    update();
 }
 
 void ResourceCellView::mousePressEvent(QMouseEvent *event)

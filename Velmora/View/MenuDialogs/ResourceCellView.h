@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTheme/AccessibleTile.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -9,8 +11,9 @@
 // One 90 x 90 cell of the title dialog's frame grid and of the button dialog's picture
 // grid: the picture fitted with its aspect into the bounds inset by 10, and, while marked
 // says so, a yellow rounded mark (bounds inset by 3, radius 5, filled at alpha 0.1 and
-// stroked 2 wide). A press runs onClick. GUI thread only.
-class ResourceCellView : public QWidget
+// stroked 2 wide). A press runs onClick. To a screen reader it is a tile, selected while
+// marked. GUI thread only.
+class ResourceCellView : public QWidget, public AccessibleTile
 {
     Q_OBJECT
 public:
@@ -22,6 +25,10 @@ public:
     // Asked at each paint: is this cell the item's current resource.
     std::function<bool()> marked;
     std::function<void()> onClick;
+    bool isTileSelected() const override { return marked && marked(); }
+    // The grid's current tile, which shows the focus mark while the grid has the focus.
+    void setFocusMarked(bool focusMarked);
+    bool isFocusMarked() const { return m_focusMarked; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,4 +36,5 @@ protected:
 
 private:
     QImage m_image;
+    bool m_focusMarked = false;
 };

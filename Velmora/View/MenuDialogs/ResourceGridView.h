@@ -11,7 +11,8 @@ class ResourceCellView;
 
 // The scrolling grid of 90 x 90 picture cells of the title dialog's frames and the button
 // dialog's buttons, laid out for the content width (MenuItemZoom::gridCellRect) whenever
-// it changes. Owns its cells. GUI thread only.
+// it changes. Owns its cells. It takes the focus and the tile keys (TileKeys): the arrows
+// move the current cell, which it scrolls to, and Space or Return click it. GUI thread only.
 class ResourceGridView : public QScrollArea
 {
     Q_OBJECT
@@ -59,11 +60,21 @@ public:
     // Repaints the cells, so the marked one follows the item.
     void updateCells();
     void layoutCells();
+    // The cell the keys act on; -1 without one.
+    int currentIndex() const { return m_current; }
+    int columns() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QWidget *m_grid = nullptr;
+    void setCurrentIndex(int index);
+    void showFocusMark();
+
     std::vector<ResourceCellView *> m_cells;
+    int m_current = -1;
 };

@@ -1,6 +1,7 @@
 #include "View/MenuDialogs/SingleBackgroundView.h"
 
 #include "AppExtention/CommonFunction.h"
+#include "AppTheme/TileKeys.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 
 #include <menus/DVDMenuBackgroundResource.h>
@@ -15,6 +16,7 @@ SingleBackgroundView::SingleBackgroundView(
     , m_backSource(std::move(source))
     , m_image(m_backSource ? m_backSource->backgroundImage() : QImage())
 {
+    AccessibleTile::install();
     setFixedSize(cellSize);
     setAccessibleName(m_backSource ? QFileInfo(m_backSource->fullPath()).completeBaseName()
                                    : QStringLiteral("Background"));
@@ -39,10 +41,26 @@ void SingleBackgroundView::paintEvent(QPaintEvent *)
             m_image);
     if (m_highlighted)
         MenuDialogControls::drawCellMark(painter, QRectF(rect()), 0.2);
+    if (m_focusMarked)
+        TileKeys::drawFocusMark(painter, QRectF(rect()));
+}
+
+void SingleBackgroundView::setFocusMarked(bool focusMarked)
+{
+    if (m_focusMarked == focusMarked)
+        return;
+    m_focusMarked = focusMarked;
+    update();
+}
+
+void SingleBackgroundView::click()
+{
+    if (m_clicked)
+        m_clicked(this);
 }
 
 void SingleBackgroundView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_clicked)
-        m_clicked(this);
+    if (event->button() == Qt::LeftButton)
+        click();
 }

@@ -6,6 +6,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/MenuDialogs/ColorWellButton.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
@@ -68,7 +69,7 @@ QComboBox *namedPopup(const QString &name, const QStringList &items, QWidget *pa
 {
     auto *popup = new QComboBox(parent);
     popup->addItems(items);
-    popup->setAccessibleName(name);
+    AccessiblePurpose::nameComboBox(popup, name);
     return popup;
 }
 
@@ -123,14 +124,14 @@ void TextStylePanel::buildControls()
     form->addRow(QStringLiteral("Text"), m_textField);
 
     m_fontButton = new QComboBox(this);
-    m_fontButton->setAccessibleName(QStringLiteral("Font"));
+    AccessiblePurpose::nameComboBox(m_fontButton, QStringLiteral("Font"));
     fillFontList();
     m_fontPanelButton = namedButton(QStringLiteral("Fonts…"), this);
     auto *fontRow = new QHBoxLayout;
     fontRow->addWidget(m_fontButton, 1);
     fontRow->addWidget(m_fontPanelButton);
     form->addRow(QStringLiteral("Font"), fontRow);
-    m_sizeSlider = namedSlider(QStringLiteral("Size"), 8, 200, this);
+    m_sizeSlider = namedSlider(QStringLiteral("Text size"), 8, 200, this);
     form->addRow(QStringLiteral("Size"), m_sizeSlider);
 
     m_fillCategory = namedPopup(QStringLiteral("Fill"),

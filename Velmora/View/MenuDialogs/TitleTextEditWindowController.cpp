@@ -10,6 +10,7 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/Function/ProjectRoots.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/MenuDialogs/ImageFilePanel.h"
 #include "View/MenuDialogs/MenuDialogControls.h"
 #include "View/MenuDialogs/MenuItemZoom.h"
@@ -170,7 +171,7 @@ void TitleTextEditWindowController::buildWindow()
     zoomRow->addWidget(new QLabel(QStringLiteral("Size"), m_window));
     m_zoomSlider = new QSlider(Qt::Horizontal, m_window);
     m_zoomSlider->setRange(0, MenuItemZoom::sliderSteps);
-    m_zoomSlider->setAccessibleName(QStringLiteral("Size"));
+    m_zoomSlider->setAccessibleName(QStringLiteral("Item size"));
     zoomRow->addWidget(m_zoomSlider, 1);
     column->addLayout(zoomRow);
 
@@ -265,7 +266,7 @@ QWidget *TitleTextEditWindowController::buildImageTypeControls()
     m_imageTypePopup = new QComboBox(view);
     m_imageTypePopup->addItems(
         { QStringLiteral("Video"), QStringLiteral("Video Image"), QStringLiteral("Local Image") });
-    m_imageTypePopup->setAccessibleName(QStringLiteral("Picture Source"));
+    AccessiblePurpose::nameComboBox(m_imageTypePopup, QStringLiteral("Picture Source"));
     column->addWidget(m_imageTypePopup);
     m_imageTabView = new QStackedWidget(view);
     auto *still = new QWidget(m_imageTabView);

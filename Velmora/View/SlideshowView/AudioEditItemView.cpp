@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MoviePlayer.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/EditPlayerProgressView.h"
@@ -27,7 +28,7 @@ QComboBox *fadeMenu(QWidget *parent, const QString &name)
     auto *menu = new QComboBox(parent);
     for (int i = 0; i < AudioEditItemView::fadeItemCount; ++i)
         menu->addItem(QStringLiteral("%1 s").arg(i));
-    menu->setAccessibleName(name);
+    AccessiblePurpose::nameComboBox(menu, name);
     return menu;
 }
 
@@ -55,6 +56,7 @@ AudioEditItemView::AudioEditItemView(AudioLineCtrl *controller, QWidget *parent)
     , m_previewButton(new QPushButton(QStringLiteral("Preview"), this))
     , m_audioTrimView(new EditPlayerProgressView(this))
 {
+    AccessibleTile::install();
     setFixedSize(cardWidth, cardHeight);
     setAccessibleName(QStringLiteral("Music clip"));
     // The name is painted with the card; the label keeps it for readers and tests.
@@ -100,6 +102,8 @@ void AudioEditItemView::updateItemViewControl()
 {
     const auto clip = vcmovie();
     m_nameText->setText(m_audioItem ? m_audioItem->itemName() : QString());
+    setAccessibleName(
+        m_nameText->text().isEmpty() ? QStringLiteral("Music clip") : m_nameText->text());
     const auto movie = clip ? clip->ffmovie() : nullptr;
     m_audioTrimView->setDuration(movie ? double(movie->duration()) : 0);
     m_audioTrimView->setTrimLeft(clip ? double(clip->trimStart()) : 0);

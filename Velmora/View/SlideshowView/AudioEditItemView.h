@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTheme/AccessibleTile.h"
+
 #include "View/SlideshowView/EditPlayerProgressViewDelegate.h"
 
 #include <QWidget>
@@ -21,7 +23,9 @@ class VCMovie;
 // Preview buttons. Trims and fades go straight into the clip. The card reaches the one
 // shared player through the window's controller; it has a player only while that player
 // holds its clip.
-class AudioEditItemView : public QWidget, public EditPlayerProgressViewDelegate
+class AudioEditItemView : public QWidget,
+                          public EditPlayerProgressViewDelegate,
+                          public AccessibleTile
 {
 public:
     static constexpr int cardWidth = 328;
@@ -33,6 +37,8 @@ public:
 
     bool isSelected() const { return m_isSelected; }
     void setIsSelected(bool selected);
+    // A reader sees a tile named by the clip's file, selected while the card is.
+    bool isTileSelected() const override { return m_isSelected; }
     std::shared_ptr<MediaItem> audioItem() const { return m_audioItem; }
     void setAudioItem(std::shared_ptr<MediaItem> item) { m_audioItem = std::move(item); }
     // The item's clip as stored (it is never opened here); null without an item.

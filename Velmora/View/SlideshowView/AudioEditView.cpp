@@ -1,4 +1,5 @@
 #include "View/SlideshowView/AudioEditView.h"
+#include "AppTheme/TileKeys.h"
 
 #include "View/SlideshowView/AudioEditItemView.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
@@ -40,7 +41,7 @@ AudioEditView::AudioEditView(QWidget *parent)
 {
     setAccessibleName(QStringLiteral("Music clips"));
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QList<AudioEditItemView *> AudioEditView::cards() const
@@ -181,6 +182,30 @@ void AudioEditView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         deleteSelected();
+        return;
+    }
+    // The strip chooses with the arrows, so Space plays and pauses the selected card.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (AudioEditItemView *card = selectedAudioItemView())
+            card->playOrPauseButton();
+        return;
+    }
+    const QList<AudioEditItemView *> strip = cards();
+    const int current = int(strip.indexOf(selectedAudioItemView()));
+    const TileKeys::Step step
+        = TileKeys::step(*event, current, int(strip.size()), int(strip.size()));
+    if (step.action == TileKeys::Action::Move || step.action == TileKeys::Action::Reorder) {
+        AudioEditItemView *card
+            = strip[step.action == TileKeys::Action::Move ? step.target : current];
+        if (step.action == TileKeys::Action::Reorder && m_delegate)
+            m_delegate->moveItemAt(current, step.target);
+        updateSelectedViews({ card });
+        // The strip sits in the window's scroll area.
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(card, 10, 0);
+                break;
+            }
         return;
     }
     QWidget::keyPressEvent(event);

@@ -11,6 +11,8 @@ class AudioLineCtrl;
 // deletes the selected card's clip, a card dragged inside the strip (under
 // "private.DragAudioItemType") moves to the nearest gap, and files dropped from outside go
 // in at the nearest gap. Every change goes through the controller, which rebuilds the cards.
+// The strip takes the tile keys (TileKeys): the arrows select the neighbour, Ctrl with an
+// arrow moves the selected card as a drag does, Space plays and pauses the selected card.
 class AudioEditView : public QWidget
 {
 public:

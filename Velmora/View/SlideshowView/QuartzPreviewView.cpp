@@ -1,4 +1,5 @@
 #include "View/SlideshowView/QuartzPreviewView.h"
+#include "AppTheme/TileKeys.h"
 
 #include "View/SlideshowView/QuartzPreviewViewDelegate.h"
 
@@ -18,6 +19,7 @@ constexpr double kTick = 1.0 / 30.0;
 QuartzPreviewView::QuartzPreviewView(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleTile::install();
     setMouseTracking(true);
 }
 
@@ -120,6 +122,16 @@ void QuartzPreviewView::paintEvent(QPaintEvent *)
         painter.setPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f));
         painter.drawText(m_nameRect, Qt::AlignCenter, QFileInfo(m_title).completeBaseName());
     }
+    if (m_focusMarked)
+        TileKeys::drawFocusMark(painter, QRectF(rect()));
+}
+
+void QuartzPreviewView::setFocusMarked(bool focusMarked)
+{
+    if (m_focusMarked == focusMarked)
+        return;
+    m_focusMarked = focusMarked;
+    update();
 }
 
 void QuartzPreviewView::enterEvent(QEnterEvent *)

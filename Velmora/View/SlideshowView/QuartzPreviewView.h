@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTheme/AccessibleTile.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -11,8 +13,9 @@ class QuartzPreviewViewDelegate;
 
 // One template tile of the theme chooser: the template's picture with its name below, and,
 // while the pointer rests on it, a looping preview driven by a 1/30 s timer whose time runs
-// at the class-wide preview speed and restarts after dBestDuration. GUI thread only.
-class QuartzPreviewView : public QWidget
+// at the class-wide preview speed and restarts after dBestDuration. A reader sees a tile,
+// selected while it is the slideshow's template. GUI thread only.
+class QuartzPreviewView : public QWidget, public AccessibleTile
 {
     Q_OBJECT
 public:
@@ -46,6 +49,11 @@ public:
     void setODelegate(QuartzPreviewViewDelegate *delegate) { m_delegate = delegate; }
     QRectF rctImageRect() const { return m_imageRect; }
     QRectF rctNameRect() const { return m_nameRect; }
+    // The chooser's own marks: the chosen template, and the current tile of its keys.
+    void setTileChosen(bool chosen) { m_chosen = chosen; }
+    bool isTileSelected() const override { return m_chosen; }
+    void setFocusMarked(bool focusMarked);
+    bool isFocusMarked() const { return m_focusMarked; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +62,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    bool m_chosen = false;
+    bool m_focusMarked = false;
     bool m_withTitle = false;
     QImage m_thumbnailImage;
     QImage m_renderingImage;

@@ -3,6 +3,7 @@
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/SkippedFiles.h"
 #include "AppTheme/ThemeArtwork.h"
+#include "AppTheme/TileKeys.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
 #include "View/SlideshowView/BusyWindowController.h"
 #include "View/SlideshowView/CropWndCtrl.h"
@@ -32,6 +33,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -307,6 +309,9 @@ void RenderEditWndCtrl::setVThumbnailView(RenderThumbnailView *view)
     m_current = view;
     if (m_current)
         m_current->setBIsChoosen(true);
+    // Tab reaches the strip once, at its current photo.
+    for (RenderThumbnailView *thumbnail : m_thumbnails)
+        thumbnail->setFocusPolicy(thumbnail == m_current ? Qt::StrongFocus : Qt::ClickFocus);
     m_btnSort->setEnabled(m_current != nullptr);
     m_btnPlay->setEnabled(m_current != nullptr);
     m_btnCrop->setEnabled(m_current != nullptr);
@@ -458,6 +463,35 @@ void RenderEditWndCtrl::didClickOnRenderThumbnailView(RenderThumbnailView *view)
     m_engine->seekAtTime(m_currentTime);
     if (m_playing)
         AudioPlayer::share()->seekPlayTime(m_currentTime);
+}
+
+bool RenderEditWndCtrl::didPressKeyOnRenderThumbnailView(
+    RenderThumbnailView *view, QKeyEvent *event)
+{
+    const int count = int(m_thumbnails.size());
+    const TileKeys::Step step = TileKeys::step(*event, indexOfThumbnail(view), count, count);
+    if (step.action == TileKeys::Action::Move) {
+        RenderThumbnailView *target = m_thumbnails[size_t(step.target)];
+        didClickOnRenderThumbnailView(target);
+        m_stripScroll->ensureWidgetVisible(target, 0, 0);
+        return true;
+    }
+    if (step.action == TileKeys::Action::Choose && event->key() != Qt::Key_Space) {
+        didClickOnRenderThumbnailView(view);
+        return true;
+    }
+    return false;
+}
+
+void RenderEditWndCtrl::keyPressEvent(QKeyEvent *event)
+{
+    // Fields, buttons and the grids that choose with Space take it before it comes here.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (m_btnPlay->isEnabled())
+            play();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void RenderEditWndCtrl::didDeleteOnRenderThumbnailView(RenderThumbnailView *view)

@@ -104,6 +104,9 @@ public:
 
     void didClickOnRenderThumbnailView(RenderThumbnailView *view) override;
     void didDeleteOnRenderThumbnailView(RenderThumbnailView *view) override;
+    // The strip's tile keys: an arrow goes to the neighbour as a click on it does, Return
+    // clicks the focused photo; Space is left to the window, where it plays and pauses.
+    bool didPressKeyOnRenderThumbnailView(RenderThumbnailView *view, QKeyEvent *event) override;
 
     bool bIsPlaying() const { return m_playing; }
     void setBIsPlaying(bool playing);
@@ -146,6 +149,7 @@ public:
 protected:
     // Lays the strip out whenever its visible area changes size: on opening and on resizing.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void addThumbnailViewsByPhotoItems(const std::vector<std::shared_ptr<PhotoItem>> &items);

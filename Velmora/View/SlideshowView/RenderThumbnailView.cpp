@@ -1,6 +1,7 @@
 #include "View/SlideshowView/RenderThumbnailView.h"
-#include "View/SlideshowView/FrameFitting.h"
 
+#include "AppTheme/TileKeys.h"
+#include "View/SlideshowView/FrameFitting.h"
 #include "View/SlideshowView/RenderThumbnailViewDelegate.h"
 #include "slideshow/PhotoItem.h"
 
@@ -11,6 +12,7 @@
 RenderThumbnailView::RenderThumbnailView(QWidget *parent)
     : QWidget(parent)
 {
+    AccessibleTile::install();
     setFixedSize(100, 100);
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Photo"));
@@ -30,9 +32,10 @@ void RenderThumbnailView::setOItem(std::shared_ptr<PhotoItem> item)
     if (!thumbnail.isNull() && thumbnail.height() > 0)
         m_displayFrame = displayFrameInFrame(QRectF(rect()).adjusted(10, 10, -10, -10),
             double(thumbnail.width()) / thumbnail.height());
+    // The user's own file name; the working copy's is a clock value.
     if (m_item)
         setAccessibleName(
-            m_item->strImageName().isEmpty() ? QStringLiteral("Photo") : m_item->strImageName());
+            m_item->strSourceName().isEmpty() ? QStringLiteral("Photo") : m_item->strSourceName());
     update();
 }
 
@@ -56,6 +59,20 @@ void RenderThumbnailView::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(m_displayFrame.adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    if (hasFocus())
+        TileKeys::drawFocusMark(painter, QRectF(rect()).adjusted(4, 4, -4, -4));
+}
+
+void RenderThumbnailView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void RenderThumbnailView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void RenderThumbnailView::mousePressEvent(QMouseEvent *event)
@@ -71,5 +88,7 @@ void RenderThumbnailView::keyPressEvent(QKeyEvent *event)
             m_delegate->didDeleteOnRenderThumbnailView(this);
         return;
     }
+    if (m_delegate && m_delegate->didPressKeyOnRenderThumbnailView(this, event))
+        return;
     QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTheme/AccessibleTile.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QWidget>
@@ -11,9 +13,10 @@ class RenderThumbnailViewDelegate;
 
 // One photo in the slideshow editor's strip: its 80 x 80 thumbnail letterboxed in the view
 // inset by 10 points, framed in yellow while it is the current photo. A press inside the
-// picture and Backspace/Delete go to the delegate; presses in the margin are ignored.
-// GUI thread only.
-class RenderThumbnailView : public QWidget
+// picture and Backspace/Delete go to the delegate, the other keys too for the strip's own;
+// presses in the margin are ignored. A reader sees a tile named by the user's file, selected
+// while current. GUI thread only.
+class RenderThumbnailView : public QWidget, public AccessibleTile
 {
     Q_OBJECT
 public:
@@ -33,11 +36,14 @@ public:
     void setODelegate(RenderThumbnailViewDelegate *delegate) { m_delegate = delegate; }
     QRectF rctDisplayFrame() const { return m_displayFrame; }
     QColor clColor() const { return m_color; }
+    bool isTileSelected() const override { return m_chosen; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     std::shared_ptr<PhotoItem> m_item;

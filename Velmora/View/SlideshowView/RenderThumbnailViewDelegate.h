@@ -1,5 +1,6 @@
 #pragma once
 
+class QKeyEvent;
 class RenderThumbnailView;
 
 // What a strip thumbnail reports to its owner (the slideshow editor). Both default to doing
@@ -12,4 +13,9 @@ public:
     virtual void didClickOnRenderThumbnailView(RenderThumbnailView *) { }
     // Backspace or Delete on the focused thumbnail.
     virtual void didDeleteOnRenderThumbnailView(RenderThumbnailView *) { }
+    // Any other key on the focused thumbnail; whether the owner took it.
+    virtual bool didPressKeyOnRenderThumbnailView(RenderThumbnailView *, QKeyEvent *)
+    {
+        return false;
+    }
 };

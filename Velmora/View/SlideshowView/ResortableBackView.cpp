@@ -112,6 +112,8 @@ void ResortableBackView::mouseReleaseEvent(QMouseEvent *)
 
 void ResortableBackView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_delegate && m_delegate->didPressKeyInGrid(event))
+        return;
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
         if (m_delegate)
             m_delegate->willRemoveChoosenThumbnailView();

@@ -1,6 +1,7 @@
 #include "View/SlideshowView/ResortableThumbnailView.h"
-#include "View/SlideshowView/FrameFitting.h"
 
+#include "AppTheme/TileKeys.h"
+#include "View/SlideshowView/FrameFitting.h"
 #include "View/SlideshowView/ResortableViewDelegate.h"
 
 #include <QDrag>
@@ -24,6 +25,7 @@ ResortableThumbnailView::ResortableThumbnailView(const QImage &image, QWidget *p
     : QWidget(parent)
     , m_image(image)
 {
+    AccessibleTile::install();
     setAccessibleName(QStringLiteral("Photo"));
     setFocusPolicy(g_keyboard ? Qt::ClickFocus : Qt::NoFocus);
 }
@@ -95,6 +97,16 @@ void ResortableThumbnailView::paintEvent(QPaintEvent *)
     painter.restore();
     if (m_chosen)
         painter.strokePath(path, QPen(QColor(255, 255, 0), 2));
+    if (m_focusMarked)
+        TileKeys::drawFocusMark(painter, QRectF(rect()));
+}
+
+void ResortableThumbnailView::setFocusMarked(bool focusMarked)
+{
+    if (m_focusMarked == focusMarked)
+        return;
+    m_focusMarked = focusMarked;
+    update();
 }
 
 void ResortableThumbnailView::mousePressEvent(QMouseEvent *event)

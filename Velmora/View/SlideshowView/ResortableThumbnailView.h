@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTheme/AccessibleTile.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -11,8 +13,8 @@ class ResortableViewDelegate;
 // yellow while chosen. A press selects (Ctrl toggles), a drag of a chosen thumbnail starts a
 // drag of the selection under "private.ResortableDragType", Backspace/Delete remove the
 // selection. The size is class-wide: (120 r + 10) x (90 r + 10) for the resize ratio r.
-// GUI thread only.
-class ResortableThumbnailView : public QWidget
+// A reader sees a tile, selected while chosen. GUI thread only.
+class ResortableThumbnailView : public QWidget, public AccessibleTile
 {
     Q_OBJECT
 public:
@@ -32,6 +34,10 @@ public:
     const QImage &imgThumb() const { return m_image; }
     bool bIsChoosen() const { return m_chosen; }
     void setBIsChoosen(bool chosen);
+    bool isTileSelected() const override { return m_chosen; }
+    // The grid's current thumbnail for its keys, which shows the focus mark.
+    void setFocusMarked(bool focusMarked);
+    bool isFocusMarked() const { return m_focusMarked; }
     void setODelegate(ResortableViewDelegate *delegate) { m_delegate = delegate; }
     QRectF getDisplayFrame() const;
     // The frame shrunk by the gap, y up in the grid (gridHeight is the grid's height).
@@ -49,5 +55,6 @@ private:
     QImage m_image;
     bool m_chosen = false;
     bool m_pressed = false;
+    bool m_focusMarked = false;
     ResortableViewDelegate *m_delegate = nullptr; // non-owning
 };

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 
+class QKeyEvent;
 class ResortableThumbnailView;
 
 // What the sort grid and its thumbnails report to their owner (the sort sheet). Each
@@ -16,4 +17,6 @@ public:
     virtual void testChoosenWith(const QRectF &, bool) { }
     virtual void resortAtIndex(int) { }
     virtual void willRemoveChoosenThumbnailView() { }
+    // A key in the grid before its own handling; whether the owner took it.
+    virtual bool didPressKeyInGrid(QKeyEvent *) { return false; }
 };

@@ -1,5 +1,7 @@
 #include "View/SlideshowView/SlideshowWndCtrl.h"
 
+#include "AppTheme/AccessiblePurpose.h"
+#include "AppTheme/TileKeys.h"
 #include "View/SlideshowView/QuartzBackView.h"
 #include "View/SlideshowView/QuartzPreviewView.h"
 #include "View/SlideshowView/SlideshowSheetLoop.h"
@@ -13,6 +15,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,13 +70,15 @@ SlideshowWndCtrl::SlideshowWndCtrl(RenderController &library, QWidget *parent)
         m_previewThumbnails.push_back(QImage(BundleResources::pathForResource(
             QString::asprintf("Preview%d", i), QStringLiteral("png"))));
 
-    m_bestDuration->setAccessibleName(QStringLiteral("Best Duration"));
+    AccessiblePurpose::nameValueLabel(m_bestDuration, QStringLiteral("Best Duration"));
     m_slider->setAccessibleName(QStringLiteral("Duration"));
     m_slider->setRange(int(kMinDuration * kSliderScale), int(kMaxDuration * kSliderScale));
     m_field->setAccessibleName(QStringLiteral("Duration per photo"));
     m_field->setFixedWidth(70);
     m_field->installEventFilter(this);
     m_templates->setAccessibleName(QStringLiteral("Templates"));
+    m_templates->setFocusPolicy(Qt::StrongFocus);
+    m_templates->installEventFilter(this);
     m_templates->setWidget(m_backView);
     m_templates->setWidgetResizable(false);
     m_templates->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -153,7 +159,9 @@ void SlideshowWndCtrl::startEditting(const std::shared_ptr<SlideshowItem> &item)
     QuartzPreviewView *tile = previewViewOfName(item->strSlideshowName());
     if (tile)
         m_templates->ensureWidgetVisible(tile, 0, 20);
-    m_backView->setRctChoosenFrame(tileFrame(tile));
+    markChosen(tile);
+    const auto found = std::find(m_tiles.begin(), m_tiles.end(), tile);
+    setCurrentTile(found == m_tiles.end() ? -1 : int(found - m_tiles.begin()));
     SlideshowSheetLoop::run(*this);
 }
 
@@ -217,6 +225,22 @@ bool SlideshowWndCtrl::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::FocusIn)
         controlTextDidBeginEditing();
+    if (watched == m_templates) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            setCurrentTile(m_currentTile);
+        if (event->type() == QEvent::KeyPress) {
+            const TileKeys::Step step = TileKeys::step(
+                *static_cast<QKeyEvent *>(event), m_currentTile, int(m_tiles.size()), kColumns);
+            if (step.action == TileKeys::Action::Move) {
+                setCurrentTile(step.target);
+                return true;
+            }
+            if (step.action == TileKeys::Action::Choose) {
+                didChooseQuartzPreview(m_tiles[size_t(step.target)]);
+                return true;
+            }
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -278,7 +302,23 @@ void SlideshowWndCtrl::didChooseQuartzPreview(QuartzPreviewView *view)
     m_item->setDDuration(m_item->dBestDuration());
     m_bestDuration->setText(QString::asprintf("Best Duration: %3.1f s", m_item->dBestDuration()));
     showDuration(m_item->dDuration());
+    markChosen(view);
+}
+
+void SlideshowWndCtrl::markChosen(QuartzPreviewView *view)
+{
     m_backView->setRctChoosenFrame(tileFrame(view));
+    for (QuartzPreviewView *tile : m_tiles)
+        tile->setTileChosen(tile == view);
+}
+
+void SlideshowWndCtrl::setCurrentTile(int index)
+{
+    m_currentTile = index;
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setFocusMarked(m_templates->hasFocus() && int(i) == m_currentTile);
+    if (m_currentTile >= 0 && size_t(m_currentTile) < m_tiles.size())
+        m_templates->ensureWidgetVisible(m_tiles[size_t(m_currentTile)], 0, 20);
 }
 
 void SlideshowWndCtrl::makeQuartzRendererImageOf(QuartzPreviewView *view, double time)

@@ -76,8 +76,12 @@ public:
     QPushButton *doneButton() const { return m_done; }
     QScrollArea *templatesView() const { return m_templates; }
     const std::shared_ptr<TolvaneRenderer> &currentRenderer() const { return m_currentRender; }
+    // The tile the grid's keys act on; -1 without one.
+    int currentTileIndex() const { return m_currentTile; }
 
 protected:
+    // Also the template grid's tile keys (TileKeys): the arrows move the current tile,
+    // Space or Return choose it as a click does.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -85,6 +89,8 @@ private:
     void showDuration(double seconds);
     void setItemDuration(double seconds);
     QRectF tileFrame(const QuartzPreviewView *view) const;
+    void markChosen(QuartzPreviewView *view);
+    void setCurrentTile(int index);
 
     RenderController &m_library;
     bool m_didChange = false;
@@ -97,6 +103,7 @@ private:
     std::shared_ptr<TolvaneRenderer> m_currentRender;
     std::vector<QImage> m_previewThumbnails;
     std::vector<QuartzPreviewView *> m_tiles; // children of the back view, in library order
+    int m_currentTile = -1;
     std::shared_ptr<SlideshowItem> m_item; // while the sheet runs
     QString m_tempStringValue;
 };

@@ -1,5 +1,6 @@
 #include "View/SlideshowView/SortWndCtrl.h"
 
+#include "AppTheme/TileKeys.h"
 #include "View/SlideshowView/BusyWindowController.h"
 #include "View/SlideshowView/ResortableBackView.h"
 #include "View/SlideshowView/ResortableThumbnailView.h"
@@ -10,6 +11,7 @@
 #include <threads/SerialQueue.h>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -38,7 +40,7 @@ SortWndCtrl::SortWndCtrl(QWidget *parent)
     setAccessibleName(QStringLiteral("Sort"));
     ResortableBackView::enableKeyboardRespond(true);
     ResortableThumbnailView::enableKeyboardRespond(true);
-    m_backView->setFocusPolicy(Qt::ClickFocus);
+    m_backView->setFocusPolicy(Qt::StrongFocus);
     m_backView->setODelegate(this);
     m_scroll->setWidget(m_backView);
     m_scroll->setWidgetResizable(false);
@@ -100,6 +102,7 @@ bool SortWndCtrl::startResortingItems(Items &items, std::function<void()> change
     m_items = &items;
     m_changed = std::move(changed);
     m_views.clear();
+    m_current = nullptr;
     m_removed.clear();
     m_backView->setIItemsCount(0);
     adjustThumbnailViewFrames();
@@ -117,10 +120,11 @@ bool SortWndCtrl::startResortingItems(Items &items, std::function<void()> change
                 images.push_back(
                     photo ? photo->resortableThumnbailOfMaxSize(kThumbnailSize) : QImage());
             Platform::MainThread::perform(
-                [self, images] {
+                [self, images, snapshot] {
                     if (!self || !self->m_items)
                         return;
-                    for (const QImage &image : images) {
+                    for (size_t i = 0; i < images.size(); ++i) {
+                        const QImage &image = images[i];
                         // An item without a picture still takes its place in the grid.
                         QImage shown = image;
                         if (shown.isNull()) {
@@ -130,6 +134,8 @@ bool SortWndCtrl::startResortingItems(Items &items, std::function<void()> change
                         auto *view
                             = ResortableThumbnailView::viewWithImage(shown, self->m_backView);
                         view->setODelegate(self.data());
+                        if (snapshot[i] && !snapshot[i]->strSourceName().isEmpty())
+                            view->setAccessibleName(snapshot[i]->strSourceName());
                         view->show();
                         self->m_views.push_back(view);
                     }
@@ -179,6 +185,7 @@ void SortWndCtrl::cancelAllThumbnailViews()
 
 void SortWndCtrl::cancelAllThumbnailViewsBut(ResortableThumbnailView *chosen)
 {
+    setCurrentView(chosen);
     for (ResortableThumbnailView *view : m_views)
         if (view != chosen)
             view->setBIsChoosen(false);
@@ -189,6 +196,60 @@ void SortWndCtrl::testChoosenWith(const QRectF &band, bool append)
     for (ResortableThumbnailView *view : m_views)
         view->setBIsChoosen((append && view->bIsChoosen())
             || view->hitTestFrame(m_backView->height()).intersects(band));
+}
+
+int SortWndCtrl::currentIndex() const
+{
+    const auto found = std::find(m_views.begin(), m_views.end(), m_current);
+    return found == m_views.end() ? -1 : int(found - m_views.begin());
+}
+
+void SortWndCtrl::setCurrentView(ResortableThumbnailView *view)
+{
+    m_current = view;
+    for (ResortableThumbnailView *each : m_views)
+        each->setFocusMarked(each == m_current);
+    if (m_current)
+        m_scroll->ensureWidgetVisible(m_current, 0, 0);
+}
+
+bool SortWndCtrl::didPressKeyInGrid(QKeyEvent *event)
+{
+    const int columns = std::max(1, ResortableBackView::columnsFor(m_scroll->viewport()->width()));
+    int current = currentIndex();
+    if (current < 0) // the first chosen photo, as a click left it
+        for (size_t i = 0; i < m_views.size() && current < 0; ++i)
+            if (m_views[i]->bIsChoosen())
+                current = int(i);
+    const TileKeys::Step step = TileKeys::step(*event, current, int(m_views.size()), columns);
+    switch (step.action) {
+    case TileKeys::Action::Move:
+        cancelAllThumbnailViewsBut(m_views[size_t(step.target)]);
+        m_views[size_t(step.target)]->setBIsChoosen(true);
+        return true;
+    case TileKeys::Action::Choose:
+        if (event->modifiers() & Qt::ControlModifier) {
+            setCurrentView(m_views[size_t(step.target)]);
+            m_current->setBIsChoosen(!m_current->bIsChoosen());
+        } else {
+            cancelAllThumbnailViewsBut(m_views[size_t(step.target)]);
+            m_current->setBIsChoosen(true);
+        }
+        return true;
+    case TileKeys::Action::Reorder: {
+        ResortableThumbnailView *moved = m_views[size_t(current)];
+        if (!moved->bIsChoosen()) {
+            cancelAllThumbnailViewsBut(moved);
+            moved->setBIsChoosen(true);
+        }
+        // The gap a drop would use: before the neighbour going back, after it going on.
+        resortAtIndex(step.target > current ? step.target + 1 : step.target);
+        setCurrentView(moved);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void SortWndCtrl::itemsChanged()
@@ -235,6 +296,8 @@ void SortWndCtrl::willRemoveChoosenThumbnailView()
     for (const size_t i : chosen)
         m_removed.push_back((*m_items)[i]);
     for (auto i = chosen.rbegin(); i != chosen.rend(); ++i) {
+        if (m_views[*i] == m_current)
+            m_current = nullptr;
         delete m_views[*i];
         m_views.erase(m_views.begin() + long(*i));
         m_items->erase(m_items->begin() + long(*i));

@@ -59,6 +59,13 @@ public:
     void testChoosenWith(const QRectF &band, bool append) override;
     void resortAtIndex(int index) override;
     void willRemoveChoosenThumbnailView() override;
+    // The tile keys on the grid: an arrow makes the neighbour the current and only chosen
+    // photo, Space or Return chooses the current one alone (Ctrl+Space adds or takes it
+    // away, as a Ctrl-click does), Ctrl with an arrow moves the chosen photos to the
+    // neighbour's place as a drag does; Delete stays the grid's own.
+    bool didPressKeyInGrid(QKeyEvent *event) override;
+    // The photo the keys act on; -1 without one.
+    int currentIndex() const;
 
     ResortableBackView *backView() const { return m_backView; }
     QScrollArea *scrollView() const { return m_scroll; }
@@ -73,6 +80,7 @@ protected:
 private:
     void endResorting();
     void itemsChanged();
+    void setCurrentView(ResortableThumbnailView *view);
 
     std::function<void(const Items &)> m_sortCompleted;
     bool m_didChange = false;
@@ -84,6 +92,7 @@ private:
     Items *m_items = nullptr; // the caller's, while open
     std::function<void()> m_changed;
     std::vector<ResortableThumbnailView *> m_views; // m_views[i] shows (*m_items)[i]
+    ResortableThumbnailView *m_current = nullptr; // one of m_views, or null
     Items m_removed;
     std::unique_ptr<Platform::SerialQueue> m_queue;
 };

@@ -7,9 +7,12 @@
 
 #include "MenuDialogsFixture.h"
 #include "support/ImportInputs.h"
+#include "support/KeyWitness.h"
 
 #include <menus/DVDLibraryResource.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -286,6 +289,49 @@ TEST_F(BackPicList, APressSelectsAndDraggingInsideMovesThePicture)
         EXPECT_EQ(namesOf(std::dynamic_pointer_cast<BackgroundRenderData>(first->menu_drawer())
                               ->imageItemArray()),
             "ABCDEFG");
+        dialog->reject();
+    }
+}
+
+TEST_F(BackPicList, TheListTakesTheTileKeysAndItsCellsAreSelectableTiles)
+{
+    struct Case
+    {
+        int pressed;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        QString selected;
+        QString order;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        { 2, { { Qt::Key_Right, none } }, "D", "ABCDEFGH" },
+        { 2, { { Qt::Key_Left, none } }, "B", "ABCDEFGH" },
+        { 1, { { Qt::Key_Down, none } }, "H", "ABCDEFGH" }, // six a row
+        { 7, { { Qt::Key_Up, none } }, "B", "ABCDEFGH" },
+        { 5, { { Qt::Key_Right, none } }, "F", "ABCDEFGH" }, // the row's end
+        { 2, { { Qt::Key_Right, ctrl } }, "C", "ABDCEFGH" },
+        { 2, { { Qt::Key_Left, ctrl }, { Qt::Key_Left, ctrl } }, "C", "CABDEFGH" },
+        { 0, { { Qt::Key_Down, ctrl } }, "A", "BCDEFGAH" },
+        { 2, { { Qt::Key_Delete, none } }, "D", "ABDEFGH" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order.toStdString());
+        openWith("ABCDEFGH");
+        ASSERT_TRUE(activate(dialog));
+        QTest::mouseClick(cell(c.pressed), Qt::LeftButton, {}, QPoint(50, 45));
+        ASSERT_TRUE(list->hasFocus() || cell(c.pressed)->hasFocus());
+        for (const auto &[key, modifiers] : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(selected(), c.selected);
+        for (int i = 0; i < int(c.order.size()); ++i) {
+            QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(cell(i));
+            ASSERT_TRUE(tile);
+            EXPECT_EQ(tile->role(), QAccessible::ListItem);
+            EXPECT_TRUE(tile->state().selectable);
+            EXPECT_EQ(bool(tile->state().selected), c.order.mid(i, 1) == c.selected) << i;
+        }
         dialog->reject();
     }
 }

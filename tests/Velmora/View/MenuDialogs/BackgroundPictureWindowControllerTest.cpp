@@ -14,6 +14,7 @@
 #include <menus/DVDLibraryResource.h>
 #include <menus/DVDMenuBackgroundResource.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -131,6 +133,43 @@ TEST_F(BackgroundPictureWindow, TheGridHoldsEveryTemplateAndHighlightsThePages)
     for (SingleBackgroundView *cell : dialog->templateCells())
         EXPECT_FALSE(cell->accessibleName().isEmpty());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+}
+
+TEST_F(BackgroundPictureWindow, TheTemplateGridTakesTheTileKeysAndItsCellsAreSelectableTiles)
+{
+    first->setBackgourndPictureResource(library->backgrounds()[0]);
+    open(first);
+    ASSERT_TRUE(activate(dialog));
+    const auto cells = dialog->templateCells();
+    ASSERT_GE(cells.size(), 3);
+    int columns = 0;
+    while (columns < cells.size() && cells[columns]->y() == cells[0]->y())
+        ++columns;
+    ASSERT_TRUE(tabTo(dialog, dialog->templateScrollArea())) << "Tab reaches the grid";
+    EXPECT_EQ(dialog->currentTemplateCell(), 0) << "the page's own background is current";
+    EXPECT_TRUE(cells[0]->isFocusMarked());
+    QTest::keyClick(dialog->templateScrollArea(), Qt::Key_Right);
+    EXPECT_EQ(dialog->currentTemplateCell(), 1);
+    EXPECT_TRUE(cells[1]->isFocusMarked());
+    EXPECT_FALSE(cells[0]->isFocusMarked());
+    EXPECT_EQ(highlighted()[0], cells[0]) << "moving chooses nothing";
+    QTest::keyClick(dialog->templateScrollArea(), Qt::Key_Space);
+    ASSERT_EQ(highlighted().size(), 1);
+    EXPECT_EQ(highlighted()[0], cells[1]) << "Space chooses as a click does";
+    if (cells.size() > columns + 1) {
+        QTest::keyClick(dialog->templateScrollArea(), Qt::Key_Down);
+        EXPECT_EQ(dialog->currentTemplateCell(), 1 + columns) << "Down goes a row down";
+        QTest::keyClick(dialog->templateScrollArea(), Qt::Key_Return);
+        EXPECT_EQ(highlighted()[0], cells[1 + columns]) << "so does Return";
+    }
+    for (SingleBackgroundView *cell : cells) {
+        QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(cell);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->role(), QAccessible::ListItem);
+        EXPECT_TRUE(tile->state().selectable);
+        EXPECT_EQ(bool(tile->state().selected), cell->isHighlighted());
+        EXPECT_EQ(tile->text(QAccessible::Name), cell->accessibleName());
+    }
 }
 
 TEST_F(BackgroundPictureWindow, APageWithItsOwnPictureHighlightsNoCell)

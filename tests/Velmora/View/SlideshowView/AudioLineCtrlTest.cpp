@@ -17,6 +17,7 @@
 #include <slideshow/MediaItem.h>
 #include <slideshow/RenderItem.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -542,6 +543,62 @@ TEST_F(AudioLineCtrlTest, movesFollowTheirIndicesAndCardDragsTheirGap)
             expected << QStringLiteral("slide-music-%1-3").arg(tag);
         EXPECT_EQ(listed(), expected);
     }
+}
+
+TEST_F(AudioLineCtrlTest, theStripsArrowsSelectTheNeighbourAndCtrlArrowsMoveTheCard)
+{
+    const struct
+    {
+        const char *name;
+        int clicked;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int selected;
+        QStringList order;
+    } cases[] = {
+        { "Right selects the next", 0, Qt::Key_Right, Qt::NoModifier, 1, { "A", "B", "C" } },
+        { "Left selects the previous", 2, Qt::Key_Left, Qt::NoModifier, 1, { "A", "B", "C" } },
+        { "Left at the first stays", 0, Qt::Key_Left, Qt::NoModifier, 0, { "A", "B", "C" } },
+        { "End selects the last", 0, Qt::Key_End, Qt::NoModifier, 2, { "A", "B", "C" } },
+        { "Ctrl+Right moves it on", 0, Qt::Key_Right, Qt::ControlModifier, 1, { "B", "A", "C" } },
+        { "Ctrl+Left moves it back", 2, Qt::Key_Left, Qt::ControlModifier, 1, { "A", "C", "B" } },
+        { "Ctrl+Right at the last stays", 2, Qt::Key_Right, Qt::ControlModifier, 2,
+            { "A", "B", "C" } },
+    };
+    music.window()->show();
+    ASSERT_TRUE(activate(music.window()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load({ "A", "B", "C" });
+        clickCard(c.clicked);
+        ASSERT_EQ(QApplication::focusWidget(), strip()) << "a click gives the strip the focus";
+        AudioEditItemView *moved = card(c.clicked);
+        QTest::keyClick(strip(), c.key, c.modifiers);
+        QStringList expected;
+        for (const QString &tag : c.order)
+            expected << QStringLiteral("slide-music-%1-3").arg(tag);
+        EXPECT_EQ(listed(), expected);
+        EXPECT_EQ(carded(), expected);
+        EXPECT_EQ(strip()->selectedAudioItemView(), card(c.selected));
+        if (c.modifiers & Qt::ControlModifier) {
+            EXPECT_EQ(strip()->selectedAudioItemView(), moved) << "the moved card stays selected";
+        }
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(card(i));
+            ASSERT_TRUE(tile);
+            EXPECT_EQ(tile->role(), QAccessible::ListItem);
+            EXPECT_EQ(tile->text(QAccessible::Name), expected[i]) << "named by its file";
+            EXPECT_EQ(bool(tile->state().selected), i == c.selected);
+        }
+    }
+    // Space plays the selected card and pauses it again.
+    clickCard(1);
+    QTest::keyClick(strip(), Qt::Key_Space);
+    EXPECT_EQ(music.audioPlayer()->vcMovie(), card(1)->vcmovie());
+    EXPECT_TRUE(music.audioPlayer()->isPlay());
+    QTest::keyClick(strip(), Qt::Key_Space);
+    EXPECT_FALSE(music.audioPlayer()->isPlay());
+    music.window()->hide();
 }
 
 TEST_F(AudioLineCtrlTest, droppedFilesGoInAtTheGapAndRefusedOnesAreSkipped)

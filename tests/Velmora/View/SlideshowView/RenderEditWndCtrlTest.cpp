@@ -27,6 +27,7 @@
 #include <slideshow/SlideshowItem.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -402,6 +403,56 @@ TEST_F(RenderEditWndCtrlTest, clicksInsideAPictureChooseItAndDeletingMovesToTheN
     });
 }
 
+TEST_F(RenderEditWndCtrlTest, theStripsArrowsMoveAsAClickDoesAndSpacePlaysAndPauses)
+{
+    const auto item = slideshowOf("editor-strip-keys", 12);
+    whileOpen(*editor, item, [&] {
+        ASSERT_EQ(editor->thumbnailViews().size(), 12u);
+        const auto timeOf = [&](int index) {
+            return RenderEditWndCtrl::timeOfIndex(index, 12, item->slideshowMetaDuration(),
+                item->slideshowFirstRatio(), item->slideshowLastRatio());
+        };
+        ASSERT_TRUE(activate(editor.get()));
+        RenderThumbnailView *first = editor->thumbnailViews()[0];
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        struct Step
+        {
+            Qt::Key key;
+            int current;
+        };
+        const Step steps[] = { { Qt::Key_Right, 1 }, { Qt::Key_Right, 2 }, { Qt::Key_Left, 1 },
+            { Qt::Key_Up, 1 }, { Qt::Key_End, 11 }, { Qt::Key_Right, 11 }, { Qt::Key_Home, 0 },
+            { Qt::Key_Left, 0 }, { Qt::Key_Down, 0 } };
+        for (const Step &step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            RenderThumbnailView *current = editor->thumbnailViews()[size_t(step.current)];
+            EXPECT_EQ(editor->vThumbnailView(), current) << step.key;
+            EXPECT_EQ(QApplication::focusWidget(), current) << "the focus follows";
+            EXPECT_DOUBLE_EQ(editor->dCurrentTime(), timeOf(step.current)) << step.key;
+            const QRect place(current->mapTo(editor->thumbnailScrollView()->viewport(), QPoint()),
+                current->size());
+            EXPECT_TRUE(editor->thumbnailScrollView()->viewport()->rect().contains(place))
+                << "the strip shows the current photo, " << step.current;
+            for (int i = 0; i < 12; ++i) {
+                QAccessibleInterface *tile
+                    = QAccessible::queryAccessibleInterface(editor->thumbnailViews()[size_t(i)]);
+                ASSERT_TRUE(tile);
+                EXPECT_EQ(tile->role(), QAccessible::ListItem);
+                EXPECT_EQ(bool(tile->state().selected), i == step.current);
+                EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("photo%1.jpg").arg(i))
+                    << "named by the user's file";
+            }
+        }
+        EXPECT_EQ(first->focusPolicy(), Qt::StrongFocus) << "Tab reaches the current photo";
+        EXPECT_EQ(editor->thumbnailViews()[1]->focusPolicy(), Qt::ClickFocus) << "only it";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(editor->bIsPlaying()) << "Space in the strip plays";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_FALSE(editor->bIsPlaying()) << "and pauses";
+    });
+}
+
 TEST_F(RenderEditWndCtrlTest, playingFollowsTheStripAndStopsAtTheStart)
 {
     const auto item = slideshowOf("editor-play", 2, 1.0);
@@ -447,6 +498,60 @@ TEST_F(RenderEditWndCtrlTest, aThemeChosenInItsSheetReachesTheModelAndThePreview
                     && editor->renderController().templateName() == "Push.qtz";
             },
             Between::ProcessEvents));
+    });
+}
+
+TEST_F(RenderEditWndCtrlTest, theThemeTilesTakeTheTileKeysAndSayWhichIsChosen)
+{
+    const auto item = slideshowOf("editor-theme-keys", 2);
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        SlideshowWndCtrl *sheet = editor->slideshowWindow();
+        whileOpenRun(
+            editor.get(), [&] { editor->themesButton()->click(); },
+            [&] {
+                ASSERT_TRUE(activate(sheet));
+                const auto &tiles = sheet->thumbnailViews();
+                ASSERT_GT(tiles.size(), size_t(SlideshowWndCtrl::kColumns + 1));
+                ASSERT_TRUE(tabTo(sheet, sheet->templatesView())) << "Tab reaches the tiles";
+                const int start = sheet->currentTileIndex();
+                ASSERT_GE(start, 0) << "the slideshow's template is current";
+                EXPECT_TRUE(tiles[size_t(start)]->isFocusMarked());
+                const auto press
+                    = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+                press(Qt::Key_Home);
+                press(Qt::Key_Right);
+                EXPECT_EQ(sheet->currentTileIndex(), 1);
+                press(Qt::Key_Down);
+                EXPECT_EQ(sheet->currentTileIndex(), 1 + SlideshowWndCtrl::kColumns);
+                press(Qt::Key_Left);
+                EXPECT_EQ(sheet->currentTileIndex(), SlideshowWndCtrl::kColumns);
+                press(Qt::Key_Up);
+                EXPECT_EQ(sheet->currentTileIndex(), 0);
+                for (size_t i = 0; i < tiles.size(); ++i)
+                    EXPECT_EQ(tiles[i]->isFocusMarked(), i == 0);
+                const QString chosen = tiles[1]->strTitle();
+                press(Qt::Key_Right);
+                press(Qt::Key_Return);
+                EXPECT_EQ(item->oSlideshowItem()->strSlideshowName(), chosen)
+                    << "Return chooses the current tile";
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(tiles[i]);
+                    ASSERT_TRUE(tile);
+                    EXPECT_EQ(tile->role(), QAccessible::ListItem);
+                    EXPECT_TRUE(tile->state().selectable);
+                    EXPECT_EQ(bool(tile->state().selected), i == 1) << i;
+                }
+                press(Qt::Key_End);
+                const QRect place(tiles.back()->mapTo(sheet->templatesView()->viewport(), QPoint()),
+                    tiles.back()->size());
+                EXPECT_TRUE(sheet->templatesView()->viewport()->rect().intersects(place))
+                    << "the grid scrolls to the current tile";
+                press(Qt::Key_Space);
+                EXPECT_EQ(item->oSlideshowItem()->strSlideshowName(), tiles.back()->strTitle())
+                    << "so does Space";
+            },
+            [&] { sheet->doneButton()->click(); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "support/AccessibleNames.h"
+#include "support/KeyWitness.h"
 #include "support/WhileOpen.h"
 
 #include <View/SlideshowView/BusyWindowController.h>
@@ -8,10 +9,12 @@
 #include <View/SlideshowView/SortWndCtrl.h>
 #include <slideshow/PhotoItem.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -262,3 +265,103 @@ TEST(SortWndCtrl, clicksAndTheBandChooseAndADropOnTheGridReorders)
 }
 
 } // namespace
+
+TEST(SortWndCtrl, arrowsChooseTheNeighbourAndCtrlArrowsMoveThePhotoAsADragDoes)
+{
+    ResortableThumbnailView::updateResizeRatio(1);
+    struct Case
+    {
+        int start; // the photo clicked first
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        int current; // the only chosen photo after, or -1 for a reorder case
+        bool rowMove; // a Down or Up: the expected order is built from the columns
+        QString order; // the photos' order after; empty: unchanged
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const std::vector<Case> cases = {
+        { 0, { { Qt::Key_Right, none } }, 1, false, {} },
+        { 2, { { Qt::Key_Left, none } }, 1, false, {} },
+        { 0, { { Qt::Key_Left, none } }, 0, false, {} }, // the grid's start
+        { 0, { { Qt::Key_Down, none } }, -2, true, {} }, // a row down: index = columns
+        { 0, { { Qt::Key_Right, ctrl } }, 1, false, "BACDEFGHIJ" },
+        { 3, { { Qt::Key_Left, ctrl }, { Qt::Key_Left, ctrl } }, 1, false, "ADBCEFGHIJ" },
+        { 9, { { Qt::Key_Right, ctrl } }, 9, false, {} }, // nothing after the last
+        { 0, { { Qt::Key_Down, ctrl } }, -2, true, "row" },
+    };
+    for (const Case &c : cases) {
+        SortWndCtrl sheet;
+        Items items = photos("ABCDEFGHIJ");
+        int changes = 0;
+        whileOpen(
+            sheet, items,
+            [&] {
+                sheet.adjustThumbnailViewFrames();
+                const int columns
+                    = ResortableBackView::columnsFor(sheet.scrollView()->viewport()->width());
+                ASSERT_GT(columns, 1);
+                ASSERT_LT(columns, 9);
+                ASSERT_TRUE(activate(&sheet));
+                auto *clicked = sheet.thumbnailViews()[size_t(c.start)];
+                QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+                ASSERT_TRUE(clicked->bIsChoosen());
+                QWidget *focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused == clicked || focused == sheet.backView());
+                for (const auto &[key, modifiers] : c.keys)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+                const int current = c.current == -2 ? columns : c.current;
+                QString order = c.order.isEmpty() ? QStringLiteral("ABCDEFGHIJ") : c.order;
+                if (c.order == QStringLiteral("row")) {
+                    order = QStringLiteral("BCDEFGHIJ");
+                    order.insert(columns, QLatin1Char('A'));
+                }
+                EXPECT_EQ(namesOf(items), order) << "from " << c.start;
+                EXPECT_EQ(sheet.currentIndex(), current) << "from " << c.start;
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_EQ(sheet.thumbnailViews()[size_t(i)]->bIsChoosen(), i == current)
+                        << "chosen " << i << " from " << c.start;
+                    EXPECT_EQ(sheet.thumbnailViews()[size_t(i)]->isFocusMarked(), i == current);
+                }
+                EXPECT_EQ(changes > 0, !c.order.isEmpty()) << "a move is a change";
+                QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(
+                    sheet.thumbnailViews()[size_t(current)]);
+                ASSERT_TRUE(tile);
+                EXPECT_EQ(tile->role(), QAccessible::ListItem);
+                EXPECT_TRUE(tile->state().selectable);
+                EXPECT_TRUE(tile->state().selected);
+                EXPECT_FALSE(QAccessible::queryAccessibleInterface(
+                    sheet.thumbnailViews()[size_t(current == 0 ? 1 : 0)])
+                                 ->state()
+                                 .selected);
+            },
+            &changes);
+    }
+}
+
+TEST(SortWndCtrl, spaceChoosesTheCurrentPhotoAloneAndCtrlSpaceAddsOrTakesItAway)
+{
+    ResortableThumbnailView::updateResizeRatio(1);
+    SortWndCtrl sheet;
+    Items items = photos("ABCD");
+    whileOpen(sheet, items, [&] {
+        ASSERT_TRUE(activate(&sheet));
+        auto *first = sheet.thumbnailViews()[0];
+        QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+        press(Qt::Key_Right);
+        ASSERT_TRUE(sheet.thumbnailViews()[1]->bIsChoosen());
+        press(Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_FALSE(sheet.thumbnailViews()[1]->bIsChoosen()) << "Ctrl+Space takes it away";
+        press(Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_TRUE(sheet.thumbnailViews()[1]->bIsChoosen()) << "and adds it again";
+        auto *fourth = sheet.thumbnailViews()[3];
+        QTest::mouseClick(fourth, Qt::LeftButton, Qt::ControlModifier, fourth->rect().center());
+        press(Qt::Key_Space);
+        EXPECT_TRUE(sheet.thumbnailViews()[1]->bIsChoosen());
+        EXPECT_FALSE(sheet.thumbnailViews()[3]->bIsChoosen()) << "Space chooses it alone";
+        press(Qt::Key_Delete);
+        EXPECT_EQ(namesOf(items), "ACD") << "Delete removes the chosen photo";
+    });
+}

@@ -1,0 +1,57 @@
+#include "AppTheme/AccessiblePurpose.h"
+
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QTextDocumentFragment>
+
+namespace {
+const char *const kValueLabel = "accessibleValueLabel";
+
+class ValueLabelInterface : public QAccessibleWidget
+{
+public:
+    explicit ValueLabelInterface(QLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Description)
+            return QAccessibleWidget::text(t);
+        const QString shown = static_cast<const QLabel *>(widget())->text();
+        return Qt::mightBeRichText(shown) ? QTextDocumentFragment::fromHtml(shown).toPlainText()
+                                          : shown;
+    }
+};
+
+QAccessibleInterface *valueLabelFactory(const QString &, QObject *object)
+{
+    auto *label = qobject_cast<QLabel *>(object);
+    if (label && label->property(kValueLabel).toBool())
+        return new ValueLabelInterface(label);
+    return nullptr;
+}
+} // namespace
+
+void AccessiblePurpose::nameComboBox(QComboBox *box, const QString &purpose)
+{
+    box->setAccessibleName(purpose);
+    box->setAccessibleDescription(purpose);
+}
+
+void AccessiblePurpose::nameValueLabel(QLabel *label, const QString &purpose)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(valueLabelFactory);
+        return true;
+    }();
+    (void)installed;
+    label->setProperty(kValueLabel, true);
+    // A label made with its text may have its plain interface already (a reader asked, or
+    // setText announced the text); dropped, the next query makes the value label's.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(label);
+    if (made && !dynamic_cast<ValueLabelInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    label->setAccessibleName(purpose);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLabel;
+
+// How a control tells a screen reader what it is for, the same in every window: its
+// accessible name is its purpose, never its value. A combo box, which Qt on Linux names by
+// the entry it shows, also gives its purpose as its description; a label that shows a value
+// (a time, a size, a status) gives the text it shows at the moment as its description.
+class AccessiblePurpose
+{
+public:
+    static void nameComboBox(QComboBox *box, const QString &purpose);
+    static void nameValueLabel(QLabel *label, const QString &purpose);
+};

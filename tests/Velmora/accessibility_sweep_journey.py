@@ -1,0 +1,337 @@
+#!/usr/bin/python3
+"""Every window a person reaches, as a screen reader reads it.
+
+Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
+on the menu journey's project and opens each window in turn: the main window's two tabs, a
+clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
+tab, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
+with its theme, sort and crop sheets and its music window. In each, every control on
+the screen that is enabled has a role and a non-empty name that is not the value it shows (a
+combo box, which Qt names by what it shows, gives its purpose as its description); controls
+of one role are told apart by their names; the labels that show a value (a time, a status, a
+size) give it as their description; every tile is selectable. Prints the offenders and fails
+on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
+
+    accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import main_window_journey as journey  # noqa: E402
+from menu_dialogs_journey import click, find_shown, shown, window_named  # noqa: E402
+
+CONTROLS = {'push button', 'toggle button', 'check box', 'radio button', 'combo box', 'slider',
+            'spin button', 'text', 'page tab', 'list item', 'table cell', 'menu button'}
+TILES = {'list item', 'table cell'}
+VALUED = {'combo box', 'slider', 'spin button', 'text'}
+# The grids and strips of tiles, by their names: what they hold a reader sees as tiles.
+TILE_GRIDS = {'Template backgrounds', 'Slideshow pictures', 'Photos', 'Photos to sort',
+              'Music clips', 'Templates', 'Frames', 'Buttons'}
+# Labels named by their purpose that always show a value: they give it as their description.
+VALUE_LABELS = {'Slideshow length', 'Preview time', 'Play time', 'Status', 'Bit rate',
+                'Size range', 'Best Duration'}
+
+
+def text_of(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return None
+
+
+def value_of(node):
+    try:
+        return node.queryValue().currentValue
+    except Exception:
+        return None
+
+
+def actions_of(node):
+    try:
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+    except Exception:
+        return []
+
+
+def all_starting(node, prefix, depth=0):
+    """Every node below node whose name starts with prefix."""
+    found = []
+    if node is None or depth > 40:
+        return found
+    try:
+        if (node.name or '').startswith(prefix):
+            found.append(node)
+        for i in range(node.childCount):
+            found += all_starting(node.getChildAtIndex(i), prefix, depth + 1)
+    except Exception:
+        pass
+    return found
+
+
+def named_leaves(node, depth=0):
+    """The named nodes below node that hold nothing named themselves."""
+    found = []
+    try:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            below = named_leaves(child, depth + 1) if depth < 10 else []
+            if below:
+                found += below
+            elif child.name and child.getRoleName() not in ('scroll bar', 'label'):
+                found.append(child)
+    except Exception:
+        pass
+    return found
+
+
+def offenders(pyatspi, window, where):
+    """What a reader cannot tell in window, one line each."""
+    found = []
+    read = [0]
+    named = {}
+
+    def visit(node, depth):
+        if node is None or depth > 40:
+            return
+        try:
+            role = node.getRoleName()
+            states = node.getState()
+            name = (node.name or '').strip()
+            description = (node.description or '').strip()
+            visible = states.contains(pyatspi.STATE_SHOWING)
+            enabled = states.contains(pyatspi.STATE_ENABLED)
+        except Exception as error:
+            found.append('%s: a node that cannot be read (%s)' % (where, error))
+            return
+        if not visible:
+            return
+        read[0] += 1
+        shown_text = text_of(node)
+        if os.environ.get('VELMORA_SWEEP_DUMP'):
+            print('  ' * depth + '%s "%s" [%s] text=%r actions=%r' % (
+                role, name, description, shown_text, actions_of(node)))
+        label = '%s: %s "%s"' % (where, role, name)
+        if role in CONTROLS and enabled:
+            if not name:
+                found.append(label + ' has no name')
+            elif role == 'combo box':
+                # Qt names a combo box by what it shows; its purpose is its description.
+                if not description:
+                    found.append(label + ' is known only by its value')
+            elif role in VALUED:
+                value = value_of(node)
+                if (role != 'text' and shown_text and shown_text.strip() == name) or (
+                        value is not None and name == ('%g' % value)):
+                    found.append(label + ' is named by its value')
+            if role in TILES and not states.contains(pyatspi.STATE_SELECTABLE):
+                found.append(label + ' does not say whether it is selected')
+            if role not in TILES and role != 'combo box':
+                named.setdefault((role, name), []).append(node)
+        if name in TILE_GRIDS and role not in TILES:
+            for tile in named_leaves(node):
+                if tile.getRoleName() not in TILES or not tile.getState().contains(
+                        pyatspi.STATE_SELECTABLE):
+                    found.append('%s: "%s" in "%s" is no selectable tile (%s)'
+                                 % (where, tile.name, name, tile.getRoleName()))
+        if role == 'label' and name in VALUE_LABELS and not description:
+            found.append(label + ' does not give the value it shows')
+        if role == 'label' and shown_text is not None:
+            text = shown_text.strip()
+            if text and text != name and description != text:
+                found.append(label + ' hides its text "%s"' % text)
+            if not name and text:
+                found.append(label + ' has no name')
+        try:
+            for i in range(node.childCount):
+                visit(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            pass
+
+    visit(window, 0)
+    for (role, name), nodes in sorted(named.items()):
+        if len(nodes) > 1:
+            found.append('%s: %d of %s "%s", not told apart' % (where, len(nodes), role, name))
+    print('%s: %d shown nodes read' % (where, read[0]), flush=True)
+    return found
+
+
+def inside(prefix, build, home, maker):
+    import pyatspi
+    shots = os.path.join(build, 'screenshots')
+    os.makedirs(shots, exist_ok=True)
+    check = journey.check_with_screenshot(os.path.join(shots, 'accessibility-sweep-failed.png'))
+    package, _ = journey.make_package(home, maker)
+    check(os.path.isdir(package), 'the project is made')
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
+    program = None
+    every = []
+    try:
+        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora'), package],
+                                   env=os.environ)
+        window = journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey'))
+        check(window, 'the window "Journey" is shown')
+
+        def sweep(node, where):
+            listed = offenders(pyatspi, node, where)
+            for line in listed:
+                print('offender:', line, flush=True)
+            every.extend(listed)
+
+        sweep(window, 'main window, source tab')
+
+        # A clip row's two editors, from its buttons named after the clip.
+        for button, title, close, where in (
+                ('Video edit', 'Video edit', 'Done', 'video edit sheet'),
+                ('Chapter edit', 'Chapter markers', 'Cancel', 'chapter editor')):
+            found = journey.eventually(lambda: journey.find_starting(window, None, button), 30)
+            check(found, 'the row\'s "%s" button' % button)
+            if not found.name.startswith(button + ': '):
+                every.append('main window: "%s" does not name its clip' % found.name)
+                print('offender:', every[-1], flush=True)
+            click(pyatspi, found)
+            editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+            check(editor, 'the %s opens' % where)
+            sweep(editor, where)
+            done = find_shown(editor, 'push button', close)
+            check(done, 'the %s\'s "%s"' % (where, close))
+            click(pyatspi, done)
+            check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
+                  '"%s" closes the %s' % (close, where))
+
+        tab = journey.find(window, 'page tab', 'menu')
+        check(tab, 'the "menu" tab')
+        click(pyatspi, tab)
+        check(journey.eventually(lambda: find_shown(window, 'push button', 'Background'), 30),
+              'the menu tab shows')
+        sweep(window, 'main window, menu tab')
+
+        def open_sheet(button, title):
+            found = journey.eventually(lambda: find_shown(window, 'push button', button))
+            check(found, 'the "%s" button' % button)
+            click(pyatspi, found)
+            opened = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+            check(opened, 'the "%s" window opens' % title)
+            return opened
+
+        def close_sheet(sheet, title, button='Cancel'):
+            close = find_shown(sheet, 'push button', button)
+            check(close, 'the "%s" window\'s "%s"' % (title, button))
+            click(pyatspi, close)
+            check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
+                  '"%s" closes the "%s" window' % (button, title))
+
+        sheet = open_sheet('Background', 'Background Picture')
+        sweep(sheet, 'Background Picture')
+        slides = journey.eventually(lambda: find_shown(sheet, 'page tab', 'Slideshow'), 10)
+        check(slides, 'its "Slideshow" tab')
+        click(pyatspi, slides)
+        journey.eventually(lambda: find_shown(sheet, 'check box', 'Use picture slideshow'), 10)
+        sweep(sheet, 'Background Picture, slideshow tab')
+        close_sheet(sheet, 'Background Picture')
+
+        sheet = open_sheet('Music', 'Background Music')
+        sweep(sheet, 'Background Music')
+        close_sheet(sheet, 'Background Music')
+
+        add_text = find_shown(window, 'push button', 'Add Text')
+        check(add_text, 'the "Add Text" button')
+        click(pyatspi, add_text)
+        canvas = journey.eventually(lambda: find_shown(window, None, 'Menu items')
+                                    or journey.find(window, None, 'Menu items'), 10)
+        check(canvas, 'the page\'s canvas')
+        area = canvas.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(['xdotool', 'mousemove', str(area.x + area.width // 2),
+                        str(area.y + area.height // 2), 'click', '1'], timeout=30)
+        edit = journey.eventually(lambda: find_shown(window, 'push button', 'Edit Text'), 20)
+        check(edit, 'the item bar offers "Edit Text"')
+        click(pyatspi, edit)
+        text_window = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Edit Text')
+                                         or window_named(pyatspi, 'dialog', 'Text'), 30)
+        check(text_window, 'the text window opens')
+        sweep(text_window, 'text window')
+        close_sheet(text_window, text_window.name, 'Close')
+
+        burn = find_shown(window, 'push button', 'Burn')
+        check(burn, 'the "Burn" button')
+        click(pyatspi, burn)
+        sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
+        check(sheet, 'the burn sheet opens')
+        sweep(sheet, 'Burn Settings')
+        close_sheet(sheet, 'Burn Settings')
+
+        # A photo slideshow's editor and its sheets, with the photos in the strip and the grid.
+        import slideshow_journey as slideshow
+        slideshow.check = check
+        media = os.path.join(home, 'media-photos')
+        os.makedirs(media)
+        photos, _ = slideshow.make_media(media)
+        click(pyatspi, journey.find(window, 'page tab', 'source'))
+        slideshow.press_in(pyatspi, window, 'Add Picture')
+        panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
+        check(panel, 'the "Open Media" panel opens')
+        slideshow.type_paths(pyatspi, panel, photos[:3])
+        slideshow.press_in(pyatspi, panel, 'Add')
+
+        def slideshow_button():
+            found = all_starting(window, 'Video edit')
+            others = [b for b in found if b.name != 'Video edit: clip.mp4']
+            return others[-1] if others else None
+        button = journey.eventually(slideshow_button, 60)
+        check(button, 'the slideshow\'s row has its "Video edit" button')
+        click(pyatspi, button)
+        editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Slideshow'), 30)
+        check(editor, 'the slideshow editor opens')
+        strip = journey.eventually(lambda: journey.find(editor, None, 'Photos'), 20)
+        check(strip and journey.eventually(lambda: strip.childCount == 3, 30),
+              'the strip shows the three photos')
+        sweep(editor, 'slideshow editor')
+        for button, title in (('Themes', 'Themes'), ('Sort', 'Sort'), ('Crop', 'Crop')):
+            slideshow.press_in(pyatspi, editor, button)
+            sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
+            check(sheet, 'the "%s" sheet opens' % title)
+            if title == 'Sort':
+                grid = journey.eventually(lambda: journey.find(sheet, None, 'Photos to sort'), 20)
+                check(grid and journey.eventually(lambda: len(named_leaves(grid)) == 3, 30),
+                      'the sort grid shows the three photos')
+            sweep(sheet, '%s sheet' % title)
+            slideshow.press_in(pyatspi, sheet, 'Done')
+            check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 20),
+                  'the "%s" sheet closes' % title)
+        slideshow.press_in(pyatspi, editor, 'Music')
+        music = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Background Music')
+                                   or window_named(pyatspi, 'frame', 'Background Music'), 30)
+        check(music, 'the slideshow\'s music window opens')
+        sweep(music, 'slideshow music window')
+        slideshow.press_in(pyatspi, music, 'Done')
+        check(journey.eventually(
+            lambda: not window_named(pyatspi, 'dialog', 'Background Music')
+            and not window_named(pyatspi, 'frame', 'Background Music'), 20),
+            'the music window closes')
+        slideshow.press_in(pyatspi, editor, 'Done')
+        check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
+              'the slideshow editor closes')
+
+        # Closed windows leave the tree a reader walks.
+        for title in ('Background Picture', 'Background Music', 'Burn Settings', 'Slideshow',
+                      'Themes', 'Sort', 'Crop'):
+            check(not window_named(pyatspi, 'dialog', title),
+                  'the closed "%s" window is not on the screen' % title)
+
+        print('%d offenders' % len(every), flush=True)
+        check(not every, 'every control and value label tells a reader what it is')
+        journey.stop(program)
+        program = None
+        return 0
+    finally:
+        journey.stop(program)
+        journey.stop(launcher)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--inside':
+        sys.exit(inside(*sys.argv[2:6]))
+    sys.exit(journey.outside(*sys.argv[1:4], script=os.path.abspath(__file__)))
