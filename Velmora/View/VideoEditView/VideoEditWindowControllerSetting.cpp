@@ -28,6 +28,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -991,8 +992,20 @@ bool VideoEditWindowController::openSubtitlePath(const QString &path)
     const auto clip = vcMovie();
     if (!clip)
         return false;
-    const bool opened = clip->openSubtitlePath(path);
+    QString why;
+    const bool opened = clip->openSubtitlePath(path, &why);
     flushPlayerImage();
+    if (!opened && !why.isEmpty()) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmora"),
+            QStringLiteral("The subtitle file “%1” cannot be used.")
+                .arg(QFileInfo(path).fileName()),
+            QMessageBox::Ok, this);
+        box->setInformativeText(why.left(1).toUpper() + why.mid(1) + QLatin1Char('.'));
+        box->setAccessibleName(QStringLiteral("Subtitle not used"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    }
     return opened;
 }
 

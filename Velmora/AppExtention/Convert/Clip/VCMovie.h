@@ -258,8 +258,9 @@ public:
     // Makes path the clip's subtitle file and opens it in the movie, read in the clip's
     // encoding (or the one detected, or the first of the list that reads it) and handed
     // over as a temporary UTF-8 copy; a file that reads in no encoding clears the movie's
-    // subtitle. Returns whether the movie now has a subtitle.
-    bool openSubtitlePath(const QString &path);
+    // subtitle. Returns whether the movie now has a subtitle; when it has none, *error says
+    // why (a file too large, or no subtitles that can be read).
+    bool openSubtitlePath(const QString &path, QString *error = nullptr);
 
     // Keys of the edits that owners save, and of the rest of the clip's state.
     const Platform::KeyValueTable &keyValueTable() const override;

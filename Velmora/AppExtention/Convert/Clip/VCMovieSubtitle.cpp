@@ -21,11 +21,10 @@ namespace {
 // events as it opens it, so a larger file is refused before it is read.
 constexpr qint64 kMaxSubtitleBytes = qint64(16) * 1024 * 1024;
 
-std::optional<QString> subtitleText(const QString &path, uint64_t encoding)
+std::optional<QString> subtitleText(const QString &path, uint64_t encoding, QString &why)
 {
     if (path.isEmpty())
         return std::nullopt;
-    QString why;
     const QByteArray bytes
         = Platform::BoundedFile::read(path, kMaxSubtitleBytes, "subtitle file", &why);
     if (!why.isEmpty()) {
@@ -37,14 +36,15 @@ std::optional<QString> subtitleText(const QString &path, uint64_t encoding)
 
 } // namespace
 
-bool VCMovie::openSubtitlePath(const QString &path)
+bool VCMovie::openSubtitlePath(const QString &path, QString *error)
 {
     setSubtitlePath(path);
     const auto decoded = std::dynamic_pointer_cast<LMFFMovie>(movie());
     if (!decoded)
         return false;
     bool opened = false;
-    if (const auto text = subtitleText(path, subtitleEncoding())) {
+    QString why;
+    if (const auto text = subtitleText(path, subtitleEncoding(), why)) {
         // Written through the descriptor of the file just made (0600, exclusive, in the
         // private temporary area), never reopened or replaced by its path.
         QString copy;
@@ -67,5 +67,9 @@ bool VCMovie::openSubtitlePath(const QString &path)
     if (!opened)
         decoded->openSubtitle(QString());
     qCDebug(lcVelmora) << "subtitle" << int(decoded->hasSubtitle()) << path;
+    if (error)
+        *error = decoded->hasSubtitle() || path.isEmpty() ? QString()
+            : why.isEmpty() ? QStringLiteral("it holds no subtitles that can be read")
+                            : why;
     return decoded->hasSubtitle();
 }

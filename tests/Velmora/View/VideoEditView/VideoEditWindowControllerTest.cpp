@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -659,6 +660,48 @@ TEST_F(Sheet, TheSubtitleColourButtonShowsTheChosenColour)
     EXPECT_EQ(colour->text(), "Colour…");
     EXPECT_EQ(colour->accessibleName(), "Subtitle colour");
     panel->hide();
+}
+
+// A subtitle file the sheet cannot use says why, over the sheet; a good one says nothing.
+TEST_F(Sheet, ARefusedSubtitleFileSaysWhy)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(3);
+    const QString large = TestSupport::scratchDir() + QStringLiteral("/large.srt");
+    ASSERT_TRUE(TestSupport::writeFile(large, QByteArray(17 * 1024 * 1024, 'a')));
+    const QString good = subtitleFile("good.srt", QByteArray("words"));
+    const struct
+    {
+        QString path;
+        const char *text; // empty: no message
+        const char *why;
+    } cases[] = {
+        { large, "The subtitle file “large.srt” cannot be used.",
+            "The subtitle file is larger than 16 MiB." },
+        { good, "", "" },
+    };
+    QString chosen;
+    sheet->setFileChooser([&](QWidget *, const QStringList &, auto done) { done(chosen); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        chosen = c.path;
+        choose(sheet->subtitlePathButton(), "Load Subtitle");
+        QMessageBox *shown = nullptr;
+        for (QMessageBox *box : sheet->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                shown = box;
+        if (!*c.text) {
+            EXPECT_FALSE(shown);
+            EXPECT_TRUE(movie()->hasSubtitle());
+            continue;
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(shown->informativeText(), QString::fromUtf8(c.why));
+        EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(movie()->hasSubtitle());
+        shown->close();
+    }
 }
 
 TEST_F(Sheet, ChangingTheEncodingWithoutAFileClearsTheSubtitle)
