@@ -514,6 +514,9 @@ TEST_F(ListInWindowTest, AClipLetGoOnTheButtonBarStaysAndOutsideTheTabGoes)
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.what);
+        // A puff of an earlier drag out fades within a quarter of a second.
+        ASSERT_TRUE(TestSupport::eventually(
+            [] { return !puffShown(); }, TestSupport::Between::ProcessEvents));
         const auto media = titles[i]->mediaDataArray().front();
         QWidget *row = rowOf(media);
         ASSERT_TRUE(row && row->isVisible());
