@@ -152,6 +152,7 @@ private:
     QPointer<QPushButton> m_pictureButton;
     QPointer<QPushButton> m_musicButton;
     QPointer<QPushButton> m_playModeButton;
+    QPointer<QPushButton> m_videoListButton;
     std::shared_ptr<DVDPage> m_currentMenu;
     std::shared_ptr<DVDPageItem> m_currentItem;
     int m_aspectIndex = 1;

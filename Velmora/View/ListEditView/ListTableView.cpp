@@ -210,7 +210,7 @@ ListTableView::ListTableView(
     connect(m_autoScroll, &QTimer::timeout, this, &ListTableView::autoScrollStep);
     setAccessibleName(QStringLiteral("Content list tree"));
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 ListTableView::~ListTableView()
