@@ -151,9 +151,13 @@ void ListEditViewControllerImp::buildView()
 void ListEditViewControllerImp::deleteSelectedData()
 {
     // The key never removes what the user cannot see: a selection out of sight is shown and
-    // asked about first.
+    // asked about first. A title or page with clips is asked about, as a drag out asks.
     if (m_listTableView && m_listTableView->isSelectionOutOfSight()) {
         m_listTableView->scrollToRows(m_structure.selectedData());
+        m_listTableView->deleteSelectionAfterQuestion();
+        return;
+    }
+    if (m_listTableView && m_listTableView->selectionHoldsClips()) {
         m_listTableView->deleteSelectionAfterQuestion();
         return;
     }

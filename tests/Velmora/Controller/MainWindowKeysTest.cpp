@@ -1,4 +1,15 @@
+#include <AppExtention/Convert/DVDPageData.h>
+#include <AppExtention/Convert/DVDTitleData.h>
+#include <AppExtention/Convert/DataResource.h>
+#include <AppExtention/Convert/MediaData.h>
+#include <AppExtention/Convert/SectionDataResource.h>
+#include <AppExtention/Function/ListEditViewController.h>
 #include <Controller/MainWindowController.h>
+#include <View/ListEditView/ListEditViewControllerImp.h>
+#include <View/ListEditView/ListTableView.h>
+#include <View/VideoEditView/VideoEditWindowController.h>
+
+#include "support/ProjectFixtures.h"
 
 #include "TestSupport.h"
 #include "support/KeyWitness.h"
@@ -10,6 +21,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -202,6 +214,93 @@ TEST_F(Launched, TabReachesEveryControlOfEachTabInReadingOrder)
                         "Setting, Video List, Menu items, ")
             + disc)
             .toStdString());
+}
+
+} // namespace
+
+namespace {
+
+// The content list as a person uses it without a mouse: Tab to it, the arrows move the
+// selection, Ctrl and an arrow move the selected row, Return opens a clip's sheet and Delete
+// asks before a title with clips goes.
+TEST_F(Launched, TheListsKeysSelectMoveOpenAndDelete)
+{
+    const ProjectRoots::Snapshot roots = ControllerFunction::appDelegate().snapshot();
+    const auto page = roots.dateResource->dvdPageArray().front();
+    std::vector<std::shared_ptr<DVDTitleData>> titles;
+    std::vector<std::shared_ptr<MediaData>> clips;
+    for (int i = 0; i < 2; ++i) {
+        const auto clip = SectionDataResource::createMediaDataWithResource(
+            SectionDataResource::resourceWithPath(ProjectFixtures::video()), roots);
+        ASSERT_TRUE(clip);
+        const auto title = std::make_shared<DVDTitleData>();
+        title->setSuperPage(page);
+        title->addMediaData(clip);
+        clip->flushSuperTitleData(title);
+        page->addTitleData(title);
+        titles.push_back(title);
+        clips.push_back(clip);
+    }
+    const auto controller = std::dynamic_pointer_cast<ListEditViewControllerImp>(
+        ControllerFunction::listEditController());
+    ASSERT_TRUE(controller);
+    controller->reloadView();
+    ListTableView *list = controller->listTableView();
+    ASSERT_TRUE(activate(main.get()));
+    ASSERT_TRUE(tabTo(main.get(), list));
+    const auto selected = [&] { return controller->structure().selectedData(); };
+
+    struct Step
+    {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::shared_ptr<CodingBase> selection;
+    };
+    const Step steps[] = {
+        { "Down from nothing takes the first row", Qt::Key_Down, {}, page },
+        { "Down: the first title", Qt::Key_Down, {}, titles[0] },
+        { "Down: its clip", Qt::Key_Down, {}, clips[0] },
+        { "Down: the second title", Qt::Key_Down, {}, titles[1] },
+        { "Up: back to the first clip", Qt::Key_Up, {}, clips[0] },
+        { "Up: the first title", Qt::Key_Up, {}, titles[0] },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(selected(), step.selection);
+    }
+
+    // Ctrl+Down is Move Down: the title goes below the other and stays selected.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(page->titleDataArray().size(), 2u);
+    EXPECT_EQ(page->titleDataArray().front(), titles[1]);
+    EXPECT_EQ(selected(), titles[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(page->titleDataArray().front(), titles[0]);
+
+    // Return on a clip opens its video edit sheet.
+    const auto videoEdit = ControllerFunction::videoEditController();
+    ASSERT_TRUE(videoEdit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(selected(), clips[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(settled([&] { return videoEdit->isOpen(); }));
+    videoEdit->doneVideoEdit();
+    ASSERT_TRUE(activate(main.get()));
+    list->setFocus(Qt::TabFocusReason);
+
+    // Delete on a title with a clip asks, as a drag out of the list does; No keeps it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    ASSERT_EQ(selected(), titles[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(settled([&] { return (box = LaunchedApplication::openQuestion()) != nullptr; }))
+        << page->titleDataArray().size() << " titles left";
+    EXPECT_EQ(page->titleDataArray().size(), 2u);
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(settled([] { return LaunchedApplication::openQuestion() == nullptr; }));
+    EXPECT_EQ(page->titleDataArray().size(), 2u);
 }
 
 } // namespace
