@@ -213,6 +213,12 @@ bool MenuEditViewControllerImp::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void MenuEditViewControllerImp::editCurrentItem()
+{
+    if (m_itemControlView && m_itemControlView->onEdit && currentItem())
+        m_itemControlView->onEdit();
+}
+
 MenuEditShapeView *MenuEditViewControllerImp::shapeView() const
 {
     return m_canvas ? m_canvas->shapeView() : nullptr;

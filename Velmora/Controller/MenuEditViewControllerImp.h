@@ -77,6 +77,7 @@ public:
     ItemList sourceArray() const override;
     ItemList textItemArray() const override;
     void shapeViewSelectionUpdate() override;
+    void editCurrentItem() override;
     void b_showAlertMenuEditCanNotDeleteOrDragIn() override;
     void markDocumentEdited() override;
 
