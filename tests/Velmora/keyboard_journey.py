@@ -44,6 +44,16 @@ def type_text(text):
     subprocess.run(['xdotool', 'type', '--delay', '5', text], check=True, timeout=120)
 
 
+def focus_main_window(title='^Untitled'):
+    """Gives the window the X input focus, as a window manager does when a sheet or panel
+    opens over it or closes (this display runs none); no pointer event."""
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', title],
+                           capture_output=True, text=True, timeout=30).stdout.split()
+    for window in found:
+        subprocess.run(['xdotool', 'windowfocus', '--sync', window], timeout=30)
+    time.sleep(0.3)
+
+
 def shot(name):
     path = os.path.join(BUILD, 'keyboard-%s.png' % name)
     subprocess.run(['import', '-window', 'root', path], timeout=60)
@@ -89,7 +99,8 @@ def tab_to(pyatspi, node, what, limit=40, back=False):
     return True
 
 
-def import_by_keys(pyatspi, shortcut, paths, listed):
+def import_by_keys(pyatspi, window, shortcut, paths, listed):
+    focus_main_window()
     key(shortcut)
     panel = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Open Media')), 30)
     check(panel, '%s opens the "Open Media" panel' % shortcut)
@@ -100,7 +111,7 @@ def import_by_keys(pyatspi, shortcut, paths, listed):
     type_text(typed)
     check(eventually(lambda: text_of(field) == typed, 30), 'the paths are typed')
     key('Return')
-    check(eventually(lambda: all(named(frame_named(pyatspi, 'Untitled'), n) for n in listed), 60),
+    check(eventually(lambda: all(named(window, n) for n in listed), 60),
           'the list shows %s' % ', '.join(listed))
     check(eventually(lambda: not showing_node(find_in_windows(pyatspi, 'dialog', 'Importing')),
                      60), 'the import sheet is gone')
@@ -108,6 +119,7 @@ def import_by_keys(pyatspi, shortcut, paths, listed):
 
 def trim_by_keys(pyatspi, window):
     """The first clip's sheet from the list with Return; its trim end typed."""
+    focus_main_window()
     tree = eventually(lambda: find(window, None, 'Content list tree'), 20)
     check(tree, 'the content list')
     tab_to(pyatspi, tree, 'the content list')
@@ -118,20 +130,31 @@ def trim_by_keys(pyatspi, window):
     key('Return')
     sheet = eventually(lambda: video_edit.shown_sheet(pyatspi), 30)
     check(sheet, 'Return on the clip opens the video edit sheet')
+    focus_main_window('^velmora$')
+    add = eventually(lambda: find(sheet, 'push button', 'Add'), 20)
+    check(add, 'the trim "Add" button')
+    tab_to(pyatspi, add, '"Add"')
+    key('space')
     end = eventually(lambda: find(sheet, 'text', 'Trim end'), 20)
-    check(end, 'the "Trim end" field')
-    tab_to(pyatspi, end, 'the "Trim end" field')
-    key('ctrl+a')
-    type_text('0:02.00')
-    key('Return')
-    check(eventually(lambda: abs((video_edit.field_seconds(sheet, 'Trim end') or 0) - 2) < 0.01,
-                     20), 'the typed end reads 2 s (%s)' % text_of(end))
+    start = find(sheet, 'text', 'Trim start')
+    check(end and start, 'the "Trim start" and "Trim end" fields')
+    for field, typed, seconds in ((start, '0:00.00', 0), (end, '0:02.00', 2)):
+        tab_to(pyatspi, field, 'the field "%s"' % field.name)
+        key('ctrl+a')
+        type_text(typed)
+        key('Return')
+        def reads(field=field, seconds=seconds):
+            value = video_edit.field_seconds(sheet, field.name)
+            return value is not None and abs(value - seconds) < 0.01
+        check(eventually(reads, 20),
+              'the typed %s reads %d s (%s)' % (field.name, seconds, text_of(field)))
     shot('video-edit')
     done = find(sheet, 'push button', 'Done')
     check(done, 'the "Done" button')
     tab_to(pyatspi, done, '"Done"')
     key('space')
     check(eventually(lambda: not video_edit.shown_sheet(pyatspi), 20), 'Space on "Done" closes it')
+    focus_main_window()
 
 
 def menu_item_by_keys(pyatspi, window):
@@ -163,10 +186,12 @@ def menu_item_by_keys(pyatspi, window):
 
 def burn_by_keys(pyatspi, window, folder):
     os.makedirs(folder)
+    focus_main_window()
     key('ctrl+b')
     sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Burn Settings')),
                        30)
     check(sheet, 'Ctrl+B opens the burn sheet')
+    focus_main_window('^Burn Settings$')
     radio = eventually(lambda: find(sheet, 'radio button', 'ISO Image File'), 20)
     check(radio, 'the kind "ISO Image File"')
     tab_to(pyatspi, radio, 'a kind of output')
@@ -186,12 +211,14 @@ def burn_by_keys(pyatspi, window, folder):
     panel = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog',
                                                             'Choose Directory')), 30)
     check(panel, 'Space on "Choose..." opens the folder panel')
+    focus_main_window('^Choose Directory$')
     field = eventually(lambda: editable_in(panel), 20)
     check(field and eventually(lambda: focused(pyatspi, field), 20), 'its field has the focus')
     key('ctrl+a')
     type_text(folder)
     key('Return')
     check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
+    focus_main_window('^Burn Settings$')
     name = find(sheet, 'text', 'DVD Name')
     check(name, 'the "DVD Name" field')
     tab_to(pyatspi, name, 'the disc name')
@@ -237,10 +264,9 @@ def inside(prefix, build, home):
         check(window, 'the main window is shown')
         check(eventually(lambda: find(window, 'push button', 'Add Video'), 30), 'it is ready')
         time.sleep(1)
-        import_by_keys(pyatspi, 'ctrl+i', videos, ('dawn', 'dusk'))
-        import_by_keys(pyatspi, 'ctrl+shift+i', photos, ('PhotoSlideshow',))
+        import_by_keys(pyatspi, window, 'ctrl+i', videos, ('dawn', 'dusk'))
+        import_by_keys(pyatspi, window, 'ctrl+shift+i', photos, ('PhotoSlideshow',))
         shot('imported')
-        window = frame_named(pyatspi, 'Untitled')
         trim_by_keys(pyatspi, window)
         menu_item_by_keys(pyatspi, window)
         iso = burn_by_keys(pyatspi, window, os.path.join(home, 'discs'))

@@ -51,8 +51,9 @@ MenuEditShapeView::MenuEditShapeView(MenuEditViewController *controller, QWidget
     , m_controller(controller)
     , m_clock(&steadySeconds)
 {
-    setAccessibleName(QStringLiteral("Menu items"));
+    // Before anything asks for the layer's interface, which is then kept.
     MenuCanvasAccessible::install();
+    setAccessibleName(QStringLiteral("Menu items"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
