@@ -89,6 +89,16 @@ def focused(pyatspi, node):
         return False
 
 
+def walk(node, depth=0):
+    """The node and everything under it."""
+    if node is None or depth > 40:
+        return []
+    found = [node]
+    for i in range(node.childCount):
+        found += walk(node.getChildAtIndex(i), depth + 1)
+    return found
+
+
 def tab_to(pyatspi, node, what, limit=40, back=False):
     """Presses Tab (Shift+Tab) until node has the keyboard focus."""
     for _ in range(limit):
@@ -168,13 +178,14 @@ def menu_item_by_keys(pyatspi, window):
         for i in range(canvas.childCount):
             child = canvas.getChildAtIndex(i)
             if child is not None and child.getState().contains(atspi.STATE_SELECTED):
-                return child.name
+                return i, child.name
         return None
     first = eventually(selected_item, 20)
-    check(first, 'Tab into the canvas selects its first item (%d items)' % canvas.childCount)
+    check(first and first[0] == 0, 'Tab into the canvas selects its first item, %s (%d items)'
+          % (first, canvas.childCount))
     key('Tab')
-    check(eventually(lambda: selected_item() not in (None, first), 20),
-          'Tab selects the next item (%s after %s)' % (selected_item(), first))
+    check(eventually(lambda: (selected_item() or (-1,))[0] == 1, 20),
+          'Tab selects the next item, %s' % (selected_item(),))
     shot('menu-tab')
     # Choosing a template and a frame by the arrow keys, and reordering a slideshow photo,
     # come here once those grids take keys.
@@ -194,14 +205,18 @@ def burn_by_keys(pyatspi, window, folder):
     focus_main_window('^Burn Settings$')
     radio = eventually(lambda: find(sheet, 'radio button', 'ISO Image File'), 20)
     check(radio, 'the kind "ISO Image File"')
-    tab_to(pyatspi, radio, 'a kind of output')
-    for _ in range(6):
-        import pyatspi as atspi
+    import pyatspi as atspi
+    kinds = [node for node in walk(sheet) if node.getRoleName() == 'radio button']
+    # Tab reaches a group of radio buttons at its checked one; the arrows choose within it.
+    for _ in range(40):
+        if any(focused(pyatspi, kind) for kind in kinds):
+            break
+        key('Tab')
+    check(any(focused(pyatspi, kind) for kind in kinds), 'Tab reaches the kinds of output')
+    for _ in range(len(kinds) + 1):
         if radio.getState().contains(atspi.STATE_CHECKED):
             break
         key('Down')
-        if focused(pyatspi, radio):
-            key('space')
     check(eventually(lambda: radio.getState().contains(atspi.STATE_CHECKED), 20),
           'the arrows choose "ISO Image File"')
     choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)

@@ -1,6 +1,8 @@
 #include "View/MenuEditView/MenuCanvasAccessible.h"
 
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/DVDTitleData.h"
+#include "AppExtention/Convert/MediaData.h"
 #include "View/MenuEditView/MenuEditShapeView.h"
 #include "View/MenuEditView/TextItem/EffectTextImage.h"
 
@@ -116,6 +118,14 @@ QString MenuCanvasAccessible::itemName(const DVDPageItem &item)
     if (const auto text = item.textSource())
         if (const QString words = text->textString().simplified(); !words.isEmpty())
             return words;
+    // A title's picture goes by the name of the title or clip it plays.
+    const auto media = item.media();
+    if (const auto title = std::dynamic_pointer_cast<DVDTitleData>(media);
+        title && !title->name().isEmpty())
+        return title->name();
+    if (const auto clip = std::dynamic_pointer_cast<MediaData>(media);
+        clip && !clip->name().isEmpty())
+        return clip->name();
     switch (item.type()) {
     case DVDPageItem::PlayButton:
         return QStringLiteral("Play");

@@ -20,7 +20,8 @@ public:
 
     // Registers the factory once; later calls do nothing.
     static void install();
-    // The name an item goes by: its text's words, else what kind of item it is.
+    // The name an item goes by: its text's words, else the name of the title or clip it
+    // plays, else what kind of item it is.
     static QString itemName(const DVDPageItem &item);
     static QAccessible::Role itemRole(const DVDPageItem &item);
 
