@@ -187,12 +187,17 @@ def menu_item_by_keys(pyatspi, window):
     check(eventually(lambda: (selected_item() or (-1,))[0] == 1, 20),
           'Tab selects the next item, %s' % (selected_item(),))
     shot('menu-tab')
-    # Choosing a template and a frame by the arrow keys, and reordering a slideshow photo,
-    # come here once those grids take keys.
+    grid_steps_by_keys(pyatspi, window)
     key('ctrl+l')
     check(eventually(lambda: find(window, 'push button', 'Add Video') is not None
                      and showing_node(find(window, 'push button', 'Add Video')), 20),
           'Ctrl+L goes back to the list')
+
+
+def grid_steps_by_keys(pyatspi, window):
+    """The place for the steps through the tile grids, on the "menu" tab: a template and a
+    frame chosen by the arrow keys, and a slideshow photo moved in its strip. They join the
+    journey once those grids take keys; until then this does nothing."""
 
 
 def burn_by_keys(pyatspi, window, folder):
