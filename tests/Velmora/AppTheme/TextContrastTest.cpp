@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,13 @@ TEST_F(TextContrastTest, EveryTextOfTheDarkThemeReachesFourAndAHalfToOne)
 // The rate prompt is a dialog whose words read on its own background.
 TEST_F(TextContrastTest, TheRatePromptIsADialogWhoseTextReads)
 {
+    // The application's palette and the prompt's setting are the whole program's: put back.
+    const QPalette before = QApplication::palette();
+    const QVariant asked = TipWndCtr::preferenceValueForKey(QStringLiteral("DonotShowRateApp3"), 0);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(before);
+        TipWndCtr::setPreferenceValue(asked, QStringLiteral("DonotShowRateApp3"));
+    });
     QApplication::setPalette(DarkThemeStyle::darkPalette());
     TipWndCtr::setPreferenceValue(0, QStringLiteral("DonotShowRateApp3"));
     TipWndCtr::showRateApplicationWindow();
