@@ -184,12 +184,12 @@ void AppDelegate::setupApp()
     for (QAction *item : m_mainController->applicationMenu()->actions()) {
         const QString selector = item->objectName();
         if (selector == QLatin1String("orderFrontStandardAboutPanel:"))
-            item->setText(QStringLiteral("About %1").arg(name));
+            item->setText(QStringLiteral("&About %1").arg(name));
         else if (selector == QLatin1String("hide:"))
-            item->setText(QStringLiteral("Hide %1").arg(name));
+            item->setText(QStringLiteral("&Hide %1").arg(name));
         else if (selector == QLatin1String("terminate:"))
-            item->setText(QStringLiteral("Quit %1").arg(name));
-        item->setStatusTip(item->text());
+            item->setText(QStringLiteral("&Quit %1").arg(name));
+        item->setStatusTip(QString(item->text()).remove(QLatin1Char('&')));
     }
     QMenu *menu = m_mainController->applicationMenu();
     if (QAction *about
@@ -241,7 +241,7 @@ void AppDelegate::setupSupportMenu()
                 holder = asMenu;
         const QList<QAction *> items = holder->actions();
         const qsizetype at = items.indexOf(support);
-        auto *log = new QAction(QStringLiteral("Show Log File"), holder);
+        auto *log = new QAction(QStringLiteral("Show &Log File"), holder);
         log->setObjectName(QStringLiteral("showLoggerFile"));
         connect(log, &QAction::triggered, this, [] { FileLogger::share().showLoggerFile(); });
         holder->insertAction(at + 1 < items.size() ? items.at(at + 1) : nullptr, log);

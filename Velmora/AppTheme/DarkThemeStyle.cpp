@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
+#include <QPen>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -67,8 +68,9 @@ QPalette DarkThemeStyle::darkPalette()
         p.setColor(role, Qt::white);
     p.setColor(QPalette::ToolTipBase, grey(0.2));
     p.setColor(QPalette::ToolTipText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(56, 117, 215));
-    p.setColor(QPalette::PlaceholderText, grey(0.5));
+    // Each text colour reaches 4.5:1 on the background it is drawn on.
+    p.setColor(QPalette::Highlight, QColor(48, 105, 200));
+    p.setColor(QPalette::PlaceholderText, grey(0.55));
     for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         p.setColor(QPalette::Disabled, role, grey(0.6));
     return p;
@@ -79,18 +81,49 @@ QPalette DarkThemeStyle::standardPalette() const
     return darkPalette();
 }
 
+QColor DarkThemeStyle::statusTextColor(bool good)
+{
+    // Pure blue and red are too dark on the window's grey to be read.
+    return good ? QColor(110, 170, 255) : QColor(255, 105, 97);
+}
+
+QColor DarkThemeStyle::focusMarkColor()
+{
+    // Light enough to stand out 3:1 from the window's and the bezels' greys.
+    return QColor(120, 175, 255);
+}
+
+void DarkThemeStyle::drawFocusMark(QPainter &painter, const QRect &rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(focusMarkColor(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 3, 3);
+    painter.restore();
+}
+
 void DarkThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
     QPainter *painter, const QWidget *widget) const
 {
     const bool enabled = option->state & State_Enabled;
     const bool pressed = option->state & State_Sunken;
+    // The artwork has no focused look: the mark goes over it.
+    const bool focused = option->state & State_HasFocus;
     switch (element) {
     case PE_PanelButtonCommand:
         CustomTransparentButtonCell::drawBezelWithFrame(*painter, option->rect, pressed);
+        if (focused)
+            drawFocusMark(*painter, option->rect);
         return;
     case PE_IndicatorCheckBox:
         CustomTransparentCheckboxCell::drawImageWithFrame(
             *painter, option->rect, option->state & (State_On | State_NoChange), pressed, enabled);
+        if (focused)
+            drawFocusMark(*painter, option->rect);
+        return;
+    case PE_FrameFocusRect:
+        drawFocusMark(*painter, option->rect);
         return;
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -141,6 +174,8 @@ void DarkThemeStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     else
         CustomTransparentPopUpButtonCell::drawBezelWithFrame(
             *painter, option->rect, highlighted, false);
+    if (option->state & State_HasFocus)
+        drawFocusMark(*painter, option->rect);
 }
 
 QSize DarkThemeStyle::sizeFromContents(

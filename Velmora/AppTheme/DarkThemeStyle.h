@@ -19,6 +19,12 @@ public:
     // Sets this style, its palette and font on the application (which owns the style).
     static void install(QApplication &application);
     static QPalette darkPalette();
+    // A status line's text: good news, or what stands in the way.
+    static QColor statusTextColor(bool good);
+    // The mark around the control that has the keyboard focus, drawn over its artwork; views
+    // that draw themselves use it too.
+    static QColor focusMarkColor();
+    static void drawFocusMark(QPainter &painter, const QRect &rect);
 
     QPalette standardPalette() const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

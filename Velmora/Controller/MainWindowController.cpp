@@ -1,6 +1,7 @@
 #include "Controller/MainWindowController.h"
 #include "Controller/MenuEditViewControllerImp.h"
 
+#include "AppExtention/ButtonMenuItem.h"
 #include "AppExtention/Convert/BackgroundRenderData.h"
 #include "AppExtention/Convert/DVDCapacity.h"
 #include "AppExtention/Convert/DVDMenuStructure.h"
@@ -152,29 +153,30 @@ MainWindowController::~MainWindowController()
 
 void MainWindowController::buildMenus()
 {
+    // Every menu and item has a mnemonic, so that Alt and a letter open and choose it.
     // Titles the application delegate replaces with the program's name.
-    m_applicationMenu = menuBar()->addMenu(QStringLiteral("Velmora"));
-    namedAction(m_applicationMenu, QStringLiteral("About"), "orderFrontStandardAboutPanel:");
+    m_applicationMenu = menuBar()->addMenu(QStringLiteral("&Velmora"));
+    namedAction(m_applicationMenu, QStringLiteral("&About"), "orderFrontStandardAboutPanel:");
     m_applicationMenu->addSeparator();
-    namedAction(m_applicationMenu, QStringLiteral("Hide"), "hide:")
+    namedAction(m_applicationMenu, QStringLiteral("&Hide"), "hide:")
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     m_applicationMenu->addSeparator();
-    QAction *quit = namedAction(m_applicationMenu, QStringLiteral("Quit"), "terminate:");
+    QAction *quit = namedAction(m_applicationMenu, QStringLiteral("&Quit"), "terminate:");
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::NoRole);
 
     // Sent to the application delegate, which connects them by name.
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    namedAction(m_fileMenu, QStringLiteral("New"), "openNewProjectInFirstResponder:")
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    namedAction(m_fileMenu, QStringLiteral("&New"), "openNewProjectInFirstResponder:")
         ->setShortcut(QKeySequence::New);
-    namedAction(m_fileMenu, QStringLiteral("Open…"), "openExistProjectInFirstResponder:")
+    namedAction(m_fileMenu, QStringLiteral("&Open…"), "openExistProjectInFirstResponder:")
         ->setShortcut(QKeySequence::Open);
     m_fileMenu->addSeparator();
-    namedAction(m_fileMenu, QStringLiteral("Save"), "saveProjectInFirstResponder:")
+    namedAction(m_fileMenu, QStringLiteral("&Save"), "saveProjectInFirstResponder:")
         ->setShortcut(QKeySequence::Save);
 
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("Edit"));
-    m_deleteAction = namedAction(edit, QStringLiteral("Delete"), "delete:");
+    m_editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_deleteAction = namedAction(m_editMenu, QStringLiteral("&Delete"), "delete:");
     m_deleteAction->setShortcut(QKeySequence::Delete);
     // The menu shows the item's state while it is open. The key works whenever the menu is
     // closed, and is checked when it fires, since the selection may have changed since the
@@ -183,16 +185,22 @@ void MainWindowController::buildMenus()
         if (validateDeleteItem())
             deleteSelected();
     });
-    connect(edit, &QMenu::aboutToShow, this,
+    connect(m_editMenu, &QMenu::aboutToShow, this,
         [this] { m_deleteAction->setEnabled(validateDeleteItem()); });
-    connect(edit, &QMenu::aboutToHide, this, [this] { m_deleteAction->setEnabled(true); });
+    connect(m_editMenu, &QMenu::aboutToHide, this, [this] { m_deleteAction->setEnabled(true); });
 
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
-    namedAction(m_helpMenu, QStringLiteral("Velmora Help"), "help:");
-    namedAction(m_helpMenu, QStringLiteral("Velmora Quick Start"), "help2:");
-    namedAction(m_helpMenu, QStringLiteral("Help Video"), "helpVideo:");
+    m_discMenu = menuBar()->addMenu(QStringLiteral("&Disc"));
+    m_previewItem = ButtonMenuItem::add(m_discMenu, QStringLiteral("&Preview"),
+        QKeySequence(QStringLiteral("Ctrl+P")), m_previewButton);
+    ButtonMenuItem::add(
+        m_discMenu, QStringLiteral("&Burn…"), QKeySequence(QStringLiteral("Ctrl+B")), m_burnButton);
+
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    namedAction(m_helpMenu, QStringLiteral("Velmora &Help"), "help:");
+    namedAction(m_helpMenu, QStringLiteral("Velmora &Quick Start"), "help2:");
+    namedAction(m_helpMenu, QStringLiteral("Help &Video"), "helpVideo:");
     m_helpMenu->addSeparator();
-    namedAction(m_helpMenu, QStringLiteral("Support"), "support:");
+    namedAction(m_helpMenu, QStringLiteral("&Support"), "support:");
 }
 
 void MainWindowController::setup()
@@ -238,9 +246,29 @@ void MainWindowController::setup()
     m_burnSettingWindow = new BurnSettingWindow(
         this, std::make_shared<BurnSettingDVDBurner>(std::make_shared<DVDBurn>()), hooks);
     clearDocumentChangedStatus();
+    putDiscBarLastInTabOrder();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int visible = screen ? screen->availableGeometry().height() : 720;
     setGeometry(geometry().x(), std::max(0, (visible - 720) / 2), geometry().width(), 720);
+}
+
+void MainWindowController::putDiscBarLastInTabOrder()
+{
+    // The bar is made before the editors it sits under; Tab reads the window top to bottom.
+    const QWidget *bar[]
+        = { m_dvdModelPopButton, m_dvdQualityPopBtn, m_previewButton, m_burnButton };
+    QWidget *last = nullptr;
+    for (QWidget *next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain())
+        // setTabOrder ignores a widget that takes no focus.
+        if (next->focusPolicy() != Qt::NoFocus
+            && std::find(std::begin(bar), std::end(bar), next) == std::end(bar))
+            last = next;
+    if (!last)
+        return;
+    for (const QWidget *control : bar) {
+        setTabOrder(last, const_cast<QWidget *>(control));
+        last = const_cast<QWidget *>(control);
+    }
 }
 
 void MainWindowController::flushEditSourceOrMenuIfChanged()

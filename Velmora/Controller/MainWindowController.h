@@ -63,6 +63,12 @@ public:
     QMenu *applicationMenu() const { return m_applicationMenu; }
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *helpMenu() const { return m_helpMenu; }
+    // The Edit menu (Delete; the list's page and move items) and the Disc menu (the editors'
+    // switch items, before previewItem(), then Preview and Burn). The editors add the items
+    // of their own buttons (ButtonMenuItem) when they attach.
+    QMenu *editMenu() const { return m_editMenu; }
+    QMenu *discMenu() const { return m_discMenu; }
+    QAction *previewItem() const { return m_previewItem; }
     DVDPlayCtrl *dvdPlay() const { return m_dvdPlay; }
     BurnDVDCtrl *dvdBurner() const { return m_dvdBurner; }
     // The burn settings sheet, made at set-up.
@@ -174,6 +180,7 @@ protected:
 
 private:
     void buildMenus();
+    void putDiscBarLastInTabOrder();
     void tabWillChange(int index);
     void updateProductionButtons();
     void burnWithProgress(const std::function<void(BurnDVDCtrl &)> &run);
@@ -196,6 +203,9 @@ private:
     QMenu *m_applicationMenu = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_discMenu = nullptr;
+    QAction *m_previewItem = nullptr;
     DVDPlayCtrl *m_dvdPlay = nullptr; // a window of its own, deleted with this one
     BurnDVDCtrl *m_dvdBurner = nullptr; // child of this object
     BurnSettingWindow *m_burnSettingWindow = nullptr; // child of this object

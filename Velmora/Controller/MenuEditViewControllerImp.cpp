@@ -1,5 +1,6 @@
 #include "Controller/MenuEditViewControllerImp.h"
 
+#include "AppExtention/ButtonMenuItem.h"
 #include "AppExtention/CommonFunction.h"
 #include "AppExtention/Convert/DVDMenuStructure.h"
 #include "AppExtention/Convert/DVDPage.h"
@@ -61,7 +62,6 @@ QPushButton *namedButton(const QString &text, const QString &name, QWidget *pare
 {
     auto *button = new QPushButton(text, parent);
     button->setAccessibleName(name);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -99,6 +99,10 @@ std::shared_ptr<MenuEditViewControllerImp> MenuEditViewControllerImp::attachTo(
 {
     auto controller = std::make_shared<MenuEditViewControllerImp>();
     window.setMenuEditController(controller, controller->view());
+    if (controller->m_videoListButton)
+        ButtonMenuItem::add(window.discMenu(), QStringLiteral("&Video List"),
+            QKeySequence(QStringLiteral("Ctrl+L")), controller->m_videoListButton,
+            window.previewItem());
     return controller;
 }
 
@@ -144,6 +148,7 @@ void MenuEditViewControllerImp::buildView()
         = namedButton(QStringLiteral("Video List"), QStringLiteral("Video List"), m_view);
     m_pictureButton = picture;
     m_musicButton = music;
+    m_videoListButton = videoList;
     m_playModeButton = playMode;
     pages->addWidget(m_previousButton);
     pages->addWidget(m_nextButton);
@@ -207,6 +212,12 @@ bool MenuEditViewControllerImp::eventFilter(QObject *watched, QEvent *event)
         && m_noMenuView->isVisible())
         m_noMenuView->setGeometry(m_canvas->geometry());
     return QObject::eventFilter(watched, event);
+}
+
+void MenuEditViewControllerImp::editCurrentItem()
+{
+    if (m_itemControlView && m_itemControlView->onEdit && currentItem())
+        m_itemControlView->onEdit();
 }
 
 MenuEditShapeView *MenuEditViewControllerImp::shapeView() const

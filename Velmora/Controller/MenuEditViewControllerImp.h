@@ -77,6 +77,7 @@ public:
     ItemList sourceArray() const override;
     ItemList textItemArray() const override;
     void shapeViewSelectionUpdate() override;
+    void editCurrentItem() override;
     void b_showAlertMenuEditCanNotDeleteOrDragIn() override;
     void markDocumentEdited() override;
 
@@ -152,6 +153,7 @@ private:
     QPointer<QPushButton> m_pictureButton;
     QPointer<QPushButton> m_musicButton;
     QPointer<QPushButton> m_playModeButton;
+    QPointer<QPushButton> m_videoListButton;
     std::shared_ptr<DVDPage> m_currentMenu;
     std::shared_ptr<DVDPageItem> m_currentItem;
     int m_aspectIndex = 1;

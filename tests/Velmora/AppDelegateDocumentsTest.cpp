@@ -177,17 +177,22 @@ TEST_F(ProjectDocuments, TheFileMenuHoldsNewOpenAndSaveWithTheirShortcuts)
             titles << item->text();
             keys << item->shortcut();
         }
+    // With their mnemonics; the list's imports follow them.
     EXPECT_EQ(titles,
-        QStringList({ QStringLiteral("New"), QStringLiteral("Open…"), QStringLiteral("Save") }));
+        QStringList({ QStringLiteral("&New"), QStringLiteral("&Open…"), QStringLiteral("&Save"),
+            QStringLiteral("Add &Video…"), QStringLiteral("Add &Picture…") }));
     EXPECT_EQ(keys,
         QList<QKeySequence>({ QKeySequence(QKeySequence::New), QKeySequence(QKeySequence::Open),
-            QKeySequence(QKeySequence::Save) }));
+            QKeySequence(QKeySequence::Save), QKeySequence(QStringLiteral("Ctrl+I")),
+            QKeySequence(QStringLiteral("Ctrl+Shift+I")) }));
     // Each item is the command itself.
     main->fileMenu()->actions().at(1)->trigger();
     ProjectFilePanel *shown = waitForPanel(ProjectFilePanel::Kind::Open);
     ASSERT_TRUE(shown);
     shown->reject();
-    main->fileMenu()->actions().last()->trigger();
+    AppDelegate::findMenuItemBySelector(
+        main->fileMenu(), QStringLiteral("saveProjectInFirstResponder:"))
+        ->trigger();
     shown = waitForPanel(ProjectFilePanel::Kind::Save);
     ASSERT_TRUE(shown);
     shown->reject();

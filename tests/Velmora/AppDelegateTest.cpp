@@ -163,15 +163,15 @@ TEST_F(Launched, TheApplicationMenuNamesTheProgramAndHelpShowsTheLogFile)
     // The program's name: the test program's own here.
     const QString name = QGuiApplication::applicationDisplayName();
     EXPECT_EQ(titles,
-        QStringList({ QStringLiteral("About ") + name, QStringLiteral("Hide ") + name,
-            QStringLiteral("Quit ") + name }));
+        QStringList({ QStringLiteral("&About ") + name, QStringLiteral("&Hide ") + name,
+            QStringLiteral("&Quit ") + name }));
     QStringList help;
     for (QAction *item : main->helpMenu()->actions())
         if (!item->isSeparator())
             help << item->text();
     ASSERT_GE(help.size(), 2);
-    EXPECT_EQ(help.at(help.size() - 2), QStringLiteral("Support"));
-    EXPECT_EQ(help.last(), QStringLiteral("Show Log File"));
+    EXPECT_EQ(help.at(help.size() - 2), QStringLiteral("&Support"));
+    EXPECT_EQ(help.last(), QStringLiteral("Show &Log File"));
 }
 
 TEST(AppDelegateHelp, EachHelpCommandFindsItsShippedDocument)

@@ -140,7 +140,9 @@ def alert_texts(pyatspi):
     for window in windows(pyatspi):
         if window is None or window.getRoleName() not in ('alert', 'dialog'):
             continue
-        if window.name in ('Burn Settings', 'Making the DVD') or not showing(window):
+        # The rate prompt is a dialog too, but asks nothing about the run.
+        if window.name in ('Burn Settings', 'Making the DVD', 'Rate Velmora') \
+                or not showing(window):
             continue
         texts.append(window.name + ': ' + ' | '.join(labels(window)))
     return texts

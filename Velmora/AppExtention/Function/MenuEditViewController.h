@@ -51,4 +51,6 @@ public:
     virtual std::shared_ptr<DVDPageItem> currentItem() const { return nullptr; }
     // Places the item bar again beside the selected item after its frame changed.
     virtual void updateItemControlViewFrame() { }
+    // Opens the sole selected item's dialog, as the item bar's Edit does.
+    virtual void editCurrentItem() { }
 };

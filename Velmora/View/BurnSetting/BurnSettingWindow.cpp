@@ -11,6 +11,7 @@
 #include "AppExtention/Function/ProjectRoots.h"
 #include "AppExtention/VelmoraLog.h"
 #include "AppTheme/AccessiblePurpose.h"
+#include "AppTheme/DarkThemeStyle.h"
 #include "View/BurnSetting/BurnSettingBurner.h"
 #include "production/BurnDVD/BurnDVDCtrl.h"
 #include "production/BurnDVD/BurnDVDDriveWatcher.h"
@@ -468,7 +469,8 @@ void BurnSettingWindow::setStatusString(const QString &status)
 {
     m_statusLabel->setText(status);
     QPalette palette = m_statusLabel->palette();
-    palette.setColor(QPalette::WindowText, status == readyStatus() ? Qt::blue : Qt::red);
+    palette.setColor(
+        QPalette::WindowText, DarkThemeStyle::statusTextColor(status == readyStatus()));
     m_statusLabel->setPalette(palette);
     emit statusChanged(status);
 }

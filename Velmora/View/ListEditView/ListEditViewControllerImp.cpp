@@ -1,5 +1,6 @@
 #include "View/ListEditView/ListEditViewControllerImp.h"
 
+#include "AppExtention/ButtonMenuItem.h"
 #include "AppExtention/Convert/DVDPageData.h"
 #include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/DataResource.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,7 +40,6 @@ QPushButton *headerButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setAccessibleName(text);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -72,7 +73,28 @@ std::shared_ptr<ListEditViewControllerImp> ListEditViewControllerImp::attachTo(
 {
     auto controller = create();
     window.setListEditController(controller, controller->view());
+    controller->addMenuItems(window);
     return controller;
+}
+
+void ListEditViewControllerImp::addMenuItems(MainWindowController &window)
+{
+    QMenu *file = window.fileMenu();
+    file->addSeparator();
+    ButtonMenuItem::add(file, QStringLiteral("Add &Video…"), QKeySequence(QStringLiteral("Ctrl+I")),
+        m_addVideoButton);
+    ButtonMenuItem::add(file, QStringLiteral("Add &Picture…"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+I")), m_addPictureButton);
+    QMenu *edit = window.editMenu();
+    edit->addSeparator();
+    ButtonMenuItem::add(edit, QStringLiteral("Add &Menu Page"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+N")), m_addPageButton);
+    ButtonMenuItem::add(
+        edit, QStringLiteral("Move &Up"), QKeySequence(QStringLiteral("Ctrl+Up")), m_moveUpButton);
+    ButtonMenuItem::add(edit, QStringLiteral("Move Do&wn"),
+        QKeySequence(QStringLiteral("Ctrl+Down")), m_moveDownButton);
+    ButtonMenuItem::add(window.discMenu(), QStringLiteral("&Edit Menu"),
+        QKeySequence(QStringLiteral("Ctrl+E")), m_menuButton, window.previewItem());
 }
 
 void ListEditViewControllerImp::buildView()
@@ -101,6 +123,8 @@ void ListEditViewControllerImp::buildView()
     m_listScrollView->setWidgetResizable(true);
     m_listScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listScrollView->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the list itself, whose keys move the selection.
+    m_listScrollView->setFocusPolicy(Qt::NoFocus);
     m_listTableView = new ListTableView(this, &m_structure);
     m_listScrollView->setWidget(m_listTableView);
     m_listScrollView->viewport()->setAutoFillBackground(false);
@@ -129,9 +153,13 @@ void ListEditViewControllerImp::buildView()
 void ListEditViewControllerImp::deleteSelectedData()
 {
     // The key never removes what the user cannot see: a selection out of sight is shown and
-    // asked about first.
+    // asked about first. A title or page with clips is asked about, as a drag out asks.
     if (m_listTableView && m_listTableView->isSelectionOutOfSight()) {
         m_listTableView->scrollToRows(m_structure.selectedData());
+        m_listTableView->deleteSelectionAfterQuestion();
+        return;
+    }
+    if (m_listTableView && m_listTableView->selectionHoldsClips()) {
         m_listTableView->deleteSelectionAfterQuestion();
         return;
     }

@@ -122,6 +122,8 @@ private:
 
     ListEditViewControllerImp();
     void buildView();
+    // The window's menu items for the header's buttons.
+    void addMenuItems(MainWindowController &window);
     void startImport(ImportKind kind, const QStringList &paths);
     static ImportResult runImport(ImportKind kind, const QStringList &paths,
         const ListStructure::Placement &placement, const ProjectRoots::Snapshot &roots,

@@ -35,9 +35,10 @@ public:
     // it reach the row, so that a press anywhere on a row selects it.
     static QLabel *makeLabel(QWidget *parent);
 
-protected:
-    // Selects the row's object; a page row also makes its page current.
+    // Selects the row's object, as a press on it does; a page row also makes its page current.
     virtual void select();
+
+protected:
     void fillSelection(class QPainter &painter) const;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

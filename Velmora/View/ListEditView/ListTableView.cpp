@@ -13,9 +13,11 @@
 #include "View/ListEditView/MediaRowView.h"
 #include "View/ListEditView/PageRowView.h"
 #include "View/ListEditView/TitleRowView.h"
+#include "View/ListEditView/VideoEditBtnView.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -27,6 +29,7 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -210,7 +213,7 @@ ListTableView::ListTableView(
     connect(m_autoScroll, &QTimer::timeout, this, &ListTableView::autoScrollStep);
     setAccessibleName(QStringLiteral("Content list tree"));
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 ListTableView::~ListTableView()
@@ -1007,6 +1010,55 @@ void ListTableView::deleteSelectionAfterQuestion(const QPoint *poofAt)
         self->reloadView();
     });
     box->open();
+}
+
+void ListTableView::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The rows top to bottom, as they are shown.
+    std::vector<ListRowView *> rows;
+    for (QObject *child : children())
+        if (auto *row = qobject_cast<ListRowView *>(child); row && row->isVisible())
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end(),
+        [](const ListRowView *a, const ListRowView *b) { return a->y() < b->y(); });
+    const auto selected = m_structure->selectedData();
+    const auto current = std::find_if(rows.begin(), rows.end(),
+        [&](const ListRowView *row) { return selected && row->object() == selected; });
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (rows.empty())
+            break;
+        ListRowView *next = nullptr;
+        if (current == rows.end())
+            next = key == Qt::Key_Down ? rows.front() : rows.back();
+        else if (key == Qt::Key_Down && current + 1 != rows.end())
+            next = *(current + 1);
+        else if (key == Qt::Key_Up && current != rows.begin())
+            next = *(current - 1);
+        if (next) {
+            next->select();
+            scrollToRows(next->object());
+        }
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current != rows.end())
+            if (auto *media = qobject_cast<MediaRowView *>(*current))
+                if (VideoEditBtnView *edit = media->videoEditBtnView())
+                    edit->act();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void ListTableView::selectedTypeDataChanged()

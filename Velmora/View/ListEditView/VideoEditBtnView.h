@@ -10,8 +10,9 @@ class VideoEditBtnView : public RowEditButton
     Q_OBJECT
 public:
     explicit VideoEditBtnView(QWidget *parent = nullptr);
+    // What a click does; the list's Return does it too.
+    void act() override;
 
 protected:
     void drawIcon(QPainter &painter, const QRectF &rect) const override;
-    void act() override;
 };

@@ -44,18 +44,21 @@ ProjectFilePanel::ProjectFilePanel(
     setOption(QFileDialog::DontUseNativeDialog);
     setWindowModality(Qt::WindowModal);
     setIconProvider(&packageIcons(extension));
-    setNameFilter(QStringLiteral("Velmora project (*.%1)").arg(extension));
+    // The mode first: a folder mode puts its own title, label and filter in place, which
+    // ours then replace.
+    const bool open = kind == Kind::Open;
+    // A package is a folder.
+    setFileMode(open ? QFileDialog::Directory : QFileDialog::AnyFile);
+    setNameFilter(QStringLiteral("Velmora projects (*.%1)").arg(extension));
     setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
-    if (kind == Kind::Open) {
+    if (open) {
         setWindowTitle(QStringLiteral("Open"));
         setAcceptMode(QFileDialog::AcceptOpen);
-        // A package is a folder.
-        setFileMode(QFileDialog::Directory);
+        setLabelText(QFileDialog::FileName, QStringLiteral("Project:"));
         setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
     } else {
         setWindowTitle(QStringLiteral("Save"));
         setAcceptMode(QFileDialog::AcceptSave);
-        setFileMode(QFileDialog::AnyFile);
         setDefaultSuffix(extension);
         setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
         selectFile(QStringLiteral("Untitled"));

@@ -24,7 +24,7 @@ TipWndCtr *&sharedWindow()
 } // namespace
 
 TipWndCtr::TipWndCtr()
-    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint)
     , m_donotShow(new QCheckBox(QStringLiteral("Don't ask again"), this))
     , m_rate(new QPushButton(QStringLiteral("Rate It"), this))
     , m_noThanks(new QPushButton(QStringLiteral("No, Thanks"), this))
@@ -53,9 +53,8 @@ TipWndCtr::TipWndCtr()
 
 void TipWndCtr::windowDidLoad()
 {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f));
-    setPalette(colours);
+    // The theme's own window grey: its white texts and button labels cannot be read on a
+    // light one.
     setAutoFillBackground(true);
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

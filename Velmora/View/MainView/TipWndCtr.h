@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QDialog>
 #include <QVariant>
-#include <QWidget>
 
 class QCheckBox;
 class QPushButton;
@@ -9,8 +9,8 @@ class QPushButton;
 // The rate prompt shown after a production run: rate, decline, or never ask again (the
 // user default "DonotShowRateApp3"). One window, made on first use and kept for the life
 // of the application; later calls show the same window with its controls as the user left
-// them. GUI thread only.
-class TipWndCtr : public QWidget
+// them. A dialog, not modal: Escape closes it as No, Thanks does. GUI thread only.
+class TipWndCtr : public QDialog
 {
 public:
     // Shows the prompt unless the user asked not to be asked again.

@@ -6,7 +6,9 @@
 #include "AppExtention/Function/MenuEditViewController.h"
 #include "AppExtention/HandleGeometry.h"
 #include "AppExtention/ViewExtention.h"
+#include "View/MenuEditView/MenuCanvasAccessible.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,6 +51,8 @@ MenuEditShapeView::MenuEditShapeView(MenuEditViewController *controller, QWidget
     , m_controller(controller)
     , m_clock(&steadySeconds)
 {
+    // Before anything asks for the layer's interface, which is then kept.
+    MenuCanvasAccessible::install();
     setAccessibleName(QStringLiteral("Menu items"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -591,10 +595,85 @@ void MenuEditShapeView::mouseReleaseEvent(QMouseEvent *event)
 
 void MenuEditShapeView::keyPressEvent(QKeyEvent *event)
 {
-    if (const auto step = ViewExtention::arrowKeyStep(event->key()))
+    if (const auto step = ViewExtention::arrowKeyStep(event->key())) {
         nudge(step->x(), step->y());
-    else
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isSelectedOne()
+        && m_controller) {
+        m_controller->editCurrentItem();
+    } else {
         QWidget::keyPressEvent(event);
+    }
+}
+
+bool MenuEditShapeView::event(QEvent *event)
+{
+    // Tab walks the items before it walks on to the next control.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && key->key() == Qt::Key_Tab && selectNeighbourItem(true))
+            return true;
+        if (plain && key->key() == Qt::Key_Backtab && selectNeighbourItem(false))
+            return true;
+    }
+    return QWidget::event(event);
+}
+
+void MenuEditShapeView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_selected.empty())
+        return;
+    const ItemList items = readingOrderItems();
+    if (items.empty())
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        selectByKey(items.front());
+    else if (event->reason() == Qt::BacktabFocusReason)
+        selectByKey(items.back());
+}
+
+MenuEditShapeView::ItemList MenuEditShapeView::readingOrderItems() const
+{
+    ItemList items = itemsArray();
+    // Design units are y-up: the top of a frame is its largest y.
+    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+        const QRectF fa = a->frame();
+        const QRectF fb = b->frame();
+        if (!qFuzzyCompare(fa.bottom(), fb.bottom()))
+            return fa.bottom() > fb.bottom();
+        return fa.left() < fb.left();
+    });
+    return items;
+}
+
+bool MenuEditShapeView::selectNeighbourItem(bool forward)
+{
+    const ItemList items = readingOrderItems();
+    if (items.empty())
+        return false;
+    const auto current
+        = isSelectedOne() ? std::find(items.begin(), items.end(), m_selected.front()) : items.end();
+    if (current == items.end())
+        return false;
+    const auto index = std::distance(items.begin(), current) + (forward ? 1 : -1);
+    if (index < 0 || index >= std::ptrdiff_t(items.size()))
+        return false;
+    selectByKey(items[size_t(index)]);
+    return true;
+}
+
+void MenuEditShapeView::selectByKey(const std::shared_ptr<DVDPageItem> &item)
+{
+    selectOnly(item);
+    reportSelection();
+    update();
+    const ItemList items = readingOrderItems();
+    const auto index = std::find(items.begin(), items.end(), item) - items.begin();
+    // A screen reader follows the item that is now current.
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(int(index));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void MenuEditShapeView::paintEvent(QPaintEvent *)

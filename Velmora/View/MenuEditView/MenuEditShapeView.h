@@ -33,7 +33,9 @@ enum ShapeDragType : int {
 // selectable and editable: it holds the selection, draws the outlines, handles, rubber band
 // and alignment guides, and turns presses into a toggle (Ctrl held), a rubber band, a move
 // of the selection or a resize of one item, tracked by press, move and release. The arrow
-// keys nudge the selection by one design unit.
+// keys nudge the selection by one design unit. Tab selects the page's items one by one in
+// reading order and then leaves the canvas; Return opens the selected item's dialog. The
+// items are the accessible children of the layer (MenuCanvasAccessible).
 //
 // Everything is in menu design units, y up; the canvas gives the layer its design-to-widget
 // transform. The items belong to the page; the layer reads and writes their frames only.
@@ -56,6 +58,9 @@ public:
     void setSelectedItemArray(ItemList items);
     QRectF selectionRect() const { return m_selectionRect; }
     bool isSelectedOne() const { return m_selected.size() == 1; }
+    // The page's items in reading order (top to bottom, then left to right): the order Tab
+    // takes and the accessible children's.
+    ItemList readingOrderItems() const;
 
     // The handle geometry: the 12 x 12 square of a handle (1 to 8) centred on its point on
     // the frame grown by 2; the frame itself for 9; (0, 0) centre for anything else.
@@ -121,6 +126,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     enum class Gesture { Idle, Band, Drag };
@@ -142,6 +149,9 @@ private:
     void startDrag(int dragType, const QPointF &point);
     void rebuildOldSelectedItemRects();
     void nudge(double dx, double dy);
+    // Selects the item after (forward) or before the selection; false past either end.
+    bool selectNeighbourItem(bool forward);
+    void selectByKey(const std::shared_ptr<DVDPageItem> &item);
     // What both candidate rules answer alike: a move, or the union without a snapshot.
     std::optional<QRectF> sharedDragAnswer(
         int dragType, const QPointF &p0, const QPointF &p, const QRectF &u) const;

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -308,14 +309,16 @@ void BurnDVDCtrl::showFailure(BurnDVDWorkflow &flow, const QString &title)
 
 void BurnDVDCtrl::selectOutputDVDFile(const QString &path)
 {
+    // Queued: the controller may be gone by the time it runs.
+    const QPointer<BurnDVDCtrl> self(this);
     Platform::MainThread::perform(
-        [this, path] {
-            if (!QFileInfo::exists(path))
+        [this, self, path] {
+            if (!self || !QFileInfo::exists(path))
                 return;
             // Where no file manager can show it, a message says where the result is.
             if (m_reveal)
-                m_reveal(path, [this, path] {
-                    if (m_alert)
+                m_reveal(path, [this, self, path] {
+                    if (self && m_alert)
                         m_alert(QStringLiteral("“%1” is ready.").arg(QFileInfo(path).fileName()),
                             QStringLiteral("No file manager could show it. It is here:\n%1")
                                 .arg(QDir::toNativeSeparators(path)));

@@ -15,7 +15,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -150,6 +153,57 @@ TEST_F(DarkThemeStyleTest, AClickOnTheBackgroundEndsTextEditing)
     QApplication::sendEvent(background, &press);
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(finished, 1);
+}
+
+} // namespace
+
+namespace {
+
+int focusMarkPixels(const QImage &image)
+{
+    int count = 0;
+    const QColor mark = DarkThemeStyle::focusMarkColor();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - mark.red()) < 8 && std::abs(c.green() - mark.green()) < 8
+                && std::abs(c.blue() - mark.blue()) < 8)
+                ++count;
+        }
+    return count;
+}
+
+// The control that Tab reaches shows the mark over its artwork; the others show none.
+TEST_F(DarkThemeStyleTest, TheControlWithTheKeyboardFocusShowsTheMark)
+{
+    DarkThemeStyle style;
+    QWidget window;
+    window.setStyle(&style);
+    window.setPalette(style.standardPalette());
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QPushButton(QStringLiteral("First"));
+    auto *button = new QPushButton(QStringLiteral("Burn"));
+    auto *box = new QCheckBox(QStringLiteral("No Menu"));
+    auto *popUp = new QComboBox;
+    popUp->setProperty("themeCell", QStringLiteral("DrakPopUpCell"));
+    popUp->addItem(QStringLiteral("16:9"));
+    for (QWidget *w : std::initializer_list<QWidget *> { first, button, box, popUp }) {
+        w->setStyle(&style);
+        layout->addWidget(w);
+    }
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::OtherFocusReason);
+    for (QWidget *control : std::initializer_list<QWidget *> { button, box, popUp }) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_EQ(focusMarkPixels(rendered(*control)), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        EXPECT_GT(focusMarkPixels(rendered(*control)), 20);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <AppExtention/Convert/MediaData.h>
 #include <AppExtention/Function/ControllerFunction.h>
 #include <AppExtention/Function/ProjectRoots.h>
+#include <AppTheme/DarkThemeStyle.h>
 #include <burn/DVDBurn.h>
 #include <production/BurnDVD/BurnDVDCtrl.h>
 #include <production/BurnDVD/BurnDVDDriveEvents.h>
@@ -459,7 +460,7 @@ TEST(BurnSettingStatus, DiscStatusTextsAgainstTheBurner)
         EXPECT_EQ(s.sheet->statusString(), c.status);
         EXPECT_EQ(s.sheet->canBurn(), c.status == kReady);
         EXPECT_EQ(s.sheet->startButton()->isEnabled(), c.status == kReady);
-        EXPECT_EQ(statusColour(*s.sheet), c.status == kReady ? QColor(Qt::blue) : QColor(Qt::red));
+        EXPECT_EQ(statusColour(*s.sheet), DarkThemeStyle::statusTextColor(c.status == kReady));
     }
 }
 
@@ -476,7 +477,7 @@ TEST(BurnSettingStatus, ADiscInsertedLaterMakesItReadyWithoutAnyUserAction)
     s.mediaChanged();
     EXPECT_TRUE(eventually([&] { return s.sheet->statusString() == kReady && s.sheet->canBurn(); },
         Between::ProcessEvents));
-    EXPECT_EQ(statusColour(*s.sheet), QColor(Qt::blue));
+    EXPECT_EQ(statusColour(*s.sheet), DarkThemeStyle::statusTextColor(true));
 
     // Taken out again.
     s.drives->setDisc(kDriveA.address, {});
@@ -550,7 +551,7 @@ TEST(BurnSettingStatus, FolderKindsNeedMediaAndAnExistingFolder)
         ASSERT_TRUE(QDir(folder).removeRecursively());
         s.sheet->burnTypeChangedAction();
         EXPECT_EQ(s.sheet->statusString(), "Please choose an output Directory.");
-        EXPECT_EQ(statusColour(*s.sheet), QColor(Qt::red));
+        EXPECT_EQ(statusColour(*s.sheet), DarkThemeStyle::statusTextColor(false));
         EXPECT_FALSE(s.sheet->startButton()->isEnabled());
     }
 }

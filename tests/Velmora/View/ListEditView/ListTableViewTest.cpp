@@ -234,6 +234,8 @@ TEST_F(ListTableViewTest, APressHitsARowOnlyInItsContentFrame)
     }
 }
 
+QMessageBox *question();
+
 TEST_F(ListTableViewTest, AClickOnARowSelectsIt)
 {
     const auto title = addTitle({ clip(QStringLiteral("/m/a.mov")) });
@@ -243,8 +245,13 @@ TEST_F(ListTableViewTest, AClickOnARowSelectsIt)
     EXPECT_EQ(controller->selectedType(), 2);
     EXPECT_EQ(controller->structure().selectedData(), title);
     EXPECT_FALSE(list->mouseDraggedImage().isNull());
-    // A removed row leaves the list.
+    // A removed row leaves the list; a title with a clip is asked about first.
     controller->deleteSelectedData();
+    QMessageBox *box = question();
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return question() == nullptr; }, TestSupport::Between::ProcessEvents));
     EXPECT_EQ(controller->selectedType(), 0);
     EXPECT_NE(titleRow->parentWidget(), list);
     EXPECT_TRUE(page->titleDataArray().empty());
@@ -725,10 +732,15 @@ TEST_F(ListDeleteKeyTest, DeleteShowsAndAsksAboutASelectionOutOfSight)
     EXPECT_EQ(page->titleDataArray().size(), 20u);
     EXPECT_EQ(page->titleDataArray().front(), first);
 
-    // In sight now: the key deletes it without a question.
+    // In sight now, it is asked about as a drag out of the list asks about a title with
+    // clips; Yes deletes it.
     QTest::keyClick(window.get(), Qt::Key_Delete);
-    QApplication::processEvents();
-    EXPECT_EQ(question(), nullptr);
+    ASSERT_TRUE(TestSupport::eventually([&box] { return (box = question()) != nullptr; },
+        TestSupport::Between::ProcessEvents, std::chrono::seconds(2)));
+    EXPECT_EQ(page->titleDataArray().size(), 20u);
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::eventually(
+        [] { return question() == nullptr; }, TestSupport::Between::ProcessEvents));
     EXPECT_EQ(page->titleDataArray().size(), 19u);
     EXPECT_NE(page->titleDataArray().front(), first);
 }

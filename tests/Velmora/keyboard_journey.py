@@ -1,0 +1,303 @@
+#!/usr/bin/python3
+"""A disc made with the keyboard alone, as a person who uses no mouse makes it.
+
+Starts the installed-layout program under an Xvfb of its own with a private session bus
+(main_window_journey's set-up). Every action is a key (xdotool key and type; no pointer
+event in the whole journey); the accessibility bus is only read, to see what the keys did:
+Ctrl+I and the "Open Media" panel import two ffmpeg-made videos, Ctrl+Shift+I three photos;
+Tab reaches the content list, the arrows select the first clip and Return opens its video
+edit sheet, where a trim end is typed; Ctrl+E goes to the "menu" tab and Tab reaches the
+canvas and its first item; Ctrl+B opens the burn sheet, whose kind, folder, disc name and
+Start are chosen by Tab, Space and typing. The ISO is judged with lsdvd. Saves
+build/keyboard-*.png of the main steps.
+
+    keyboard_journey.py INSTALL_PREFIX BUILD_DIR
+Inside the session bus it runs itself again with --inside.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
+                                 find_in_windows, frame_named, outside, stop)
+from content_list_journey import named  # noqa: E402
+import video_edit_journey as video_edit  # noqa: E402
+from disc_journey import alert_texts, editable_in, showing_node, text_of  # noqa: E402
+
+check = None  # set once the build folder is known
+BUILD = None
+DISC_NAME = 'Keys'
+SECONDS = 3
+VIDEOS = (('dawn', 'testsrc'), ('dusk', 'smptebars'))
+PHOTOS = 3
+
+
+def key(*names):
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', *names], check=True, timeout=30)
+    time.sleep(0.15)
+
+
+def type_text(text):
+    subprocess.run(['xdotool', 'type', '--delay', '5', text], check=True, timeout=120)
+
+
+def focus_main_window(title='^Untitled'):
+    """Gives the window the X input focus, as a window manager does when a sheet or panel
+    opens over it or closes (this display runs none); no pointer event."""
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', title],
+                           capture_output=True, text=True, timeout=30).stdout.split()
+    for window in found:
+        subprocess.run(['xdotool', 'windowfocus', '--sync', window], timeout=30)
+    time.sleep(0.3)
+
+
+def shot(name):
+    path = os.path.join(BUILD, 'keyboard-%s.png' % name)
+    subprocess.run(['import', '-window', 'root', path], timeout=60)
+    return path
+
+
+def make_media(folder):
+    os.makedirs(folder)
+    videos = []
+    for name, source in VIDEOS:
+        path = os.path.join(folder, name + '.mp4')
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                        '%s=size=640x480:rate=25:duration=%d' % (source, SECONDS), '-f', 'lavfi',
+                        '-i', 'sine=frequency=440:sample_rate=48000:duration=%d' % SECONDS,
+                        '-ac', '2', '-c:v', 'mpeg4', '-q:v', '5', '-g', '12', '-c:a', 'aac',
+                        path], check=True, timeout=120)
+        videos.append(path)
+    photos = []
+    for i in range(PHOTOS):
+        path = os.path.join(folder, 'photo%d.jpg' % (i + 1))
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                        'testsrc2=size=800x600:rate=1:duration=1', '-vf', 'hue=h=%d' % (i * 40),
+                        '-frames:v', '1', path], check=True, timeout=60)
+        photos.append(path)
+    return videos, photos
+
+
+def focused(pyatspi, node):
+    import pyatspi as atspi
+    try:
+        return node is not None and node.getState().contains(atspi.STATE_FOCUSED)
+    except Exception:
+        return False
+
+
+def walk(node, depth=0):
+    """The node and everything under it."""
+    if node is None or depth > 40:
+        return []
+    found = [node]
+    for i in range(node.childCount):
+        found += walk(node.getChildAtIndex(i), depth + 1)
+    return found
+
+
+def tab_to(pyatspi, node, what, limit=40, back=False):
+    """Presses Tab (Shift+Tab) until node has the keyboard focus."""
+    for _ in range(limit):
+        if focused(pyatspi, node):
+            return True
+        key('shift+Tab' if back else 'Tab')
+    check(focused(pyatspi, node), 'Tab reaches %s' % what)
+    return True
+
+
+def import_by_keys(pyatspi, window, shortcut, paths, listed):
+    focus_main_window()
+    key(shortcut)
+    panel = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Open Media')), 30)
+    check(panel, '%s opens the "Open Media" panel' % shortcut)
+    field = eventually(lambda: editable_in(panel), 20)
+    check(field and eventually(lambda: focused(pyatspi, field), 20),
+          'the panel\'s name field has the focus')
+    typed = ' '.join('"%s"' % path for path in paths)
+    type_text(typed)
+    check(eventually(lambda: text_of(field) == typed, 30), 'the paths are typed')
+    key('Return')
+    check(eventually(lambda: all(named(window, n) for n in listed), 60),
+          'the list shows %s' % ', '.join(listed))
+    check(eventually(lambda: not showing_node(find_in_windows(pyatspi, 'dialog', 'Importing')),
+                     60), 'the import sheet is gone')
+
+
+def trim_by_keys(pyatspi, window):
+    """The first clip's sheet from the list with Return; its trim end typed."""
+    focus_main_window()
+    tree = eventually(lambda: find(window, None, 'Content list tree'), 20)
+    check(tree, 'the content list')
+    tab_to(pyatspi, tree, 'the content list')
+    # From the top of the list: the page, the first title, its clip.
+    for _ in range(12):
+        key('Up')
+    key('Down', 'Down')
+    key('Return')
+    sheet = eventually(lambda: video_edit.shown_sheet(pyatspi), 30)
+    check(sheet, 'Return on the clip opens the video edit sheet')
+    focus_main_window('^velmora$')
+    add = eventually(lambda: find(sheet, 'push button', 'Add'), 20)
+    check(add, 'the trim "Add" button')
+    tab_to(pyatspi, add, '"Add"')
+    key('space')
+    end = eventually(lambda: find(sheet, 'text', 'Trim end'), 20)
+    start = find(sheet, 'text', 'Trim start')
+    check(end and start, 'the "Trim start" and "Trim end" fields')
+    for field, typed, seconds in ((start, '0:00.00', 0), (end, '0:02.00', 2)):
+        tab_to(pyatspi, field, 'the field "%s"' % field.name)
+        key('ctrl+a')
+        type_text(typed)
+        key('Return')
+        def reads(field=field, seconds=seconds):
+            value = video_edit.field_seconds(sheet, field.name)
+            return value is not None and abs(value - seconds) < 0.01
+        check(eventually(reads, 20),
+              'the typed %s reads %d s (%s)' % (field.name, seconds, text_of(field)))
+    shot('video-edit')
+    done = find(sheet, 'push button', 'Done')
+    check(done, 'the "Done" button')
+    tab_to(pyatspi, done, '"Done"')
+    key('space')
+    check(eventually(lambda: not video_edit.shown_sheet(pyatspi), 20), 'Space on "Done" closes it')
+    focus_main_window()
+
+
+def menu_item_by_keys(pyatspi, window):
+    key('ctrl+e')
+    canvas = eventually(lambda: showing_node(find(window, None, 'Menu items')), 20)
+    check(canvas, 'Ctrl+E shows the "menu" tab\'s canvas')
+    tab_to(pyatspi, canvas, 'the menu canvas')
+    import pyatspi as atspi
+
+    def selected_item():
+        for i in range(canvas.childCount):
+            child = canvas.getChildAtIndex(i)
+            if child is not None and child.getState().contains(atspi.STATE_SELECTED):
+                return i, child.name
+        return None
+    first = eventually(selected_item, 20)
+    check(first and first[0] == 0, 'Tab into the canvas selects its first item, %s (%d items)'
+          % (first, canvas.childCount))
+    key('Tab')
+    check(eventually(lambda: (selected_item() or (-1,))[0] == 1, 20),
+          'Tab selects the next item, %s' % (selected_item(),))
+    shot('menu-tab')
+    grid_steps_by_keys(pyatspi, window)
+    key('ctrl+l')
+    check(eventually(lambda: find(window, 'push button', 'Add Video') is not None
+                     and showing_node(find(window, 'push button', 'Add Video')), 20),
+          'Ctrl+L goes back to the list')
+
+
+def grid_steps_by_keys(pyatspi, window):
+    """The place for the steps through the tile grids, on the "menu" tab: a template and a
+    frame chosen by the arrow keys, and a slideshow photo moved in its strip. They join the
+    journey once those grids take keys; until then this does nothing."""
+
+
+def burn_by_keys(pyatspi, window, folder):
+    os.makedirs(folder)
+    focus_main_window()
+    key('ctrl+b')
+    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Burn Settings')),
+                       30)
+    check(sheet, 'Ctrl+B opens the burn sheet')
+    focus_main_window('^Burn Settings$')
+    radio = eventually(lambda: find(sheet, 'radio button', 'ISO Image File'), 20)
+    check(radio, 'the kind "ISO Image File"')
+    import pyatspi as atspi
+    kinds = [node for node in walk(sheet) if node.getRoleName() == 'radio button']
+    # Tab reaches a group of radio buttons at its checked one; the arrows choose within it.
+    for _ in range(40):
+        if any(focused(pyatspi, kind) for kind in kinds):
+            break
+        key('Tab')
+    check(any(focused(pyatspi, kind) for kind in kinds), 'Tab reaches the kinds of output')
+    for _ in range(len(kinds) + 1):
+        if radio.getState().contains(atspi.STATE_CHECKED):
+            break
+        key('Down')
+    check(eventually(lambda: radio.getState().contains(atspi.STATE_CHECKED), 20),
+          'the arrows choose "ISO Image File"')
+    choose = eventually(lambda: showing_node(find(sheet, 'push button', 'Choose...')), 20)
+    check(choose, 'the folder row with "Choose..."')
+    tab_to(pyatspi, choose, '"Choose..."')
+    key('space')
+    panel = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog',
+                                                            'Choose Directory')), 30)
+    check(panel, 'Space on "Choose..." opens the folder panel')
+    focus_main_window('^Choose Directory$')
+    field = eventually(lambda: editable_in(panel), 20)
+    check(field and eventually(lambda: focused(pyatspi, field), 20), 'its field has the focus')
+    key('ctrl+a')
+    type_text(folder)
+    key('Return')
+    check(eventually(lambda: not showing_node(panel), 20), 'Return closes the panel')
+    focus_main_window('^Burn Settings$')
+    name = find(sheet, 'text', 'DVD Name')
+    check(name, 'the "DVD Name" field')
+    tab_to(pyatspi, name, 'the disc name')
+    key('ctrl+a')
+    type_text(DISC_NAME)
+    check(eventually(lambda: text_of(name) == DISC_NAME, 20), 'the disc name is typed')
+    start = find(sheet, 'push button', 'Start')
+    check(start and eventually(lambda: start.getState().contains(atspi.STATE_ENABLED), 30),
+          'Start is enabled')
+    shot('burn-sheet')
+    tab_to(pyatspi, start, '"Start"')
+    key('space')
+    iso = os.path.join(folder, DISC_NAME + '.iso')
+    ended = eventually(lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora'))
+                       or alert_texts(pyatspi), 400, 1)
+    check(ended and os.path.exists(iso), 'production made %s (%s)' % (iso, alert_texts(pyatspi)))
+    check(not alert_texts(pyatspi), 'no alert after production')
+    return iso
+
+
+def judge(iso):
+    listing = subprocess.run(['lsdvd', iso], capture_output=True, text=True, timeout=120)
+    lengths = re.findall(r'^Title: \d+, Length: (\S+)', listing.stdout, re.M)
+    check(len(lengths) == 3, 'lsdvd reads three titles, two clips and the slideshow (%s)'
+          % listing.stdout.strip())
+    h, m, s = lengths[0].split(':')
+    first = int(h) * 3600 + int(m) * 60 + float(s)
+    check(abs(first - 2) < 0.6, 'the first title keeps the two typed seconds (%s)' % lengths[0])
+
+
+def inside(prefix, build, home):
+    global check, BUILD
+    BUILD = build
+    check = check_with_screenshot(os.path.join(build, 'keyboard-failed.png'))
+    video_edit.check = check
+    videos, photos = make_media(os.path.join(home, 'media'))
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
+    program = None
+    try:
+        import pyatspi
+        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
+        window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
+        check(window, 'the main window is shown')
+        check(eventually(lambda: find(window, 'push button', 'Add Video'), 30), 'it is ready')
+        time.sleep(1)
+        import_by_keys(pyatspi, window, 'ctrl+i', videos, ('dawn', 'dusk'))
+        import_by_keys(pyatspi, window, 'ctrl+shift+i', photos, ('PhotoSlideshow',))
+        shot('imported')
+        trim_by_keys(pyatspi, window)
+        menu_item_by_keys(pyatspi, window)
+        iso = burn_by_keys(pyatspi, window, os.path.join(home, 'discs'))
+        judge(iso)
+        return 0
+    finally:
+        stop(program)
+        stop(launcher)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--inside':
+        sys.exit(inside(*sys.argv[2:5]))
+    sys.exit(outside(*sys.argv[1:3], script=__file__))
