@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -115,7 +117,13 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
     m_window->startRun();
     updateBurnProgress();
 
-    std::thread worker([this, flow, block = std::move(block)] {
+    // The run asks the GUI thread for its alerts and progress until it ends: when the
+    // window's loop ends first (the window was closed), a loop of its own serves them, so
+    // the join never waits on a run that waits on this thread.
+    QEventLoop afterWindow;
+    const QPointer<QEventLoop> served(&afterWindow);
+    std::atomic<bool> ran { false };
+    std::thread worker([this, flow, block = std::move(block), &ran, served] {
         Platform::nameThisThread(QStringLiteral("dvd-burn"));
         {
             // Held for the whole run, released on every way out of it.
@@ -123,8 +131,17 @@ void BurnDVDCtrl::burnDVDWithBlock(Block block)
             block(*flow);
         }
         closeProgressWindow();
+        ran = true;
+        Platform::MainThread::perform(
+            [served] {
+                if (served)
+                    served->quit();
+            },
+            false);
     });
     openProgressWindow();
+    if (!ran)
+        afterWindow.exec();
     worker.join();
 
     refresh.stop();

@@ -946,7 +946,7 @@ TEST(BurnSettingOutputField, ATypedPathThatIsNoUsableFolderKeepsStartOff)
         // The typed text stays, with the status saying what is wrong.
         EXPECT_EQ(s.sheet->selectedDirectory(), QDir::cleanPath(path));
         EXPECT_EQ(s.sheet->statusString(), "Please choose an output Directory.");
-        EXPECT_EQ(statusColour(*s.sheet), QColor(Qt::red));
+        EXPECT_EQ(statusColour(*s.sheet), DarkThemeStyle::statusTextColor(false));
         EXPECT_FALSE(s.sheet->startButton()->isEnabled());
         // Return in the field starts nothing either.
         QLineEdit *field = outputField(*s.sheet);
