@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,16 @@ protected:
             if (QMessageBox *box = openQuestion())
                 box->done(0);
         QApplication::processEvents();
+        // A test that ended the application leaves every later loop of this thread told to
+        // stop at once (a dialog's exec among them); a loop of the application's own, ended
+        // straight away, clears that for the tests after it.
+        const bool ended = delegate->isTerminating();
         main.reset();
         delegate.reset();
+        if (ended) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        }
     }
 
     std::unique_ptr<AppDelegate> delegate;
