@@ -780,7 +780,9 @@ TEST_F(ListEditController, EveryImportInputIsAddedOrNamedOnceWithWhy)
     } cases[] = {
         { "Add Picture", true, 3, { QStringLiteral("PhotoSlideshow") },
             ImportInputs::picturesLeftOut(false) },
-        { "Add Video", false, 0, { QStringLiteral("holiday") },
+        { "Add Video", false, 0,
+            { QStringLiteral("holiday"), QStringLiteral("keys-every-10s"),
+                QStringLiteral("slow-1fps"), QStringLiteral("slow-5fps") },
             QStringLiteral("“camera-6000x4000-orientation6.jpg”: a picture, not a video\n"
                            "“F13-png-5800x5600-124MiB.png”: a picture, not a video\n"
                            "“camera-8000x6000-orientation6.jpg”: a picture, not a video\n"
@@ -796,8 +798,27 @@ TEST_F(ListEditController, EveryImportInputIsAddedOrNamedOnceWithWhy)
         QStringList chosen;
         for (const QString &file : ImportInputs::mixed(!c.pictures))
             chosen << copy(file, QFileInfo(file).fileName());
-        if (!c.pictures)
+        if (!c.pictures) {
             chosen << copy(ProjectFixtures::video(), QStringLiteral("holiday.mp4"));
+            // H.264 at a few pictures a second, and with a key frame every 10 s: ffmpeg
+            // decodes them, so they are taken.
+            const auto h264 = [](const QString &name, const QString &source, int keyEvery) {
+                return TestSupport::mediaFixture(name,
+                    { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+                        QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"),
+                        QString::number(keyEvery) });
+            };
+            chosen << copy(h264(QStringLiteral("velmora-slow-1fps.mp4"),
+                               QStringLiteral("testsrc=size=640x360:rate=1:duration=20"), 250),
+                QStringLiteral("slow-1fps.mp4"));
+            chosen << copy(h264(QStringLiteral("velmora-slow-5fps.mp4"),
+                               QStringLiteral("testsrc=size=640x360:rate=5:duration=8"), 250),
+                QStringLiteral("slow-5fps.mp4"));
+            chosen << copy(h264(QStringLiteral("velmora-keys-10s.mp4"),
+                               QStringLiteral("testsrc=size=640x360:rate=25:duration=12"), 250),
+                QStringLiteral("keys-every-10s.mp4"));
+        }
         QWidget window;
         window.resize(900, 600);
         controller->view()->setParent(&window);
@@ -819,6 +840,7 @@ TEST_F(ListEditController, EveryImportInputIsAddedOrNamedOnceWithWhy)
         QStringList names;
         for (const auto &title : titles)
             names << title->mediaDataArray().at(0)->name();
+        names.sort();
         EXPECT_EQ(names, c.titles);
         if (c.photos) {
             const auto slideshow
