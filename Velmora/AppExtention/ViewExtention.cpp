@@ -1,6 +1,8 @@
 #include "AppExtention/ViewExtention.h"
 
 #include <QCursor>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QWidget>
 
@@ -66,6 +68,14 @@ void noDefaultButtons(QWidget *window)
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+}
+
+void fillGreyBand(QPainter &painter, const QRect &rect, double top, double bottom)
+{
+    QLinearGradient gradient(0, rect.top(), 0, rect.top() + rect.height());
+    gradient.setColorAt(0, QColor::fromRgbF(float(top), float(top), float(top)));
+    gradient.setColorAt(1, QColor::fromRgbF(float(bottom), float(bottom), float(bottom)));
+    painter.fillRect(rect, gradient);
 }
 
 } // namespace ViewExtention

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QPainter;
+class QRect;
 class QWidget;
 
 // Focus and screen-point helpers for any widget. The array lookups of the same name live in
@@ -36,5 +38,9 @@ std::optional<QPointF> arrowKeyStep(int key);
 // button, or the first button that took the focus). Buttons of other windows it owns (file
 // and colour panels) keep theirs. Call once the window's buttons exist.
 void noDefaultButtons(QWidget *window);
+
+// The dark theme's bands: rect filled with a vertical gradient from the grey level top (its
+// first row) to the grey level bottom (its last), as the theme's strips and bars draw it.
+void fillGreyBand(QPainter &painter, const QRect &rect, double top, double bottom);
 
 } // namespace ViewExtention

@@ -1,6 +1,7 @@
 #include "View/ClipEditView/ClipDownControlView.h"
 
-#include <QLinearGradient>
+#include "AppExtention/ViewExtention.h"
+
 #include <QPainter>
 
 ClipDownControlView::ClipDownControlView(QWidget *parent)
@@ -12,10 +13,7 @@ void ClipDownControlView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     // At 270 degrees the gradient runs from the top down.
-    QLinearGradient gradient(QPointF(0, 0), QPointF(0, height()));
-    gradient.setColorAt(0, QColor::fromRgbF(0.16f, 0.16f, 0.16f));
-    gradient.setColorAt(1, QColor::fromRgbF(0.14f, 0.14f, 0.14f));
-    painter.fillRect(rect(), gradient);
+    ViewExtention::fillGreyBand(painter, rect(), 0.16, 0.14);
     // y-up, at the whole height less 0.5 and 1.5: the two top rows of pixels.
     painter.setPen(QColor::fromRgbF(0.03f, 0.03f, 0.03f));
     painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));

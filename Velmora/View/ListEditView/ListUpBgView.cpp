@@ -1,6 +1,7 @@
 #include "View/ListEditView/ListUpBgView.h"
 
-#include <QLinearGradient>
+#include "AppExtention/ViewExtention.h"
+
 #include <QPainter>
 
 ListUpBgView::ListUpBgView(QWidget *parent)
@@ -13,10 +14,7 @@ void ListUpBgView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const double w = width();
     const double h = height();
-    QLinearGradient gradient(0, 0, 0, h);
-    gradient.setColorAt(0, QColor::fromRgbF(0.13, 0.13, 0.13));
-    gradient.setColorAt(1, QColor::fromRgbF(0.14, 0.14, 0.14));
-    painter.fillRect(rect(), gradient);
+    ViewExtention::fillGreyBand(painter, rect(), 0.13, 0.14);
     // Top-left origin here: the rules along the bottom edge, the dark line along the top.
     painter.setPen(QColor::fromRgbF(0.03, 0.03, 0.03));
     painter.drawLine(QPointF(0, h - 0.5), QPointF(w, h - 0.5));

@@ -1,8 +1,9 @@
 #include "View/MenuDialogs/PlayModeBottomBackView.h"
 
+#include "AppExtention/ViewExtention.h"
+
 #include "View/MenuDialogs/PlayModeMiddleBackView.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
 PlayModeBottomBackView::PlayModeBottomBackView(QWidget *parent)
@@ -15,9 +16,6 @@ PlayModeBottomBackView::PlayModeBottomBackView(QWidget *parent)
 void PlayModeBottomBackView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor::fromRgbF(0.15f, 0.15f, 0.15f));
-    gradient.setColorAt(1, QColor::fromRgbF(0.13f, 0.13f, 0.13f));
-    painter.fillRect(rect(), gradient);
+    ViewExtention::fillGreyBand(painter, rect(), 0.15, 0.13);
     PlayModeMiddleBackView::drawTopLines(painter, width());
 }

@@ -1,6 +1,7 @@
 #include "View/VideoEditView/VECenterBackgroundView.h"
 
-#include <QLinearGradient>
+#include "AppExtention/ViewExtention.h"
+
 #include <QPainter>
 
 VECenterBackgroundView::VECenterBackgroundView(QWidget *parent)
@@ -13,10 +14,7 @@ void VECenterBackgroundView::paintEvent(QPaintEvent *)
     const auto grey = [](double level) { return QColor::fromRgbF(level, level, level); };
     QPainter painter(this);
     // Drawn at 270 degrees: the first colour at the top.
-    QLinearGradient band(0, 0, 0, height());
-    band.setColorAt(0, grey(0.3));
-    band.setColorAt(1, grey(0.2));
-    painter.fillRect(rect(), band);
+    ViewExtention::fillGreyBand(painter, rect(), 0.3, 0.2);
     const int w = width();
     painter.fillRect(0, 0, w, 1, grey(0.34));
     painter.fillRect(0, height() - 1, w, 1, Qt::black);

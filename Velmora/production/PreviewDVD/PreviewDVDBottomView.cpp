@@ -1,6 +1,7 @@
 #include "production/PreviewDVD/PreviewDVDBottomView.h"
 
-#include <QLinearGradient>
+#include "AppExtention/ViewExtention.h"
+
 #include <QPainter>
 
 PreviewDVDBottomView::PreviewDVDBottomView(QWidget *parent)
@@ -11,10 +12,7 @@ PreviewDVDBottomView::PreviewDVDBottomView(QWidget *parent)
 void PreviewDVDBottomView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor::fromRgbF(0.17, 0.17, 0.17));
-    gradient.setColorAt(1, QColor::fromRgbF(0.13, 0.13, 0.13));
-    painter.fillRect(rect(), gradient);
+    ViewExtention::fillGreyBand(painter, rect(), 0.17, 0.13);
     // 1.5 below the top edge (h - 1.5 from the bottom, h truncated).
     painter.setPen(QPen(QColor::fromRgbF(0.01, 0.01, 0.01, 1), 1));
     painter.drawLine(QPointF(0, 1.5), QPointF(width(), 1.5));
