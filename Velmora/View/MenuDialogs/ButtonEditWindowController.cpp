@@ -129,7 +129,7 @@ void ButtonEditWindowController::buildWindow()
 
     m_tabs = new QTabWidget(m_window);
     m_tabs->setAccessibleName(QStringLiteral("Button Type"));
-    m_tabs->tabBar()->hide(); // the radio chooses the page
+    MenuDialogControls::hideTabBar(m_tabs); // the radio chooses the page
     auto *picturePage = new QWidget(m_tabs);
     auto *pictureColumn = new QVBoxLayout(picturePage);
     m_grid = new ResourceGridView(QStringLiteral("Buttons"), picturePage);

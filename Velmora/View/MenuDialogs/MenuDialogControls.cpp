@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QUndoStack>
 
 #include <cmath>
@@ -78,6 +80,13 @@ void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha)
     painter.fillPath(mark, fill);
     painter.strokePath(mark, QPen(Qt::yellow, 2));
     painter.restore();
+}
+
+void hideTabBar(QTabWidget *tabs)
+{
+    tabs->tabBar()->hide();
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabs->setFocusPolicy(Qt::NoFocus);
 }
 
 void takeFocusOnBackgroundClick(QWidget *window)

@@ -8,6 +8,7 @@ class QPainter;
 class QRectF;
 class QPushButton;
 class QSlider;
+class QTabWidget;
 class QUndoStack;
 class QWidget;
 class ValueTransformer;
@@ -38,6 +39,10 @@ void markDocumentEdited(MenuEditViewController *host);
 // The mark of the chosen cell of a picture grid: the bounds inset by 3 as a rounded
 // rectangle (radius 5) filled yellow at that alpha and stroked yellow, 2 wide.
 void drawCellMark(QPainter &painter, const QRectF &bounds, double fillAlpha);
+
+// Hides the tab bar of pages that other controls choose. The tab widget leaves the Tab chain
+// with it: it hands the focus to its bar, which, hidden, takes none, so Tab stayed put.
+void hideTabBar(QTabWidget *tabs);
 
 // A click on the window's own background takes the focus, which ends editing in a text
 // field (its value is applied as when the field is left).

@@ -89,6 +89,10 @@ void ResourceGridView::keyPressEvent(QKeyEvent *event)
 void ResourceGridView::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
+    // The grid was built before its item was loaded: the keys start from the marked cell.
+    for (size_t i = 0; i < m_cells.size() && m_current < 0; ++i)
+        if (m_cells[i]->isTileSelected())
+            m_current = int(i);
     showFocusMark();
 }
 

@@ -177,7 +177,7 @@ void TitleTextEditWindowController::buildWindow()
 
     m_tabs = new QTabWidget(m_window);
     m_tabs->setAccessibleName(QStringLiteral("Title Type"));
-    m_tabs->tabBar()->hide(); // the radio and the check box choose the tab
+    MenuDialogControls::hideTabBar(m_tabs); // the radio and the check box choose the tab
 
     auto *rounded = new QWidget(m_tabs);
     auto *roundedColumn = new QVBoxLayout(rounded);

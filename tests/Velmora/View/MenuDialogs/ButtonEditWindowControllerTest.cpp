@@ -5,6 +5,7 @@
 #include <Controller/MenuItemDialogs.h>
 #include <View/MenuDialogs/ButtonEditWindowController.h>
 #include <View/MenuDialogs/ResourceCellView.h>
+#include <View/MenuDialogs/ResourceGridView.h>
 #include <View/MenuDialogs/SingleButtonView.h>
 #include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
@@ -16,6 +17,7 @@
 
 #include "TextDialogsFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -398,4 +400,27 @@ TEST(ButtonEditWindowController, TheItemBarFollowsTheButtonsPicture)
     QTest::mouseClick(d.dialog.buttonCells()[1], Qt::LeftButton);
     EXPECT_EQ(d.button->frame().size(), QSizeF(80, 40));
     EXPECT_EQ(bar->designFrame(), barBeside());
+}
+
+// Tab from the window's first control reaches the picture grid; Right moves on from the
+// button's picture and Return gives the button that neighbour, the focus staying there.
+TEST(ButtonEditWindowController, TabReachesThePictureGridWhoseKeysChooseAPicture)
+{
+    Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
+    QDialog *window = d.dialog.window();
+    ASSERT_TRUE(TextDialogsFixture::showActive(window));
+    ResourceGridView *grid = window->findChild<ResourceGridView *>();
+    ASSERT_TRUE(grid);
+    QStringList passed;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != grid; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        passed << (from ? from->accessibleName() : QStringLiteral("-"));
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), grid) << passed.join(", ").toStdString();
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(d.button->buttonResource(), named(*d.lib, QStringLiteral("f-pre")));
+    EXPECT_TRUE(d.dialog.buttonCells()[1]->isTileSelected());
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the focus stays in the grid";
 }

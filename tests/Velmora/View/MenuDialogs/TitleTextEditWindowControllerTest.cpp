@@ -2,15 +2,22 @@
 #include <AppExtention/Convert/DVDPageItem.h>
 #include <AppExtention/Convert/DVDResource.h>
 #include <Controller/MenuItemDialogs.h>
+#include <View/MenuDialogs/ResourceCellView.h>
+#include <View/MenuDialogs/ResourceGridView.h>
 #include <View/MenuDialogs/TextShadowPanel.h>
 #include <View/MenuDialogs/TextStylePanel.h>
 #include <View/MenuDialogs/TitleTextEditWindowController.h>
 #include <View/MenuEditView/ItemControlView.h>
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
+#include <menus/DVDLibraryFrameResource.h>
+#include <menus/DVDLibraryResource.h>
+
 #include "TextDialogsFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -398,4 +405,51 @@ TEST(TitleTextEditWindowController, TheFirstShowOfAPictureTitleHidesTheTextPanel
     EXPECT_TRUE(d.dialog.titleTypeTabView()->isAncestorOf(d.dialog.textEditView()));
     EXPECT_TRUE(d.dialog.textRadio()->isVisible());
     window->hide();
+}
+
+// Tab from the window's first control reaches the frame grid, leaves it and Shift+Tab comes
+// back; Right moves on from the title's frame and Return frames the title with that
+// neighbour, the focus staying in the grid.
+TEST(TitleTextEditWindowController, TabReachesTheFrameGridWhoseKeysChooseAFrame)
+{
+    const QString folder = TestSupport::freshFolder(QStringLiteral("title-dialog-frames"));
+    QDir().mkpath(folder + QStringLiteral("/frames"));
+    for (const char *name : { "a", "b", "c" }) {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::yellow);
+        image.save(folder + QStringLiteral("/frames/") + QLatin1String(name) + "-frame.png");
+    }
+    auto lib = std::make_shared<DVDLibraryResource>();
+    lib->loadMenuResourceTemplate(folder);
+    ASSERT_EQ(lib->frames().size(), 3);
+    // The grid is built before the title it marks is loaded, as at the program's start.
+    const auto title = framedTitle({ 100, 100, 200, 150 });
+    Dialog d(title);
+    d.dialog.setLibrary(lib);
+    title->setFrameResource(lib->frames().front());
+    d.dialog.updateWndSettingWhenEditTitleMedia(title);
+    QDialog *window = d.dialog.window();
+    ASSERT_TRUE(TextDialogsFixture::showActive(window));
+    ResourceGridView *grid = window->findChild<ResourceGridView *>();
+    ASSERT_TRUE(grid);
+
+    QStringList passed;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != grid; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        passed << (from ? from->accessibleName() : QStringLiteral("-"));
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), grid) << passed.join(", ").toStdString();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), grid) << "Tab leaves the grid";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(title->frameResource(), lib->frames()[1]);
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the focus stays in the grid";
+    const auto cells = d.dialog.frameCells();
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_FALSE(cells[0]->isTileSelected());
+    EXPECT_TRUE(cells[1]->isTileSelected());
 }
