@@ -480,6 +480,22 @@ bool RenderEditWndCtrl::didPressKeyOnRenderThumbnailView(
         didClickOnRenderThumbnailView(view);
         return true;
     }
+    if (step.action == TileKeys::Action::Reorder && m_item) {
+        setBIsPlaying(false);
+        auto photos = m_item->mtAryPhotoItems();
+        const auto from = std::find(photos.begin(), photos.end(), view->oItem());
+        const auto to
+            = std::find(photos.begin(), photos.end(), m_thumbnails[size_t(step.target)]->oItem());
+        if (from == photos.end() || to == photos.end())
+            return true;
+        std::iter_swap(from, to);
+        m_item->setMtAryPhotoItems(photos);
+        adjustThumbnailViews();
+        didClickOnRenderThumbnailView(view);
+        m_stripScroll->ensureWidgetVisible(view, 0, 0);
+        refreshPreview();
+        return true;
+    }
     return false;
 }
 

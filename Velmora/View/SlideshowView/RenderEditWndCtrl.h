@@ -105,7 +105,8 @@ public:
     void didClickOnRenderThumbnailView(RenderThumbnailView *view) override;
     void didDeleteOnRenderThumbnailView(RenderThumbnailView *view) override;
     // The strip's tile keys: an arrow goes to the neighbour as a click on it does, Return
-    // clicks the focused photo; Space is left to the window, where it plays and pauses.
+    // clicks the focused photo, Ctrl with an arrow swaps it with that neighbour in the
+    // slideshow; Space is left to the window, where it plays and pauses.
     bool didPressKeyOnRenderThumbnailView(RenderThumbnailView *view, QKeyEvent *event) override;
 
     bool bIsPlaying() const { return m_playing; }

@@ -906,3 +906,42 @@ TEST_F(RenderEditWndCtrlTest, aClickOnABandTakesTheFocusFromTheThumbnail)
 }
 
 } // namespace
+
+// Ctrl with an arrow moves the current photo into its neighbour's place, in the strip and in
+// the slideshow; the photo stays current and keeps the focus; at the strip's end it stays.
+TEST_F(RenderEditWndCtrlTest, ctrlArrowsMoveTheCurrentPhotoInTheStripAndTheSlideshow)
+{
+    const auto item = slideshowOf("editor-strip-move", 3);
+    const auto original = item->mtAryPhotoItems();
+    whileOpen(*editor, item, [&] {
+        waitIdle();
+        ASSERT_TRUE(activate(editor.get()));
+        RenderThumbnailView *moved = editor->thumbnailViews()[0];
+        QTest::mouseClick(moved, Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_EQ(QApplication::focusWidget(), moved);
+        struct Step
+        {
+            Qt::Key key;
+            std::vector<int> order; // of the original photos
+        };
+        const Step steps[] = { { Qt::Key_Right, { 1, 0, 2 } }, { Qt::Key_Right, { 1, 2, 0 } },
+            { Qt::Key_Right, { 1, 2, 0 } }, { Qt::Key_Left, { 1, 0, 2 } },
+            { Qt::Key_Up, { 1, 0, 2 } } };
+        for (const Step &step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier);
+            const auto photos = item->mtAryPhotoItems();
+            ASSERT_EQ(photos.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(photos[i], original[size_t(step.order[i])]) << step.key << " " << i;
+                RenderThumbnailView *tile = editor->thumbnailViews()[i];
+                EXPECT_EQ(tile->oItem(), photos[i]);
+                EXPECT_EQ(tile->pos(), QPoint(90 * int(i), 0)) << "laid out in the new order";
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name),
+                    QStringLiteral("photo%1.jpg").arg(step.order[i]));
+            }
+            EXPECT_EQ(editor->vThumbnailView(), moved) << "the moved photo stays current";
+            EXPECT_EQ(QApplication::focusWidget(), moved) << "and keeps the focus";
+            EXPECT_DOUBLE_EQ(editor->dCurrentTime(), editor->timeOfThumbnailView(moved));
+        }
+    });
+}
