@@ -7,9 +7,14 @@ event in the whole journey); the accessibility bus is only read, to see what the
 Ctrl+I and the "Open Media" panel import two ffmpeg-made videos, Ctrl+Shift+I three photos;
 Tab reaches the content list, the arrows select the first clip and Return opens its video
 edit sheet, where a trim end is typed; Ctrl+E goes to the "menu" tab and Tab reaches the
-canvas and its first item; Ctrl+B opens the burn sheet, whose kind, folder, disc name and
-Start are chosen by Tab, Space and typing. The ISO is judged with lsdvd. Saves
-build/keyboard-*.png of the main steps.
+canvas and its first item. Shift+Tab and Space open the "Background" sheet, whose template
+grid is reached by Tab and a template chosen by Right and Return (the tile's selected state,
+the canvas's pixels and the sheet opened again judge it); Return on a title of the canvas
+opens "Frame Edit", whose frame grid takes the same keys; from the list, Return on the
+slideshow's row opens its editor, where Ctrl+Right moves the first photo one place on (the
+strip's tiles, named by the photos' files, judge the order). Ctrl+B opens the burn sheet,
+whose kind, folder, disc name and Start are chosen by Tab, Space and typing. The ISO is
+judged with lsdvd and its menu with isoinfo. Saves build/keyboard-*.png of the main steps.
 
     keyboard_journey.py INSTALL_PREFIX BUILD_DIR
 Inside the session bus it runs itself again with --inside.
@@ -195,9 +200,182 @@ def menu_item_by_keys(pyatspi, window):
 
 
 def grid_steps_by_keys(pyatspi, window):
-    """The place for the steps through the tile grids, on the "menu" tab: a template and a
-    frame chosen by the arrow keys, and a slideshow photo moved in its strip. They join the
-    journey once those grids take keys; until then this does nothing."""
+    """The steps through the tile grids: on the "menu" tab a template background and a
+    title's frame chosen by the arrow keys; then, from the list, a slideshow photo moved in
+    the editor's strip with Ctrl+arrow. Ends on the "menu" tab again."""
+    canvas = find(window, None, 'Menu items')
+    before = canvas_signature(canvas)
+    template_by_keys(pyatspi, window, canvas)
+    check(eventually(lambda: canvas_signature(canvas) != before, 20),
+          'the canvas shows the chosen background')
+    shot('template-chosen')
+    frame_by_keys(pyatspi, window, canvas)
+    key('ctrl+l')
+    check(eventually(lambda: showing_node(find(window, 'push button', 'Add Video')), 20),
+          'Ctrl+L goes to the list')
+    photo_moved_by_keys(pyatspi, window)
+    key('ctrl+e')
+    check(eventually(lambda: showing_node(find(window, None, 'Menu items')), 20),
+          'Ctrl+E goes back to the "menu" tab')
+
+
+def canvas_signature(canvas):
+    """A digest of the canvas's pixels on the screen."""
+    box = canvas.queryComponent().getExtents(0)  # desktop coordinates
+    path = shot('canvas')
+    return subprocess.run(['convert', path, '-crop', '%dx%d+%d+%d' % (box.width, box.height,
+                                                                     box.x, box.y),
+                           '+repage', '-format', '%#', 'info:'],
+                          capture_output=True, text=True, timeout=60).stdout.strip()
+
+
+def tile_nodes(node):
+    """The grid's tiles (list items) in the order they stand on the screen, row by row."""
+    def place(tile):
+        box = tile.queryComponent().getExtents(0)  # desktop coordinates
+        return box.y, box.x
+    return sorted((tile for tile in walk(node) if tile.getRoleName() == 'list item'), key=place)
+
+
+def tiles_of(node):
+    """The grid's tiles in order, as (name, selected)."""
+    import pyatspi as atspi
+    return [(tile.name, tile.getState().contains(atspi.STATE_SELECTED))
+            for tile in tile_nodes(node)]
+
+
+def chosen_tile(node):
+    chosen = [name for name, selected in tiles_of(node) if selected]
+    return chosen[0] if len(chosen) == 1 else None
+
+
+def choose_next_tile(pyatspi, grid, what):
+    """Tab to the grid, Right from the chosen tile to its neighbour, Return: the neighbour
+    is then the one chosen tile."""
+    tab_to(pyatspi, grid, what)
+    tiles = tiles_of(grid)
+    names = [name for name, _ in tiles]
+    check(len(tiles) > 1, '%s has tiles to choose from (%s)' % (what, names))
+    chosen = chosen_tile(grid)
+    check(chosen is not None, '%s shows its chosen tile (%s)' % (what, tiles))
+    check(names.index(chosen) + 1 < len(names), '%s has a tile after "%s"' % (what, chosen))
+    wanted = names[names.index(chosen) + 1]
+    key('Right')
+    key('Return')
+    check(eventually(lambda: chosen_tile(grid) == wanted, 20),
+          'Right and Return in %s choose "%s" after "%s" (%s)'
+          % (what, wanted, chosen, tiles_of(grid)))
+    check(focused(pyatspi, grid), '%s keeps the focus after the choice' % what)
+    return wanted
+
+
+def close_by_keys(pyatspi, window, button_name, what):
+    """Tab to the window's button, Space: the window closes and the main window has the
+    keys again."""
+    button = find(window, 'push button', button_name)
+    check(button, 'the "%s" button' % button_name)
+    tab_to(pyatspi, button, '"%s"' % button_name)
+    key('space')
+    check(eventually(lambda: not showing_node(window), 20),
+          'Space on "%s" closes %s' % (button_name, what))
+    focus_main_window()
+
+
+def template_by_keys(pyatspi, window, canvas):
+    picture = find(window, 'push button', 'Background')
+    check(picture, 'the "Background" button')
+    tab_to(pyatspi, picture, '"Background"', back=True)
+    key('space')
+    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog',
+                                                            'Background Picture')), 30)
+    check(sheet, 'Space on "Background" opens its sheet')
+    focus_main_window('^Background Picture$')
+    grid = find(sheet, None, 'Template backgrounds')
+    check(grid, 'the grid "Template backgrounds"')
+    chosen = choose_next_tile(pyatspi, grid, 'the template grid')
+    shot('template-grid')
+    close_by_keys(pyatspi, sheet, 'Apply', 'the sheet')
+    # Opened again, the sheet shows the page's template as the chosen one.
+    tab_to(pyatspi, picture, '"Background"', back=True)
+    key('space')
+    check(eventually(lambda: showing_node(sheet), 30), 'the sheet opens again')
+    check(eventually(lambda: chosen_tile(grid) == chosen, 20),
+          'the page keeps the template "%s" (%s)' % (chosen, tiles_of(grid)))
+    focus_main_window('^Background Picture$')
+    close_by_keys(pyatspi, sheet, 'Cancel', 'the sheet')
+
+
+def frame_by_keys(pyatspi, window, canvas):
+    """A framed title on the canvas, its window by Return, a frame by the arrows."""
+    import pyatspi as atspi
+    tab_to(pyatspi, canvas, 'the menu canvas')
+
+    def selected():
+        for i in range(canvas.childCount):
+            child = canvas.getChildAtIndex(i)
+            if child is not None and child.getState().contains(atspi.STATE_SELECTED):
+                return child
+        return None
+    for _ in range(canvas.childCount + 1):
+        item = eventually(selected, 10)
+        if item is not None and item.getRoleName() == 'link':
+            break
+        key('Tab')
+    item = selected()
+    check(item is not None and item.getRoleName() == 'link',
+          'Tab selects a title on the canvas (%s)' % (item.name if item else None))
+    title = item.name
+    key('Return')
+    editor = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Frame Edit')),
+                        30)
+    check(editor, 'Return on the title "%s" opens "Frame Edit"' % title)
+    focus_main_window('^Frame Edit$')
+    use_frame = find(editor, 'check box', 'Use Frame')
+    check(use_frame, 'the "Use Frame" box')
+    if not use_frame.getState().contains(atspi.STATE_CHECKED):
+        tab_to(pyatspi, use_frame, '"Use Frame"')
+        key('space')
+        check(eventually(lambda: use_frame.getState().contains(atspi.STATE_CHECKED), 20),
+              'Space turns "Use Frame" on')
+    grid = eventually(lambda: showing_node(find(editor, None, 'Frames')), 20)
+    check(grid, 'the frame grid "Frames"')
+    before = canvas_signature(canvas)
+    choose_next_tile(pyatspi, grid, 'the frame grid')
+    shot('frame-grid')
+    check(eventually(lambda: canvas_signature(canvas) != before, 20),
+          'the canvas draws the title in the chosen frame')
+    close_by_keys(pyatspi, editor, 'Close', '"Frame Edit"')
+
+
+def photo_moved_by_keys(pyatspi, window):
+    """The slideshow's row in the list opens its editor by Return; Ctrl+Right moves the
+    current photo one place on in the strip."""
+    tree = find(window, None, 'Content list tree')
+    tab_to(pyatspi, tree, 'the content list')
+    # The page, two titles with their clips, then the slideshow's title and its row.
+    for _ in range(12):
+        key('Up')
+    key(*['Down'] * 6)
+    key('Return')
+    editor = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Slideshow')),
+                        30)
+    check(editor, 'Return on the slideshow\'s row opens its editor')
+    focus_main_window('^Slideshow$')
+    strip = eventually(lambda: find(editor, None, 'Photos'), 20)
+    names = ['photo%d.jpg' % (i + 1) for i in range(PHOTOS)]
+    check(eventually(lambda: [n for n, _ in tiles_of(strip)] == names, 30),
+          'the strip shows %s (%s)' % (names, tiles_of(strip)))
+    first = tile_nodes(strip)[0]
+    tab_to(pyatspi, first, 'the strip\'s current photo')
+    key('ctrl+Right')
+    moved = [names[1], names[0], names[2]]
+    check(eventually(lambda: [n for n, _ in tiles_of(strip)] == moved, 20),
+          'Ctrl+Right moves %s one place on (%s)' % (names[0], tiles_of(strip)))
+    check(chosen_tile(strip) == names[0], 'the moved photo stays the current one')
+    moved_tile = tile_nodes(strip)[1]
+    check(eventually(lambda: focused(pyatspi, moved_tile), 20), 'and keeps the focus')
+    shot('photo-moved')
+    close_by_keys(pyatspi, editor, 'Done', 'the editor')
 
 
 def burn_by_keys(pyatspi, window, folder):
@@ -267,6 +445,12 @@ def judge(iso):
     h, m, s = lengths[0].split(':')
     first = int(h) * 3600 + int(m) * 60 + float(s)
     check(abs(first - 2) < 0.6, 'the first title keeps the two typed seconds (%s)' % lengths[0])
+    # The menu page with its new background and frame is on the disc: the title set's menu.
+    listing = subprocess.run(['isoinfo', '-l', '-i', iso], capture_output=True, text=True,
+                             timeout=120).stdout
+    sizes = [int(line.split()[4]) for line in listing.splitlines()
+             if re.search(r'\bVTS_01_0\.VOB', line)]
+    check(sizes and sizes[0] > 0, 'the disc has its menu, VTS_01_0.VOB of %s bytes' % sizes)
 
 
 def inside(prefix, build, home):
