@@ -12,7 +12,8 @@ grid is reached by Tab and a template chosen by Right and Return (the tile's sel
 the canvas's pixels and the sheet opened again judge it); Return on a title of the canvas
 opens "Frame Edit", whose frame grid takes the same keys; from the list, Return on the
 slideshow's row opens its editor, where Ctrl+Right moves the first photo one place on (the
-strip's tiles, named by the photos' files, judge the order). Ctrl+B opens the burn sheet,
+strip's tiles, named by the photos' files, judge the order), and in the "Sort" sheet Right
+and Ctrl+Right move it back. Ctrl+B opens the burn sheet,
 whose kind, folder, disc name and Start are chosen by Tab, Space and typing. The ISO is
 judged with lsdvd and its menu with isoinfo. Saves build/keyboard-*.png of the main steps.
 
@@ -375,7 +376,37 @@ def photo_moved_by_keys(pyatspi, window):
     moved_tile = tile_nodes(strip)[1]
     check(eventually(lambda: focused(pyatspi, moved_tile), 20), 'and keeps the focus')
     shot('photo-moved')
+    sorted_by_keys(pyatspi, editor, strip, moved)
     close_by_keys(pyatspi, editor, 'Done', 'the editor')
+
+
+def sorted_by_keys(pyatspi, editor, strip, order):
+    """The "Sort" sheet by Tab and Space; in its grid Right makes the first photo current
+    and Ctrl+Right moves it one place on; "Done" brings the order to the editor's strip."""
+    sort = find(editor, 'push button', 'Sort')
+    check(sort, 'the "Sort" button')
+    tab_to(pyatspi, sort, '"Sort"')
+    key('space')
+    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Sort')), 30)
+    check(sheet, 'Space on "Sort" opens its sheet')
+    focus_main_window('^Sort$')
+    photos = find(sheet, None, 'Photos')
+    check(eventually(lambda: [n for n, _ in tiles_of(photos)] == order, 30),
+          'the sheet shows %s (%s)' % (order, tiles_of(photos)))
+    grid = tile_nodes(photos)[0].parent
+    tab_to(pyatspi, grid, 'the sort grid')
+    key('Right')
+    check(eventually(lambda: chosen_tile(photos) == order[0], 20),
+          'Right chooses the first photo, %s (%s)' % (order[0], tiles_of(photos)))
+    key('ctrl+Right')
+    resorted = [order[1], order[0]] + order[2:]
+    check(eventually(lambda: [n for n, _ in tiles_of(photos)] == resorted, 20),
+          'Ctrl+Right moves it one place on (%s)' % tiles_of(photos))
+    shot('sort-sheet')
+    close_by_keys(pyatspi, sheet, 'Done', 'the sort sheet')
+    focus_main_window('^Slideshow$')
+    check(eventually(lambda: [n for n, _ in tiles_of(strip)] == resorted, 20),
+          'the editor\'s strip shows the sorted order (%s)' % tiles_of(strip))
 
 
 def burn_by_keys(pyatspi, window, folder):
