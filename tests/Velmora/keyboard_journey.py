@@ -13,9 +13,10 @@ the canvas's pixels and the sheet opened again judge it); Return on a title of t
 opens "Frame Edit", whose frame grid takes the same keys; from the list, Return on the
 slideshow's row opens its editor, where Ctrl+Right moves the first photo one place on (the
 strip's tiles, named by the photos' files, judge the order), and in the "Sort" sheet Right
-and Ctrl+Right move it back. Ctrl+B opens the burn sheet,
-whose kind, folder, disc name and Start are chosen by Tab, Space and typing. The ISO is
-judged with lsdvd and its menu with isoinfo. Saves build/keyboard-*.png of the main steps.
+and Ctrl+Right move it back; the "Themes" sheet's grid takes Right and Return. Ctrl+B opens
+the burn sheet, whose kind, folder, disc name and Start are chosen by Tab, Space and typing.
+The ISO is judged with lsdvd and its menu with isoinfo. Saves build/keyboard-*.png of the
+main steps.
 
     keyboard_journey.py INSTALL_PREFIX BUILD_DIR
 Inside the session bus it runs itself again with --inside.
@@ -377,7 +378,25 @@ def photo_moved_by_keys(pyatspi, window):
     check(eventually(lambda: focused(pyatspi, moved_tile), 20), 'and keeps the focus')
     shot('photo-moved')
     sorted_by_keys(pyatspi, editor, strip, moved)
+    theme_by_keys(pyatspi, editor)
     close_by_keys(pyatspi, editor, 'Done', 'the editor')
+
+
+def theme_by_keys(pyatspi, editor):
+    """The "Themes" sheet by Tab and Space; its template grid takes Right and Return."""
+    themes = find(editor, 'push button', 'Themes')
+    check(themes, 'the "Themes" button')
+    tab_to(pyatspi, themes, '"Themes"')
+    key('space')
+    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Themes')), 30)
+    check(sheet, 'Space on "Themes" opens its sheet')
+    focus_main_window('^Themes$')
+    grid = find(sheet, None, 'Templates')
+    check(grid, 'the grid "Templates"')
+    choose_next_tile(pyatspi, grid, 'the theme grid')
+    shot('theme-chosen')
+    close_by_keys(pyatspi, sheet, 'Done', 'the theme sheet')
+    focus_main_window('^Slideshow$')
 
 
 def sorted_by_keys(pyatspi, editor, strip, order):
