@@ -271,6 +271,19 @@ def choose_next_tile(pyatspi, grid, what):
     return wanted
 
 
+def open_by_keys(pyatspi, window, button_name, title, back=False):
+    """Tab (Shift+Tab) to the window's button, Space: the sheet of that title shows and has
+    the keys."""
+    button = find(window, 'push button', button_name)
+    check(button, 'the "%s" button' % button_name)
+    tab_to(pyatspi, button, '"%s"' % button_name, back=back)
+    key('space')
+    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', title)), 30)
+    check(sheet, 'Space on "%s" opens "%s"' % (button_name, title))
+    focus_main_window('^%s$' % title)
+    return sheet
+
+
 def close_by_keys(pyatspi, window, button_name, what):
     """Tab to the window's button, Space: the window closes and the main window has the
     keys again."""
@@ -284,26 +297,16 @@ def close_by_keys(pyatspi, window, button_name, what):
 
 
 def template_by_keys(pyatspi, window, canvas):
-    picture = find(window, 'push button', 'Background')
-    check(picture, 'the "Background" button')
-    tab_to(pyatspi, picture, '"Background"', back=True)
-    key('space')
-    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog',
-                                                            'Background Picture')), 30)
-    check(sheet, 'Space on "Background" opens its sheet')
-    focus_main_window('^Background Picture$')
+    sheet = open_by_keys(pyatspi, window, 'Background', 'Background Picture', back=True)
     grid = find(sheet, None, 'Template backgrounds')
     check(grid, 'the grid "Template backgrounds"')
     chosen = choose_next_tile(pyatspi, grid, 'the template grid')
     shot('template-grid')
     close_by_keys(pyatspi, sheet, 'Apply', 'the sheet')
     # Opened again, the sheet shows the page's template as the chosen one.
-    tab_to(pyatspi, picture, '"Background"', back=True)
-    key('space')
-    check(eventually(lambda: showing_node(sheet), 30), 'the sheet opens again')
+    open_by_keys(pyatspi, window, 'Background', 'Background Picture', back=True)
     check(eventually(lambda: chosen_tile(grid) == chosen, 20),
           'the page keeps the template "%s" (%s)' % (chosen, tiles_of(grid)))
-    focus_main_window('^Background Picture$')
     close_by_keys(pyatspi, sheet, 'Cancel', 'the sheet')
 
 
@@ -384,13 +387,7 @@ def photo_moved_by_keys(pyatspi, window):
 
 def theme_by_keys(pyatspi, editor):
     """The "Themes" sheet by Tab and Space; its template grid takes Right and Return."""
-    themes = find(editor, 'push button', 'Themes')
-    check(themes, 'the "Themes" button')
-    tab_to(pyatspi, themes, '"Themes"')
-    key('space')
-    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Themes')), 30)
-    check(sheet, 'Space on "Themes" opens its sheet')
-    focus_main_window('^Themes$')
+    sheet = open_by_keys(pyatspi, editor, 'Themes', 'Themes')
     grid = find(sheet, None, 'Templates')
     check(grid, 'the grid "Templates"')
     choose_next_tile(pyatspi, grid, 'the theme grid')
@@ -402,13 +399,7 @@ def theme_by_keys(pyatspi, editor):
 def sorted_by_keys(pyatspi, editor, strip, order):
     """The "Sort" sheet by Tab and Space; in its grid Right makes the first photo current
     and Ctrl+Right moves it one place on; "Done" brings the order to the editor's strip."""
-    sort = find(editor, 'push button', 'Sort')
-    check(sort, 'the "Sort" button')
-    tab_to(pyatspi, sort, '"Sort"')
-    key('space')
-    sheet = eventually(lambda: showing_node(find_in_windows(pyatspi, 'dialog', 'Sort')), 30)
-    check(sheet, 'Space on "Sort" opens its sheet')
-    focus_main_window('^Sort$')
+    sheet = open_by_keys(pyatspi, editor, 'Sort', 'Sort')
     photos = find(sheet, None, 'Photos')
     check(eventually(lambda: [n for n, _ in tiles_of(photos)] == order, 30),
           'the sheet shows %s (%s)' % (order, tiles_of(photos)))
