@@ -12,7 +12,8 @@ class ResourceCellView;
 // The scrolling grid of 90 x 90 picture cells of the title dialog's frames and the button
 // dialog's buttons, laid out for the content width (MenuItemZoom::gridCellRect) whenever
 // it changes. Owns its cells. It takes the focus and the tile keys (TileKeys): the arrows
-// move the current cell, which it scrolls to, and Space or Return click it. GUI thread only.
+// move the current cell (from the marked one when none is current yet), which it scrolls
+// to, and Space or Return click it. GUI thread only.
 class ResourceGridView : public QScrollArea
 {
     Q_OBJECT
