@@ -330,10 +330,8 @@ PlayableClip::ClipList DVDPlayer::clipsForTarget(
                 clips.push_back(std::move(clip));
         }
     } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(target)) {
-        for (auto &menuVideo : DVDPagePlayerPrivate::vcmovies(page)) {
-            menuVideo->setDrawsOnItsOwnThread();
+        for (auto &menuVideo : DVDPagePlayerPrivate::previewMovies(page))
             clips.push_back(std::move(menuVideo));
-        }
     }
     if (clips.empty()) {
         // Nothing to play: one second of an empty movie, then the end-of-timeline rule.
