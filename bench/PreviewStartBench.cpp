@@ -5,15 +5,17 @@
 // longest stall from the press to two seconds after that picture (goal <= 50 ms), for every run and
 // as medians. Then the parts of the start one by one, on the bench's own thread: the disc
 // description, the highlight picture, the page's first and later pictures (a frame more than 0.1 s
-// after the one before seeks every moving excerpt), so that where the time goes shows.
+// after the one before seeks every moving excerpt), and the preview's first picture (the moving
+// buttons as they are at hand), so that where the time goes shows.
 //
 //   preview-start-bench [--runs N] [--work FOLDER] [--slow-button]
 //
 // With --slow-button, the case of a slow button on a busy machine: the 16:9 clip is a 60 s
 // 1080p H.264 of one GOP (a key frame at its start only), its button's excerpt starts 50 s
 // into it (its first frame decodes 1500 pictures of 1080p), and every core but one is kept
-// busy while the preview starts. The media are made with the ffmpeg program into the work
-// folder (a temporary one unless given). Other work on the machine moves the figures.
+// busy while the preview starts and its parts are measured. The media are made with the
+// ffmpeg program into the work folder (a temporary one unless given). Other work on the
+// machine moves the figures.
 
 #include "support/MotionMenuDisc.h"
 

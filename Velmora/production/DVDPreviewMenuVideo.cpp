@@ -75,9 +75,23 @@ const DVDPage::Sources *DVDPreviewMenuVideo::sourcesOf(const DVDPage &page)
         if (!sources->background)
             return nullptr;
     }
-    for (const auto &item : page.itemArray())
-        if (item->showsExcerpt())
-            sources->excerpts.emplace(item, excerptAtHandOf(item));
+    for (const auto &item : page.itemArray()) {
+        if (!item->showsExcerpt())
+            continue;
+        const auto handedOver = m_handedOver.find(item);
+        sources->excerpts.emplace(
+            item, handedOver != m_handedOver.end() ? handedOver->second : excerptAtHandOf(item));
+    }
+    m_handedOver.clear();
     m_sources = std::move(sources);
     return m_sources.get();
+}
+
+void DVDPreviewMenuVideo::continueFrom(const DVDPreviewMenuVideo &previous)
+{
+    if (&previous == this || !menu() || previous.menu() != menu())
+        return;
+    std::scoped_lock lock(m_sourcesMutex, previous.m_sourcesMutex);
+    if (previous.m_sources)
+        m_handedOver = previous.m_sources->excerpts;
 }

@@ -18,7 +18,9 @@ class OwnDrawingThread;
 // (background, buttons, texts); the highlight is the player's.
 //
 // The sources are made for the page's items as they are at the first frame; an item added
-// later, or a background that cannot be copied, draws as the page's own menu movie does.
+// later, or a background that cannot be copied, draws as the page's own menu movie does. The
+// moving buttons can be handed on to the page's next menu movie (continueFrom), the
+// background is copied anew: each is drawn by one thread at a time.
 // Made by DVDPagePlayerPrivate::previewMovies, always in a shared_ptr.
 //
 // Threads: as DVDMenuVideo's own-thread drawing: the player's thread never waits on a
@@ -33,6 +35,10 @@ public:
     // action run there: before this returns when waited for, else later (never, when the
     // movie has gone by then).
     void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override;
+    // Takes over the moving buttons of the menu movie played before it, when that showed the
+    // same page (the menu starting again): they go on showing their latest frames while they
+    // seek, instead of their still pictures. Before the first frame.
+    void continueFrom(const DVDPreviewMenuVideo &previous);
 
 private:
     void drawFrame(int64_t time, const FrameAction &action);
@@ -40,7 +46,8 @@ private:
     const DVDPage::Sources *sourcesOf(const DVDPage &page);
 
     std::shared_ptr<OwnDrawingThread> m_thread;
-    std::mutex m_sourcesMutex; // the two below
+    mutable std::mutex m_sourcesMutex; // the three below
     bool m_triedSources = false;
     std::unique_ptr<DVDPage::Sources> m_sources;
+    decltype(DVDPage::Sources::excerpts) m_handedOver; // the previous movie's, until used
 };

@@ -279,7 +279,7 @@ bool comesToShow(Window &window, const QRectF &frame, const QColor &colour)
         TestSupport::Between::ProcessEvents);
 }
 
-TEST(DVDPlayCtrl, TheFirstPictureWaitsOnNoButtonsDecoderAndTheButtonMovesOnceItDecodes)
+TEST(DVDPlayCtrl, TheFirstPictureWaitsOnNoButtonsDecoderAndAButtonMovesOnceItDecodes)
 {
     const ProjectAspect project(1);
     Disc disc;
@@ -312,6 +312,15 @@ TEST(DVDPlayCtrl, TheFirstPictureWaitsOnNoButtonsDecoderAndTheButtonMovesOnceItD
     // Let go, the held button turns into its moving frames.
     excerpts.third->release();
     EXPECT_TRUE(comesToShow(window, disc.toThird->frame(), Qt::green));
+
+    // The menu starting again shows the button's moving frame from its first picture on,
+    // not its thumbnail while the excerpt seeks back.
+    disc.library->setMenuLoop(true);
+    player.seek(player.duration() + 1);
+    ASSERT_EQ(player.current_play(), disc.main);
+    window.tick();
+    EXPECT_TRUE(near(shownAt(window, disc.toThird->frame()), Qt::green))
+        << shownAt(window, disc.toThird->frame()).name().toStdString();
     window.closeDVD();
 }
 
