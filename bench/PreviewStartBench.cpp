@@ -28,6 +28,7 @@
 
 #include <authoring/DVDMenuImageGenerator.h>
 #include <disc/DVDLibrary.h>
+#include <graphics/GraphicsContext.h>
 #include <image/PlayableFrame.h>
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -273,11 +275,42 @@ int main(int argc, char **argv)
     std::printf("part: first picture %.1f ms\n", frameAt(0));
     std::printf("part: picture 40 ms later %.1f ms\n", frameAt(40000));
     std::printf("part: picture 1 s later %.1f ms\n", frameAt(1040000));
-    // The preview's menu movie, whose buttons show what they have at hand.
+    // The preview's menu movie, whose buttons show what they have at hand, drawn at the
+    // time passed as a playing clock does; a button moves once its part of the picture
+    // differs from the first picture's.
     const auto previewVideo = DVDPagePlayerPrivate::previewMovies(page).front();
-    std::printf("part: the preview's first picture %.1f ms\n", msOf([&] {
+    const auto pictureAt = [&](int64_t time) {
+        QImage picture;
         previewVideo->decodeImageAtTime(
-            0, [](auto) {}, true);
-    }));
+            time,
+            [&](const std::shared_ptr<PlayableFrame> &frame) {
+                const Platform::CIImage image
+                    = frame ? frame->currentCIImage() : Platform::CIImage();
+                if (!image.isNull())
+                    picture = image.render(image.extent(), image.extent().size().toSize());
+            },
+            true);
+        return picture;
+    };
+    QElapsedTimer playing;
+    playing.start();
+    const QImage first = pictureAt(0);
+    std::printf(
+        "part: the preview's first picture %.1f ms\n", double(playing.nsecsElapsed()) / 1e6);
+    std::vector<QRect> still;
+    for (const auto &item : page->itemArray())
+        if (item->showsExcerpt())
+            still.push_back(Platform::GraphicsContext::flippedRect(item->frame(), first.height())
+                                .toAlignedRect());
+    std::vector<double> moved(still.size(), -1);
+    while (std::count(moved.begin(), moved.end(), -1) > 0 && playing.elapsed() < 60000) {
+        const QImage now = pictureAt(playing.nsecsElapsed() / 1000);
+        for (size_t i = 0; i < still.size(); ++i)
+            if (moved[i] < 0 && now.copy(still[i]) != first.copy(still[i]))
+                moved[i] = double(playing.nsecsElapsed()) / 1e6;
+        QThread::msleep(40);
+    }
+    for (size_t i = 0; i < moved.size(); ++i)
+        std::printf("part: the preview's moving button %zu moves at %.1f ms\n", i + 1, moved[i]);
     return 0;
 }
