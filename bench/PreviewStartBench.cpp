@@ -5,12 +5,17 @@
 // longest stall from the press to two seconds after that picture (goal <= 50 ms), for every run and
 // as medians. Then the parts of the start one by one, on the bench's own thread: the disc
 // description, the highlight picture, the page's first and later pictures (a frame more than 0.1 s
-// after the one before seeks every moving excerpt), so that where the time goes shows.
+// after the one before seeks every moving excerpt), and the preview's first picture (the moving
+// buttons as they are at hand), so that where the time goes shows.
 //
-//   preview-start-bench [--runs N] [--work FOLDER]
+//   preview-start-bench [--runs N] [--work FOLDER] [--slow-button]
 //
-// The media are made with the ffmpeg program into the work folder (a temporary one unless
-// given). Other work on the machine moves the figures.
+// With --slow-button, the case of a slow button on a busy machine: the 16:9 clip is a 60 s
+// 1080p H.264 of one GOP (a key frame at its start only), its button's excerpt starts 50 s
+// into it (its first frame decodes 1500 pictures of 1080p), and every core but one is kept
+// busy while the preview starts and its parts are measured. The media are made with the
+// ffmpeg program into the work folder (a temporary one unless given). Other work on the
+// machine moves the figures.
 
 #include "support/MotionMenuDisc.h"
 
@@ -23,18 +28,23 @@
 
 #include <authoring/DVDMenuImageGenerator.h>
 #include <disc/DVDLibrary.h>
+#include <graphics/GraphicsContext.h>
 #include <image/PlayableFrame.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +111,43 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Every core but one kept busy for the object's life.
+struct BusyMachine
+{
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+
+    explicit BusyMachine(bool busy)
+    {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; busy && i + 1 < cores; ++i)
+            threads.emplace_back([this] {
+                volatile unsigned spin = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyMachine()
+    {
+        stop = true;
+        for (auto &thread : threads)
+            thread.join();
+    }
+};
+
+// The slow button's clip: 60 s of 1080p at 30 pictures a second in one GOP; empty when
+// ffmpeg cannot make it.
+QString makeLongGopClip(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/wide-one-gop.mp4");
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const bool made = MotionMenuDisc::runFfmpeg({ "-f", "lavfi", "-i",
+        "testsrc2=size=1920x1080:rate=30:duration=60", "-c:v", "libx264", "-preset", "veryfast",
+        "-pix_fmt", "yuv420p", "-x264-params", "keyint=1800:min-keyint=1800:scenecut=0", path });
+    return made ? path : QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,11 +162,14 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments().mid(1);
     int runs = 3;
     QString work;
-    for (qsizetype i = 0; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == u"--runs")
-            runs = std::max(1, arguments[i + 1].toInt());
-        else if (arguments[i] == u"--work")
-            work = arguments[i + 1];
+    bool slowButton = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--slow-button")
+            slowButton = true;
+        else if (arguments[i] == u"--runs" && i + 1 < arguments.size())
+            runs = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == u"--work" && i + 1 < arguments.size())
+            work = arguments[++i];
     }
     QTemporaryDir temporary;
     if (work.isEmpty())
@@ -129,6 +179,14 @@ int main(int argc, char **argv)
     if (!MotionMenuDisc::makeMedia(work, media)) {
         std::fprintf(stderr, "preview-start-bench: ffmpeg could not make the media\n");
         return 1;
+    }
+    const QString slowClip = slowButton ? makeLongGopClip(work) : QString();
+    if (slowButton) {
+        if (slowClip.isEmpty()) {
+            std::fprintf(stderr, "preview-start-bench: ffmpeg could not make the slow clip\n");
+            return 1;
+        }
+        media.videos[2] = slowClip;
     }
     ProjectRoots &open = ControllerFunction::appDelegate();
     if (const QString failure = MotionMenuDisc::build(media, open); !failure.isEmpty()) {
@@ -143,6 +201,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const auto page = open.dvd()->pageArray().front();
+    if (slowButton)
+        for (const auto &item : page->itemArray()) {
+            const auto clips = item->getMovieMediasForItem();
+            if (!clips.empty() && clips.front() && clips.front()->path() == slowClip)
+                item->setTitleVideoImageTime(int64_t(50) * 1000000);
+        }
     std::printf("disc: 3 videos and a slideshow of 10 photos under a %.1f s menu with a "
                 "slideshow background, music and %zu items\n",
         page->menuDuration(), page->itemArray().size());
@@ -156,8 +220,12 @@ int main(int argc, char **argv)
     DVDPlayCtrl *preview = window.dvdPlay();
     const auto player = preview->player();
 
+    if (slowButton)
+        std::printf("case: the 16:9 clip's button starts 50 s into a 60 s 1080p H.264 of one "
+                    "GOP, every core but one kept busy\n");
     std::vector<double> presses, pictures, stalls;
     StallMeter meter;
+    const BusyMachine busy(slowButton);
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         meter.arm();
@@ -207,5 +275,42 @@ int main(int argc, char **argv)
     std::printf("part: first picture %.1f ms\n", frameAt(0));
     std::printf("part: picture 40 ms later %.1f ms\n", frameAt(40000));
     std::printf("part: picture 1 s later %.1f ms\n", frameAt(1040000));
+    // The preview's menu movie, whose buttons show what they have at hand, drawn at the
+    // time passed as a playing clock does; a button moves once its part of the picture
+    // differs from the first picture's.
+    const auto previewVideo = DVDPagePlayerPrivate::previewMovies(page).front();
+    const auto pictureAt = [&](int64_t time) {
+        QImage picture;
+        previewVideo->decodeImageAtTime(
+            time,
+            [&](const std::shared_ptr<PlayableFrame> &frame) {
+                const Platform::CIImage image
+                    = frame ? frame->currentCIImage() : Platform::CIImage();
+                if (!image.isNull())
+                    picture = image.render(image.extent(), image.extent().size().toSize());
+            },
+            true);
+        return picture;
+    };
+    QElapsedTimer playing;
+    playing.start();
+    const QImage first = pictureAt(0);
+    std::printf(
+        "part: the preview's first picture %.1f ms\n", double(playing.nsecsElapsed()) / 1e6);
+    std::vector<QRect> still;
+    for (const auto &item : page->itemArray())
+        if (item->showsExcerpt())
+            still.push_back(Platform::GraphicsContext::flippedRect(item->frame(), first.height())
+                                .toAlignedRect());
+    std::vector<double> moved(still.size(), -1);
+    while (std::count(moved.begin(), moved.end(), -1) > 0 && playing.elapsed() < 60000) {
+        const QImage now = pictureAt(playing.nsecsElapsed() / 1000);
+        for (size_t i = 0; i < still.size(); ++i)
+            if (moved[i] < 0 && now.copy(still[i]) != first.copy(still[i]))
+                moved[i] = double(playing.nsecsElapsed()) / 1e6;
+        QThread::msleep(40);
+    }
+    for (size_t i = 0; i < moved.size(); ++i)
+        std::printf("part: the preview's moving button %zu moves at %.1f ms\n", i + 1, moved[i]);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "production/DVDChapterVideo.h"
 #include "production/DVDMenuVideo.h"
 #include "production/DVDPagePlayerPrivate.h"
+#include "production/DVDPreviewMenuVideo.h"
 #include "production/DVDTitleVideo.h"
 
 #include <authoring/DVDMenuImageGenerator.h>
@@ -330,8 +331,12 @@ PlayableClip::ClipList DVDPlayer::clipsForTarget(
                 clips.push_back(std::move(clip));
         }
     } else if (const auto page = std::dynamic_pointer_cast<DVDPage>(target)) {
-        for (auto &menuVideo : DVDPagePlayerPrivate::vcmovies(page)) {
-            menuVideo->setDrawsOnItsOwnThread();
+        for (auto &menuVideo : DVDPagePlayerPrivate::previewMovies(page)) {
+            // The page starting again goes on from the moving buttons it showed.
+            if (const auto preview = std::dynamic_pointer_cast<DVDPreviewMenuVideo>(menuVideo))
+                for (const auto &playing : movies())
+                    if (const auto before = std::dynamic_pointer_cast<DVDPreviewMenuVideo>(playing))
+                        preview->continueFrom(*before);
             clips.push_back(std::move(menuVideo));
         }
     }

@@ -32,7 +32,8 @@ class DVDLibrary;
 // base's timer fires. The entry points that the window and the buttons use (clicks, mouse
 // moves, jumps, the highlight) are carried onto the main thread when called elsewhere. The
 // main thread never waits on a picture: frames are decoded (a menu page's drawn, on a thread
-// of its own) without the tick waiting for them and arrive through the delegate; the player
+// of its own, its moving buttons from what they have at hand: DVDPreviewMenuVideo) without
+// the tick waiting for them and arrive through the delegate; the player
 // keeps pixels of its own for the frame it shows (copy_movie_image_data), never the decoder's
 // buffer. A page's highlight picture is painted on a thread of the player's and arrives after
 // the jump, on the main thread, with a redraw through the delegate; until then no button

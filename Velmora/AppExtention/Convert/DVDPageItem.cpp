@@ -161,12 +161,7 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect, ExcerptFrameSour
         return;
     }
     if (time == stillTime || useStill) {
-        QImage picture = still;
-        if (picture.isNull()) {
-            const MediaList medias = getMovieMediasForItem();
-            if (!medias.empty())
-                picture = medias.front()->previewImage();
-        }
+        const QImage picture = stillContent();
         fill(picture, QRectF(picture.rect()));
         return;
     }
@@ -190,6 +185,14 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect, ExcerptFrameSour
           });
     if (!frameImage.isNull() && !frameImage.isInfinite())
         fill(frameImage, frameImage.extent());
+}
+
+QImage DVDPageItem::stillContent() const
+{
+    if (QImage still = menuStaticImage(); !still.isNull())
+        return still;
+    const MediaList medias = getMovieMediasForItem();
+    return medias.empty() || !medias.front() ? QImage() : medias.front()->previewImage();
 }
 
 std::shared_ptr<ExcerptFrameSource> DVDPageItem::excerptOfItsOwn(int decoderThreads) const

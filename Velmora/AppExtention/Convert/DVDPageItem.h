@@ -129,6 +129,9 @@ public:
     // Whether its picture shows the moving excerpt (at a time other than stillTime): a
     // thumbnail without a still picture in its place.
     bool showsExcerpt() const { return highlightModeEmptyInDVD() && !useStaticImage(); }
+    // The thumbnail's still content: menuStaticImage, else the preview picture of the first
+    // clip it shows; null when neither has one.
+    QImage stillContent() const;
     // The clips the item shows: a title's clips (a copy of its list), or the item's clip.
     MediaList getMovieMediasForItem() const;
     // The pieces those clips play, in order: of a merged clip, its chapters' pieces.

@@ -9,16 +9,12 @@
 
 namespace {
 
-// The movie decodes a few frames forward per request (ten) and then gives the frame it has
-// reached; a longer step forward seeks. A menu rendered in time order steps 40 ms at most.
-constexpr int64_t longestStepWithoutSeek = 100000; // microseconds
-
 // Whether a request at time after one at previous must seek rather than decode forward.
 bool stepsAway(int64_t previous, int64_t time)
 {
     int64_t step = 0;
     return time < previous || __builtin_sub_overflow(time, previous, &step)
-        || step > longestStepWithoutSeek;
+        || step > SegmentsMovie::longestStepWithoutSeek;
 }
 
 int64_t spanOf(const VCMovie &clip)

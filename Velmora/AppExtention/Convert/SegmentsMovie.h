@@ -27,6 +27,11 @@ class SegmentsMovie : public ExcerptFrameSource
 public:
     using MovieList = std::vector<std::shared_ptr<VCMovie>>;
 
+    // The longest step forward that decodes on without a seek: the movie decodes a few
+    // frames forward per request (ten) and then gives the frame it has reached; a menu
+    // rendered in time order steps 40 ms at most. Microseconds.
+    static constexpr int64_t longestStepWithoutSeek = 100000;
+
     explicit SegmentsMovie(MovieList movies);
     // Null entries are dropped.
     static std::shared_ptr<SegmentsMovie> movieWithMovies(MovieList movies);

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -61,6 +62,16 @@ struct Window : DVDPlayCtrl
             [&] { return frames > before; }, TestSupport::Between::ProcessEvents));
         QApplication::processEvents();
     }
+    // Starts the disc and runs its first tick, as the press and the timer do; returns how
+    // long that took, in milliseconds.
+    qint64 start(const std::shared_ptr<DVDLibrary> &disc)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        playDVD(disc);
+        player()->timerUpdateImageMethod(player()->timer());
+        return clock.elapsed();
+    }
     // Shows the disc and draws its first frame.
     void open(const std::shared_ptr<DVDLibrary> &disc)
     {
@@ -68,6 +79,17 @@ struct Window : DVDPlayCtrl
         tick();
     }
 };
+
+// A title of one clip, with the clip's thumbnail when one is given. The caller holds it: an
+// item's link to its title does not own it.
+std::shared_ptr<DVDTitleData> titleOfClip(const QImage &thumbnail = {})
+{
+    auto clip = std::make_shared<MediaData>();
+    clip->setPreviewImage(thumbnail);
+    auto title = std::make_shared<DVDTitleData>();
+    title->addMediaData(clip);
+    return title;
+}
 
 // A mouse event at a Qt position (y down) of the widget.
 void sendMouse(QWidget *widget, QEvent::Type type, const QPointF &position,
@@ -135,19 +157,13 @@ TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
     {
         Disc disc;
         // The first button shows a moving excerpt of its clip.
-        auto title = std::make_shared<DVDTitleData>();
-        title->addMediaData(std::make_shared<MediaData>());
+        const auto title = titleOfClip();
         disc.toFirst->setMedia(title);
         Window window;
         DVDPlayer &player = *window.player();
 
         // The start and its first tick, as the press and the timer run them.
-        QElapsedTimer clock;
-        clock.start();
-        window.playDVD(disc.library);
-        player.timerUpdateImageMethod(player.timer());
-        const qint64 start = clock.elapsed();
-        EXPECT_LT(start, 200) << "the start waited on the menu's drawing";
+        EXPECT_LT(window.start(disc.library), 200) << "the start waited on the menu's drawing";
         EXPECT_TRUE(window.isVisible());
         // Neither the frame nor the highlight picture has come yet: both are made elsewhere.
         EXPECT_FALSE(player.movie_image());
@@ -157,16 +173,20 @@ TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
         // Both arrive through the main thread's events, and the window redraws with them.
         const int before = window.frames;
         EXPECT_TRUE(TestSupport::eventually(
-            [&] { return player.movie_image() && !player.dvd_highlight_image().isNull(); },
+            [&] {
+                return player.movie_image() && !player.dvd_highlight_image().isNull()
+                    && window.frames >= before + 2;
+            },
             TestSupport::Between::ProcessEvents));
-        EXPECT_GE(window.frames, before + 2);
-        EXPECT_FALSE(excerpt->threads().empty());
+        // The excerpt decodes on a thread of its own, after the first picture has come.
+        EXPECT_TRUE(TestSupport::eventually([&] { return !excerpt->threads().empty(); }));
         EXPECT_FALSE(excerpt->threads().count(std::this_thread::get_id()));
         EXPECT_FALSE(player.getDVDHighlightImage().isNull());
 
         // A jump while a drawing is under way does not wait for it either.
         player.timerUpdateImageMethod(player.timer());
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         window.showDVDMenu();
         player.timerUpdateImageMethod(player.timer());
         EXPECT_LT(clock.elapsed(), 200) << "the jump waited on the menu's drawing";
@@ -174,6 +194,134 @@ TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
         EXPECT_LT(clock.elapsed(), 200) << "closing waited on the menu's drawing";
     }
     DVDPageItem::setExcerptMaker(nullptr);
+}
+
+// A moving excerpt whose decoder is held back until the test lets it go, as a 1080p or
+// long-GOP clip started deep inside is on a busy machine; then it shows one colour.
+class HeldExcerpt : public ExcerptFrameSource
+{
+public:
+    explicit HeldExcerpt(const QColor &colour)
+        : m_frame(Platform::CIImage::fromQImage(MenuFixtures::filled(colour, 64, 36)))
+    {
+    }
+    int64_t duration() const override { return 10 * s; }
+    Platform::CIImage ciImageAtTime(int64_t) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_free; });
+        return m_frame;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    const Platform::CIImage m_frame;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+};
+
+// The excerpts of the disc's first two buttons, let go (and the maker put back) at the end.
+struct TwoExcerpts
+{
+    std::shared_ptr<HeldExcerpt> first = std::make_shared<HeldExcerpt>(Qt::blue);
+    std::shared_ptr<HeldExcerpt> third = std::make_shared<HeldExcerpt>(Qt::green);
+
+    explicit TwoExcerpts(const Disc &disc)
+    {
+        first->release();
+        DVDPageItem::setExcerptMaker(
+            [first = first, third = third, toThird = disc.toThird.get()](
+                const DVDPageItem &item) -> std::shared_ptr<ExcerptFrameSource> {
+                if (&item == toThird)
+                    return third;
+                return first;
+            });
+    }
+    ~TwoExcerpts()
+    {
+        third->release();
+        DVDPageItem::setExcerptMaker(nullptr);
+    }
+};
+
+// The colour shown at the middle of an item's frame (page coordinates, y-up).
+QColor shownAt(DVDPlayCtrl &window, const QRectF &frame)
+{
+    const QImage picture = window.playerView()->grab().toImage();
+    const QPointF middle = Platform::GraphicsContext::flippedRect(frame, 480).center();
+    return picture.pixelColor(middle.toPoint());
+}
+
+bool near(const QColor &shown, const QColor &wanted)
+{
+    return std::abs(shown.red() - wanted.red()) < 40
+        && std::abs(shown.green() - wanted.green()) < 40
+        && std::abs(shown.blue() - wanted.blue()) < 40;
+}
+
+// Ticks the window until the item shows the colour, or 10 s have passed.
+bool comesToShow(Window &window, const QRectF &frame, const QColor &colour)
+{
+    return TestSupport::eventually(
+        [&] {
+            window.player()->timerUpdateImageMethod(window.player()->timer());
+            QApplication::processEvents();
+            return near(shownAt(window, frame), colour);
+        },
+        TestSupport::Between::ProcessEvents);
+}
+
+TEST(DVDPlayCtrl, TheFirstPictureWaitsOnNoButtonsDecoderAndAButtonMovesOnceItDecodes)
+{
+    const ProjectAspect project(1);
+    Disc disc;
+    TwoExcerpts excerpts(disc);
+    // Both buttons show moving excerpts of clips whose thumbnails the project holds: red for
+    // the held one.
+    const auto first = titleOfClip(MenuFixtures::filled(Qt::yellow, 160, 90));
+    const auto third = titleOfClip(MenuFixtures::filled(Qt::red, 160, 90));
+    disc.toFirst->setMedia(first);
+    disc.toThird->setMedia(third);
+    Window window;
+    DVDPlayer &player = *window.player();
+
+    QElapsedTimer clock;
+    clock.start();
+    window.start(disc.library);
+    EXPECT_TRUE(TestSupport::eventually([&] { return player.movie_image() != nullptr; },
+        TestSupport::Between::ProcessEvents, std::chrono::seconds(3)))
+        << "the first picture waited on the held button's decoder";
+    EXPECT_LT(clock.elapsed(), 1000);
+    QApplication::processEvents();
+    // The held button stands as its thumbnail, not as an empty frame; the other one moves.
+    // The light goes to the sub page's button, off the two.
+    EXPECT_TRUE(near(shownAt(window, disc.toThird->frame()), Qt::red))
+        << shownAt(window, disc.toThird->frame()).name().toStdString();
+    player.moveAtPoint(middleOf(disc.toSub->frame()));
+    EXPECT_TRUE(comesToShow(window, disc.toFirst->frame(), Qt::blue));
+    EXPECT_TRUE(near(shownAt(window, disc.toThird->frame()), Qt::red));
+
+    // Let go, the held button turns into its moving frames.
+    excerpts.third->release();
+    EXPECT_TRUE(comesToShow(window, disc.toThird->frame(), Qt::green));
+
+    // The menu starting again shows the button's moving frame from its first picture on,
+    // not its thumbnail while the excerpt seeks back.
+    disc.library->setMenuLoop(true);
+    player.seek(player.duration() + 1);
+    ASSERT_EQ(player.current_play(), disc.main);
+    window.tick();
+    EXPECT_TRUE(near(shownAt(window, disc.toThird->frame()), Qt::green))
+        << shownAt(window, disc.toThird->frame()).name().toStdString();
+    window.closeDVD();
 }
 
 TEST(DVDPlayCtrl, TheWindowTakesTheDiscsWidthAndGivesTheMainWindowBack)
