@@ -2,9 +2,38 @@
 
 #include "AppExtention/Convert/MediaData.h"
 
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+namespace {
+class RowButtonInterface : public QAccessibleWidget
+{
+public:
+    explicit RowButtonInterface(RowEditButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+    QStringList actionNames() const override { return { pressAction() }; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction())
+            return;
+        // After the reader's call has returned: the slideshow editor runs a loop of its own.
+        auto *button = static_cast<RowEditButton *>(widget());
+        QTimer::singleShot(0, button, [button] { button->press(); });
+    }
+};
+
+QAccessibleInterface *rowButtonFactory(const QString &, QObject *object)
+{
+    if (auto *button = qobject_cast<RowEditButton *>(object))
+        return new RowButtonInterface(button);
+    return nullptr;
+}
+} // namespace
 
 RowEditButton::RowEditButton(const QString &toolTip, QWidget *parent)
     : QWidget(parent)
@@ -13,6 +42,11 @@ RowEditButton::RowEditButton(const QString &toolTip, QWidget *parent)
     setToolTip(toolTip);
     setAccessibleName(toolTip);
     setAttribute(Qt::WA_Hover);
+    static const bool readable = [] {
+        QAccessible::installFactory(rowButtonFactory);
+        return true;
+    }();
+    (void)readable;
 }
 
 void RowEditButton::setMedia(const std::shared_ptr<MediaData> &media)
@@ -68,4 +102,12 @@ void RowEditButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
         act();
     }
+}
+
+void RowEditButton::press()
+{
+    if (m_onPress)
+        m_onPress();
+    emit clicked();
+    act();
 }

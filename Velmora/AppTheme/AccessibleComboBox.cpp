@@ -1,0 +1,180 @@
+#include "AppTheme/AccessibleComboBox.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLineEdit>
+
+namespace {
+QAccessibleInterface *comboFactory(const QString &, QObject *object)
+{
+    if (auto *box = qobject_cast<QComboBox *>(object))
+        return new AccessibleComboBox(box);
+    return nullptr;
+}
+} // namespace
+
+AccessibleComboBox::AccessibleComboBox(QComboBox *box)
+    : QAccessibleWidget(box, QAccessible::ComboBox)
+{
+}
+
+void AccessibleComboBox::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(comboFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+QComboBox *AccessibleComboBox::box() const
+{
+    return static_cast<QComboBox *>(object());
+}
+
+QString AccessibleComboBox::entry() const
+{
+    const QComboBox *combo = box();
+    return combo->isEditable() && combo->lineEdit() ? combo->lineEdit()->text()
+                                                    : combo->currentText();
+}
+
+void *AccessibleComboBox::interface_cast(QAccessible::InterfaceType type)
+{
+    // An editable combo box's field gives its own text.
+    if (type == QAccessible::TextInterface && !box()->isEditable())
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString AccessibleComboBox::text(QAccessible::Text t) const
+{
+    switch (t) {
+    case QAccessible::Name: {
+        const QString purpose = box()->accessibleName();
+        return purpose.isEmpty() ? entry() : purpose;
+    }
+    case QAccessible::Value:
+        return entry();
+    case QAccessible::Accelerator:
+        return QKeySequence(Qt::ALT | Qt::Key_Down).toString(QKeySequence::NativeText);
+    default:
+        return QAccessibleWidget::text(t);
+    }
+}
+
+QAccessible::State AccessibleComboBox::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.hasPopup = true;
+    state.expanded = box()->view() && box()->view()->isVisible();
+    state.editable = box()->isEditable();
+    return state;
+}
+
+int AccessibleComboBox::childCount() const
+{
+    return box()->isEditable() && box()->lineEdit() ? 2 : 1;
+}
+
+QAccessibleInterface *AccessibleComboBox::child(int index) const
+{
+    if (index == 0)
+        return QAccessible::queryAccessibleInterface(box()->view());
+    if (index == 1 && box()->isEditable())
+        return QAccessible::queryAccessibleInterface(box()->lineEdit());
+    return nullptr;
+}
+
+int AccessibleComboBox::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child)
+        return -1;
+    if (child->object() == box()->view())
+        return 0;
+    if (box()->isEditable() && child->object() == box()->lineEdit())
+        return 1;
+    return -1;
+}
+
+QStringList AccessibleComboBox::actionNames() const
+{
+    return { pressAction(), showMenuAction() };
+}
+
+void AccessibleComboBox::doAction(const QString &actionName)
+{
+    if (actionName != pressAction() && actionName != showMenuAction())
+        return;
+    // Opens the list the way Alt+Down does; a second press closes it again.
+    if (box()->view()->isVisible())
+        box()->hidePopup();
+    else
+        box()->showPopup();
+}
+
+QStringList AccessibleComboBox::keyBindingsForAction(const QString &actionName) const
+{
+    if (actionName == pressAction() || actionName == showMenuAction())
+        return { QKeySequence(Qt::ALT | Qt::Key_Down).toString(QKeySequence::NativeText) };
+    return {};
+}
+
+void AccessibleComboBox::selection(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+int AccessibleComboBox::selectionCount() const
+{
+    return 0;
+}
+
+void AccessibleComboBox::addSelection(int, int) { }
+
+void AccessibleComboBox::removeSelection(int) { }
+
+void AccessibleComboBox::setSelection(int, int, int) { }
+
+int AccessibleComboBox::cursorPosition() const
+{
+    return 0;
+}
+
+void AccessibleComboBox::setCursorPosition(int) { }
+
+QString AccessibleComboBox::text(int startOffset, int endOffset) const
+{
+    const QString shown = entry();
+    const int start = std::clamp(startOffset, 0, int(shown.size()));
+    const int end
+        = endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, start, int(shown.size()));
+    return shown.mid(start, end - start);
+}
+
+int AccessibleComboBox::characterCount() const
+{
+    return int(entry().size());
+}
+
+QRect AccessibleComboBox::characterRect(int) const
+{
+    return {};
+}
+
+int AccessibleComboBox::offsetAtPoint(const QPoint &) const
+{
+    return -1;
+}
+
+void AccessibleComboBox::scrollToSubstring(int, int) { }
+
+QString AccessibleComboBox::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+}
