@@ -7,10 +7,13 @@ clip's video edit sheet and chapter editor, the background picture sheet with it
 tab, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
 with its theme, sort and crop sheets and its music window. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
-combo box, which Qt names by what it shows, gives its purpose as its description); controls
-of one role are told apart by their names; the labels that show a value (a time, a status, a
-size) give it as their description; every tile is selectable. Prints the offenders and fails
-on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
+combo box is named by its purpose and gives its entry as its text); controls of one role are
+told apart by their names; the labels that show a value (a time, a status, a size) give it as
+their description; every tile is selectable. The rows' edit buttons are push buttons that a
+reader presses; the Custom Size window opens from the quality popup, the rating prompt after
+a VIDEO_TS folder is made. Each window, once closed, is no longer among the application's
+windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints every node read
+as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
 """
@@ -119,9 +122,11 @@ def offenders(pyatspi, window, where):
             if not name:
                 found.append(label + ' has no name')
             elif role == 'combo box':
-                # Qt names a combo box by what it shows; its purpose is its description.
-                if not description:
-                    found.append(label + ' is known only by its value')
+                # Named by its purpose, it reads out the entry it shows.
+                if shown_text is None:
+                    found.append(label + ' does not give the entry it shows')
+                elif shown_text.strip() == name:
+                    found.append(label + ' is named by its value')
             elif role in VALUED:
                 value = value_of(node)
                 if (role != 'text' and shown_text and shown_text.strip() == name) or (
@@ -129,7 +134,7 @@ def offenders(pyatspi, window, where):
                     found.append(label + ' is named by its value')
             if role in TILES and not states.contains(pyatspi.STATE_SELECTABLE):
                 found.append(label + ' does not say whether it is selected')
-            if role not in TILES and role != 'combo box':
+            if role not in TILES:
                 named.setdefault((role, name), []).append(node)
         if name in TILE_GRIDS and role not in TILES:
             for tile in named_leaves(node):
@@ -159,6 +164,26 @@ def offenders(pyatspi, window, where):
     return found
 
 
+def listed(pyatspi, title):
+    """The application's windows of that title, shown or not: what a reader lists."""
+    app = journey.application(pyatspi)
+    found = []
+    for i in range(app.childCount if app else 0):
+        try:
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title:
+                found.append(child)
+        except Exception:
+            continue  # a window that closed while the list was read
+    return found
+
+
+def press_action(node):
+    """The index of the node's press action, or None."""
+    names = [name.lower() for name in actions_of(node)]
+    return names.index('press') if 'press' in names else None
+
+
 def inside(prefix, build, home, maker):
     import pyatspi
     shots = os.path.join(build, 'screenshots')
@@ -175,24 +200,55 @@ def inside(prefix, build, home, maker):
         window = journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey'))
         check(window, 'the window "Journey" is shown')
 
+        def offend(line):
+            print('offender:', line, flush=True)
+            every.append(line)
+
         def sweep(node, where):
-            listed = offenders(pyatspi, node, where)
-            for line in listed:
-                print('offender:', line, flush=True)
-            every.extend(listed)
+            for line in offenders(pyatspi, node, where):
+                offend(line)
+
+        def left_tree(title):
+            # A closed window a reader still lists would be read out as a dead window.
+            if not journey.eventually(lambda: not listed(pyatspi, title), 10):
+                offend('the closed "%s" window stays among the application\'s windows' % title)
 
         sweep(window, 'main window, source tab')
 
-        # A clip row's two editors, from its buttons named after the clip.
+        # The quality popup's last entry opens the Custom Size window.
+        from reopen_journey import pick_in_popup
+        quality = find_shown(window, 'combo box', 'Quality')
+        check(quality, 'the "Quality" popup')
+        pick_in_popup(pyatspi, quality, 'Custom Size')
+        custom = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Custom Size'), 30)
+        check(custom, 'the Custom Size window opens')
+        sweep(custom, 'Custom Size')
+        ok = find_shown(custom, 'push button', 'OK')
+        check(ok, 'the Custom Size window\'s "OK"')
+        click(pyatspi, ok)
+        check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Custom Size'), 30),
+              '"OK" closes the Custom Size window')
+        left_tree('Custom Size')
+
+        # A clip row's two editors, from its buttons named after the clip, pressed as a
+        # reader presses them.
         for button, title, close, where in (
                 ('Video edit', 'Video edit', 'Done', 'video edit sheet'),
                 ('Chapter edit', 'Chapter markers', 'Cancel', 'chapter editor')):
             found = journey.eventually(lambda: journey.find_starting(window, None, button), 30)
             check(found, 'the row\'s "%s" button' % button)
             if not found.name.startswith(button + ': '):
-                every.append('main window: "%s" does not name its clip' % found.name)
-                print('offender:', every[-1], flush=True)
-            click(pyatspi, found)
+                offend('main window: "%s" does not name its clip' % found.name)
+            if found.getRoleName() != 'push button':
+                offend('main window: "%s" is a %s, no push button'
+                       % (found.name, found.getRoleName()))
+            press = press_action(found)
+            if press is None:
+                offend('main window: "%s" has no press action (%s)'
+                       % (found.name, actions_of(found)))
+                click(pyatspi, found)
+            else:
+                found.queryAction().doAction(press)
             editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
             check(editor, 'the %s opens' % where)
             sweep(editor, where)
@@ -201,6 +257,7 @@ def inside(prefix, build, home, maker):
             click(pyatspi, done)
             check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
                   '"%s" closes the %s' % (close, where))
+            left_tree(title)
 
         tab = journey.find(window, 'page tab', 'menu')
         check(tab, 'the "menu" tab')
@@ -223,6 +280,7 @@ def inside(prefix, build, home, maker):
             click(pyatspi, close)
             check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
                   '"%s" closes the "%s" window' % (button, title))
+            left_tree(title)
 
         sheet = open_sheet('Background', 'Background Picture')
         sweep(sheet, 'Background Picture')
@@ -253,6 +311,7 @@ def inside(prefix, build, home, maker):
                                          or window_named(pyatspi, 'dialog', 'Text'), 30)
         check(text_window, 'the text window opens')
         sweep(text_window, 'text window')
+        text_window_title = text_window.name
         close_sheet(text_window, text_window.name, 'Close')
 
         burn = find_shown(window, 'push button', 'Burn')
@@ -262,6 +321,33 @@ def inside(prefix, build, home, maker):
         check(sheet, 'the burn sheet opens')
         sweep(sheet, 'Burn Settings')
         close_sheet(sheet, 'Burn Settings')
+
+        # The rating prompt, after a VIDEO_TS folder is made through the sheet.
+        from disc_journey import KINDS, choose_output, find_in_windows, showing_node, type_into
+        click(pyatspi, burn)
+        sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
+        check(sheet, 'the burn sheet opens again')
+        os.makedirs(os.path.join(home, 'disc'))
+        choose_output(pyatspi, sheet, KINDS['VideoTs'][0], os.path.join(home, 'disc'), check)
+        name = find_shown(sheet, 'text', 'DVD Name')
+        check(name and type_into(pyatspi, name, 'Sweep'), 'the disc name typed')
+        start = find_shown(sheet, 'push button', 'Start')
+        check(start and journey.eventually(
+            lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30), 'Start is enabled')
+        click(pyatspi, start)
+        rating = journey.eventually(
+            lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')), 300, 0.5)
+        check(rating and os.path.isdir(os.path.join(home, 'disc', 'Sweep')),
+              'the folder is made and the rating prompt shows')
+        left_tree('Burn Settings')
+        sweep(rating, 'rating prompt')
+        no_thanks = find_shown(rating, 'push button', 'No, Thanks')
+        check(no_thanks, 'the rating prompt\'s "No, Thanks"')
+        click(pyatspi, no_thanks)
+        check(journey.eventually(
+            lambda: not showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')), 20),
+            '"No, Thanks" closes the rating prompt')
+        left_tree('Rate Velmora')
 
         # A photo slideshow's editor and its sheets, with the photos in the strip and the grid.
         import slideshow_journey as slideshow
@@ -278,7 +364,7 @@ def inside(prefix, build, home, maker):
 
         def slideshow_button():
             found = all_starting(window, 'Video edit')
-            others = [b for b in found if b.name != 'Video edit: clip.mp4']
+            others = [b for b in found if not b.name.startswith('Video edit: clip.mp4')]
             return others[-1] if others else None
         button = journey.eventually(slideshow_button, 60)
         check(button, 'the slideshow\'s row has its "Video edit" button')
@@ -301,6 +387,7 @@ def inside(prefix, build, home, maker):
             slideshow.press_in(pyatspi, sheet, 'Done')
             check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 20),
                   'the "%s" sheet closes' % title)
+            left_tree(title)
         slideshow.press_in(pyatspi, editor, 'Music')
         music = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Background Music')
                                    or window_named(pyatspi, 'frame', 'Background Music'), 30)
@@ -311,15 +398,19 @@ def inside(prefix, build, home, maker):
             lambda: not window_named(pyatspi, 'dialog', 'Background Music')
             and not window_named(pyatspi, 'frame', 'Background Music'), 20),
             'the music window closes')
+        left_tree('Background Music')
         slideshow.press_in(pyatspi, editor, 'Done')
         check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
               'the slideshow editor closes')
+        left_tree('Slideshow')
 
         # Closed windows leave the tree a reader walks.
-        for title in ('Background Picture', 'Background Music', 'Burn Settings', 'Slideshow',
-                      'Themes', 'Sort', 'Crop'):
-            check(not window_named(pyatspi, 'dialog', title),
-                  'the closed "%s" window is not on the screen' % title)
+        for title in ('Video edit', 'Chapter markers', 'Custom Size', 'Background Picture',
+                      'Background Music', 'Burn Settings', 'Rate Velmora', 'Slideshow',
+                      'Themes', 'Sort', 'Crop', text_window_title):
+            if listed(pyatspi, title):
+                offend('the closed "%s" window is still among the application\'s windows'
+                       % title)
 
         print('%d offenders' % len(every), flush=True)
         check(not every, 'every control and value label tells a reader what it is')

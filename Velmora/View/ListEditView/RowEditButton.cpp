@@ -1,5 +1,7 @@
 #include "View/ListEditView/RowEditButton.h"
 
+#include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/MediaData.h"
 
 #include <QAccessibleWidget>
@@ -15,6 +17,15 @@ public:
     explicit RowButtonInterface(RowEditButton *button)
         : QAccessibleWidget(button, QAccessible::Button)
     {
+    }
+    // One clip may stand in several titles: the place tells their buttons apart.
+    QString text(QAccessible::Text t) const override
+    {
+        const QString read = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name)
+            return read;
+        const QString place = static_cast<const RowEditButton *>(widget())->place();
+        return place.isEmpty() ? read : read + QStringLiteral(", ") + place;
     }
     QStringList actionNames() const override { return { pressAction() }; }
     void doAction(const QString &actionName) override
@@ -102,6 +113,16 @@ void RowEditButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
         act();
     }
+}
+
+QString RowEditButton::place() const
+{
+    const auto clip = media();
+    const auto title = clip ? clip->superTitleData() : nullptr;
+    if (!title)
+        return {};
+    const auto page = title->superPage();
+    return page ? title->name() + QStringLiteral(", ") + page->name() : title->name();
 }
 
 void RowEditButton::press()

@@ -29,6 +29,10 @@ public:
     // What a press and a release inside it do: the row selects its clip, then the action.
     // A screen reader's press comes here.
     void press();
+    // Where its clip stands in the list, as a reader is told it: "Title_2, Menu Page_1";
+    // empty for a clip in no title. The list renames its titles as they move, so it is read
+    // at the time it is asked for.
+    QString place() const;
 
 signals:
     // A press and a release inside the button.

@@ -296,8 +296,10 @@ TEST_F(ListTableViewTest, ARowButtonIsAButtonAReaderPressesAsAClickDoes)
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->role(), QAccessible::Button);
-        EXPECT_EQ(read->text(QAccessible::Name), button->accessibleName());
         EXPECT_TRUE(button->accessibleName().startsWith(button->toolTip() + QStringLiteral(": ")));
+        EXPECT_EQ(read->text(QAccessible::Name),
+            button->accessibleName() + QStringLiteral(", Title_1, Menu Page_1"))
+            << "a reader hears where the clip stands";
         QAccessibleActionInterface *actions = read->actionInterface();
         ASSERT_TRUE(actions);
         ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
