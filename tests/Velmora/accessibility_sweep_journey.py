@@ -20,6 +20,7 @@ as well.
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import main_window_journey as journey  # noqa: E402
@@ -178,6 +179,23 @@ def listed(pyatspi, title):
     return found
 
 
+def page_tabs(node, depth=0):
+    """The shown page tabs below node."""
+    found = []
+    if node is None or depth > 40:
+        return found
+    try:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None and child.getRoleName() == 'page tab' and shown(child):
+                found.append(child)
+            else:
+                found += page_tabs(child, depth + 1)
+    except Exception:
+        pass
+    return found
+
+
 def press_action(node):
     """The index of the node's press action, or None."""
     names = [name.lower() for name in actions_of(node)]
@@ -207,6 +225,20 @@ def inside(prefix, build, home, maker):
         def sweep(node, where):
             for line in offenders(pyatspi, node, where):
                 offend(line)
+
+        def sweep_tabs(node, where):
+            """Sweeps node, then each of its other tabs in turn, chosen with a click."""
+            sweep(node, where)
+            tabs = page_tabs(node)
+            for tab in tabs[1:] + tabs[:1]:
+                name = tab.name
+                click(pyatspi, tab)
+                journey.eventually(lambda: tab.getState().contains(pyatspi.STATE_SELECTED), 5)
+                time.sleep(0.5)
+                sweep(node, '%s, %s tab' % (where, name))
+
+        def shown_window(title):
+            return next((w for w in listed(pyatspi, title) if shown(w)), None)
 
         def left_tree(title):
             # A closed window a reader still lists would be read out as a dead window.
@@ -251,7 +283,7 @@ def inside(prefix, build, home, maker):
                 found.queryAction().doAction(press)
             editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
             check(editor, 'the %s opens' % where)
-            sweep(editor, where)
+            sweep_tabs(editor, where)
             done = find_shown(editor, 'push button', close)
             check(done, 'the %s\'s "%s"' % (where, close))
             click(pyatspi, done)
@@ -310,9 +342,45 @@ def inside(prefix, build, home, maker):
         text_window = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Edit Text')
                                          or window_named(pyatspi, 'dialog', 'Text'), 30)
         check(text_window, 'the text window opens')
-        sweep(text_window, 'text window')
+        sweep_tabs(text_window, 'text window')
         text_window_title = text_window.name
         close_sheet(text_window, text_window.name, 'Close')
+
+        # The play settings; with the play button shown, the page has a button item.
+        sheet = open_sheet('Play Setting', 'Play Mode')
+        sweep(sheet, 'Play Mode')
+        play_button = find_shown(sheet, 'check box', 'Show play button on menu')
+        check(play_button, 'the "Show play button on menu" box')
+        if not play_button.getState().contains(pyatspi.STATE_CHECKED):
+            click(pyatspi, play_button)
+            check(journey.eventually(
+                lambda: play_button.getState().contains(pyatspi.STATE_CHECKED), 10),
+                'the play button is to be shown')
+        close_sheet(sheet, 'Play Mode', 'Done')
+
+        # A title's and the play button's item dialogs, from the item bar after a click on
+        # the item on the canvas.
+        def item_dialog(item_name, edit_name, title):
+            item = journey.eventually(lambda: all_starting(canvas, item_name) or None, 20)
+            check(item, 'the canvas holds "%s"' % item_name)
+            area = item[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(['xdotool', 'mousemove', str(area.x + area.width // 2),
+                            str(area.y + area.height // 2), 'click', '1'], timeout=30)
+            edit = journey.eventually(lambda: find_shown(window, 'push button', edit_name), 20)
+            check(edit, 'the item bar offers "%s"' % edit_name)
+            click(pyatspi, edit)
+            dialog = journey.eventually(lambda: shown_window(title), 30)
+            check(dialog, 'the "%s" window opens' % title)
+            sweep_tabs(dialog, title)
+            close = find_shown(dialog, 'push button', 'Close')
+            check(close, 'the "%s" window\'s "Close"' % title)
+            click(pyatspi, close)
+            check(journey.eventually(lambda: not shown_window(title), 30),
+                  '"Close" closes the "%s" window' % title)
+            left_tree(title)
+
+        item_dialog('Title_', 'Edit Frame', 'Frame Edit')
+        item_dialog('Play', 'Edit', 'Button Edit')
 
         burn = find_shown(window, 'push button', 'Burn')
         check(burn, 'the "Burn" button')
@@ -406,8 +474,9 @@ def inside(prefix, build, home, maker):
 
         # Closed windows leave the tree a reader walks.
         for title in ('Video edit', 'Chapter markers', 'Custom Size', 'Background Picture',
-                      'Background Music', 'Burn Settings', 'Rate Velmora', 'Slideshow',
-                      'Themes', 'Sort', 'Crop', text_window_title):
+                      'Background Music', 'Play Mode', 'Frame Edit', 'Button Edit',
+                      'Burn Settings', 'Rate Velmora', 'Slideshow', 'Themes', 'Sort', 'Crop',
+                      text_window_title):
             if listed(pyatspi, title):
                 offend('the closed "%s" window is still among the application\'s windows'
                        % title)
