@@ -5,7 +5,12 @@
 #include <QKeySequence>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+const char *const kEntryAnnounced = "accessibleEntryAnnounced";
+
 QAccessibleInterface *comboFactory(const QString &, QObject *object)
 {
     if (auto *box = qobject_cast<QComboBox *>(object))
@@ -17,6 +22,20 @@ QAccessibleInterface *comboFactory(const QString &, QObject *object)
 AccessibleComboBox::AccessibleComboBox(QComboBox *box)
     : QAccessibleWidget(box, QAccessible::ComboBox)
 {
+    // Qt announces a new entry as a change of the name, which is the purpose here: the
+    // entry is announced as the text it replaces. Once a box, should its interface be made
+    // again.
+    if (box->property(kEntryAnnounced).toBool())
+        return;
+    box->setProperty(kEntryAnnounced, true);
+    QObject::connect(box, &QComboBox::currentTextChanged, box,
+        [box, shown = box->currentText()](const QString &text) mutable {
+            const QString before = std::exchange(shown, text);
+            if (box->isEditable())
+                return;
+            QAccessibleTextUpdateEvent event(box, 0, before, text);
+            QAccessible::updateAccessibility(&event);
+        });
 }
 
 void AccessibleComboBox::install()

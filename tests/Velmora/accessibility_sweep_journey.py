@@ -196,6 +196,33 @@ def page_tabs(node, depth=0):
     return found
 
 
+def heard_inserted(pyatspi, act, source, timeout=10):
+    """The texts a listening reader hears inserted into source while act runs."""
+    from gi.repository import GLib
+    heard = []
+
+    def listen(event):
+        try:
+            if event.source == source:
+                heard.append(event.any_data)
+        except Exception:
+            pass
+    kind = 'object:text-changed:insert'
+    pyatspi.Registry.registerEventListener(listen, kind)
+    context = GLib.MainContext.default()
+    try:
+        time.sleep(1)  # the program learns that a reader listens
+        act()
+        end = time.time() + timeout
+        while time.time() < end and not heard:
+            while context.iteration(False):
+                pass
+            time.sleep(0.1)
+    finally:
+        pyatspi.Registry.deregisterEventListener(listen, kind)
+    return heard
+
+
 def press_action(node):
     """The index of the node's press action, or None."""
     names = [name.lower() for name in actions_of(node)]
@@ -246,6 +273,25 @@ def inside(prefix, build, home, maker):
                 offend('the closed "%s" window stays among the application\'s windows' % title)
 
         sweep(window, 'main window, source tab')
+
+        # A reader hears the entry chosen in a popup, not only its purpose again: the disc
+        # type's next entry, then back.
+        disc = find_shown(window, 'combo box', 'Disc type')
+        check(disc, 'the "Disc type" popup')
+        for key in ('Down', 'Up'):
+            before = text_of(disc)
+
+            def choose():
+                click(pyatspi, disc)
+                journey.eventually(lambda: disc.getState().contains(pyatspi.STATE_EXPANDED), 5)
+                subprocess.run(['xdotool', 'key', key, 'Return'], check=True, timeout=30)
+            heard = heard_inserted(pyatspi, choose, disc)
+            after = text_of(disc)
+            check(after != before, '%s and Return choose another disc type (%s, %s)'
+                  % (key, before, after))
+            if after not in heard:
+                offend('main window: choosing "%s" in "Disc type" is not heard (%s)'
+                       % (after, heard))
 
         # The quality popup's last entry opens the Custom Size window.
         from reopen_journey import pick_in_popup
