@@ -23,8 +23,8 @@ AccessibleComboBox::AccessibleComboBox(QComboBox *box)
     : QAccessibleWidget(box, QAccessible::ComboBox)
 {
     // Qt announces a new entry as a change of the name, which is the purpose here: the
-    // entry is announced as the text it replaces. Once a box, should its interface be made
-    // again.
+    // entry is announced as the text it replaces; connected once for a box, even should its
+    // interface be made again.
     if (box->property(kEntryAnnounced).toBool())
         return;
     box->setProperty(kEntryAnnounced, true);
