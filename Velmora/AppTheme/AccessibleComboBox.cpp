@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -16,6 +18,77 @@ QAccessibleInterface *comboFactory(const QString &, QObject *object)
     if (auto *box = qobject_cast<QComboBox *>(object))
         return new AccessibleComboBox(box);
     return nullptr;
+}
+// A label's text as a name: without its mnemonic mark and colon ("Files of &type:" gives
+// "Files of type").
+QString nameOfLabel(const QLabel *label)
+{
+    QString text;
+    const QString shown = label->text();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) == QLatin1Char('&') && i + 1 < shown.size())
+            ++i;
+        text.append(shown.at(i));
+    }
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+bool holds(QLayoutItem *item, const QWidget *widget)
+{
+    if (item->widget() == widget)
+        return true;
+    const QLayout *layout = item->layout();
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        if (holds(layout->itemAt(i), widget))
+            return true;
+    }
+    return false;
+}
+
+// The innermost grid below layout with a cell that holds widget, itself or in a row of
+// controls, and that cell.
+const QGridLayout *gridOf(const QLayout *layout, const QWidget *widget, int *row, int *column)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (!holds(item, widget))
+            continue;
+        if (const QGridLayout *inner = gridOf(item->layout(), widget, row, column))
+            return inner;
+        const auto *grid = qobject_cast<const QGridLayout *>(layout);
+        if (!grid)
+            return nullptr;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(i, row, column, &rowSpan, &columnSpan);
+        return grid;
+    }
+    return nullptr;
+}
+
+// The label a person reads as box's: the one that has it as its buddy, or else the one just
+// before it in its grid, as a file panel's "Look in:" and "Files of type:" stand; empty when
+// there is none.
+QString labelFor(const QComboBox *box)
+{
+    const QWidget *window = box->window();
+    const auto labels = window ? window->findChildren<QLabel *>() : QList<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->buddy() == box)
+            return nameOfLabel(label);
+    }
+    int row = 0;
+    int column = 0;
+    const QWidget *parent = box->parentWidget();
+    const QGridLayout *grid = parent ? gridOf(parent->layout(), box, &row, &column) : nullptr;
+    const QLayoutItem *before
+        = grid && column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+    if (const auto *label = before ? qobject_cast<const QLabel *>(before->widget()) : nullptr)
+        return nameOfLabel(label);
+    return {};
 }
 } // namespace
 
@@ -71,7 +144,11 @@ QString AccessibleComboBox::text(QAccessible::Text t) const
 {
     switch (t) {
     case QAccessible::Name: {
-        const QString purpose = box()->accessibleName();
+        // A combo box without a purpose of its own is named by its label, as the file
+        // panels' are, or else by its entry, as Qt names it.
+        QString purpose = box()->accessibleName();
+        if (purpose.isEmpty())
+            purpose = labelFor(box());
         return purpose.isEmpty() ? entry() : purpose;
     }
     case QAccessible::Value:

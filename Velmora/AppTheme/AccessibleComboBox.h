@@ -7,8 +7,9 @@ class QComboBox;
 // A combo box as a screen reader sees it: named by its purpose (its accessible name) once
 // one is given, the entry it shows as its value and its text, its list as its child and the
 // list's entries as the list's, and a press that opens or closes the list. Qt's own combo box
-// interface gives the entry as the name on Linux; a combo box without a purpose is still
-// named by its entry.
+// interface gives the entry as the name on Linux. A combo box without a purpose is named by
+// its label (the one with it as its buddy, or the one before it in its grid), and without one
+// still by its entry.
 class AccessibleComboBox : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:

@@ -10,12 +10,13 @@ the screen that is enabled has a role and a non-empty name that is not the value
 combo box is named by its purpose and gives its entry as its text); controls of one role are
 told apart by their names; the labels that show a value (a time, a status, a size) give it as
 their description; every tile is selectable. Also swept: every tab of the video edit sheet,
-the chapter editor and the text window; the Custom Size window, from the quality popup; the
-Play Mode window and the Frame Edit and Button Edit windows of a title and of the play
-button, from the item bar; the rating prompt, after a VIDEO_TS folder is made. The rows' edit
-buttons are push buttons that a reader presses; a reader hears the entry chosen in the disc
-type popup; each window, once closed, is no longer among the application's windows. Prints
-the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
+the chapter editor and the text window; the "Open Media" file panel; the Custom Size window,
+from the quality popup; the Play Mode window and the Frame Edit and Button Edit windows of a
+title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
+is made. The rows' edit buttons are push buttons that a reader presses; a reader hears the
+entry chosen in the disc type popup; each window, once closed, is no longer among the
+application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
+every node read as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
 """
@@ -475,6 +476,7 @@ def inside(prefix, build, home, maker):
         slideshow.press_in(pyatspi, window, 'Add Picture')
         panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
         check(panel, 'the "Open Media" panel opens')
+        sweep(panel, 'Open Media panel')
         slideshow.type_paths(pyatspi, panel, photos[:3])
         slideshow.press_in(pyatspi, panel, 'Add')
 

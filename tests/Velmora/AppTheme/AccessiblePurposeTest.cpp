@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -111,4 +114,41 @@ TEST(AccessiblePurpose, AComboBoxWithoutAPurposeIsNamedByItsEntryAsBefore)
     QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&box);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("D5 / 4.7GB"));
+}
+
+TEST(AccessiblePurpose, AComboBoxWithALabelForItIsNamedByTheLabel)
+{
+    for (const bool buddy : { true, false }) {
+        SCOPED_TRACE(buddy ? "the label's buddy" : "after the label in a grid");
+        QWidget window;
+        auto *grid = new QGridLayout(&window);
+        auto *label = new QLabel(QStringLiteral("Files of &type:"));
+        auto *box = new QComboBox;
+        box->addItems({ QStringLiteral("Photos (*.png)"), QStringLiteral("All files (*)") });
+        grid->addWidget(label, 0, 0);
+        grid->addWidget(box, 0, buddy ? 3 : 1);
+        if (buddy)
+            label->setBuddy(box);
+        AccessiblePurpose::nameComboBox(new QComboBox(&window), QStringLiteral("Other"));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Files of type"));
+        EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("Photos (*.png)"));
+    }
+}
+
+TEST(AccessiblePurpose, AFilePanelsComboBoxesAreNamedByTheirLabels)
+{
+    AccessiblePurpose::nameComboBox(new QComboBox, QStringLiteral("Other"));
+    QFileDialog panel(nullptr, QStringLiteral("Open Media"), QDir::tempPath(),
+        QStringLiteral("Photos (*.png);;All files (*)"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.show();
+    QStringList named;
+    for (QComboBox *box : panel.findChildren<QComboBox *>()) {
+        if (box->isVisibleTo(&panel))
+            named << QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name);
+    }
+    named.sort();
+    EXPECT_EQ(named, QStringList({ QStringLiteral("Files of type"), QStringLiteral("Look in") }));
 }
