@@ -19,6 +19,7 @@ QAccessibleInterface *comboFactory(const QString &, QObject *object)
         return new AccessibleComboBox(box);
     return nullptr;
 }
+
 // A label's text as a name: without its mnemonic mark and colon ("Files of &type:" gives
 // "Files of type").
 QString nameOfLabel(const QLabel *label)
