@@ -1,3 +1,4 @@
+#include <AppTheme/AccessibleComboBox.h>
 #include <AppTheme/AccessiblePurpose.h>
 
 #include <QAbstractItemView>
@@ -109,6 +110,7 @@ TEST(AccessiblePurpose, AComboBoxIsNamedByItsPurposeAndReadsAndChoosesItsEntries
 
 TEST(AccessiblePurpose, AComboBoxWithoutAPurposeIsNamedByItsEntryAsBefore)
 {
+    AccessibleComboBox::install();
     QComboBox box;
     box.addItems({ QStringLiteral("D5 / 4.7GB"), QStringLiteral("D9 / 8.5GB") });
     QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&box);
@@ -118,6 +120,7 @@ TEST(AccessiblePurpose, AComboBoxWithoutAPurposeIsNamedByItsEntryAsBefore)
 
 TEST(AccessiblePurpose, AComboBoxWithALabelForItIsNamedByTheLabel)
 {
+    AccessibleComboBox::install(); // as at start-up, before any combo box is made
     for (const bool buddy : { true, false }) {
         SCOPED_TRACE(buddy ? "the label's buddy" : "after the label in a grid");
         QWidget window;
@@ -129,7 +132,6 @@ TEST(AccessiblePurpose, AComboBoxWithALabelForItIsNamedByTheLabel)
         grid->addWidget(box, 0, buddy ? 3 : 1);
         if (buddy)
             label->setBuddy(box);
-        AccessiblePurpose::nameComboBox(new QComboBox(&window), QStringLiteral("Other"));
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Files of type"));
@@ -139,7 +141,7 @@ TEST(AccessiblePurpose, AComboBoxWithALabelForItIsNamedByTheLabel)
 
 TEST(AccessiblePurpose, AFilePanelsComboBoxesAreNamedByTheirLabels)
 {
-    AccessiblePurpose::nameComboBox(new QComboBox, QStringLiteral("Other"));
+    AccessibleComboBox::install();
     QFileDialog panel(nullptr, QStringLiteral("Open Media"), QDir::tempPath(),
         QStringLiteral("Photos (*.png);;All files (*)"));
     panel.setOption(QFileDialog::DontUseNativeDialog);
