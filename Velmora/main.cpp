@@ -1,6 +1,8 @@
 // velmora [PACKAGE]: the DVD-authoring application. A project package given as the first
 // argument is opened as the system's hand-over of a document.
 #include "AppDelegate.h"
+#include "AppTheme/AccessibleApplication.h"
+#include "AppTheme/AccessibleComboBox.h"
 #include "AppTheme/DarkThemeStyle.h"
 #include "FileLogger.h"
 #include "InstanceHandOver.h"
@@ -18,6 +20,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     FileLogger::share().installMessageHandler();
     DarkThemeStyle::install(app);
+    AccessibleComboBox::install();
+    AccessibleApplication::install();
 
     const QStringList arguments = QApplication::arguments();
     AppDelegate delegate;

@@ -1,5 +1,7 @@
 #include "AppTheme/AccessiblePurpose.h"
 
+#include "AppTheme/AccessibleComboBox.h"
+
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +38,11 @@ QAccessibleInterface *valueLabelFactory(const QString &, QObject *object)
 
 void AccessiblePurpose::nameComboBox(QComboBox *box, const QString &purpose)
 {
+    AccessibleComboBox::install();
+    // Read before the factory was in place, it keeps Qt's interface until that is dropped.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
+    if (made && !dynamic_cast<AccessibleComboBox *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     box->setAccessibleName(purpose);
     box->setAccessibleDescription(purpose);
 }

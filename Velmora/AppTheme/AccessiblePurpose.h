@@ -7,7 +7,8 @@ class QLabel;
 
 // How a control tells a screen reader what it is for, the same in every window: its
 // accessible name is its purpose, never its value. A combo box, which Qt on Linux names by
-// the entry it shows, also gives its purpose as its description; a label that shows a value
+// the entry it shows, has the interface that names it by its purpose (AccessibleComboBox) and
+// gives its purpose as its description as well; a label that shows a value
 // (a time, a size, a status) gives the text it shows at the moment as its description.
 class AccessiblePurpose
 {

@@ -7,16 +7,23 @@ clip's video edit sheet and chapter editor, the background picture sheet with it
 tab, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
 with its theme, sort and crop sheets and its music window. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
-combo box, which Qt names by what it shows, gives its purpose as its description); controls
-of one role are told apart by their names; the labels that show a value (a time, a status, a
-size) give it as their description; every tile is selectable. Prints the offenders and fails
-on any. VELMORA_SWEEP_DUMP=1 prints every node read as well.
+combo box is named by its purpose and gives its entry as its text); controls of one role are
+told apart by their names; the labels that show a value (a time, a status, a size) give it as
+their description; every tile is selectable. Also swept: every tab of the video edit sheet,
+the chapter editor and the text window; the "Open Media" file panel; the Custom Size window,
+from the quality popup; the Play Mode window and the Frame Edit and Button Edit windows of a
+title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
+is made. The rows' edit buttons are push buttons that a reader presses; a reader hears the
+entry chosen in the disc type popup; each window, once closed, is no longer among the
+application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
+every node read as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
 """
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import main_window_journey as journey  # noqa: E402
@@ -119,9 +126,11 @@ def offenders(pyatspi, window, where):
             if not name:
                 found.append(label + ' has no name')
             elif role == 'combo box':
-                # Qt names a combo box by what it shows; its purpose is its description.
-                if not description:
-                    found.append(label + ' is known only by its value')
+                # Named by its purpose, it reads out the entry it shows.
+                if shown_text is None:
+                    found.append(label + ' does not give the entry it shows')
+                elif shown_text.strip() == name:
+                    found.append(label + ' is named by its value')
             elif role in VALUED:
                 value = value_of(node)
                 if (role != 'text' and shown_text and shown_text.strip() == name) or (
@@ -129,7 +138,7 @@ def offenders(pyatspi, window, where):
                     found.append(label + ' is named by its value')
             if role in TILES and not states.contains(pyatspi.STATE_SELECTABLE):
                 found.append(label + ' does not say whether it is selected')
-            if role not in TILES and role != 'combo box':
+            if role not in TILES:
                 named.setdefault((role, name), []).append(node)
         if name in TILE_GRIDS and role not in TILES:
             for tile in named_leaves(node):
@@ -159,6 +168,70 @@ def offenders(pyatspi, window, where):
     return found
 
 
+def listed(pyatspi, title):
+    """The application's windows of that title, shown or not: what a reader lists."""
+    app = journey.application(pyatspi)
+    found = []
+    for i in range(app.childCount if app else 0):
+        try:
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title:
+                found.append(child)
+        except Exception:
+            continue  # a window that closed while the list was read
+    return found
+
+
+def page_tabs(node, depth=0):
+    """The shown page tabs below node."""
+    found = []
+    if node is None or depth > 40:
+        return found
+    try:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None and child.getRoleName() == 'page tab' and shown(child):
+                found.append(child)
+            else:
+                found += page_tabs(child, depth + 1)
+    except Exception:
+        pass
+    return found
+
+
+def heard_inserted(pyatspi, act, source, timeout=10):
+    """The texts a listening reader hears inserted into source while act runs."""
+    from gi.repository import GLib
+    heard = []
+
+    def listen(event):
+        try:
+            if event.source == source:
+                heard.append(event.any_data)
+        except Exception:
+            pass
+    kind = 'object:text-changed:insert'
+    pyatspi.Registry.registerEventListener(listen, kind)
+    context = GLib.MainContext.default()
+    try:
+        time.sleep(1)  # the program learns that a reader listens
+        act()
+        end = time.time() + timeout
+        while time.time() < end and not heard:
+            while context.iteration(False):
+                pass
+            time.sleep(0.1)
+    finally:
+        pyatspi.Registry.deregisterEventListener(listen, kind)
+    return heard
+
+
+def press_action(node):
+    """The index of the node's press action, or None."""
+    names = [name.lower() for name in actions_of(node)]
+    return names.index('press') if 'press' in names else None
+
+
 def inside(prefix, build, home, maker):
     import pyatspi
     shots = os.path.join(build, 'screenshots')
@@ -175,32 +248,97 @@ def inside(prefix, build, home, maker):
         window = journey.eventually(lambda: journey.frame_named(pyatspi, 'Journey'))
         check(window, 'the window "Journey" is shown')
 
+        def offend(line):
+            print('offender:', line, flush=True)
+            every.append(line)
+
         def sweep(node, where):
-            listed = offenders(pyatspi, node, where)
-            for line in listed:
-                print('offender:', line, flush=True)
-            every.extend(listed)
+            for line in offenders(pyatspi, node, where):
+                offend(line)
+
+        def sweep_tabs(node, where):
+            """Sweeps node, then each of its other tabs in turn, chosen with a click."""
+            sweep(node, where)
+            tabs = page_tabs(node)
+            for tab in tabs[1:] + tabs[:1]:
+                name = tab.name
+                click(pyatspi, tab)
+                journey.eventually(lambda: tab.getState().contains(pyatspi.STATE_SELECTED), 5)
+                time.sleep(0.5)
+                sweep(node, '%s, %s tab' % (where, name))
+
+        def shown_window(title):
+            return next((w for w in listed(pyatspi, title) if shown(w)), None)
+
+        def left_tree(title):
+            # A closed window a reader still lists would be read out as a dead window.
+            if not journey.eventually(lambda: not listed(pyatspi, title), 10):
+                offend('the closed "%s" window stays among the application\'s windows' % title)
 
         sweep(window, 'main window, source tab')
 
-        # A clip row's two editors, from its buttons named after the clip.
+        # A reader hears the entry chosen in a popup, not only its purpose again: the disc
+        # type's next entry, then back.
+        disc = find_shown(window, 'combo box', 'Disc type')
+        check(disc, 'the "Disc type" popup')
+        for key in ('Down', 'Up'):
+            before = text_of(disc)
+
+            def choose():
+                click(pyatspi, disc)
+                journey.eventually(lambda: disc.getState().contains(pyatspi.STATE_EXPANDED), 5)
+                subprocess.run(['xdotool', 'key', key, 'Return'], check=True, timeout=30)
+            heard = heard_inserted(pyatspi, choose, disc)
+            after = text_of(disc)
+            check(after != before, '%s and Return choose another disc type (%s, %s)'
+                  % (key, before, after))
+            if after not in heard:
+                offend('main window: choosing "%s" in "Disc type" is not heard (%s)'
+                       % (after, heard))
+
+        # The quality popup's last entry opens the Custom Size window.
+        from reopen_journey import pick_in_popup
+        quality = find_shown(window, 'combo box', 'Quality')
+        check(quality, 'the "Quality" popup')
+        pick_in_popup(pyatspi, quality, 'Custom Size')
+        custom = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Custom Size'), 30)
+        check(custom, 'the Custom Size window opens')
+        sweep(custom, 'Custom Size')
+        ok = find_shown(custom, 'push button', 'OK')
+        check(ok, 'the Custom Size window\'s "OK"')
+        click(pyatspi, ok)
+        check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Custom Size'), 30),
+              '"OK" closes the Custom Size window')
+        left_tree('Custom Size')
+
+        # A clip row's two editors, from its buttons named after the clip, pressed as a
+        # reader presses them.
         for button, title, close, where in (
                 ('Video edit', 'Video edit', 'Done', 'video edit sheet'),
                 ('Chapter edit', 'Chapter markers', 'Cancel', 'chapter editor')):
             found = journey.eventually(lambda: journey.find_starting(window, None, button), 30)
             check(found, 'the row\'s "%s" button' % button)
             if not found.name.startswith(button + ': '):
-                every.append('main window: "%s" does not name its clip' % found.name)
-                print('offender:', every[-1], flush=True)
-            click(pyatspi, found)
+                offend('main window: "%s" does not name its clip' % found.name)
+            if found.getRoleName() != 'push button':
+                offend('main window: "%s" is a %s, no push button'
+                       % (found.name, found.getRoleName()))
+            press = press_action(found)
+            if press is None:
+                offend('main window: "%s" has no press action (%s)'
+                       % (found.name, actions_of(found)))
+                click(pyatspi, found)
+            else:
+                found.queryAction().doAction(press)
             editor = journey.eventually(lambda: window_named(pyatspi, 'dialog', title), 30)
             check(editor, 'the %s opens' % where)
-            sweep(editor, where)
+            sweep_tabs(editor, where)
             done = find_shown(editor, 'push button', close)
             check(done, 'the %s\'s "%s"' % (where, close))
             click(pyatspi, done)
             check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
                   '"%s" closes the %s' % (close, where))
+            left_tree(title)
 
         tab = journey.find(window, 'page tab', 'menu')
         check(tab, 'the "menu" tab')
@@ -223,6 +361,7 @@ def inside(prefix, build, home, maker):
             click(pyatspi, close)
             check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 30),
                   '"%s" closes the "%s" window' % (button, title))
+            left_tree(title)
 
         sheet = open_sheet('Background', 'Background Picture')
         sweep(sheet, 'Background Picture')
@@ -252,8 +391,45 @@ def inside(prefix, build, home, maker):
         text_window = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Edit Text')
                                          or window_named(pyatspi, 'dialog', 'Text'), 30)
         check(text_window, 'the text window opens')
-        sweep(text_window, 'text window')
+        sweep_tabs(text_window, 'text window')
+        text_window_title = text_window.name
         close_sheet(text_window, text_window.name, 'Close')
+
+        # The play settings; with the play button shown, the page has a button item.
+        sheet = open_sheet('Play Setting', 'Play Mode')
+        sweep(sheet, 'Play Mode')
+        play_button = find_shown(sheet, 'check box', 'Show play button on menu')
+        check(play_button, 'the "Show play button on menu" box')
+        if not play_button.getState().contains(pyatspi.STATE_CHECKED):
+            click(pyatspi, play_button)
+            check(journey.eventually(
+                lambda: play_button.getState().contains(pyatspi.STATE_CHECKED), 10),
+                'the play button is to be shown')
+        close_sheet(sheet, 'Play Mode', 'Done')
+
+        # A title's and the play button's item dialogs, from the item bar after a click on
+        # the item on the canvas.
+        def item_dialog(item_name, edit_name, title):
+            item = journey.eventually(lambda: all_starting(canvas, item_name) or None, 20)
+            check(item, 'the canvas holds "%s"' % item_name)
+            area = item[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(['xdotool', 'mousemove', str(area.x + area.width // 2),
+                            str(area.y + area.height // 2), 'click', '1'], timeout=30)
+            edit = journey.eventually(lambda: find_shown(window, 'push button', edit_name), 20)
+            check(edit, 'the item bar offers "%s"' % edit_name)
+            click(pyatspi, edit)
+            dialog = journey.eventually(lambda: shown_window(title), 30)
+            check(dialog, 'the "%s" window opens' % title)
+            sweep_tabs(dialog, title)
+            close = find_shown(dialog, 'push button', 'Close')
+            check(close, 'the "%s" window\'s "Close"' % title)
+            click(pyatspi, close)
+            check(journey.eventually(lambda: not shown_window(title), 30),
+                  '"Close" closes the "%s" window' % title)
+            left_tree(title)
+
+        item_dialog('Title_', 'Edit Frame', 'Frame Edit')
+        item_dialog('Play', 'Edit', 'Button Edit')
 
         burn = find_shown(window, 'push button', 'Burn')
         check(burn, 'the "Burn" button')
@@ -262,6 +438,33 @@ def inside(prefix, build, home, maker):
         check(sheet, 'the burn sheet opens')
         sweep(sheet, 'Burn Settings')
         close_sheet(sheet, 'Burn Settings')
+
+        # The rating prompt, after a VIDEO_TS folder is made through the sheet.
+        from disc_journey import KINDS, choose_output, find_in_windows, showing_node, type_into
+        click(pyatspi, burn)
+        sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
+        check(sheet, 'the burn sheet opens again')
+        os.makedirs(os.path.join(home, 'disc'))
+        choose_output(pyatspi, sheet, KINDS['VideoTs'][0], os.path.join(home, 'disc'), check)
+        name = find_shown(sheet, 'text', 'DVD Name')
+        check(name and type_into(pyatspi, name, 'Sweep'), 'the disc name typed')
+        start = find_shown(sheet, 'push button', 'Start')
+        check(start and journey.eventually(
+            lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30), 'Start is enabled')
+        click(pyatspi, start)
+        rating = journey.eventually(
+            lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')), 300, 0.5)
+        check(rating and os.path.isdir(os.path.join(home, 'disc', 'Sweep')),
+              'the folder is made and the rating prompt shows')
+        left_tree('Burn Settings')
+        sweep(rating, 'rating prompt')
+        no_thanks = find_shown(rating, 'push button', 'No, Thanks')
+        check(no_thanks, 'the rating prompt\'s "No, Thanks"')
+        click(pyatspi, no_thanks)
+        check(journey.eventually(
+            lambda: not showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')), 20),
+            '"No, Thanks" closes the rating prompt')
+        left_tree('Rate Velmora')
 
         # A photo slideshow's editor and its sheets, with the photos in the strip and the grid.
         import slideshow_journey as slideshow
@@ -273,12 +476,13 @@ def inside(prefix, build, home, maker):
         slideshow.press_in(pyatspi, window, 'Add Picture')
         panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
         check(panel, 'the "Open Media" panel opens')
+        sweep(panel, 'Open Media panel')
         slideshow.type_paths(pyatspi, panel, photos[:3])
         slideshow.press_in(pyatspi, panel, 'Add')
 
         def slideshow_button():
             found = all_starting(window, 'Video edit')
-            others = [b for b in found if b.name != 'Video edit: clip.mp4']
+            others = [b for b in found if not b.name.startswith('Video edit: clip.mp4')]
             return others[-1] if others else None
         button = journey.eventually(slideshow_button, 60)
         check(button, 'the slideshow\'s row has its "Video edit" button')
@@ -301,6 +505,7 @@ def inside(prefix, build, home, maker):
             slideshow.press_in(pyatspi, sheet, 'Done')
             check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', title), 20),
                   'the "%s" sheet closes' % title)
+            left_tree(title)
         slideshow.press_in(pyatspi, editor, 'Music')
         music = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Background Music')
                                    or window_named(pyatspi, 'frame', 'Background Music'), 30)
@@ -311,15 +516,20 @@ def inside(prefix, build, home, maker):
             lambda: not window_named(pyatspi, 'dialog', 'Background Music')
             and not window_named(pyatspi, 'frame', 'Background Music'), 20),
             'the music window closes')
+        left_tree('Background Music')
         slideshow.press_in(pyatspi, editor, 'Done')
         check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
               'the slideshow editor closes')
+        left_tree('Slideshow')
 
         # Closed windows leave the tree a reader walks.
-        for title in ('Background Picture', 'Background Music', 'Burn Settings', 'Slideshow',
-                      'Themes', 'Sort', 'Crop'):
-            check(not window_named(pyatspi, 'dialog', title),
-                  'the closed "%s" window is not on the screen' % title)
+        for title in ('Video edit', 'Chapter markers', 'Custom Size', 'Background Picture',
+                      'Background Music', 'Play Mode', 'Frame Edit', 'Button Edit',
+                      'Burn Settings', 'Rate Velmora', 'Slideshow', 'Themes', 'Sort', 'Crop',
+                      text_window_title):
+            if listed(pyatspi, title):
+                offend('the closed "%s" window is still among the application\'s windows'
+                       % title)
 
         print('%d offenders' % len(every), flush=True)
         check(not every, 'every control and value label tells a reader what it is')

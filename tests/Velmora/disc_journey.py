@@ -22,7 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (application, check, eventually, find,  # noqa: E402
-                                 find_in_windows, frame_named, outside, stop)
+                                 find_in_windows, frame_named, outside, stop, text_of)
 
 DISC_NAME = 'Journey Disc'
 KIND_VARIABLE = 'VELMORA_DISC_JOURNEY_KIND'
@@ -106,13 +106,6 @@ def type_into(pyatspi, field, text):
     subprocess.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+a'], check=True, timeout=30)
     subprocess.run(['xdotool', 'type', '--delay', '20', text], check=True, timeout=60)
     return eventually(lambda: text_of(field) == text, 20)
-
-
-def text_of(node):
-    try:
-        return node.queryText().getText(0, -1)
-    except Exception:
-        return None
 
 
 def windows(pyatspi):

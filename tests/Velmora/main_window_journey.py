@@ -114,6 +114,14 @@ def outside(prefix, build, *extra, script=__file__):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def text_of(node):
+    """What a node shows as its text (a field's contents, a combo box's entry), or None."""
+    try:
+        return node.queryText().getText(0, -1)
+    except Exception:
+        return None
+
+
 def find(node, role, name=None, depth=0):
     """The first node of that role (any role for None) and name (any for None)."""
     if node is None or depth > 40:
@@ -295,10 +303,13 @@ def inside(prefix, build, home, maker):
         check(extents.height == 720, 'the window is 720 high (%d)' % extents.height)
         check(find(window, 'page tab', 'source'), 'the "source" tab')
         check(find(window, 'page tab', 'menu'), 'the "menu" tab')
-        # A combo box is known by what it shows.
-        combo = find(window, 'combo box', 'D5 / 4.7GB')
-        check(combo is not None, 'the disc type reads "D5 / 4.7GB"')
-        check(find(window, 'combo box', 'Standard'), 'the quality reads "Standard"')
+        # A combo box is known by its purpose and reads what it shows.
+        combo = find(window, 'combo box', 'Disc type')
+        check(combo and text_of(combo) == 'D5 / 4.7GB',
+              'the disc type reads "D5 / 4.7GB" (%s)' % (combo and text_of(combo)))
+        combo = find(window, 'combo box', 'Quality')
+        check(combo and text_of(combo) == 'Standard',
+              'the quality reads "Standard" (%s)' % (combo and text_of(combo)))
         # The first list page has a menu page at launch: its 15 s of menu are the estimate.
         bar = find_described(window, 'Need Spend DVD Space: 9 MB')
         check(bar and bar.name == 'Disc space', 'the capacity bar shows the empty project\'s menu')

@@ -318,10 +318,10 @@ def inside(prefix, build, home, maker):
         check(play, 'the music sheet\'s "Play"')
         check(journey.eventually(lambda: play.getState().contains(pyatspi.STATE_ENABLED), 30),
               'the tone is read and the sheet can play it')
-        # A popup is known by what it shows: the fade-in's "3 s" comes first, then the
-        # fade-out's.
-        popups = [c for c in find_all(sheet, 'combo box') if shown(c) and c.name == '3 s']
-        check(len(popups) == 2, 'the fade popups show "3 s"')
+        # A popup is known by its purpose and reads what it shows.
+        popups = [find_shown(sheet, 'combo box', name) for name in ('Fade in', 'Fade out')]
+        check(all(popups) and [journey.text_of(c) for c in popups] == ['3 s', '3 s'],
+              'the fade popups show "3 s" (%s)' % [c and journey.text_of(c) for c in popups])
         fade = popups[0]
         click(pyatspi, fade)
         entry = journey.eventually(lambda: find_shown(journey.application(pyatspi), 'menu item',
@@ -330,7 +330,8 @@ def inside(prefix, build, home, maker):
                                                  '1 s'), 10)
         check(entry, 'the fade-in popup lists "1 s"')
         click(pyatspi, entry)
-        check(journey.eventually(lambda: fade.name == '1 s', 10), 'the fade-in shows "1 s"')
+        check(journey.eventually(lambda: journey.text_of(fade) == '1 s', 10),
+              'the fade-in shows "1 s"')
         volume_typed_and_returned(pyatspi, sheet, check)
         shot(os.path.join(shots, 'menu-dialogs-journey-music.png'))
         apply_sheet(sheet, 'Background Music')

@@ -27,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
-                                 frame_named, outside, stop)
+                                 frame_named, outside, stop, text_of)
 from disc_journey import click, make_clip, make_through_sheet, showing_node  # noqa: E402
 from content_list_journey import import_media  # noqa: E402
 import reopen_journey  # noqa: E402
@@ -63,7 +63,7 @@ def set_menu_tab(pyatspi, window, build):
     tab = eventually(lambda: find(window, 'page tab', 'menu'), 20)
     check(tab, 'the "menu" tab')
     click(pyatspi, tab)
-    choose_in_popup(pyatspi, window, '16:9', '4:3')
+    choose_in_popup(pyatspi, window, 'Aspect Ratio', '16:9', '4:3')
     box = eventually(lambda: showing_node(find(window, 'check box', 'No Menu')), 20)
     check(box and not box.getState().contains(pyatspi.STATE_CHECKED),
           'the "No Menu" check box, not checked')
@@ -172,8 +172,8 @@ def inside(prefix, build, home, walker):
         tab = eventually(lambda: find(window, 'page tab', 'menu'), 20)
         check(tab, 'the "menu" tab')
         click(pyatspi, tab)
-        check(eventually(lambda: showing_node(find(window, 'combo box', '4:3')), 20),
-              'the aspect ratio reads "4:3" again')
+        check(eventually(lambda: text_of(showing_node(find(window, 'combo box', 'Aspect Ratio')))
+                         == '4:3', 20), 'the aspect ratio reads "4:3" again')
         box = eventually(lambda: showing_node(find(window, 'check box', 'No Menu')), 20)
         check(box and box.getState().contains(pyatspi.STATE_CHECKED), '"No Menu" is checked again')
         check(eventually(lambda: showing_node(find(window, None, 'No menu')), 20),

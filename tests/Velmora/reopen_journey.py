@@ -208,10 +208,8 @@ def archived_object(xml, key):
     return {}
 
 
-def choose_in_popup(pyatspi, window, current, wanted):
-    """Opens the popup showing current with a click and clicks its item wanted."""
-    combo = eventually(lambda: showing_node(find(window, 'combo box', current)), 20)
-    check(combo, 'the popup reading "%s"' % current)
+def pick_in_popup(pyatspi, combo, wanted):
+    """Opens the popup with a click and clicks its item wanted."""
     click(pyatspi, combo)
     item = eventually(lambda: showing_node(find(combo, None, wanted)), 20)
     check(item, 'the popup lists "%s"' % wanted)
@@ -220,8 +218,16 @@ def choose_in_popup(pyatspi, window, current, wanted):
     box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(['xdotool', 'mousemove', str(box.x + min(box.width // 2, 12)),
                     str(box.y + box.height // 2), 'click', '1'], check=True, timeout=30)
-    check(eventually(lambda: find(window, 'combo box', wanted), 20),
-          'the popup reads "%s"' % wanted)
+
+
+def choose_in_popup(pyatspi, window, purpose, current, wanted):
+    """Picks wanted in the popup of that purpose, which reads current."""
+    combo = eventually(lambda: showing_node(find(window, 'combo box', purpose)), 20)
+    check(combo and text_of(combo) == current,
+          'the "%s" popup reads "%s" (%s)' % (purpose, current, combo and text_of(combo)))
+    pick_in_popup(pyatspi, combo, wanted)
+    check(eventually(lambda: text_of(combo) == wanted, 20),
+          'the "%s" popup reads "%s" (%s)' % (purpose, wanted, text_of(combo)))
 
 
 def quit_asking(pyatspi, answer):
@@ -274,7 +280,7 @@ def inside(prefix, build, home, walker):
               'the package holds a copy of each clip (%s)' % copies)
 
         window = frame_named(pyatspi, PROJECT)
-        choose_in_popup(pyatspi, window, 'Standard', 'High')
+        choose_in_popup(pyatspi, window, 'Quality', 'Standard', 'High')
         check(eventually(lambda: frame_named(pyatspi, PROJECT + '*'), 20),
               'the quality change marks the window edited')
         quit_asking(pyatspi, 'Cancel')
@@ -291,7 +297,7 @@ def inside(prefix, build, home, walker):
         check(not alert_texts(pyatspi), 'no alert on opening (%s)' % alert_texts(pyatspi))
         check(all(eventually(lambda n=n: find(window, None, n), 30) for n in ROWS),
               'the three clips stand in the list again, one as its chapters')
-        check(eventually(lambda: find(window, 'combo box', 'High'), 20),
+        check(eventually(lambda: text_of(find(window, 'combo box', 'Quality')) == 'High', 20),
               'the quality saved on quitting is kept: "High"')
         shot(build, 'reopen-journey-reopened.png')
         second = judge(make_through_sheet(pyatspi, window, 'VideoTs',

@@ -1,10 +1,50 @@
 #include "View/ListEditView/RowEditButton.h"
 
+#include "AppExtention/Convert/DVDPageData.h"
+#include "AppExtention/Convert/DVDTitleData.h"
 #include "AppExtention/Convert/MediaData.h"
 
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+namespace {
+class RowButtonInterface : public QAccessibleWidget
+{
+public:
+    explicit RowButtonInterface(RowEditButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+    // One clip may stand in several titles: the place tells their buttons apart.
+    QString text(QAccessible::Text t) const override
+    {
+        const QString read = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name)
+            return read;
+        const QString place = static_cast<const RowEditButton *>(widget())->place();
+        return place.isEmpty() ? read : read + QStringLiteral(", ") + place;
+    }
+    QStringList actionNames() const override { return { pressAction() }; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction())
+            return;
+        // After the reader's call has returned: the slideshow editor runs a loop of its own.
+        auto *button = static_cast<RowEditButton *>(widget());
+        QTimer::singleShot(0, button, [button] { button->press(); });
+    }
+};
+
+QAccessibleInterface *rowButtonFactory(const QString &, QObject *object)
+{
+    if (auto *button = qobject_cast<RowEditButton *>(object))
+        return new RowButtonInterface(button);
+    return nullptr;
+}
+} // namespace
 
 RowEditButton::RowEditButton(const QString &toolTip, QWidget *parent)
     : QWidget(parent)
@@ -13,6 +53,11 @@ RowEditButton::RowEditButton(const QString &toolTip, QWidget *parent)
     setToolTip(toolTip);
     setAccessibleName(toolTip);
     setAttribute(Qt::WA_Hover);
+    static const bool readable = [] {
+        QAccessible::installFactory(rowButtonFactory);
+        return true;
+    }();
+    (void)readable;
 }
 
 void RowEditButton::setMedia(const std::shared_ptr<MediaData> &media)
@@ -68,4 +113,22 @@ void RowEditButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
         act();
     }
+}
+
+QString RowEditButton::place() const
+{
+    const auto clip = media();
+    const auto title = clip ? clip->superTitleData() : nullptr;
+    if (!title)
+        return {};
+    const auto page = title->superPage();
+    return page ? title->name() + QStringLiteral(", ") + page->name() : title->name();
+}
+
+void RowEditButton::press()
+{
+    if (m_onPress)
+        m_onPress();
+    emit clicked();
+    act();
 }

@@ -9,7 +9,8 @@ class MediaData;
 
 // A media row's small picture button: its icon is drawn 5 pixels in from every side, and
 // fills the button while the pointer is over it; it acts on a press and a release both
-// inside it. ClipMarkEditView and VideoEditBtnView are its two kinds.
+// inside it. ClipMarkEditView and VideoEditBtnView are its two kinds. A screen reader sees a
+// push button that it can press.
 class RowEditButton : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,13 @@ public:
     void setPressHandler(std::function<void()> handler) { m_onPress = std::move(handler); }
     // Where the icon is drawn now.
     QRectF iconRect() const;
+    // What a press and a release inside it do: the row selects its clip, then the action.
+    // A screen reader's press comes here.
+    void press();
+    // Where its clip stands in the list, as a reader is told it: "Title_2, Menu Page_1";
+    // empty for a clip in no title. The list renames its titles as they move, so it is read
+    // at the time it is asked for.
+    QString place() const;
 
 signals:
     // A press and a release inside the button.

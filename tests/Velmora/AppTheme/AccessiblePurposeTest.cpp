@@ -1,8 +1,14 @@
+#include <AppTheme/AccessibleComboBox.h>
 #include <AppTheme/AccessiblePurpose.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +42,115 @@ TEST(AccessiblePurpose, AComboBoxGivesItsPurposeBesideTheEntryItShows)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Picture time"));
     EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("3.0"));
+}
+
+TEST(AccessiblePurpose, AComboBoxIsNamedByItsPurposeAndReadsAndChoosesItsEntries)
+{
+    struct Case
+    {
+        const char *purpose;
+        QStringList entries;
+        bool askedBefore; // a reader asked before the purpose was given
+        QString chosen; // the entry after opening the list and pressing Down, Return
+    };
+    const Case cases[] = {
+        { "Picture time", { QStringLiteral("3.0"), QStringLiteral("4.0") }, false,
+            QStringLiteral("4.0") },
+        { "Transition", { QStringLiteral("Dissolve"), QStringLiteral("Push") }, true,
+            QStringLiteral("Push") },
+        { "Quality", { QStringLiteral("Standard") }, false, QStringLiteral("Standard") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.purpose);
+        QComboBox box;
+        box.addItems(c.entries);
+        if (c.askedBefore) {
+            ASSERT_TRUE(QAccessible::queryAccessibleInterface(&box));
+        }
+        AccessiblePurpose::nameComboBox(&box, QString::fromLatin1(c.purpose));
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&box);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::ComboBox);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromLatin1(c.purpose));
+        EXPECT_EQ(read->text(QAccessible::Value), c.entries.first());
+        QAccessibleTextInterface *shown = read->textInterface();
+        ASSERT_TRUE(shown) << "a reader reads the entry as the combo's text";
+        EXPECT_EQ(shown->text(0, shown->characterCount()), c.entries.first());
+        // The list is its child, its entries the list's.
+        ASSERT_EQ(read->childCount(), 1);
+        QAccessibleInterface *list = read->child(0);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->object(), box.view());
+        EXPECT_EQ(read->indexOfChild(list), 0);
+        EXPECT_EQ(list->parent(), read);
+        QStringList listed;
+        for (int i = 0; i < list->childCount(); ++i)
+            listed << list->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(listed, c.entries);
+        // Pressed, it opens its list; the keys choose there.
+        QAccessibleActionInterface *actions = read->actionInterface();
+        ASSERT_TRUE(actions);
+        EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        EXPECT_FALSE(read->state().expanded);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(QTest::qWaitFor([&box] { return box.view()->isVisible(); }));
+        EXPECT_TRUE(read->state().expanded);
+        QTest::keyClick(box.view(), Qt::Key_Down);
+        QTest::keyClick(box.view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.view()->isVisible(); }));
+        EXPECT_EQ(box.currentText(), c.chosen);
+        EXPECT_EQ(read->text(QAccessible::Value), c.chosen);
+        EXPECT_EQ(shown->text(0, shown->characterCount()), c.chosen);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromLatin1(c.purpose))
+            << "the name stays the purpose whatever entry is chosen";
+    }
+}
+
+TEST(AccessiblePurpose, AComboBoxWithoutAPurposeIsNamedByItsEntryAsBefore)
+{
+    AccessibleComboBox::install();
+    QComboBox box;
+    box.addItems({ QStringLiteral("D5 / 4.7GB"), QStringLiteral("D9 / 8.5GB") });
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("D5 / 4.7GB"));
+}
+
+TEST(AccessiblePurpose, AComboBoxWithALabelForItIsNamedByTheLabel)
+{
+    AccessibleComboBox::install(); // as at start-up, before any combo box is made
+    for (const bool buddy : { true, false }) {
+        SCOPED_TRACE(buddy ? "the label's buddy" : "after the label in a grid");
+        QWidget window;
+        auto *grid = new QGridLayout(&window);
+        auto *label = new QLabel(QStringLiteral("Files of &type:"));
+        auto *box = new QComboBox;
+        box->addItems({ QStringLiteral("Photos (*.png)"), QStringLiteral("All files (*)") });
+        grid->addWidget(label, 0, 0);
+        grid->addWidget(box, 0, buddy ? 3 : 1);
+        if (buddy)
+            label->setBuddy(box);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Files of type"));
+        EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("Photos (*.png)"));
+    }
+}
+
+TEST(AccessiblePurpose, AFilePanelsComboBoxesAreNamedByTheirLabels)
+{
+    AccessibleComboBox::install();
+    QFileDialog panel(nullptr, QStringLiteral("Open Media"), QDir::tempPath(),
+        QStringLiteral("Photos (*.png);;All files (*)"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.show();
+    QStringList named;
+    for (QComboBox *box : panel.findChildren<QComboBox *>()) {
+        if (box->isVisibleTo(&panel))
+            named << QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name);
+    }
+    named.sort();
+    EXPECT_EQ(named, QStringList({ QStringLiteral("Files of type"), QStringLiteral("Look in") }));
 }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -275,6 +276,40 @@ TEST_F(ListTableViewTest, ARowButtonActsOnlyOnAReleaseInside)
     EXPECT_EQ(clicks, 0);
     click(button, QPoint(10, 10));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ListTableViewTest, ARowButtonIsAButtonAReaderPressesAsAClickDoes)
+{
+    const auto media = clip(QStringLiteral("/m/a.mov"));
+    addTitle({ media });
+    controller->reloadListTableView();
+    const auto row = std::dynamic_pointer_cast<MediaRowView>(media->mediaDataView());
+    const std::initializer_list<RowEditButton *> buttons
+        = { row->videoEditBtnView(), row->clipMarkEditView() };
+    for (RowEditButton *button : buttons) {
+        SCOPED_TRACE(button->toolTip().toStdString());
+        controller->structure().setSelectedType(0);
+        controller->structure().setSelectedData(nullptr);
+        int clicks = 0;
+        const auto counted
+            = QObject::connect(button, &RowEditButton::clicked, [&clicks] { ++clicks; });
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_TRUE(button->accessibleName().startsWith(button->toolTip() + QStringLiteral(": ")));
+        EXPECT_EQ(read->text(QAccessible::Name),
+            button->accessibleName() + QStringLiteral(", Title_1, Menu Page_1"))
+            << "a reader hears where the clip stands";
+        QAccessibleActionInterface *actions = read->actionInterface();
+        ASSERT_TRUE(actions);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        // The press comes back from the reader's call first: an editor may run its own loop.
+        ASSERT_TRUE(TestSupport::eventually(
+            [&clicks] { return clicks == 1; }, TestSupport::Between::ProcessEvents));
+        EXPECT_EQ(controller->selectedType(), 1) << "the row selects its clip as at a click";
+        QObject::disconnect(counted);
+    }
 }
 
 // Two titles of one clip each: page row 10..50, title 1 65..100, clip a 115..175, title 2
