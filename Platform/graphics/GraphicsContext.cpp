@@ -109,7 +109,9 @@ void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, con
         return;
     const QRectF from
         = source.isEmpty() ? QRectF(picture.rect()) : flippedRect(source, picture.height());
-    if (from == QRectF(picture.rect()) && copyOpaque(picture, target, opacity, mode))
+    if (from == QRectF(picture.rect())
+        && (copyOpaque(picture, target, opacity, mode)
+            || blendInPlace(picture, target, opacity, mode)))
         return;
     p->save();
     p->setOpacity(p->opacity() * opacity);
@@ -203,6 +205,60 @@ bool GraphicsContext::copyOpaque(
     for (int y = 0; y < covered.height(); ++y)
         std::memcpy(m_target->scanLine(covered.y() + y) + qsizetype(covered.x()) * 4,
             picture.constScanLine(top + y) + qsizetype(left) * 4, rowBytes);
+    return true;
+}
+
+namespace {
+
+// x a / 255 in every byte of a pixel, rounded as the painter rounds it.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return uint32_t(t) | uint32_t(t >> 24);
+}
+
+// The alpha of a premultiplied RGBA pixel read as a word.
+inline uint32_t alphaOfWord(uint32_t p)
+{
+    uint32_t a;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        a = p >> 24;
+    else
+        a = p & 0xff;
+    return a;
+}
+
+} // namespace
+
+bool GraphicsContext::blendInPlace(
+    const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+{
+    const bool over = mode == QPainter::CompositionMode_SourceOver;
+    if ((!over && mode != QPainter::CompositionMode_DestinationOut)
+        || picture.format() != QImage::Format_RGBA8888_Premultiplied
+        || target.size() != QSizeF(picture.size()) || !m_target
+        || m_target->format() != QImage::Format_RGBA8888_Premultiplied)
+        return false;
+    // Where the painter would put it, as a copy lands (a copy's other conditions alike).
+    const std::optional<PlainCopy> copy
+        = plainCopyOrigin(target, opacity, QPainter::CompositionMode_SourceOver);
+    if (!copy)
+        return false;
+    const QRect covered = QRect(copy->origin, picture.size()).intersected(copy->writable);
+    const int left = covered.x() - copy->origin.x(), top = covered.y() - copy->origin.y();
+    for (int y = 0; y < covered.height(); ++y) {
+        const auto *s = reinterpret_cast<const uint32_t *>(picture.constScanLine(top + y)) + left;
+        auto *d = reinterpret_cast<uint32_t *>(m_target->scanLine(covered.y() + y)) + covered.x();
+        for (int x = 0; x < covered.width(); ++x) {
+            const uint32_t alpha = alphaOfWord(s[x]);
+            if (over)
+                d[x] = alpha == 255 ? s[x] : alpha == 0 ? d[x] : s[x] + byteMul(d[x], 255 - alpha);
+            else if (alpha != 0)
+                d[x] = byteMul(d[x], 255 - alpha);
+        }
+    }
     return true;
 }
 
