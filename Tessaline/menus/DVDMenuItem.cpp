@@ -15,13 +15,12 @@
 #include <base/RectGeometry.h>
 #include <graphics/BoundedPicture.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/KeptPictures.h>
 
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <vector>
 
 static const bool registered = Platform::ClassRegistry::add<DVDMenuItem>(
     QStringLiteral("DVDMenuItem"), QStringLiteral("NSObject"));
@@ -160,34 +159,17 @@ bool isWholePixels(const QRectF &rect)
 // stretched once it is blended where it lies. The few latest are kept.
 QImage stretchedFramePicture(const QImage &picture, const QSize &size)
 {
-    struct Kept
-    {
-        qint64 key;
-        QSize size;
-        QImage stretched;
-    };
-    static std::mutex mutex;
-    static std::vector<Kept> kept;
-    {
-        std::lock_guard lock(mutex);
-        for (const Kept &k : kept)
-            if (k.key == picture.cacheKey() && k.size == size)
-                return k.stretched;
-    }
-    QImage stretched(size, QImage::Format_RGBA8888_Premultiplied);
-    if (stretched.isNull())
-        return {};
-    stretched.fill(Qt::transparent);
-    {
+    static Platform::KeptPictures kept(16);
+    return kept.picture(picture, size, [&] {
+        QImage stretched(size, QImage::Format_RGBA8888_Premultiplied);
+        if (stretched.isNull())
+            return stretched;
+        stretched.fill(Qt::transparent);
         Platform::GraphicsContext context(&stretched);
         context.drawImage(picture, QRectF(QPointF(0, 0), QSizeF(size)));
-    }
-    std::lock_guard lock(mutex);
-    constexpr size_t kKept = 16;
-    if (kept.size() >= kKept)
-        kept.erase(kept.begin());
-    kept.push_back({ picture.cacheKey(), size, stretched });
-    return stretched;
+        context.end();
+        return stretched;
+    });
 }
 
 } // namespace
