@@ -244,6 +244,7 @@ void blendRow(const uint32_t *s, uint32_t *d, int n, bool over)
         const __m128i zero = _mm_setzero_si128();
         const __m128i full = _mm_set1_epi32(255);
         const __m128i half = _mm_set1_epi16(0x80);
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
         // Each channel of two pixels times their weights, divided by 255 and rounded.
         const auto mul = [&](__m128i channels, __m128i weights) {
             __m128i t = _mm_mullo_epi16(channels, weights);
@@ -252,6 +253,14 @@ void blendRow(const uint32_t *s, uint32_t *d, int n, bool over)
         };
         for (; x + 4 <= n; x += 4) {
             const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+            // Clear pixels leave the target, opaque ones replace or clear it: most of a
+            // frame, a mask or a shadow.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, zero)) == 0xffff)
+                continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, opaque), opaque)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), over ? src : zero);
+                continue;
+            }
             const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
             const __m128i inverse = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
             const __m128i pairs = _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16));
