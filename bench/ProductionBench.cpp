@@ -8,7 +8,9 @@
 // MPEG-2 encoding with our settings, in the pieces our titles use, one ffmpeg run of one
 // thread a piece, all at once, no sound) and `ffmpeg -target ntsc-dvd` one after another.
 //
-//   production-bench [--rounds N] [--work FOLDER] [--ours-only 1]
+//   production-bench [--rounds N] [--work FOLDER] [--ours-only 1] [--only STEP]
+//
+// --only slideshow, still or page times that drawn picture step alone, for profiling it.
 //
 // Inputs are made with the ffmpeg program into the work folder (a temporary one unless
 // given) and kept for later runs. Other work on the machine moves the figures.
@@ -58,6 +60,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -128,12 +132,15 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments().mid(1);
     int rounds = 1;
     bool oursOnly = false;
+    QString only;
     QString work;
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--rounds")
             rounds = std::max(1, arguments[i + 1].toInt());
         else if (arguments[i] == u"--ours-only")
             oursOnly = arguments[i + 1].toInt() != 0;
+        else if (arguments[i] == u"--only")
+            only = arguments[i + 1];
         else if (arguments[i] == u"--work")
             work = arguments[i + 1];
     }
@@ -325,6 +332,30 @@ int main(int argc, char **argv)
             std::printf("  cpu per second of picture %6.3f", t.cpu / seconds);
         std::printf("\n");
     };
+    const std::map<QString, std::function<Timing()>> alone {
+        { QStringLiteral("slideshow"),
+            [&] { return timed(encodeDisc(discOf({ titles[3] }, {}))); } },
+        { QStringLiteral("still"),
+            [&] { return timed([&] { return picturesOf(stillPage, 0); }); } },
+        { QStringLiteral("page"), [&] { return timed(pagePictures); } },
+    };
+    if (!only.isEmpty()) {
+        const auto step = alone.find(only);
+        if (step == alone.end()) {
+            std::fprintf(stderr, "production-bench: --only slideshow, still or page\n");
+            return 1;
+        }
+        for (int round = 0; round < rounds; ++round) {
+            const Timing t = step->second();
+            if (t.wall < 0) {
+                std::fprintf(stderr, "production-bench: %s\n", qPrintable(failure));
+                return 1;
+            }
+            print(only, t, only == u"slideshow" ? showSeconds : kMenuSeconds);
+        }
+        std::printf("ours    peak %7.1f MiB\n", peakMiB());
+        return 0;
+    }
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d\n", round + 1);
         for (int n = 0; n < 4; ++n) {

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Platform {
 
 namespace {
@@ -109,7 +113,9 @@ void GraphicsContext::drawImage(const QImage &picture, const QRectF &target, con
         return;
     const QRectF from
         = source.isEmpty() ? QRectF(picture.rect()) : flippedRect(source, picture.height());
-    if (from == QRectF(picture.rect()) && copyOpaque(picture, target, opacity, mode))
+    if (from == QRectF(picture.rect())
+        && (copyOpaque(picture, target, opacity, mode)
+            || blendInPlace(picture, target, opacity, mode)))
         return;
     p->save();
     p->setOpacity(p->opacity() * opacity);
@@ -203,6 +209,104 @@ bool GraphicsContext::copyOpaque(
     for (int y = 0; y < covered.height(); ++y)
         std::memcpy(m_target->scanLine(covered.y() + y) + qsizetype(covered.x()) * 4,
             picture.constScanLine(top + y) + qsizetype(left) * 4, rowBytes);
+    return true;
+}
+
+namespace {
+
+// x a / 255 in every byte of a pixel, rounded as the painter rounds it.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return uint32_t(t) | uint32_t(t >> 24);
+}
+
+// The alpha of a premultiplied RGBA pixel read as a word.
+inline uint32_t alphaOfWord(uint32_t p)
+{
+    uint32_t a;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        a = p >> 24;
+    else
+        a = p & 0xff;
+    return a;
+}
+
+// Blends n pixels of s into d: source over (d = s + d x (255 - alpha of s) / 255), else
+// destination out (d = d x (255 - alpha of s) / 255), as the painter rounds both.
+void blendRow(const uint32_t *s, uint32_t *d, int n, bool over)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi32(255);
+        const __m128i half = _mm_set1_epi16(0x80);
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        // Each channel of two pixels times their weights, divided by 255 and rounded.
+        const auto mul = [&](__m128i channels, __m128i weights) {
+            __m128i t = _mm_mullo_epi16(channels, weights);
+            t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+            return _mm_srli_epi16(t, 8);
+        };
+        for (; x + 4 <= n; x += 4) {
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+            // Clear pixels leave the target, opaque ones replace or clear it: most of a
+            // frame, a mask or a shadow.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, zero)) == 0xffff)
+                continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, opaque), opaque)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), over ? src : zero);
+                continue;
+            }
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+            const __m128i inverse = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+            const __m128i pairs = _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16));
+            const __m128i low = mul(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(pairs, pairs));
+            const __m128i high
+                = mul(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(pairs, pairs));
+            __m128i result = _mm_packus_epi16(low, high);
+            if (over)
+                result = _mm_add_epi8(result, src);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), result);
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint32_t alpha = alphaOfWord(s[x]);
+        if (!over)
+            d[x] = byteMul(d[x], 255 - alpha);
+        else if (alpha == 255)
+            d[x] = s[x];
+        else if (s[x] != 0)
+            d[x] = s[x] + byteMul(d[x], 255 - alpha);
+    }
+}
+
+} // namespace
+
+bool GraphicsContext::blendInPlace(
+    const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode)
+{
+    const bool over = mode == QPainter::CompositionMode_SourceOver;
+    if ((!over && mode != QPainter::CompositionMode_DestinationOut)
+        || picture.format() != QImage::Format_RGBA8888_Premultiplied
+        || target.size() != QSizeF(picture.size()) || !m_target
+        || m_target->format() != QImage::Format_RGBA8888_Premultiplied)
+        return false;
+    // Where the painter would put it, as a copy lands (a copy's other conditions alike).
+    const std::optional<PlainCopy> copy
+        = plainCopyOrigin(target, opacity, QPainter::CompositionMode_SourceOver);
+    if (!copy)
+        return false;
+    const QRect covered = QRect(copy->origin, picture.size()).intersected(copy->writable);
+    const int left = covered.x() - copy->origin.x(), top = covered.y() - copy->origin.y();
+    for (int y = 0; y < covered.height(); ++y)
+        blendRow(reinterpret_cast<const uint32_t *>(picture.constScanLine(top + y)) + left,
+            reinterpret_cast<uint32_t *>(m_target->scanLine(covered.y() + y)) + covered.x(),
+            covered.width(), over);
     return true;
 }
 

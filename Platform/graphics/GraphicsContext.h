@@ -87,6 +87,11 @@ private:
     // threads of its own that wake for every picture.)
     bool copyOpaque(
         const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
+    // The same for a premultiplied picture of any alpha drawn source over, or taken out of
+    // the target (destination out), in the target's own format: blended here with the
+    // painter's arithmetic (the same bytes), rather than over the painter's threads.
+    bool blendInPlace(
+        const QImage &picture, const QRectF &target, qreal opacity, QPainter::CompositionMode mode);
     // The same for an opaque colour over the whole target (a constant colour cropped to it):
     // its bytes written straight, as rendering it and copying the rendering would give.
     bool fillOpaque(const CIColor &premultiplied, const QRectF &target, qreal opacity,

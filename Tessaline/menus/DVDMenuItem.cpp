@@ -15,10 +15,12 @@
 #include <base/RectGeometry.h>
 #include <graphics/BoundedPicture.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/KeptPictures.h>
 
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 static const bool registered = Platform::ClassRegistry::add<DVDMenuItem>(
     QStringLiteral("DVDMenuItem"), QStringLiteral("NSObject"));
@@ -144,6 +146,34 @@ void DVDMenuItem::fillImageAtTime(DVDTime time, Platform::GraphicsContext &conte
     }
 }
 
+namespace {
+
+bool isWholePixels(const QRectF &rect)
+{
+    const auto whole = [](qreal v) { return std::abs(v) < 1e6 && v == std::floor(v); };
+    return whole(rect.x()) && whole(rect.y()) && whole(rect.width()) && whole(rect.height());
+}
+
+// The frame's picture (or mask) stretched over a rectangle of that size at the origin, as
+// drawing it there gives it, kept: a moving thumbnail draws its frame on every picture, and
+// stretched once it is blended where it lies. The few latest are kept.
+QImage stretchedFramePicture(const QImage &picture, const QSize &size)
+{
+    static Platform::KeptPictures kept(16);
+    return kept.picture(picture, size, [&] {
+        QImage stretched(size, QImage::Format_RGBA8888_Premultiplied);
+        if (stretched.isNull())
+            return stretched;
+        stretched.fill(Qt::transparent);
+        Platform::GraphicsContext context(&stretched);
+        context.drawImage(picture, QRectF(QPointF(0, 0), QSizeF(size)));
+        context.end();
+        return stretched;
+    });
+}
+
+} // namespace
+
 void DVDMenuItem::drawInFrame(Platform::GraphicsContext &context, const QRectF &rect,
     const QImage &mask, const QImage &frame, const std::function<void()> &fill)
 {
@@ -152,12 +182,21 @@ void DVDMenuItem::drawInFrame(Platform::GraphicsContext &context, const QRectF &
         return;
     painter->save();
     const QRectF inside = rect.adjusted(5, 5, -5, -5);
-    painter->fillRect(inside, Qt::black);
+    if (isWholePixels(inside) && !inside.isEmpty())
+        context.drawImage(Platform::CIImage::constantColor({ 0, 0, 0, 1 }).cropped(inside), inside);
+    else
+        painter->fillRect(inside, Qt::black);
     painter->setClipRect(inside, Qt::IntersectClip);
     fill();
     painter->restore();
-    context.drawImage(mask, rect, {}, 1.0, QPainter::CompositionMode_DestinationOut);
-    context.drawImage(frame, rect);
+    // On whole pixels the two pictures are stretched once and kept.
+    const bool whole = isWholePixels(rect) && !rect.isEmpty();
+    const auto stretched = [&](const QImage &picture) {
+        return whole && !picture.isNull() ? stretchedFramePicture(picture, rect.size().toSize())
+                                          : picture;
+    };
+    context.drawImage(stretched(mask), rect, {}, 1.0, QPainter::CompositionMode_DestinationOut);
+    context.drawImage(stretched(frame), rect);
 }
 
 Platform::CIImage DVDMenuItem::imageAtTime(DVDTime time) const

@@ -183,7 +183,19 @@ void DVDMenuVideo::drawFrame(int64_t time, const FrameAction &action)
     // The page takes its drawing lock, so the editor never draws it at the same time. While
     // exporting, the next frame's items are drawn as this one is laid out.
     Platform::CIImage picture;
-    if (page) {
+    // While exporting, a page whose picture does not move is drawn once: the same picture
+    // frame after frame, which the converter then converts once too.
+    const bool still = page && m_exporting && !page->picturesMove();
+    if (still) {
+        std::lock_guard lock(m_stillMutex);
+        if (m_still.isNull()) {
+            const QImage drawn
+                = page->pictureAtTime(time, nullptr, m_copy ? ownSources() : nullptr);
+            if (!drawn.isNull())
+                m_still = Platform::CIImage::fromQImage(drawn);
+        }
+        picture = m_still;
+    } else if (page) {
         const DVDPage::Sources *own = m_copy ? ownSources() : nullptr;
         const auto ahead = takeAhead(time);
         if (ahead) // the next frame's items side by side with this frame's layout

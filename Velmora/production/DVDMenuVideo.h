@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/PlayableClip.h"
 #include "AppExtention/Convert/DVDPage.h"
 
+#include <graphics/CIImage.h>
 #include <threads/Guarded.h>
 #include <timeline/PlayableMovie.h>
 #include <timeline/PlayableSegment.h>
@@ -192,6 +193,8 @@ private:
 
     std::atomic<int> m_player_id { 0 };
     std::atomic<bool> m_exporting { false };
+    std::mutex m_stillMutex; // the one below
+    Platform::CIImage m_still; // a still page's picture while exporting, drawn on its first frame
     std::mutex m_aheadMutex; // the two below
     std::unique_ptr<Ahead> m_ahead;
     int64_t m_lastTime = -1;

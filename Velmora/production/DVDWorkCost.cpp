@@ -33,14 +33,8 @@ double DVDWorkCost::pageCost(const std::shared_ptr<Platform::Object> &object)
     const auto page = std::dynamic_pointer_cast<DVDPage>(object);
     if (!page)
         return 0;
-    int moving = 0;
-    for (const auto &item : page->itemArray())
-        if (item && item->showsExcerpt()
-            && !DVDPageItem::getVCMovieForMedias(item->getMovieMediasForItem()).empty())
-            ++moving;
-    const bool animated = page->use_menu_drawer() && page->menu_drawer();
-    const double perSecond = animated || moving > 0
-        ? kMotionMenuSecond + moving * kMovingButtonSecond
+    const double perSecond = page->picturesMove()
+        ? kMotionMenuSecond + page->movingItemCount() * kMovingButtonSecond
         : kStillMenuSecond;
     return std::max(0.0, double(page->duration())) * perSecond;
 }

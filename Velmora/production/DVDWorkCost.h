@@ -20,20 +20,21 @@ class Object;
 // The figures were measured on the development machine (15 cores, other work beside it) with
 // production-bench (README): the CPU time of each part encoded alone over its seconds of
 // picture (titles of 12 s 720p30, 45 s 1080p25 and 15 s 480p24 from 0.17 to 0.31, 0.26 over
-// all; a slideshow of ten photos with music 0.25; a still page 0.25; a page over a slideshow
-// background with three moving buttons 0.37, without buttons 0.30), dvdauthor and mkisofs
-// by the streams' bytes over their wall time (540 to 620 MB/s, 1100 MB/s), and the whole
+// all; a slideshow of ten photos with music 0.12; a still page, drawn once, 0.07; a page over
+// a slideshow background with three moving buttons 0.20, without buttons about 0.16, these
+// in proportion to titles measured beside them at 0.20), dvdauthor and mkisofs by the
+// streams' bytes over their wall time (540 to 620 MB/s, 1100 MB/s), and the whole
 // encoding at once, which keeps about half of the cores busy (42.8 CPU s in 5.5 s on 15).
 class DVDWorkCost
 {
 public:
     static constexpr double kTitleSecond = 0.26;
-    static constexpr double kSlideshowSecond = 0.25;
+    static constexpr double kSlideshowSecond = 0.12;
     // A page with an animated background or moving buttons, drawn frame by frame; each
     // moving button adds its decoding and drawing.
-    static constexpr double kMotionMenuSecond = 0.30;
-    static constexpr double kMovingButtonSecond = 0.025;
-    static constexpr double kStillMenuSecond = 0.25;
+    static constexpr double kMotionMenuSecond = 0.16;
+    static constexpr double kMovingButtonSecond = 0.012;
+    static constexpr double kStillMenuSecond = 0.07;
     // The share of the cores a whole encoding keeps busy: titles and pages end at different
     // times, and a piece waits for its decoders.
     static constexpr double kCoreUse = 0.55;

@@ -11,6 +11,7 @@
 #include <base/RectGeometry.h>
 #include <files/BundleResources.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/KeptPictures.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +23,24 @@ static const bool registered = Platform::ClassRegistry::add<BackgroundRenderData
 namespace {
 
 // What a transition shows where neither picture covers the page.
+// A picture in the form drawing and transitions take without converting it: premultiplied
+// RGBA. Kept for the few latest pictures, for every copy of every background alike: the
+// pieces of a page, each drawing through a copy, share one conversion of each picture
+// rather than holding one each.
+QImage drawingForm(const QImage &picture)
+{
+    if (picture.isNull() || picture.format() == QImage::Format_RGBA8888_Premultiplied)
+        return picture;
+    static Platform::KeptPictures kept(8);
+    return kept.picture(picture, picture.size(),
+        [&picture] { return picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied); });
+}
+
 const QImage &blackPicture()
 {
-    static const QImage black(
-        BundleResources::pathForResource(QStringLiteral("Black"), QStringLiteral("png")));
+    static const QImage black
+        = QImage(BundleResources::pathForResource(QStringLiteral("Black"), QStringLiteral("png")))
+              .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     return black;
 }
 
@@ -120,10 +135,10 @@ void BackgroundRenderData::drawImageAtTime(double seconds, const QRectF &rect)
         = phaseAtTime(seconds, pictures.size(), everyImageDuration(), everyRenderDuration());
     QImage picture;
     if (phase.kind == Phase::Picture) {
-        picture = pictures[phase.from]->previewImage();
+        picture = drawingForm(pictures[phase.from]->previewImage());
     } else if (phase.kind == Phase::Transition) {
-        picture = transitionPicture(pictures[phase.from]->previewImage(),
-            pictures[phase.to]->previewImage(), phase.progress, rect.size().toSize());
+        picture = transitionPicture(drawingForm(pictures[phase.from]->previewImage()),
+            drawingForm(pictures[phase.to]->previewImage()), phase.progress, rect.size().toSize());
     }
     if (picture.isNull())
         return;

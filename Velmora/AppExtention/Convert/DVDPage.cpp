@@ -127,6 +127,21 @@ QImage DVDPage::pictureAtTime(DVDTime time, const ItemPictures *ahead, const Sou
     });
 }
 
+int DVDPage::movingItemCount() const
+{
+    int moving = 0;
+    for (const auto &item : itemArray())
+        if (item && item->showsExcerpt()
+            && !DVDPageItem::getVCMovieForMedias(item->getMovieMediasForItem()).empty())
+            ++moving;
+    return moving;
+}
+
+bool DVDPage::picturesMove() const
+{
+    return (use_menu_drawer() && menu_drawer()) || movingItemCount() > 0;
+}
+
 bool DVDPage::copySources(Sources &sources, int decoderThreads) const
 {
     sources = {};

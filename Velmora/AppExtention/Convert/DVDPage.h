@@ -121,6 +121,12 @@ public:
     // old crop's height around its centre (its origin raised to at least 0), or a 4:3 one.
     void changedBackgroundImageCropRectIfAspectChanged();
 
+    // The items that show a moving excerpt of a clip they have.
+    int movingItemCount() const;
+    // Whether the page's picture changes over its time: an animated background in use, or a
+    // moving item. A page that does not is the same picture all along.
+    bool picturesMove() const;
+
     bool use_menu_drawer() const { return m_useMenuDrawer; }
     void setUse_menu_drawer(bool v) { m_useMenuDrawer = v; }
     // The animated background, an object implementing DLCustomDrawer; null for none.

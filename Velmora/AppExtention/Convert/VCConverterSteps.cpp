@@ -4,6 +4,7 @@
 #include "AppExtention/Convert/VCVideoConverter.h"
 
 #include <core/LMFFHolders.h>
+#include <core/LMPixelFormat.h>
 #include <graphics/CIImage.h>
 #include <graphics/ImageKernels.h>
 #include <image/LMBitmapImage.h>
@@ -19,9 +20,11 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace VCConverterSteps {
@@ -78,6 +81,36 @@ bool convertPicture(LMFFImageColorspaceConverter &converter, const Platform::CII
     return converter.convertImage(LMBitmapImage::Picture(picture));
 }
 
+// A drawn picture of whole pixels (a slideshow's canvas, a menu page) goes to the converter's
+// scaler as it lies in memory: scaled and converted in one pass, with no bitmap of the output
+// size in between. Its premultiplied colours over black are the colours themselves, which an
+// output without alpha takes as they are; false when the picture is not of that kind.
+bool convertOwnPixels(LMFFImageColorspaceConverter &converter, const Platform::CIImage &image)
+{
+    const QRect pixels = image.pixelRect();
+    if (image.isNull() || image.isInfinite() || pixels.isEmpty()
+        || image.extent() != QRectF(pixels))
+        return false;
+    const AVPixFmtDescriptor *output
+        = av_pix_fmt_desc_get(lm_to_av_pix_fmt(converter.outputFormat().pix_fmt));
+    if (!output || (output->flags & AV_PIX_FMT_FLAG_ALPHA))
+        return false;
+    // y grows upwards: the top row is the highest y, and the rows may run either way in
+    // memory (a line size below zero, as the scaler allows).
+    const int top = pixels.y() + pixels.height() - 1;
+    const uchar *first = image.row(top);
+    const qptrdiff step = pixels.height() > 1 ? image.row(top - 1) - first : 4 * pixels.width();
+    const FramePtr frame(av_frame_alloc(), LMFFFrameFree());
+    if (!frame || std::abs(step) < 4 * pixels.width())
+        return false;
+    frame->width = pixels.width();
+    frame->height = pixels.height();
+    frame->format = AV_PIX_FMT_RGBA;
+    frame->data[0] = const_cast<uchar *>(first); // only read by the scaler
+    frame->linesize[0] = int(step);
+    return converter.convertFrame(frame.get());
+}
+
 // A frame that draws itself (menu pages, slideshows) into a bitmap of the output size over
 // black; nothing when it does not draw. The bitmap comes from the pool, or when the pool has
 // none free (the pieces of a title share it) from the picture thread's own: the same
@@ -102,6 +135,12 @@ std::optional<FramePtr> drawnPicture(
     if (image && kept.picture && kept.format == format
         && Platform::ImageKernels::samePicture(*image, kept.content, false))
         return kept.picture;
+
+    if (image && convertOwnPixels(converter, *image)) {
+        FramePtr picture = takeOutput(converter);
+        kept = picture ? Kept { *image, format, picture } : Kept {};
+        return picture;
+    }
 
     std::shared_ptr<LMBitmapImage> bitmap = pool.getFreeImageContext();
     const bool pooled = bool(bitmap);

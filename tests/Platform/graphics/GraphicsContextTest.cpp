@@ -123,22 +123,39 @@ QImage numberedPicture(int width, int height, QImage::Format format, bool transl
     return picture.convertToFormat(format);
 }
 
+// A premultiplied picture whose pixels have every kind of alpha: clear, opaque and between.
+QImage translucentPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int alpha = (37 * x + 53 * y) % 256;
+            const int level = (x * y * 11) % 256;
+            picture.setPixel(
+                x, y, qRgba(level * alpha / 255, (255 - level) * alpha / 255, alpha / 2, alpha));
+        }
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    picture.setPixel(1, 0, qRgba(250, 3, 90, 255));
+    return picture;
+}
+
 // The picture drawn onto the canvas through GraphicsContext::drawImage, under the clip.
 template <class Picture>
-void drawnThroughContext(
-    QImage &canvas, const Picture &picture, const QRectF &target, qreal opacity, const QRectF &clip)
+void drawnThroughContext(QImage &canvas, const Picture &picture, const QRectF &target,
+    qreal opacity, const QRectF &clip,
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver)
 {
     GraphicsContext context(&canvas);
     ASSERT_TRUE(context.painter());
     if (!clip.isEmpty())
         context.painter()->setClipRect(clip);
-    context.drawImage(picture, target, {}, opacity);
+    context.drawImage(picture, target, {}, opacity, mode);
 }
 
 // The canvas a QPainter makes of the same drawing: the y-up transform, then the picture
 // drawn as GraphicsContext's own painter steps draw it.
-QImage paintedByQt(
-    QImage canvas, const QImage &picture, const QRectF &target, qreal opacity, const QRectF &clip)
+QImage paintedByQt(QImage canvas, const QImage &picture, const QRectF &target, qreal opacity,
+    const QRectF &clip, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver)
 {
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
@@ -148,6 +165,7 @@ QImage paintedByQt(
     if (!clip.isEmpty())
         p.setClipRect(clip);
     p.setOpacity(opacity);
+    p.setCompositionMode(mode);
     p.translate(target.x(), target.y() + target.height());
     p.scale(1, -1);
     p.drawImage(QRectF(0, 0, target.width(), target.height()), picture, picture.rect());
@@ -195,6 +213,44 @@ TEST(GraphicsContext, APictureDrawnGivesTheBytesThePainterWouldGive)
         const QImage picture = numberedPicture(9, 7, c.picture, c.translucent);
         const QImage expected = paintedByQt(canvas, picture, c.target, c.opacity, c.clip);
         drawnThroughContext(canvas, picture, c.target, c.opacity, c.clip);
+        EXPECT_EQ(canvas, expected);
+    }
+}
+
+// A picture of any alpha drawn over the canvas, or taken out of it (a frame's mask), gives the
+// painter's bytes: over a canvas of every kind of alpha, moved, clipped, stretched or faded.
+TEST(GraphicsContext, ATranslucentPictureBlendedGivesTheBytesThePainterWouldGive)
+{
+    struct Case
+    {
+        const char *name;
+        QImage::Format canvas;
+        QPainter::CompositionMode mode;
+        QRectF target;
+        qreal opacity;
+        QRectF clip;
+    };
+    const auto rgba = QImage::Format_RGBA8888_Premultiplied;
+    const auto over = QPainter::CompositionMode_SourceOver;
+    const auto out = QPainter::CompositionMode_DestinationOut;
+    const Case cases[] = {
+        { "over", rgba, over, { 3, 2, 9, 7 }, 1, {} },
+        { "over, off the canvas's corner", rgba, over, { -4, 10, 9, 7 }, 1, {} },
+        { "over, clipped", rgba, over, { 3, 2, 9, 7 }, 1, { 4, 4, 3, 3 } },
+        { "over, stretched", rgba, over, { 3, 2, 12, 7 }, 1, {} },
+        { "over, half opacity", rgba, over, { 3, 2, 9, 7 }, 0.5, {} },
+        { "over an opaque canvas", QImage::Format_RGBX8888, over, { 3, 2, 9, 7 }, 1, {} },
+        { "taken out", rgba, out, { 3, 2, 9, 7 }, 1, {} },
+        { "taken out, clipped", rgba, out, { 3, 2, 9, 7 }, 1, { 2, 3, 6, 20 } },
+        { "taken out, half a pixel across", rgba, out, { 3.5, 2, 9, 7 }, 1, {} },
+        { "taken out, half opacity", rgba, out, { 3, 2, 9, 7 }, 0.5, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas = translucentPicture(16, 12).convertToFormat(c.canvas);
+        const QImage picture = translucentPicture(9, 7);
+        const QImage expected = paintedByQt(canvas, picture, c.target, c.opacity, c.clip, c.mode);
+        drawnThroughContext(canvas, picture, c.target, c.opacity, c.clip, c.mode);
         EXPECT_EQ(canvas, expected);
     }
 }

@@ -15,6 +15,7 @@
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
 #include <base/RectGeometry.h>
+#include <graphics/GraphicsContext.h>
 
 #include <QDir>
 #include <QFile>
@@ -688,4 +689,77 @@ TEST(HostileInput, MenuPicturesAreBoundedBeforeTheyAreDecoded)
     EXPECT_TRUE(
         item->setValueForKey(QStringLiteral("menuStaticImage"), DVDLibraryResource::pngData(wide)));
     EXPECT_EQ(item->menuStaticImage().size(), QSize(2048, 512));
+}
+
+namespace {
+
+// A picture of every kind of alpha and colour, straight (not premultiplied) as frame
+// pictures are read.
+QImage framePictureOf(int width, int height, int seed)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                qRgba((x * 7 + seed) % 256, (y * 5 + seed * 3) % 256, (x * y) % 256,
+                    (x * 13 + y * 17 + seed) % 256));
+    return picture;
+}
+
+} // namespace
+
+// A thumbnail in a frame gives the bytes of its steps drawn with the painter (the frame and
+// mask stretched over the rectangle as they are drawn), again on a later drawing of the
+// same frame, and at half a pixel.
+TEST(DVDMenuItem, AThumbnailInAFrameGivesThePaintersBytesEveryTime)
+{
+    const QImage mask = framePictureOf(120, 90, 1);
+    const QImage frame = framePictureOf(120, 90, 2);
+    QImage content(30, 20, QImage::Format_RGBA8888_Premultiplied);
+    content.fill(QColor(20, 160, 90));
+    const auto fill = [&](Platform::GraphicsContext &context, const QRectF &rect) {
+        context.drawImage(content, rect.adjusted(3, 2, -4, -3));
+    };
+    // The steps with the painter alone.
+    const auto painted = [&](const QRectF &rect, const QSize &size) {
+        QImage canvas(size, QImage::Format_RGBA8888_Premultiplied);
+        canvas.fill(Qt::transparent);
+        Platform::GraphicsContext context(&canvas);
+        QPainter *painter = context.painter();
+        painter->save();
+        const QRectF inside = rect.adjusted(5, 5, -5, -5);
+        painter->fillRect(inside, Qt::black);
+        painter->setClipRect(inside, Qt::IntersectClip);
+        fill(context, rect);
+        painter->restore();
+        context.drawImage(mask, rect, {}, 1.0, QPainter::CompositionMode_DestinationOut);
+        context.drawImage(frame, rect);
+        painter->end();
+        return canvas;
+    };
+    const auto drawn = [&](const QRectF &rect, const QSize &size) {
+        QImage canvas(size, QImage::Format_RGBA8888_Premultiplied);
+        canvas.fill(Qt::transparent);
+        Platform::GraphicsContext context(&canvas);
+        DVDMenuItem::drawInFrame(context, rect, mask, frame, [&] { fill(context, rect); });
+        context.painter()->end();
+        return canvas;
+    };
+    struct Case
+    {
+        const char *name;
+        QRectF rect;
+        QSize canvas;
+    };
+    const Case cases[] = {
+        { "at the origin", { 0, 0, 60, 40 }, { 60, 40 } },
+        { "moved", { 7, 3, 50, 34 }, { 64, 44 } },
+        { "at half a pixel", { 2.5, 1, 50, 34.5 }, { 64, 44 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage expected = painted(c.rect, c.canvas);
+        EXPECT_EQ(drawn(c.rect, c.canvas), expected);
+        EXPECT_EQ(drawn(c.rect, c.canvas), expected) << "drawn again";
+    }
 }

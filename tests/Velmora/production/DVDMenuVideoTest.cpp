@@ -17,6 +17,7 @@
 #include <convert/LMMusicConverter.h>
 #include <convert/LMTitleEncoder.h>
 #include <core/LMFFTypes.h>
+#include <graphics/ImageKernels.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/LMMovieExportScope.h>
 
@@ -715,4 +716,54 @@ TEST(DVDMenuVideo, aCopyReadsTheSameSoundThroughAClockOfItsOwn)
     EXPECT_FALSE(quiet->audio());
     // Nor is a menu without a page copied.
     EXPECT_FALSE(DVDMenuVideo().copyWithOwnSources());
+}
+
+// While exporting, a page whose picture does not move is drawn once: every frame, of the
+// page's menu video or of a copy, is that one picture (which the converter then converts
+// once). A page that moves, or one shown outside an export (the preview, where it may be
+// edited), is drawn for every frame.
+TEST(DVDMenuVideo, whileExportingAStillPageIsDrawnOnceForAllItsFrames)
+{
+    const ProjectAspect aspect(0);
+    struct Case
+    {
+        const char *name;
+        bool moving;
+        bool exporting;
+        bool copy;
+        bool drawnOnce;
+    };
+    const Case cases[] = {
+        { "still, exporting", false, true, false, true },
+        { "still, exporting through a copy", false, true, true, true },
+        { "still, not exporting", false, false, false, false },
+        { "moving, exporting", true, true, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = pageOf(3, Qt::green);
+        page->setUse_menu_drawer(c.moving);
+        EXPECT_EQ(page->picturesMove(), c.moving);
+        std::shared_ptr<PlayableMovie> video = menuVideoOf(page);
+        if (c.copy)
+            video = video->copyWithOwnSources(1);
+        ASSERT_TRUE(video);
+        video->setExportMovie(c.exporting);
+        std::vector<Platform::CIImage> pictures;
+        for (const int64_t t : { int64_t(0), s / 2, 2 * s }) {
+            std::shared_ptr<PlayableFrame> got;
+            video->decodeImageAtTime(
+                t, [&](std::shared_ptr<PlayableFrame> frame) { got = std::move(frame); }, true);
+            ASSERT_TRUE(got);
+            pictures.push_back(got->currentCIImage());
+            ASSERT_FALSE(pictures.back().isNull());
+        }
+        for (size_t i = 1; i < pictures.size(); ++i) {
+            EXPECT_EQ(
+                Platform::ImageKernels::samePicture(pictures[i], pictures[0], false), c.drawnOnce)
+                << i;
+            // The same pixels either way.
+            EXPECT_TRUE(Platform::ImageKernels::samePicture(pictures[i], pictures[0], true)) << i;
+        }
+    }
 }

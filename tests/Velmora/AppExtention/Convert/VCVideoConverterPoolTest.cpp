@@ -27,6 +27,7 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -216,9 +217,9 @@ struct DrawnMovie : PlayableMovie
 
 } // namespace
 
-// A frame that draws itself (a menu page, a slideshow) is drawn over black into a bitmap of
-// the pool, or of the picture thread when the pool has none free (the pieces of a title share
-// one): the encoder gets the same bytes either way.
+// A frame that draws itself (a menu page, a slideshow) comes out over black whether or not
+// the pool has a free bitmap (the pieces of a title share one): the encoder gets the same
+// bytes either way, and the pool keeps what it had.
 TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
 {
     // Half-transparent red on the left, nothing on the right: the black ground shows.
@@ -269,6 +270,79 @@ TEST(VCVideoConverterPool, ADrawnFrameIsTheSameWithOrWithoutAFreeBitmap)
     // Black shows on the right: a low luma there, a redder one on the left.
     EXPECT_LT(uchar(pooled[20 * 64 + 60]), 24);
     EXPECT_GT(uchar(pooled[20 * 64 + 5]), 40);
+}
+
+// A drawn picture of whole pixels goes to the scaler as it lies in memory, its rows top first
+// or bottom first, at the origin or away from it: each quarter keeps its place and colour in
+// the encoder's picture, and a translucent colour shows over black.
+TEST(VCVideoConverterPool, ADrawnPictureKeepsItsPlacesAndColours)
+{
+    // Red top left, green top right, blue bottom left, half-transparent red bottom right.
+    QImage quarters(96, 64, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            quarters.setPixel(x, y,
+                y < 32 ? (x < 48 ? qRgba(255, 0, 0, 255) : qRgba(0, 255, 0, 255))
+                       : (x < 48 ? qRgba(0, 0, 255, 255) : qRgba(128, 0, 0, 128)));
+    // The same picture with its rows lowest y first, as kernels lay theirs out.
+    const auto bottomFirst = [&quarters] {
+        const qsizetype row = quarters.bytesPerLine();
+        std::shared_ptr<uchar[]> bytes(new uchar[size_t(row * quarters.height())]);
+        for (int y = 0; y < quarters.height(); ++y)
+            std::memcpy(bytes.get() + (quarters.height() - 1 - y) * row, quarters.constScanLine(y),
+                size_t(row));
+        return CIImage::fromPixels(
+            QRect(0, 0, 96, 64), bytes, row, CIColor { 0, 0, 0, 0 }, QRectF(0, 0, 96, 64));
+    };
+    struct Case
+    {
+        const char *name;
+        CIImage picture;
+    };
+    const std::vector<Case> cases = {
+        { "top row first", CIImage::fromQImage(quarters) },
+        { "bottom row first", bottomFirst() },
+        { "away from the origin",
+            CIImage::fromQImage(quarters).transformed(QTransform::fromTranslate(10, -7)) },
+    };
+    const LMFFVideoFormat format { 0, 64, 48 }; // yuv420p, scaled down on the way
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.picture.isNull());
+        DrawnMovie movie;
+        movie.frameAt = [&c](int64_t) { return c.picture; };
+        VCConverterSteps::FramePtr picture;
+        {
+            VCConverterStages stages(1, 2, format);
+            VCConverterSteps::decodeAndSubmit(stages, &movie, nullptr, 0, false,
+                std::make_shared<LMCImagePool>(),
+                [&picture](VCConverterSteps::FramePtr frame) -> VCConverterStages::WriteJob {
+                    return [&picture, frame] { picture = frame; };
+                });
+            stages.finish();
+        }
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, 64);
+        ASSERT_EQ(picture->height, 48);
+        // Y, Cb, Cr in the middle of a quarter (x, y from the top left of the output).
+        const auto sample = [&picture](int x, int y) {
+            return std::array<int, 3> { picture->data[0][y * picture->linesize[0] + x],
+                picture->data[1][y / 2 * picture->linesize[1] + x / 2],
+                picture->data[2][y / 2 * picture->linesize[2] + x / 2] };
+        };
+        const auto red = sample(16, 12), green = sample(48, 12), blue = sample(16, 36),
+                   dim = sample(48, 36);
+        EXPECT_GT(red[2], 200) << "red: Cr high";
+        EXPECT_LT(green[1], 80) << "green: Cb low";
+        EXPECT_LT(green[2], 80) << "green: Cr low";
+        EXPECT_GT(green[0], 120) << "green: bright";
+        EXPECT_GT(blue[1], 200) << "blue: Cb high";
+        EXPECT_LT(blue[0], 50) << "blue: dark";
+        // 128/255 red over black: half red's luma and Cr above the neutral 128.
+        EXPECT_NEAR(dim[0], 16 + (red[0] - 16) / 2, 4);
+        EXPECT_GT(dim[2], 150);
+        EXPECT_LT(dim[2], red[2]);
+    }
 }
 
 // The image a held photo gives again is converted once: its later frames are that picture.
