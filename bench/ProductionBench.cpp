@@ -182,6 +182,8 @@ int main(int argc, char **argv)
     // The titles, each with its button, which shows a moving excerpt of it.
     QList<Platform::ObjectPtr> titles;
     DVDPage::ItemList items;
+    // A button holds its title's clips weakly, as the project owns them.
+    std::vector<std::shared_ptr<DVDTitleData>> buttonMedia;
     for (int n = 0; n < 3; ++n) {
         auto button = std::make_shared<DVDPageItem>();
         button->setFrame(QRectF(40 + 200 * n, 260, 180, 120));
@@ -190,6 +192,7 @@ int main(int argc, char **argv)
         auto titleData = std::make_shared<DVDTitleData>();
         titleData->addMediaData(media);
         button->setMedia(titleData);
+        buttonMedia.push_back(titleData);
         items.push_back(button);
         titles << titleOf(VCMovie::movieWithPath(videos[n]), button);
     }
