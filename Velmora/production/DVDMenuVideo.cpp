@@ -217,6 +217,7 @@ void DVDMenuVideo::drawFrame(int64_t time, const FrameAction &action)
 struct DVDMenuVideo::Ahead
 {
     int64_t time = 0;
+    int64_t step = 0; // from the frame before, which foretold this time
     std::future<DVDPage::ItemPictures> pictures;
 };
 
@@ -236,14 +237,21 @@ std::shared_ptr<const DVDPage::ItemPictures> DVDMenuVideo::takeAhead(int64_t tim
         return nullptr;
     // Waited for even when it is of no use: an item's excerpt is drawn by one thread at a
     // time, in the order asked. A drawing that failed is done again by the frame.
-    std::shared_ptr<const DVDPage::ItemPictures> drawn;
+    std::shared_ptr<DVDPage::ItemPictures> drawn;
     try {
-        drawn = std::make_shared<const DVDPage::ItemPictures>(m_ahead->pictures.get());
+        drawn = std::make_shared<DVDPage::ItemPictures>(m_ahead->pictures.get());
     } catch (...) {
     }
-    const bool same = m_ahead->time == time;
+    // Frame times rounded to whole microseconds foretell the next within a microsecond or
+    // so (33366 or 33367 apart at NTSC's rate): what was drawn for within half a frame of
+    // the time is that frame. Drawing it again would ask the excerpts to step back, and a
+    // decoder seeks to a key frame for that.
+    const bool same = std::abs(m_ahead->time - time) * 2 < m_ahead->step;
     m_ahead.reset();
-    return same ? drawn : nullptr;
+    if (!same || !drawn)
+        return nullptr;
+    drawn->time = time;
+    return drawn;
 }
 
 void DVDMenuVideo::drawAhead(
@@ -257,6 +265,7 @@ void DVDMenuVideo::drawAhead(
         return;
     auto next = std::make_unique<Ahead>();
     next->time = time + step;
+    next->step = step;
     next->pictures = std::async(
         std::launch::async, [page, at = next->time, own] { return page->itemPicturesAt(at, own); });
     m_ahead = std::move(next);

@@ -500,6 +500,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_threads;
     }
+    std::vector<int64_t> times() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times;
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -618,6 +623,29 @@ TEST(DVDMenuVideo, whileExportingTheNextFramesItemsAreDrawnAheadWithTheSameFrame
         for (const std::thread::id id : made[i]->threads())
             elsewhere = elsewhere || id != std::this_thread::get_id();
     EXPECT_TRUE(elsewhere);
+}
+
+// At NTSC's rate the frames' times, rounded to whole microseconds, are 33366 or 33367 apart:
+// the items drawn ahead must serve the frame they were drawn for, so that no excerpt is asked
+// for a time behind its last one (a real decoder seeks back to a key frame for that).
+TEST(DVDMenuVideo, whileExportingAtNtscRatesNoExcerptIsAskedToStepBack)
+{
+    const ProjectAspect aspect(0);
+    TimedExcerpts excerpts;
+    std::vector<int64_t> times;
+    for (int64_t n = 0; n < 30; ++n)
+        times.push_back(n * 1001000 / 30);
+    const auto video = menuVideoOf(pageWithTwoTitles());
+    video->setExportMovie(true);
+    framesOf(*video, times);
+    const std::vector<std::shared_ptr<TimedExcerpt>> made = excerpts.made();
+    ASSERT_FALSE(made.empty());
+    for (const auto &excerpt : made) {
+        const std::vector<int64_t> asked = excerpt->times();
+        ASSERT_FALSE(asked.empty());
+        for (size_t i = 1; i < asked.size(); ++i)
+            EXPECT_GE(asked[i], asked[i - 1]) << "request " << i;
+    }
 }
 
 // A piece of a menu encoded beside the others draws through a copy: the same frames, from
