@@ -1187,8 +1187,8 @@ TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
 {
     const LMFFMovieFileOutputFormat ntsc = dvdFormat(false, false);
     const int64_t tenMinutes = 18000;
-    const Platform::RunBudget wide(16, 0);
-    const Platform::RunBudget narrow(2, 0);
+    const Platform::RunBudget wide(16 * Platform::RunBudget::kCoresPerPlace, 0); // 16 places
+    const Platform::RunBudget narrow(2 * Platform::RunBudget::kCoresPerPlace, 0);
     EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide),
         LMTitleEncoder::automaticPieces(tenMinutes, 18, wide));
     EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide), 16);
