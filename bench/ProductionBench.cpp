@@ -8,7 +8,8 @@
 // MPEG-2 encoding with our settings, in the pieces our titles use, one ffmpeg run of one
 // thread a piece, all at once, no sound) and `ffmpeg -target ntsc-dvd` one after another.
 //
-//   production-bench [--rounds N] [--work FOLDER] [--ours-only 1] [--only STEP]
+//   production-bench [--rounds N] [--work FOLDER] [--ours-only 1] [--whole-only 1]
+//                    [--only STEP]
 //
 // --only slideshow, still or page times that drawn picture step alone, for profiling it.
 //
@@ -133,6 +134,7 @@ int main(int argc, char **argv)
     int rounds = 1;
     bool oursOnly = false;
     QString only;
+    bool wholeOnly = false; // no step alone: the peak memory is the whole encoding's own
     QString work;
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--rounds")
@@ -141,6 +143,8 @@ int main(int argc, char **argv)
             oursOnly = arguments[i + 1].toInt() != 0;
         else if (arguments[i] == u"--only")
             only = arguments[i + 1];
+        else if (arguments[i] == u"--whole-only")
+            wholeOnly = arguments[i + 1].toInt() != 0;
         else if (arguments[i] == u"--work")
             work = arguments[i + 1];
     }
@@ -361,26 +365,28 @@ int main(int argc, char **argv)
     }
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d\n", round + 1);
-        for (int n = 0; n < 4; ++n) {
-            const Timing t = timed(encodeDisc(discOf({ titles[n] }, {})));
-            if (t.wall < 0) {
+        if (!wholeOnly) {
+            for (int n = 0; n < 4; ++n) {
+                const Timing t = timed(encodeDisc(discOf({ titles[n] }, {})));
+                if (t.wall < 0) {
+                    std::fprintf(stderr, "production-bench: %s\n", qPrintable(failure));
+                    return 1;
+                }
+                print(n < 3 ? QStringLiteral("title %1 (%2)").arg(n + 1).arg(kVideos[n].name)
+                            : QStringLiteral("title 4 (the slideshow)"),
+                    t, n < 3 ? kVideos[n].seconds : showSeconds);
+            }
+            const Timing stillTime = timed([&] { return picturesOf(stillPage, 0); });
+            print(QStringLiteral("a still page (its pictures)"), stillTime, kMenuSeconds);
+            const Timing pageTime = timed(pagePictures);
+            const Timing spumuxTime = pageTime.wall < 0 ? Timing { -1, 0 } : timed(spumux);
+            if (spumuxTime.wall < 0) {
                 std::fprintf(stderr, "production-bench: %s\n", qPrintable(failure));
                 return 1;
             }
-            print(n < 3 ? QStringLiteral("title %1 (%2)").arg(n + 1).arg(kVideos[n].name)
-                        : QStringLiteral("title 4 (the slideshow)"),
-                t, n < 3 ? kVideos[n].seconds : showSeconds);
+            print(QStringLiteral("menu page 1 (its pictures)"), pageTime, kMenuSeconds);
+            print(QStringLiteral("spumux of page 1"), spumuxTime, 0);
         }
-        const Timing stillTime = timed([&] { return picturesOf(stillPage, 0); });
-        print(QStringLiteral("a still page (its pictures)"), stillTime, kMenuSeconds);
-        const Timing pageTime = timed(pagePictures);
-        const Timing spumuxTime = pageTime.wall < 0 ? Timing { -1, 0 } : timed(spumux);
-        if (spumuxTime.wall < 0) {
-            std::fprintf(stderr, "production-bench: %s\n", qPrintable(failure));
-            return 1;
-        }
-        print(QStringLiteral("menu page 1 (its pictures)"), pageTime, kMenuSeconds);
-        print(QStringLiteral("spumux of page 1"), spumuxTime, 0);
         const Timing all = timed(encodeDisc(whole));
         const Timing authorTime = all.wall < 0 ? Timing { -1, 0 } : timed(author);
         const Timing imageTime = authorTime.wall < 0 ? Timing { -1, 0 } : timed(image);

@@ -661,6 +661,7 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
     writer.setPath(m_path);
     writer.setMovieFormat(m_format);
     writer.setAudioInputFormat(LMFFMovie::defaultOutputFormat());
+    writer.setVideoEncoderThreads(1); // the pieces' encoders encode; this one gives the stream
     const bool videoOpen = writer.openVideo();
     const bool audioOpen = audio && writer.openAudio();
     if (!videoOpen || !writer.startOutput())

@@ -166,6 +166,8 @@ bool LMFFMovieFileOutput::openVideo()
     m_videoStream
         = openOutputStream(codecId, m_videoCodec, [&](AVCodecContext *codec, AVStream *stream) {
               setUpVideoEncoder(codec, format, dvd, ticks, m_path);
+              if (m_videoEncoderThreads > 0)
+                  codec->thread_count = m_videoEncoderThreads;
               stream->sample_aspect_ratio = codec->sample_aspect_ratio;
               if (dvd) {
                   container->packet_size = kDvdPacketSize;

@@ -66,6 +66,10 @@ public:
     void setPath(const QString &path) { m_path = path; }
     LMFFMovieFileOutputFormat movieFormat() const { return m_movieFormat; }
     void setMovieFormat(const LMFFMovieFileOutputFormat &format) { m_movieFormat = format; }
+    // The video encoder's threads, before openVideo; 0 (the default): as many as it likes. A
+    // writer whose pictures are encoded elsewhere (a title in pieces) opens its encoder only
+    // for the stream's parameters, and an idle encoder's threads and their contexts are waste.
+    void setVideoEncoderThreads(int threads) { m_videoEncoderThreads = threads; }
     // What writeAudioData and writeSample receive; packed float, stereo, 44,100 Hz at first.
     LMFFAudioFormat audioInputFormat() const { return m_audioInputFormat; }
     void setAudioInputFormat(LMFFAudioFormat format) { m_audioInputFormat = format; }
@@ -252,6 +256,7 @@ private:
 
     QString m_path;
     LMFFMovieFileOutputFormat m_movieFormat;
+    int m_videoEncoderThreads = 0; // 0: LMFFCodecThreads::encoder
     LMFFAudioFormat m_audioInputFormat;
     std::shared_ptr<LMFFAudioResample> m_resample;
     std::unique_ptr<LMFFImageColorspaceConverter> m_videoConverter;

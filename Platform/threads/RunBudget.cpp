@@ -118,6 +118,9 @@ RunBudget::Place RunBudget::take(const std::function<bool()> &stopWaiting)
 
 void RunBudget::giveBack()
 {
+    // The job's sources, pictures and encoder are gone by now: their small blocks lie free in
+    // the heaps of the threads that used them, which the allocator would otherwise keep.
+    malloc_trim(0);
     {
         std::lock_guard guard(m_mutex);
         --m_taken;

@@ -25,16 +25,21 @@ namespace Platform {
 class RunBudget
 {
 public:
-    // What one place keeps busy: an encoder, and its decoding and scaling. Its threads wait
-    // on one another often enough that together they keep about one core busy: measured on
-    // a whole disc of 720p titles over 15 cores, a place for every two cores kept 11 of them
-    // busy, a place for every core 14.5, at less CPU time.
-    static constexpr int kCoresPerPlace = 1;
+    // What one place keeps busy: an encoder, and its decoding and scaling, each stage on a
+    // thread of its own beside the others. Measured on a first disc (HD titles, a slideshow,
+    // a page with moving buttons) over 15 cores, a piece keeps one and a half to two cores
+    // busy (a 1080p piece: decoding 1, scaling and encoding 0.9), so a place for every core
+    // ran twice as many busy threads as cores, and held a piece's decoders, pictures and
+    // encoder 15 times over (650 MiB); a place for every two cores took the same CPU time
+    // in a third less memory.
+    static constexpr int kCoresPerPlace = 2;
     // What one place's decoder, edits, converter and encoder may take.
     static constexpr int64_t kPlaceBytes = int64_t(192) * 1024 * 1024;
 
     // A taken place, given back when destroyed; empty when the budget was stopped, or the
-    // wait given up, before one was free.
+    // wait given up, before one was free. Given back, it first returns to the system what the
+    // allocator keeps of the memory its job freed (malloc_trim), so that the run's memory
+    // follows the places held rather than the most every thread's heap once held.
     class Place
     {
     public:

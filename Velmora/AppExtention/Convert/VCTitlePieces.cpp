@@ -136,8 +136,10 @@ bool VCTitlePieces::convert(int pieces)
             VCConverterStages::defaultPictureThreads(
                 Platform::RunBudget::usableCores(), sourcePixels, outputPixels, drawn)
                 / pieces);
-    // ...and its decoders the cores of its place too; a title of its own the default.
-    m_decoderThreads = budget ? budget->coresPerPlace() : 0;
+    // Its decoders decode on one thread: the place's other core scales and encodes beside
+    // them, and each frame thread more holds a picture more of every HD source; a title of its
+    // own the default.
+    m_decoderThreads = budget ? 1 : 0;
     m_copyImage = c.m_copyImage;
 
     LMTitleEncoder::Title title;

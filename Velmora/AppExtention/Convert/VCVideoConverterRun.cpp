@@ -149,6 +149,10 @@ bool VCVideoConverter::startMovieOutput(Run &run)
         return opened;
     };
     writer->setChapterFrames(chapterFrames());
+    // In a run the one pipeline holds one place: its encoder takes that place's cores, not
+    // every core beside the run's other places.
+    if (const std::shared_ptr<Platform::RunBudget> shared = budget())
+        writer->setVideoEncoderThreads(shared->coresPerPlace());
     if (wantVideo) {
         run.copyVideo = m_skipDecodeImage && lastMovie;
         if (!made(run.copyVideo ? writer->copyVideoMedia(lastMedia(lastMovie->videos()).get())

@@ -297,8 +297,8 @@ TEST(LMTitleEncoder, piecesStartNearTheSourcesKeyFrames)
     EXPECT_EQ(LMTitleEncoder::framesOfKeyTimes({ 40001, 80010 }, 0.04), (Frames { 1, 3 }));
 }
 
-// One segment for every place of the budget (a core each, as far as the memory goes), never
-// more than the title has GOPs; a title alone measures the cores its thread may use.
+// One segment for every place of the budget (two cores each, as far as the memory goes),
+// never more than the title has GOPs; a title alone measures the cores its thread may use.
 TEST(LMTitleEncoder, automaticPiecesFollowTheBudgetsPlaces)
 {
     const int64_t gib = int64_t(1) << 30;
@@ -309,8 +309,8 @@ TEST(LMTitleEncoder, automaticPiecesFollowTheBudgetsPlaces)
         int64_t frames;
         int segments;
     } cases[] = {
-        { 1, 0, 18 * 100, 1 }, { 2, gib, 18 * 100, 2 }, { 4, gib, 18 * 100, 4 },
-        { 15, 0, 18 * 100, 15 }, { 15, gib, 18 * 100, 5 }, // five places of memory
+        { 1, 0, 18 * 100, 1 }, { 2, gib, 18 * 100, 1 }, { 4, gib, 18 * 100, 2 },
+        { 15, 0, 18 * 100, 7 }, { 15, gib, 18 * 100, 5 }, // five places of memory
         { 16, 64 * gib, 18 * 3, 3 }, // three GOPs
         { 16, 64 * gib, 18, 1 }, // one GOP stays whole
     };
@@ -333,9 +333,9 @@ TEST(LMTitleEncoder, automaticPiecesFollowTheBudgetsPlaces)
             CPU_SET(cores[i], &set);
         return sched_setaffinity(0, sizeof set, &set) == 0;
     };
-    ASSERT_TRUE(pinTo(2));
+    ASSERT_TRUE(pinTo(4));
     EXPECT_EQ(LMTitleEncoder::automaticPieces(18 * 100, 18, Platform::RunBudget()),
-        int(std::min<size_t>(2, cores.size())));
+        std::max(1, int(std::min<size_t>(4, cores.size())) / Platform::RunBudget::kCoresPerPlace));
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 

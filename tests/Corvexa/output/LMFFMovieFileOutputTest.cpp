@@ -13,6 +13,7 @@
 #include <source/LMFFAudioResample.h>
 #include <source/LMFFMedia.h>
 #include <source/LMMediaSource.h>
+#include <threads/RunBudget.h>
 #include <timeline/LMFFMovie.h>
 
 #include <gtest/gtest.h>
@@ -542,6 +543,43 @@ TEST(LMFFMovieFileOutput, noMuxerOrFolderMeansNothingOpens)
     const QString path = scratchFile("no/such/folder/title.dvd");
     ASSERT_TRUE(openDvd(missing, path, false, 4.0f / 3.0f) == false);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+int processThreads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// A writer whose pictures are encoded elsewhere (a title in pieces) opens its video encoder
+// on the threads it is given: one starts none of the encoder's own, and it still encodes the
+// same stream; without a count the encoder takes its own threads.
+TEST(LMFFMovieFileOutput, theVideoEncoderTakesTheThreadsItIsGiven)
+{
+    const int before = processThreads();
+    LMFFMovieFileOutput single;
+    single.setVideoEncoderThreads(1);
+    const QString path = scratchFile("one-encoder-thread.dvd");
+    ASSERT_TRUE(openDvd(single, path, false, 4.0f / 3.0f));
+    EXPECT_EQ(single.videoCodec()->thread_count, 1);
+    EXPECT_EQ(processThreads(), before);
+
+    LMFFMovieFileOutput own;
+    ASSERT_TRUE(openDvd(own, scratchFile("own-encoder-threads.dvd"), false, 4.0f / 3.0f));
+    if (Platform::RunBudget::usableCores() > 1) {
+        EXPECT_GT(own.videoCodec()->thread_count, 1);
+        EXPECT_GT(processThreads(), before);
+    }
+    EXPECT_EQ(own.videoCodec()->width, single.videoCodec()->width);
+    EXPECT_EQ(own.videoCodec()->bit_rate, single.videoCodec()->bit_rate);
+    own.abandonOutput();
+
+    writeClip(single, 20, false);
+    ASSERT_TRUE(single.stopOutput());
+    const QJsonObject video = streamOf(probe({ "-show_streams", path }), "video");
+    EXPECT_EQ(video["codec_name"].toString(), "mpeg2video");
+    EXPECT_EQ(video["width"].toInt(), 720);
 }
 
 TEST(LMFFMovieFileOutput, encodeCommandWritesADvdTitleFromAMovie)

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 
 using Platform::RunBudget;
 using TestSupport::eventually;
@@ -19,8 +24,8 @@ namespace {
 
 constexpr int64_t kMiB = int64_t(1) << 20;
 
-// A place for every core, as far as the memory goes, at least one; each place's cores
-// and a share's never below one.
+// A place for every kCoresPerPlace cores, as far as the memory goes, at least one; each
+// place's cores and a share's never below one.
 TEST(RunBudget, placesFollowTheCoresAndTheMemory)
 {
     const struct
@@ -32,12 +37,14 @@ TEST(RunBudget, placesFollowTheCoresAndTheMemory)
     } cases[] = {
         { 1, 0, 1, 1 },
         { 0, 0, 1, 1 }, // at least one core
-        { 3, 0, 3, 1 },
-        { 15, 0, 15, 1 }, // memory not known: no limit
+        { 2, 0, 1, 2 },
+        { 3, 0, 1, 3 },
+        { 4, 0, 2, 2 },
+        { 15, 0, 7, 2 }, // memory not known: no limit
         { 15, 3 * RunBudget::kPlaceBytes, 3, 5 },
         { 15, 4 * RunBudget::kPlaceBytes, 4, 3 }, // the cores left over stay unused
         { 15, 100 * kMiB, 1, 15 }, // less than one place's memory: still one
-        { 64, int64_t(1) << 40, 64, 1 },
+        { 64, int64_t(1) << 40, 32, 2 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.cores << " cores, " << c.memory << " bytes");
@@ -56,7 +63,7 @@ TEST(RunBudget, placesFollowTheCoresAndTheMemory)
 // as places come back.
 TEST(RunBudget, placesAreHandedOutInTurnAsTheyComeBack)
 {
-    RunBudget budget(2, 0); // two places
+    RunBudget budget(2 * RunBudget::kCoresPerPlace, 0); // two places
     RunBudget::Place first = budget.take();
     RunBudget::Place second = budget.take();
     ASSERT_TRUE(first.isHeld());
@@ -138,6 +145,53 @@ TEST(RunBudget, aStopOrAGivenUpWaitEndsTheWaitWithoutAPlace)
     EXPECT_EQ(budget.taken(), 1); // the held one still comes back
     held = RunBudget::Place();
     EXPECT_EQ(budget.taken(), 0);
+}
+
+int64_t residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// What a place's job freed goes back to the system with the place: small blocks freed
+// between ones still held stay in the thread's heap otherwise, and the run's memory would be
+// the most every thread once held.
+TEST(RunBudget, aPlaceGivenBackReturnsTheMemoryItsJobFreed)
+{
+    RunBudget budget(2, 0);
+    constexpr int64_t kFreed = 64 * kMiB;
+    constexpr size_t kBlock = 4000; // far under any mapping threshold
+    int64_t held = 0;
+    int64_t givenBack = 0;
+    std::thread job([&] {
+        RunBudget::Place place = budget.take();
+        std::vector<void *> blocks;
+        blocks.reserve(size_t(kFreed / int64_t(kBlock)) + 1);
+        for (int64_t bytes = 0; bytes < kFreed; bytes += int64_t(kBlock)) {
+            blocks.push_back(std::malloc(kBlock));
+            std::memset(blocks.back(), 1, kBlock);
+        }
+        // Every 16th block still held: the rest lies free between them, where the heap
+        // cannot shrink.
+        std::vector<void *> kept;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (i % 16 == 15)
+                kept.push_back(blocks[i]);
+            else
+                std::free(blocks[i]);
+        }
+        held = residentBytes();
+        place = RunBudget::Place();
+        givenBack = residentBytes();
+        for (void *block : kept)
+            std::free(block);
+    });
+    job.join();
+    ASSERT_GT(held, 0);
+    EXPECT_LT(givenBack, held - kFreed / 2)
+        << held << " bytes resident before, " << givenBack << " after";
 }
 
 // The name a thread gives itself is the one the system shows, cut to the kernel's 15 bytes

@@ -1183,12 +1183,46 @@ TEST(VCVideoConverter, SegmentedRunsFailWithTheReasonOrFallBack)
 }
 
 // The automatic count: the encoder's for the run's budget, and a short title whole.
+// A run's one pipeline holds one of its places: its encoder works on that place's cores, so
+// it runs far fewer threads than a conversion of its own, whose encoder takes every core.
+TEST(VCVideoConverter, ARunsOnePipelineEncodesOnItsPlacesCores)
+{
+    const int cores = Platform::RunBudget::usableCores();
+    const int place = Platform::RunBudget::kCoresPerPlace;
+    if (cores < 2 * place + 4)
+        GTEST_SKIP() << cores << " cores: too few to tell";
+    const QString folder = outputFolder("one-pipeline-threads");
+    const auto mostThreads
+        = [&](const std::shared_ptr<Platform::RunBudget> &budget, const QString &name) {
+              const auto converter = prepared(
+                  { clipOf(ProjectFixtures::video()) }, folder + name, dvdFormat(false, true));
+              converter->setPieces(1);
+              converter->setBudget(budget);
+              int most = 0;
+              converter->startConvert();
+              EXPECT_TRUE(eventually(
+                  [&] {
+                      most = std::max(most,
+                          int(QDir(QStringLiteral("/proc/self/task"))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                  .size()));
+                      return converter->isDone();
+                  },
+                  Between::ProcessEvents, std::chrono::seconds(120)));
+              EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+              return most;
+          };
+    const int own = mostThreads(nullptr, "/own.dvd");
+    const int placed = mostThreads(std::make_shared<Platform::RunBudget>(cores, 0), "/placed.dvd");
+    EXPECT_LE(placed, own - (cores - place) / 2) << own << " threads on its own";
+}
+
 TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
 {
     const LMFFMovieFileOutputFormat ntsc = dvdFormat(false, false);
     const int64_t tenMinutes = 18000;
-    const Platform::RunBudget wide(16, 0);
-    const Platform::RunBudget narrow(2, 0);
+    const Platform::RunBudget wide(16 * Platform::RunBudget::kCoresPerPlace, 0); // 16 places
+    const Platform::RunBudget narrow(2 * Platform::RunBudget::kCoresPerPlace, 0);
     EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide),
         LMTitleEncoder::automaticPieces(tenMinutes, 18, wide));
     EXPECT_EQ(VCVideoConverter::automaticPieces(tenMinutes, ntsc, wide), 16);
