@@ -20,7 +20,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -356,13 +355,12 @@ TEST(DVDPlayCtrl, TheFirstPictureWaitsOnNoButtonsDecoderAndAButtonMovesOnceItDec
     Window window;
     DVDPlayer &player = *window.player();
 
-    QElapsedTimer clock;
-    clock.start();
+    // The third button's decoder is held until the test lets it go, so a picture that
+    // comes at all has not waited on it.
     window.start(disc.library);
-    EXPECT_TRUE(TestSupport::eventually([&] { return player.movie_image() != nullptr; },
-        TestSupport::Between::ProcessEvents, std::chrono::seconds(3)))
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return player.movie_image() != nullptr; }, TestSupport::Between::ProcessEvents))
         << "the first picture waited on the held button's decoder";
-    EXPECT_LT(clock.elapsed(), 1000);
     QApplication::processEvents();
     // The held button stands as its thumbnail, not as an empty frame; the other one moves.
     // The light goes to the sub page's button, off the two.
