@@ -563,15 +563,26 @@ QString subtitleFile(const QString &name, const QByteArray &text)
     return path;
 }
 
-QString subtitleAt(const LMFFMovie &movie, int64_t time)
+// The subtitle the movie shows at the time, read on its decode queue: the player reads the
+// subtitle media there too, and a media is used by one thread at a time.
+QString subtitleAt(LMFFMovie &movie, int64_t time)
 {
-    const auto media = movie.subtitle();
-    return media ? media->subtitleStringAtTime(time - media->movie_position()) : QString();
+    QString text;
+    movie.decodeImageAtTime(
+        time,
+        [&](std::shared_ptr<PlayableFrame>) {
+            if (const auto media = movie.subtitle())
+                text = media->subtitleStringAtTime(time - media->movie_position());
+        },
+        true);
+    return text;
 }
 
 TEST_F(Sheet, SubtitlesAreReadInTheirEncodingAndHandedOverAsUtf8)
 {
     ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    // Held within the cue, so that the player has not read past it however slow the test.
+    pauseAt(1 * s);
     sheet->editSegment()->setCurrentIndex(3);
     const QString japanese = subtitleFile("sjis.srt", QByteArray("\x93\xfa\x96\x7b\x8c\xea"));
     const QString chinese = subtitleFile("big5.srt", QByteArray("\xa4\xa4\xa4\xe5"));

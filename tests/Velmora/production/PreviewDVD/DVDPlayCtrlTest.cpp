@@ -20,13 +20,13 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -62,15 +62,11 @@ struct Window : DVDPlayCtrl
             [&] { return frames > before; }, TestSupport::Between::ProcessEvents));
         QApplication::processEvents();
     }
-    // Starts the disc and runs its first tick, as the press and the timer do; returns how
-    // long that took, in milliseconds.
-    qint64 start(const std::shared_ptr<DVDLibrary> &disc)
+    // Starts the disc and runs its first tick, as the press and the timer do.
+    void start(const std::shared_ptr<DVDLibrary> &disc)
     {
-        QElapsedTimer clock;
-        clock.start();
         playDVD(disc);
         player()->timerUpdateImageMethod(player()->timer());
-        return clock.elapsed();
     }
     // Shows the disc and draws its first frame.
     void open(const std::shared_ptr<DVDLibrary> &disc)
@@ -149,6 +145,63 @@ private:
     std::set<std::thread::id> m_threads;
 };
 
+// Each drawing of a page's background waits here until the test opens the gate; one that
+// has waited 5 s gives up and notes it, so that a call waiting on a drawing fails the test
+// rather than hanging it.
+class DrawingGate
+{
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_opened.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; }))
+            m_gaveUp = true;
+        ++m_passed;
+    }
+    void setOpen(bool open)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = open;
+        }
+        m_opened.notify_all();
+    }
+    // Whether a drawing has waited at the closed gate until it gave up.
+    bool gaveUp() const { return m_gaveUp; }
+    int passed() const { return m_passed; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    std::atomic<bool> m_gaveUp { false };
+    std::atomic<int> m_passed { 0 };
+};
+
+// An animated background of one colour whose drawings, its copies' too, pass the gate.
+class GatedBackground : public MenuFixtures::SolidDrawer
+{
+public:
+    explicit GatedBackground(std::shared_ptr<DrawingGate> gate)
+        : SolidDrawer(Qt::darkBlue)
+        , m_gate(std::move(gate))
+    {
+    }
+    using SolidDrawer::drawInRect;
+    void drawInRect(const QRectF &rect, DVDTime time) override
+    {
+        m_gate->pass();
+        SolidDrawer::drawInRect(rect, time);
+    }
+    std::shared_ptr<DLCustomDrawer> copyForDrawing() const override
+    {
+        return std::make_shared<GatedBackground>(m_gate);
+    }
+
+private:
+    const std::shared_ptr<DrawingGate> m_gate;
+};
+
 TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
 {
     const ProjectAspect project(1);
@@ -156,14 +209,20 @@ TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
     DVDPageItem::setExcerptMaker([excerpt](const DVDPageItem &) { return excerpt; });
     {
         Disc disc;
-        // The first button shows a moving excerpt of its clip.
+        // The first button shows a moving excerpt of its clip; the page's drawings are held
+        // at the gate until the test lets them go.
         const auto title = titleOfClip();
         disc.toFirst->setMedia(title);
+        const auto gate = std::make_shared<DrawingGate>();
+        disc.main->setMenu_drawer(std::make_shared<GatedBackground>(gate));
+        disc.main->setUse_menu_drawer(true);
         Window window;
         DVDPlayer &player = *window.player();
 
-        // The start and its first tick, as the press and the timer run them.
-        EXPECT_LT(window.start(disc.library), 200) << "the start waited on the menu's drawing";
+        // The start and its first tick, as the press and the timer run them, return while
+        // the menu's drawing is held.
+        window.start(disc.library);
+        EXPECT_FALSE(gate->gaveUp()) << "the start waited on the menu's drawing";
         EXPECT_TRUE(window.isVisible());
         // Neither the frame nor the highlight picture has come yet: both are made elsewhere.
         EXPECT_FALSE(player.movie_image());
@@ -172,6 +231,7 @@ TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
 
         // Both arrive through the main thread's events, and the window redraws with them.
         const int before = window.frames;
+        gate->setOpen(true);
         EXPECT_TRUE(TestSupport::eventually(
             [&] {
                 return player.movie_image() && !player.dvd_highlight_image().isNull()
@@ -183,15 +243,17 @@ TEST(DVDPlayCtrl, TheStartReturnsAtOnceAndTheMenuIsDrawnOffTheMainThread)
         EXPECT_FALSE(excerpt->threads().count(std::this_thread::get_id()));
         EXPECT_FALSE(player.getDVDHighlightImage().isNull());
 
-        // A jump while a drawing is under way does not wait for it either.
+        // A jump while a drawing is held under way does not wait for it either, nor does
+        // closing.
+        gate->setOpen(false);
+        const int drawn = gate->passed();
         player.timerUpdateImageMethod(player.timer());
-        QElapsedTimer clock;
-        clock.start();
         window.showDVDMenu();
         player.timerUpdateImageMethod(player.timer());
-        EXPECT_LT(clock.elapsed(), 200) << "the jump waited on the menu's drawing";
+        EXPECT_EQ(gate->passed(), drawn) << "the jump waited on the menu's drawing";
         window.closeDVD();
-        EXPECT_LT(clock.elapsed(), 200) << "closing waited on the menu's drawing";
+        EXPECT_EQ(gate->passed(), drawn) << "closing waited on the menu's drawing";
+        gate->setOpen(true);
     }
     DVDPageItem::setExcerptMaker(nullptr);
 }
@@ -293,13 +355,12 @@ TEST(DVDPlayCtrl, TheFirstPictureWaitsOnNoButtonsDecoderAndAButtonMovesOnceItDec
     Window window;
     DVDPlayer &player = *window.player();
 
-    QElapsedTimer clock;
-    clock.start();
+    // The third button's decoder is held until the test lets it go, so a picture that
+    // comes at all has not waited on it.
     window.start(disc.library);
-    EXPECT_TRUE(TestSupport::eventually([&] { return player.movie_image() != nullptr; },
-        TestSupport::Between::ProcessEvents, std::chrono::seconds(3)))
+    EXPECT_TRUE(TestSupport::eventually(
+        [&] { return player.movie_image() != nullptr; }, TestSupport::Between::ProcessEvents))
         << "the first picture waited on the held button's decoder";
-    EXPECT_LT(clock.elapsed(), 1000);
     QApplication::processEvents();
     // The held button stands as its thumbnail, not as an empty frame; the other one moves.
     // The light goes to the sub page's button, off the two.
