@@ -31,9 +31,10 @@ public:
     static constexpr double kTitleSecond = 0.26;
     static constexpr double kSlideshowSecond = 0.12;
     // A page with an animated background or moving buttons, drawn frame by frame; each
-    // moving button adds its decoding and drawing.
+    // moving button adds its decoding and drawing (a page of three, over sources of 1080p,
+    // 720p and 480p with key frames 10 s apart: 0.77 CPU s a second).
     static constexpr double kMotionMenuSecond = 0.16;
-    static constexpr double kMovingButtonSecond = 0.012;
+    static constexpr double kMovingButtonSecond = 0.2;
     static constexpr double kStillMenuSecond = 0.07;
     // The share of the cores a whole encoding keeps busy: titles and pages end at different
     // times, and a piece waits for its decoders.

@@ -126,10 +126,11 @@ public:
     // of many discs), and a piece's start (copies of its excerpts' decoders and renderers)
     // is small beside that; measured on such a page of 10.6 s, 4 to 10 pieces took the same
     // time. Each piece decodes every excerpt of its own, and a place's memory holds about
-    // four decoders of HD video.
+    // two decoders of HD video (a 1080p decoder keeps some 50 MiB of pictures): with four a
+    // place, a page of three moving buttons held 870 MiB for the same time and CPU.
     static int menuPieces(double seconds, int places, int excerpts);
     static constexpr double kMenuPieceSeconds = 2.0;
-    static constexpr int kExcerptsPerPlace = 4;
+    static constexpr int kExcerptsPerPlace = 2;
     // The clips over copies of their movies with sources and renderers of their own (one copy
     // for the clips of one movie), with the same ranges and edits; a clip whose movie or
     // settings cannot be copied stays as it is.

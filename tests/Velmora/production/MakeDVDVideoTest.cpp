@@ -294,7 +294,7 @@ double psnrOf(const QString &reference, const QString &path)
 
 TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
 {
-    // At most one a place, and no more than keep four moving buttons a place.
+    // At most one a place, and no more than keep two moving buttons a place.
     struct Count
     {
         double seconds;
@@ -303,8 +303,8 @@ TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
         int pieces;
     };
     for (const Count c : { Count { 0.5, 15, 1, 1 }, Count { 3.9, 15, 1, 1 }, Count { 4, 15, 1, 2 },
-             Count { 10.6, 15, 4, 5 }, Count { 600, 15, 0, 15 }, Count { 600, 15, 4, 15 },
-             Count { 600, 15, 12, 5 }, Count { 600, 4, 30, 1 }, Count { 600, 1, 1, 1 },
+             Count { 10.6, 15, 4, 5 }, Count { 600, 15, 0, 15 }, Count { 600, 15, 4, 7 },
+             Count { 600, 15, 12, 2 }, Count { 600, 4, 30, 1 }, Count { 600, 1, 1, 1 },
              Count { 10, 0, 1, 1 }, Count { NAN, 4, 1, 1 } })
         EXPECT_EQ(MakeDVDVideo::menuPieces(c.seconds, c.places, c.excerpts), c.pieces)
             << c.seconds << " s on " << c.places << " places, " << c.excerpts << " excerpts";
