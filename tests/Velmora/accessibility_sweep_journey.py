@@ -13,7 +13,10 @@ their description; every tile is selectable. Also swept: every tab of the video 
 the chapter editor and the text window; the "Open Media" file panel; the Custom Size window,
 from the quality popup; the Play Mode window and the Frame Edit and Button Edit windows of a
 title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
-is made. The rows' edit buttons are push buttons that a reader presses; a reader hears the
+is made; the question before a title with clips is deleted, from the Delete key; the disc
+preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
+sheet's "Choose Directory" panel; last, the question about the changes that File > New asks
+and the untitled project's "Save" panel. The rows' edit buttons are push buttons that a reader presses; a reader hears the
 entry chosen in the disc type popup; each window, once closed, is no longer among the
 application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
 every node read as well.
@@ -168,18 +171,28 @@ def offenders(pyatspi, window, where):
     return found
 
 
-def listed(pyatspi, title):
-    """The application's windows of that title, shown or not: what a reader lists."""
+def listed_where(pyatspi, holds):
+    """The application's windows, shown or not, for which holds is true: what a reader lists."""
     app = journey.application(pyatspi)
     found = []
     for i in range(app.childCount if app else 0):
         try:
             child = app.getChildAtIndex(i)
-            if child is not None and child.name == title:
+            if child is not None and holds(child):
                 found.append(child)
         except Exception:
             continue  # a window that closed while the list was read
     return found
+
+
+def listed(pyatspi, title):
+    """The application's windows of that title."""
+    return listed_where(pyatspi, lambda window: window.name == title)
+
+
+def listed_with(pyatspi, button):
+    """The application's windows that hold a push button of that name."""
+    return listed_where(pyatspi, lambda window: journey.find(window, 'push button', button))
 
 
 def page_tabs(node, depth=0):
@@ -276,6 +289,40 @@ def inside(prefix, build, home, maker):
                 offend('the closed "%s" window stays among the application\'s windows' % title)
 
         sweep(window, 'main window, source tab')
+
+        def sweep_dialog(title, where, close):
+            """Sweeps the shown window of that title, closes it with close and checks it
+            leaves the application's windows."""
+            found = journey.eventually(lambda: shown_window(title), 30)
+            check(found, 'the "%s" window opens' % title)
+            sweep(found, where)
+            button = journey.eventually(lambda: find_shown(found, 'push button', close), 10)
+            check(button, 'the "%s" window\'s "%s"' % (title, close))
+            click(pyatspi, button)
+            check(journey.eventually(lambda: not shown_window(title), 30),
+                  '"%s" closes the "%s" window' % (close, title))
+            left_tree(title)
+
+        # The question before a title with clips is deleted, from the Delete key; "No" keeps it.
+        title_row = journey.eventually(lambda: find_shown(window, 'filler', 'Title_1'), 30)
+        check(title_row, 'the list shows "Title_1"')
+        click(pyatspi, title_row)
+        time.sleep(0.5)
+        subprocess.run(['xdotool', 'key', 'Delete'], check=True, timeout=30)
+        sweep_dialog('Delete question', 'deletion question', 'No')
+        check(journey.eventually(lambda: find_shown(window, 'filler', 'Title_1'), 10),
+              '"No" keeps the title')
+
+        # The disc preview, from "Preview"; its "Close" ends it.
+        preview = journey.eventually(lambda: find_shown(window, 'push button', 'Preview'), 30)
+        check(preview, 'the "Preview" button')
+        click(pyatspi, preview)
+        shown_preview = journey.eventually(lambda: shown_window('Disc preview'), 30)
+        check(shown_preview and journey.eventually(
+            lambda: journey.find(shown_preview, None, 'Disc picture'), 20),
+            'the disc preview shows its picture')
+        time.sleep(2)  # the menu starts playing
+        sweep_dialog('Disc preview', 'disc preview', 'Close')
 
         # A reader hears the entry chosen in a popup, not only its purpose again: the disc
         # type's next entry, then back.
@@ -393,6 +440,10 @@ def inside(prefix, build, home, maker):
         check(text_window, 'the text window opens')
         sweep_tabs(text_window, 'text window')
         text_window_title = text_window.name
+        fonts = find_shown(text_window, 'push button', 'Fonts…')
+        check(fonts, 'the text window\'s "Fonts…"')
+        click(pyatspi, fonts)
+        sweep_dialog('Fonts', 'Fonts panel', 'Cancel')
         close_sheet(text_window, text_window.name, 'Close')
 
         # The play settings; with the play button shown, the page has a button item.
@@ -437,10 +488,18 @@ def inside(prefix, build, home, maker):
         sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
         check(sheet, 'the burn sheet opens')
         sweep(sheet, 'Burn Settings')
+        from disc_journey import KINDS, choose_output, find_in_windows, showing_node, type_into
+        radio = journey.eventually(lambda: find_shown(sheet, 'radio button',
+                                                      KINDS['VideoTs'][0]), 20)
+        check(radio, 'the burn sheet\'s VIDEO_TS kind')
+        click(pyatspi, radio)
+        choose = journey.eventually(lambda: find_shown(sheet, 'push button', 'Choose...'), 20)
+        check(choose, 'the Output row\'s "Choose..."')
+        click(pyatspi, choose)
+        sweep_dialog('Choose Directory', 'Choose Directory panel', 'Cancel')
         close_sheet(sheet, 'Burn Settings')
 
         # The rating prompt, after a VIDEO_TS folder is made through the sheet.
-        from disc_journey import KINDS, choose_output, find_in_windows, showing_node, type_into
         click(pyatspi, burn)
         sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
         check(sheet, 'the burn sheet opens again')
@@ -526,10 +585,35 @@ def inside(prefix, build, home, maker):
         for title in ('Video edit', 'Chapter markers', 'Custom Size', 'Background Picture',
                       'Background Music', 'Play Mode', 'Frame Edit', 'Button Edit',
                       'Burn Settings', 'Rate Velmora', 'Slideshow', 'Themes', 'Sort', 'Crop',
+                      'Delete question', 'Disc preview', 'Fonts', 'Choose Directory',
                       text_window_title):
             if listed(pyatspi, title):
                 offend('the closed "%s" window is still among the application\'s windows'
                        % title)
+
+        # A new project asks about the changes first; the untitled one's save is a panel.
+        def file_menu(item):
+            menu = find_shown(window, 'menu item', 'File') or find_shown(window, 'menu', 'File')
+            check(menu, 'the "File" menu')
+            click(pyatspi, menu)
+            entry = journey.eventually(
+                lambda: find_shown(journey.application(pyatspi), 'menu item', item), 10)
+            check(entry, 'the "File" menu\'s "%s"' % item)
+            click(pyatspi, entry)
+        file_menu('New')
+        save_question = journey.eventually(
+            lambda: next((w for w in listed_with(pyatspi, 'Don\'t Save') if shown(w)), None), 30)
+        check(save_question, 'a new project asks whether to save the changes')
+        sweep(save_question, 'save question')
+        dont = find_shown(save_question, 'push button', 'Don\'t Save')
+        click(pyatspi, dont)
+        untitled = journey.eventually(lambda: journey.frame_named(pyatspi, 'Untitled'), 30)
+        check(untitled, '"Don\'t Save" starts an untitled project')
+        if listed_with(pyatspi, 'Don\'t Save'):
+            offend('the closed save question stays among the application\'s windows')
+        window = untitled
+        file_menu('Save')
+        sweep_dialog('Save', 'Save panel', 'Cancel')
 
         print('%d offenders' % len(every), flush=True)
         check(not every, 'every control and value label tells a reader what it is')

@@ -9,6 +9,7 @@
 #include "AppExtention/FFMovieTime2PlayTimeMsStringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VECenterBackgroundView.h"
@@ -917,6 +918,7 @@ void VideoEditWindowController::chooseFile(
     }
     auto *panel = new QFileDialog(this);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFile);
     QStringList patterns;
     for (const QString &suffix : suffixes)
