@@ -15,7 +15,8 @@ from the quality popup; the Play Mode window and the Frame Edit and Button Edit 
 title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
 is made; the question before a title with clips is deleted, from the Delete key; the disc
 preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
-sheet's "Choose Directory" panel; last, the question about the changes that File > New asks
+sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message about
+a refused file among them; last, the question about the changes that File > New asks
 and the untitled project's "Save" panel. The rows' edit buttons are push buttons that a reader presses; a reader hears the
 entry chosen in the disc type popup; each window, once closed, is no longer among the
 application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
@@ -41,7 +42,7 @@ TILE_GRIDS = {'Template backgrounds', 'Slideshow pictures', 'Photos', 'Photos to
               'Music clips', 'Templates', 'Frames', 'Buttons'}
 # Labels named by their purpose that always show a value: they give it as their description.
 VALUE_LABELS = {'Slideshow length', 'Preview time', 'Play time', 'Status', 'Bit rate',
-                'Size range', 'Best Duration'}
+                'Size range', 'Best Duration', 'File being imported', 'Import count'}
 
 
 def text_of(node):
@@ -250,7 +251,7 @@ def inside(prefix, build, home, maker):
     shots = os.path.join(build, 'screenshots')
     os.makedirs(shots, exist_ok=True)
     check = journey.check_with_screenshot(os.path.join(shots, 'accessibility-sweep-failed.png'))
-    package, _ = journey.make_package(home, maker)
+    package, clip = journey.make_package(home, maker)
     check(os.path.isdir(package), 'the project is made')
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
@@ -590,6 +591,39 @@ def inside(prefix, build, home, maker):
             if listed(pyatspi, title):
                 offend('the closed "%s" window is still among the application\'s windows'
                        % title)
+
+        # The busy sheet of an import long enough to read it, then the message about the file
+        # it refused.
+        import shutil
+        many = os.path.join(home, 'many')
+        os.makedirs(many)
+        copies = []
+        for i in range(12):
+            copies.append(os.path.join(many, 'copy%02d.mp4' % i))
+            shutil.copy(clip, copies[-1])
+        refused = os.path.join(many, 'notes.mp4')
+        with open(refused, 'w') as notes:
+            notes.write('not a video\n')
+        slideshow.press_in(pyatspi, window, 'Add Video')
+        panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
+        check(panel, 'the "Open Media" panel opens again')
+        slideshow.type_paths(pyatspi, panel, copies + [refused])
+        slideshow.press_in(pyatspi, panel, 'Add')
+        busy = journey.eventually(lambda: shown_window('Importing'), 20, 0.05)
+        check(busy, 'the "Importing" sheet shows')
+        sweep(busy, 'Importing sheet')
+        check(journey.eventually(lambda: not shown_window('Importing'), 120),
+              'the import ends')
+        left_tree('Importing')
+        message = journey.eventually(
+            lambda: next((w for w in listed_with(pyatspi, 'OK') if shown(w)), None), 30)
+        check(message, 'the refused file is told of')
+        sweep(message, 'refused import message')
+        ok = find_shown(message, 'push button', 'OK')
+        click(pyatspi, ok)
+        check(journey.eventually(lambda: not shown(message), 20), '"OK" closes the message')
+        if listed_with(pyatspi, 'OK'):
+            offend('the closed message about the refused file stays among the windows')
 
         # A new project asks about the changes first; the untitled one's save is a panel.
         def file_menu(item):
