@@ -615,15 +615,20 @@ def inside(prefix, build, home, maker):
         check(journey.eventually(lambda: not shown_window('Importing'), 120),
               'the import ends')
         left_tree('Importing')
-        message = journey.eventually(
-            lambda: next((w for w in listed_with(pyatspi, 'OK') if shown(w)), None), 30)
-        check(message, 'the refused file is told of')
-        sweep(message, 'refused import message')
-        ok = find_shown(message, 'push button', 'OK')
-        click(pyatspi, ok)
-        check(journey.eventually(lambda: not shown(message), 20), '"OK" closes the message')
-        if listed_with(pyatspi, 'OK'):
-            offend('the closed message about the refused file stays among the windows')
+
+        def answer_alert(button, where):
+            """Sweeps the shown alert that offers button, answers it with button and checks
+            that it closes and leaves the application's windows."""
+            alert = journey.eventually(
+                lambda: next((w for w in listed_with(pyatspi, button) if shown(w)), None), 30)
+            check(alert, 'the %s shows' % where)
+            sweep(alert, where)
+            click(pyatspi, find_shown(alert, 'push button', button))
+            check(journey.eventually(lambda: not shown(alert), 20),
+                  '"%s" closes the %s' % (button, where))
+            if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
+                offend('the closed %s stays among the application\'s windows' % where)
+        answer_alert('OK', 'refused import message')
 
         # A new project asks about the changes first; the untitled one's save is a panel.
         def file_menu(item):
@@ -635,16 +640,9 @@ def inside(prefix, build, home, maker):
             check(entry, 'the "File" menu\'s "%s"' % item)
             click(pyatspi, entry)
         file_menu('New')
-        save_question = journey.eventually(
-            lambda: next((w for w in listed_with(pyatspi, 'Don\'t Save') if shown(w)), None), 30)
-        check(save_question, 'a new project asks whether to save the changes')
-        sweep(save_question, 'save question')
-        dont = find_shown(save_question, 'push button', 'Don\'t Save')
-        click(pyatspi, dont)
+        answer_alert('Don\'t Save', 'save question')
         untitled = journey.eventually(lambda: journey.frame_named(pyatspi, 'Untitled'), 30)
         check(untitled, '"Don\'t Save" starts an untitled project')
-        if listed_with(pyatspi, 'Don\'t Save'):
-            offend('the closed save question stays among the application\'s windows')
         window = untitled
         file_menu('Save')
         sweep_dialog('Save', 'Save panel', 'Cancel')
