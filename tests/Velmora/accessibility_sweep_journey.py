@@ -42,7 +42,8 @@ TILE_GRIDS = {'Template backgrounds', 'Slideshow pictures', 'Photos', 'Photos to
               'Music clips', 'Templates', 'Frames', 'Buttons'}
 # Labels named by their purpose that always show a value: they give it as their description.
 VALUE_LABELS = {'Slideshow length', 'Preview time', 'Play time', 'Status', 'Bit rate',
-                'Size range', 'Best Duration', 'File being imported', 'Import count'}
+                'Size range', 'Best Duration', 'File being imported', 'Import count',
+                'Time played', 'Time left', 'Current time'}
 
 
 def text_of(node):
@@ -152,6 +153,9 @@ def offenders(pyatspi, window, where):
                                  % (where, tile.name, name, tile.getRoleName()))
         if role == 'label' and name in VALUE_LABELS and not description:
             found.append(label + ' does not give the value it shows')
+        if role == 'label' and description in VALUE_LABELS and name not in VALUE_LABELS:
+            found.append(label + ' is named by its value, its purpose "%s" described'
+                         % description)
         if role == 'label' and shown_text is not None:
             text = shown_text.strip()
             if text and text != name and description != text:

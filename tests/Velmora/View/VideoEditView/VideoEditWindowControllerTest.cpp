@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -1468,3 +1470,25 @@ TEST_F(Sheet, AClickBesideAFieldEndsItsEditing)
 }
 
 } // namespace
+
+// The times beside the play button are named by what they are and give the time they show
+// as it runs.
+TEST_F(Sheet, TheTimesGiveWhatTheyShowAsTheirDescriptions)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    for (const char *name : { "Current time", "Time left" }) {
+        SCOPED_TRACE(name);
+        QLabel *label = nullptr;
+        for (QLabel *found : sheet->findChildren<QLabel *>())
+            if (found->accessibleName() == QString::fromLatin1(name))
+                label = found;
+        ASSERT_NE(label, nullptr);
+        const QString first = label->text();
+        EXPECT_TRUE(eventually([&] { return label->text() != first; }, Between::ProcessEvents))
+            << "the sheet plays";
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromLatin1(name));
+        EXPECT_EQ(read->text(QAccessible::Description), label->text());
+    }
+}

@@ -557,7 +557,8 @@ TEST(PreviewDisplayView, TheKeysWorkTheMenuAsARemotesDo)
     EXPECT_EQ(player.current_play(), disc.chapter(1));
 }
 
-// The controls beside the buttons: the seek bar is named, the times say what they are.
+// The controls beside the buttons: the seek bar is named, the times are named by what they
+// are and give the time they show.
 TEST(DVDPlayCtrl, TheSeekBarAndTheTimesAreNamed)
 {
     Window window;
@@ -568,8 +569,8 @@ TEST(DVDPlayCtrl, TheSeekBarAndTheTimesAreNamed)
         const char *description;
     } controls[] = {
         { window.progressView(), "Seek bar", "" },
-        { window.playerPlayTime(), "00:00:00", "Time played" },
-        { window.playerLeftTime(), "00:00:00", "Time left" },
+        { window.playerPlayTime(), "Time played", "00:00:00" },
+        { window.playerLeftTime(), "Time left", "00:00:00" },
     };
     for (const auto &c : controls) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.control);
