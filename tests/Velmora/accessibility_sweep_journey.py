@@ -327,6 +327,9 @@ def inside(prefix, build, home, maker):
             lambda: journey.find(shown_preview, None, 'Disc picture'), 20),
             'the disc preview shows its picture')
         time.sleep(2)  # the menu starts playing
+        bar = find_shown(shown_preview, 'slider', 'Seek bar')
+        if bar is None or value_of(bar) is None:
+            offend('disc preview: the seek bar is no slider that gives the played part')
         sweep_dialog('Disc preview', 'disc preview', 'Close')
 
         # A reader hears the entry chosen in a popup, not only its purpose again: the disc
