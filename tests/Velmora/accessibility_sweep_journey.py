@@ -16,10 +16,11 @@ title and of the play button, from the item bar; the rating prompt, after a VIDE
 is made; the question before a title with clips is deleted, from the Delete key; the disc
 preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
 sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message about
-a refused file among them; last, the question about the changes that File > New asks
-and the untitled project's "Save" panel. The rows' edit buttons are push buttons that a reader presses; a reader hears the
-entry chosen in the disc type popup; each window, once closed, is no longer among the
-application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
+a refused file among them; last, the question about the changes that File > New asks,
+the untitled project's "Save" panel, the "Open" panel and the About box. The rows' edit
+buttons are push buttons that a reader presses; a reader hears the entry chosen in the disc
+type popup; the preview's seek bar is a slider that gives the part played; each window,
+once closed, is no longer among the application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
 every node read as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
@@ -638,14 +639,17 @@ def inside(prefix, build, home, maker):
         answer_alert('OK', 'refused import message')
 
         # A new project asks about the changes first; the untitled one's save is a panel.
-        def file_menu(item):
-            menu = find_shown(window, 'menu item', 'File') or find_shown(window, 'menu', 'File')
-            check(menu, 'the "File" menu')
+        def from_menu(title, item):
+            menu = find_shown(window, 'menu item', title) or find_shown(window, 'menu', title)
+            check(menu, 'the "%s" menu' % title)
             click(pyatspi, menu)
             entry = journey.eventually(
                 lambda: find_shown(journey.application(pyatspi), 'menu item', item), 10)
-            check(entry, 'the "File" menu\'s "%s"' % item)
+            check(entry, 'the "%s" menu\'s "%s"' % (title, item))
             click(pyatspi, entry)
+
+        def file_menu(item):
+            from_menu('File', item)
         file_menu('New')
         answer_alert('Don\'t Save', 'save question')
         untitled = journey.eventually(lambda: journey.frame_named(pyatspi, 'Untitled'), 30)
@@ -653,6 +657,10 @@ def inside(prefix, build, home, maker):
         window = untitled
         file_menu('Save')
         sweep_dialog('Save', 'Save panel', 'Cancel')
+        file_menu('Open…')
+        sweep_dialog('Open', 'Open panel', 'Cancel')
+        from_menu('Velmora', 'About Velmora')
+        answer_alert('OK', 'About box')
 
         print('%d offenders' % len(every), flush=True)
         check(not every, 'every control and value label tells a reader what it is')
