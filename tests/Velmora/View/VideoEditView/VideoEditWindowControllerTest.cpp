@@ -1492,3 +1492,27 @@ TEST_F(Sheet, TheTimesGiveWhatTheyShowAsTheirDescriptions)
         EXPECT_EQ(read->text(QAccessible::Description), label->text());
     }
 }
+
+// The font panel of the watermark and subtitle tabs names its fields as a reader needs.
+TEST_F(Sheet, TheFontPanelsFieldsAreNamedByTheirPurpose)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(2);
+    QPushButton *fonts = nullptr;
+    for (QPushButton *found : sheet->findChildren<QPushButton *>())
+        if (found->text() == QStringLiteral("Font Panel…") && found->isVisible())
+            fonts = found;
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_TRUE(fonts->isEnabled());
+    QTest::mouseClick(fonts, Qt::LeftButton);
+    auto *panel = sheet->findChild<QFontDialog *>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(eventually([&] { return panel->isVisible(); }, Between::ProcessEvents));
+    QStringList names;
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        names << QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
+    EXPECT_EQ(names,
+        QStringList(
+            { QStringLiteral("Font"), QStringLiteral("Font style"), QStringLiteral("Size") }));
+    panel->hide();
+}
