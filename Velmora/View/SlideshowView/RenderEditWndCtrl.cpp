@@ -2,7 +2,6 @@
 
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/SkippedFiles.h"
-#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "AppTheme/TileKeys.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
@@ -537,7 +536,6 @@ void RenderEditWndCtrl::add()
     setBIsPlaying(false);
     auto *panel = new QFileDialog(this);
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
