@@ -4,7 +4,11 @@
 
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -34,6 +38,21 @@ QAccessibleInterface *valueLabelFactory(const QString &, QObject *object)
         return new ValueLabelInterface(label);
     return nullptr;
 }
+class NamedCellsModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole && index.isValid()
+            && QIdentityProxyModel::data(index, Qt::DisplayRole).toString().isEmpty()) {
+            const QString column = headerData(index.column(), Qt::Horizontal).toString();
+            return column.isEmpty() ? QStringLiteral("none")
+                                    : QStringLiteral("%1: none").arg(column);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 } // namespace
 
 void AccessiblePurpose::nameComboBox(QComboBox *box, const QString &purpose)
@@ -61,4 +80,24 @@ void AccessiblePurpose::nameValueLabel(QLabel *label, const QString &purpose)
     if (made && !dynamic_cast<ValueLabelInterface *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     label->setAccessibleName(purpose);
+}
+
+void AccessiblePurpose::nameFontPanel(QFontDialog *panel)
+{
+    const auto labels = panel->findChildren<QLabel *>();
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>()) {
+        if (!field->accessibleName().isEmpty() || !field->focusProxy())
+            continue;
+        for (const QLabel *label : labels) {
+            if (label->buddy() == field->focusProxy()) {
+                field->setAccessibleName(QString(label->text()).remove(QLatin1Char('&')));
+                break;
+            }
+        }
+    }
+}
+
+void AccessiblePurpose::nameFilePanelCells(QFileDialog *panel)
+{
+    panel->setProxyModel(new NamedCellsModel(panel));
 }

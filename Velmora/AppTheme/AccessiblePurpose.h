@@ -3,6 +3,8 @@
 #include <QString>
 
 class QComboBox;
+class QFileDialog;
+class QFontDialog;
 class QLabel;
 
 // How a control tells a screen reader what it is for, the same in every window: its
@@ -15,4 +17,10 @@ class AccessiblePurpose
 public:
     static void nameComboBox(QComboBox *box, const QString &purpose);
     static void nameValueLabel(QLabel *label, const QString &purpose);
+    // Qt leaves the font panel's family and style fields unnamed, their labels being the
+    // lists' buddies: they take the names of the labels of the lists they stand over.
+    static void nameFontPanel(QFontDialog *panel);
+    // An empty cell of a file panel's list (a folder's size) reads as its column and "none",
+    // not as nothing.
+    static void nameFilePanelCells(QFileDialog *panel);
 };

@@ -13,9 +13,14 @@ their description; every tile is selectable. Also swept: every tab of the video 
 the chapter editor and the text window; the "Open Media" file panel; the Custom Size window,
 from the quality popup; the Play Mode window and the Frame Edit and Button Edit windows of a
 title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
-is made. The rows' edit buttons are push buttons that a reader presses; a reader hears the
-entry chosen in the disc type popup; each window, once closed, is no longer among the
-application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
+is made; the question before a title with clips is deleted, from the Delete key; the disc
+preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
+sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message about
+a refused file among them; last, the question about the changes that File > New asks,
+the untitled project's "Save" panel, the "Open" panel and the About box. The rows' edit
+buttons are push buttons that a reader presses; a reader hears the entry chosen in the disc
+type popup; the preview's seek bar is a slider that gives the part played; each window,
+once closed, is no longer among the application's windows. Prints the offenders and fails on any. VELMORA_SWEEP_DUMP=1 prints
 every node read as well.
 
     accessibility_sweep_journey.py INSTALL_PREFIX BUILD_DIR MAKE_MENU_JOURNEY_PROJECT
@@ -38,7 +43,8 @@ TILE_GRIDS = {'Template backgrounds', 'Slideshow pictures', 'Photos', 'Photos to
               'Music clips', 'Templates', 'Frames', 'Buttons'}
 # Labels named by their purpose that always show a value: they give it as their description.
 VALUE_LABELS = {'Slideshow length', 'Preview time', 'Play time', 'Status', 'Bit rate',
-                'Size range', 'Best Duration'}
+                'Size range', 'Best Duration', 'File being imported', 'Import count',
+                'Time played', 'Time left', 'Current time'}
 
 
 def text_of(node):
@@ -148,6 +154,9 @@ def offenders(pyatspi, window, where):
                                  % (where, tile.name, name, tile.getRoleName()))
         if role == 'label' and name in VALUE_LABELS and not description:
             found.append(label + ' does not give the value it shows')
+        if role == 'label' and description in VALUE_LABELS and name not in VALUE_LABELS:
+            found.append(label + ' is named by its value, its purpose "%s" described'
+                         % description)
         if role == 'label' and shown_text is not None:
             text = shown_text.strip()
             if text and text != name and description != text:
@@ -168,18 +177,28 @@ def offenders(pyatspi, window, where):
     return found
 
 
-def listed(pyatspi, title):
-    """The application's windows of that title, shown or not: what a reader lists."""
+def listed_where(pyatspi, holds):
+    """The application's windows, shown or not, for which holds is true: what a reader lists."""
     app = journey.application(pyatspi)
     found = []
     for i in range(app.childCount if app else 0):
         try:
             child = app.getChildAtIndex(i)
-            if child is not None and child.name == title:
+            if child is not None and holds(child):
                 found.append(child)
         except Exception:
             continue  # a window that closed while the list was read
     return found
+
+
+def listed(pyatspi, title):
+    """The application's windows of that title."""
+    return listed_where(pyatspi, lambda window: window.name == title)
+
+
+def listed_with(pyatspi, button):
+    """The application's windows that hold a push button of that name."""
+    return listed_where(pyatspi, lambda window: journey.find(window, 'push button', button))
 
 
 def page_tabs(node, depth=0):
@@ -237,7 +256,7 @@ def inside(prefix, build, home, maker):
     shots = os.path.join(build, 'screenshots')
     os.makedirs(shots, exist_ok=True)
     check = journey.check_with_screenshot(os.path.join(shots, 'accessibility-sweep-failed.png'))
-    package, _ = journey.make_package(home, maker)
+    package, clip = journey.make_package(home, maker)
     check(os.path.isdir(package), 'the project is made')
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
     program = None
@@ -276,6 +295,43 @@ def inside(prefix, build, home, maker):
                 offend('the closed "%s" window stays among the application\'s windows' % title)
 
         sweep(window, 'main window, source tab')
+
+        def sweep_dialog(title, where, close):
+            """Sweeps the shown window of that title, closes it with close and checks it
+            leaves the application's windows."""
+            found = journey.eventually(lambda: shown_window(title), 30)
+            check(found, 'the "%s" window opens' % title)
+            sweep(found, where)
+            button = journey.eventually(lambda: find_shown(found, 'push button', close), 10)
+            check(button, 'the "%s" window\'s "%s"' % (title, close))
+            click(pyatspi, button)
+            check(journey.eventually(lambda: not shown_window(title), 30),
+                  '"%s" closes the "%s" window' % (close, title))
+            left_tree(title)
+
+        # The question before a title with clips is deleted, from the Delete key; "No" keeps it.
+        title_row = journey.eventually(lambda: find_shown(window, 'filler', 'Title_1'), 30)
+        check(title_row, 'the list shows "Title_1"')
+        click(pyatspi, title_row)
+        time.sleep(0.5)
+        subprocess.run(['xdotool', 'key', 'Delete'], check=True, timeout=30)
+        sweep_dialog('Delete question', 'deletion question', 'No')
+        check(journey.eventually(lambda: find_shown(window, 'filler', 'Title_1'), 10),
+              '"No" keeps the title')
+
+        # The disc preview, from "Preview"; its "Close" ends it.
+        preview = journey.eventually(lambda: find_shown(window, 'push button', 'Preview'), 30)
+        check(preview, 'the "Preview" button')
+        click(pyatspi, preview)
+        shown_preview = journey.eventually(lambda: shown_window('Disc preview'), 30)
+        check(shown_preview and journey.eventually(
+            lambda: journey.find(shown_preview, None, 'Disc picture'), 20),
+            'the disc preview shows its picture')
+        time.sleep(2)  # the menu starts playing
+        bar = find_shown(shown_preview, 'slider', 'Seek bar')
+        if bar is None or value_of(bar) is None:
+            offend('disc preview: the seek bar is no slider that gives the played part')
+        sweep_dialog('Disc preview', 'disc preview', 'Close')
 
         # A reader hears the entry chosen in a popup, not only its purpose again: the disc
         # type's next entry, then back.
@@ -393,6 +449,10 @@ def inside(prefix, build, home, maker):
         check(text_window, 'the text window opens')
         sweep_tabs(text_window, 'text window')
         text_window_title = text_window.name
+        fonts = find_shown(text_window, 'push button', 'Fonts…')
+        check(fonts, 'the text window\'s "Fonts…"')
+        click(pyatspi, fonts)
+        sweep_dialog('Fonts', 'Fonts panel', 'Cancel')
         close_sheet(text_window, text_window.name, 'Close')
 
         # The play settings; with the play button shown, the page has a button item.
@@ -437,10 +497,18 @@ def inside(prefix, build, home, maker):
         sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
         check(sheet, 'the burn sheet opens')
         sweep(sheet, 'Burn Settings')
+        from disc_journey import KINDS, choose_output, find_in_windows, showing_node, type_into
+        radio = journey.eventually(lambda: find_shown(sheet, 'radio button',
+                                                      KINDS['VideoTs'][0]), 20)
+        check(radio, 'the burn sheet\'s VIDEO_TS kind')
+        click(pyatspi, radio)
+        choose = journey.eventually(lambda: find_shown(sheet, 'push button', 'Choose...'), 20)
+        check(choose, 'the Output row\'s "Choose..."')
+        click(pyatspi, choose)
+        sweep_dialog('Choose Directory', 'Choose Directory panel', 'Cancel')
         close_sheet(sheet, 'Burn Settings')
 
         # The rating prompt, after a VIDEO_TS folder is made through the sheet.
-        from disc_journey import KINDS, choose_output, find_in_windows, showing_node, type_into
         click(pyatspi, burn)
         sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Burn Settings'), 30)
         check(sheet, 'the burn sheet opens again')
@@ -526,10 +594,73 @@ def inside(prefix, build, home, maker):
         for title in ('Video edit', 'Chapter markers', 'Custom Size', 'Background Picture',
                       'Background Music', 'Play Mode', 'Frame Edit', 'Button Edit',
                       'Burn Settings', 'Rate Velmora', 'Slideshow', 'Themes', 'Sort', 'Crop',
+                      'Delete question', 'Disc preview', 'Fonts', 'Choose Directory',
                       text_window_title):
             if listed(pyatspi, title):
                 offend('the closed "%s" window is still among the application\'s windows'
                        % title)
+
+        # The busy sheet of an import long enough to read it, then the message about the file
+        # it refused.
+        import shutil
+        many = os.path.join(home, 'many')
+        os.makedirs(many)
+        copies = []
+        for i in range(12):
+            copies.append(os.path.join(many, 'copy%02d.mp4' % i))
+            shutil.copy(clip, copies[-1])
+        refused = os.path.join(many, 'notes.mp4')
+        with open(refused, 'w') as notes:
+            notes.write('not a video\n')
+        slideshow.press_in(pyatspi, window, 'Add Video')
+        panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
+        check(panel, 'the "Open Media" panel opens again')
+        slideshow.type_paths(pyatspi, panel, copies + [refused])
+        slideshow.press_in(pyatspi, panel, 'Add')
+        busy = journey.eventually(lambda: shown_window('Importing'), 20, 0.05)
+        check(busy, 'the "Importing" sheet shows')
+        sweep(busy, 'Importing sheet')
+        check(journey.eventually(lambda: not shown_window('Importing'), 120),
+              'the import ends')
+        left_tree('Importing')
+
+        def answer_alert(button, where):
+            """Sweeps the shown alert that offers button, answers it with button and checks
+            that it closes and leaves the application's windows."""
+            alert = journey.eventually(
+                lambda: next((w for w in listed_with(pyatspi, button) if shown(w)), None), 30)
+            check(alert, 'the %s shows' % where)
+            sweep(alert, where)
+            click(pyatspi, find_shown(alert, 'push button', button))
+            check(journey.eventually(lambda: not shown(alert), 20),
+                  '"%s" closes the %s' % (button, where))
+            if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
+                offend('the closed %s stays among the application\'s windows' % where)
+        answer_alert('OK', 'refused import message')
+
+        # A new project asks about the changes first; the untitled one's save is a panel.
+        def from_menu(title, item):
+            menu = find_shown(window, 'menu item', title) or find_shown(window, 'menu', title)
+            check(menu, 'the "%s" menu' % title)
+            click(pyatspi, menu)
+            entry = journey.eventually(
+                lambda: find_shown(journey.application(pyatspi), 'menu item', item), 10)
+            check(entry, 'the "%s" menu\'s "%s"' % (title, item))
+            click(pyatspi, entry)
+
+        def file_menu(item):
+            from_menu('File', item)
+        file_menu('New')
+        answer_alert('Don\'t Save', 'save question')
+        untitled = journey.eventually(lambda: journey.frame_named(pyatspi, 'Untitled'), 30)
+        check(untitled, '"Don\'t Save" starts an untitled project')
+        window = untitled
+        file_menu('Save')
+        sweep_dialog('Save', 'Save panel', 'Cancel')
+        file_menu('Open…')
+        sweep_dialog('Open', 'Open panel', 'Cancel')
+        from_menu('Velmora', 'About Velmora')
+        answer_alert('OK', 'About box')
 
         print('%d offenders' % len(every), flush=True)
         check(not every, 'every control and value label tells a reader what it is')

@@ -20,14 +20,14 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from disc_journey import make_package, shot  # noqa: E402
 from holiday_journey import top_window  # noqa: E402
-from main_window_journey import (check, eventually, find, find_described,  # noqa: E402
+from main_window_journey import (check, eventually, find,  # noqa: E402
                                  frame_named, outside, press, stop)
 
 
 def seconds(label):
     """The seconds a "hh:mm:ss" label shows; None when it shows no time."""
     try:
-        hours, minutes, secs = (int(part) for part in label.name.split(':'))
+        hours, minutes, secs = (int(part) for part in label.description.split(':'))
     except Exception:
         return None
     return hours * 3600 + minutes * 60 + secs
@@ -53,8 +53,8 @@ def inside(prefix, build, home, maker):
         preview = eventually(lambda: top_window(pyatspi, 'Disc preview'), 30)
         check(preview, 'the "Disc preview" window opens')
         check(find(preview, None, 'Disc picture'), 'it shows the disc\'s picture')
-        played = eventually(lambda: find_described(preview, 'Time played'), 20)
-        left = find_described(preview, 'Time left')
+        played = eventually(lambda: find(preview, 'label', 'Time played'), 20)
+        left = find(preview, 'label', 'Time left')
         check(played and left, 'the time played and the time left are found by what they are')
         check(find(preview, None, 'Seek bar'), 'the seek bar is named')
 
@@ -64,7 +64,7 @@ def inside(prefix, build, home, maker):
 
         # A menu page of 1 s: played and left add up to 1 s, give or take the rounding.
         check(eventually(lambda: length() == 1, 20),
-              'the preview starts on a menu page of 1 s (%s + %s)' % (played.name, left.name))
+              'the preview starts on a menu page of 1 s (%s + %s)' % (played.description, left.description))
         shot(build, 'preview-keys-menu.png')
         # The picture has the keyboard focus from the start. With no button lit, Left lights
         # the last one, "Title_2". A 1 s page that starts again in between clears the light,
@@ -77,7 +77,7 @@ def inside(prefix, build, home, maker):
             if title:
                 break
         check(title, 'Left and Return play the last button\'s title of 2 s (%s + %s)'
-              % (played.name, left.name))
+              % (played.description, left.description))
         shot(build, 'preview-keys-title.png')
         return 0
     finally:

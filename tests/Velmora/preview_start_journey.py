@@ -5,9 +5,9 @@ Writes the package of motion-menu-journey-project (three videos and a slideshow 
 under a 40 s menu with a slideshow background, music and moving title buttons; the media
 made with ffmpeg into the build folder and reused), starts the installed-layout program on
 it under an Xvfb of its own with a private session bus and the accessibility bus, and
-presses "Preview". From the press on it asks the window over AT-SPI for the name of its
-"Time played" label, again and again, and reads the screen: the disc's picture shows once
-the picture's area holds the menu's many colours instead of the empty view's grey. Prints
+presses "Preview". From the press on it asks the window over AT-SPI for the time its
+"Time played" label gives, again and again, and reads the screen: the disc's picture shows
+once the picture's area holds the menu's many colours instead of the empty view's grey. Prints
 how long the press took, when the picture showed and the longest answer of the window; fails
 when the picture takes more than 5 s or an answer more than 1 s (the goals are 1 s and
 50 ms; the bounds leave room for a loaded machine). Saves build/preview-start-menu.png.
@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from holiday_journey import distinct, extents, top_window  # noqa: E402
-from main_window_journey import (check, eventually, find, find_described,  # noqa: E402
+from main_window_journey import (check, eventually, find,  # noqa: E402
                                  find_in_windows, frame_named, outside, stop)
 
 PICTURE_LIMIT = 5.0  # seconds; the goal is 1 s
@@ -85,14 +85,14 @@ def inside(prefix, build, home, maker):
             answers.append(took)
             return result
         picture = eventually(lambda: asked(lambda: find(preview, None, 'Disc picture')), 20)
-        played = eventually(lambda: asked(lambda: find_described(preview, 'Time played')), 20)
+        played = eventually(lambda: asked(lambda: find(preview, 'label', 'Time played')), 20)
         check(picture and played, 'it has the disc\'s picture and the time played')
         box = extents(pyatspi, picture)
         box = (box.x, box.y, box.width, box.height)
         shot = os.path.join(build, 'preview-start-menu.png')
         shown_at = None
         while time.monotonic() - started < 30:
-            asked(lambda: played.name)
+            asked(lambda: played.description)
             if shown_at is None and shows_menu(box):
                 shown_at = time.monotonic() - started
                 subprocess.run(['import', '-window', 'root', shot], timeout=60)

@@ -545,6 +545,7 @@ QFileDialog *BurnSettingWindow::chooseFolderAction()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAccessibleName(panel->windowTitle());
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setFileMode(QFileDialog::Directory);
     panel->setAcceptMode(QFileDialog::AcceptOpen);

@@ -10,6 +10,7 @@
 #include "AppExtention/FilePanelNames.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/SkippedFiles.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "Controller/MainWindowController.h"
 #include "View/ListEditView/ListEditBackgourndView.h"
 #include "View/ListEditView/ListTableView.h"
@@ -251,6 +252,7 @@ void ListEditViewControllerImp::openMediaPanel(bool pictures)
         = new QFileDialog(m_view ? m_view->window() : nullptr, QStringLiteral("Open Media"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));

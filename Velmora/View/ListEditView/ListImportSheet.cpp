@@ -1,5 +1,7 @@
 #include "View/ListEditView/ListImportSheet.h"
 
+#include "AppTheme/AccessiblePurpose.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +21,9 @@ ListImportSheet::ListImportSheet(QWidget *parent)
     setAccessibleName(QStringLiteral("Importing"));
     setWindowTitle(QStringLiteral("Importing"));
     setWindowModality(Qt::WindowModal);
-    m_file->setAccessibleName(QStringLiteral("File being imported"));
+    AccessiblePurpose::nameValueLabel(m_file, QStringLiteral("File being imported"));
     m_file->setTextFormat(Qt::PlainText);
-    m_count->setAccessibleName(QStringLiteral("Import count"));
+    AccessiblePurpose::nameValueLabel(m_count, QStringLiteral("Import count"));
     m_progress->setAccessibleName(QStringLiteral("Import progress"));
     m_progress->setTextVisible(false);
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));

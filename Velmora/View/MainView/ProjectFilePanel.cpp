@@ -1,5 +1,7 @@
 #include "View/MainView/ProjectFilePanel.h"
 
+#include "AppTheme/AccessiblePurpose.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileIconProvider>
@@ -42,6 +44,7 @@ ProjectFilePanel::ProjectFilePanel(
     , m_extension(extension)
 {
     setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(this);
     setWindowModality(Qt::WindowModal);
     setIconProvider(&packageIcons(extension));
     // The mode first: a folder mode puts its own title, label and filter in place, which

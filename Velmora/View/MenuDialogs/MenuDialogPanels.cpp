@@ -1,4 +1,5 @@
 #include "View/MenuDialogs/MenuDialogPanels.h"
+#include "AppTheme/AccessiblePurpose.h"
 
 #include <QFileDialog>
 #include <QImageReader>
@@ -17,6 +18,7 @@ QFileDialog *openPanel(QWidget *parent, const QString &title, bool onlyPictures)
 {
     auto *panel = new QFileDialog(parent, title);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     if (onlyPictures)

@@ -605,6 +605,7 @@ void TextStylePanel::openFontPanel()
     panel->setOption(QFontDialog::DontUseNativeDialog);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowTitle(QStringLiteral("Fonts"));
+    AccessiblePurpose::nameFontPanel(panel);
     if (const auto text = textView())
         panel->setCurrentFont(text->textFont());
     connect(panel, &QFontDialog::fontSelected, this, [this](const QFont &font) {

@@ -9,6 +9,7 @@
 #include "AppExtention/FFMovieTime2PlayTimeMsStringTransformer.h"
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/ViewExtention.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
 #include "View/VideoEditView/VECenterBackgroundView.h"
@@ -136,9 +137,9 @@ void VideoEditWindowController::buildWindow()
     m_playButton = new QPushButton(tr("Play"), band);
     m_playButton->setAccessibleName(tr("Play or pause"));
     m_currentTimeLabel = new QLabel("00:00:00", band);
-    m_currentTimeLabel->setAccessibleName(tr("Current time"));
+    AccessiblePurpose::nameValueLabel(m_currentTimeLabel, tr("Current time"));
     m_leftTimeLabel = new QLabel("-00:00:00", band);
-    m_leftTimeLabel->setAccessibleName(tr("Time left"));
+    AccessiblePurpose::nameValueLabel(m_leftTimeLabel, tr("Time left"));
     transport->addWidget(m_playButton);
     transport->addWidget(m_currentTimeLabel);
     transport->addStretch();

@@ -7,6 +7,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/VideoEditPlayer.h"
 #include "AppExtention/Function/ControllerFunction.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/MouseFirstResponderView.h"
 #include "View/VideoEditView/FontNameMenu.h"
 #include "View/VideoEditView/MenuPictureShowView.h"
@@ -228,6 +229,7 @@ QWidget *VideoEditWindowController::buildWatermarkTab()
     m_fontPanel->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     m_fontPanel->setWindowModality(Qt::NonModal);
     m_fontPanel->setAccessibleName(tr("Fonts"));
+    AccessiblePurpose::nameFontPanel(m_fontPanel);
     connect(m_fontPanel, &QFontDialog::currentFontChanged, this,
         &VideoEditWindowController::panelFontChanged);
     auto *watermarkFonts = button(tab, tr("Font Panel…"));

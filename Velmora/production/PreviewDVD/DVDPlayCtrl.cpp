@@ -53,6 +53,15 @@ QLabel *timeLabel(QWidget *parent)
     return label;
 }
 
+// Called with every picture: a reader is told of a time only when it changes.
+void showTime(QLabel *label, const QString &time)
+{
+    if (label->text() == time)
+        return;
+    label->setText(time);
+    label->setAccessibleDescription(time);
+}
+
 } // namespace
 
 DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
@@ -86,9 +95,12 @@ DVDPlayCtrl::DVDPlayCtrl(QWidget *parent)
     m_progressView->setFixedHeight(26);
     m_progressView->setAccessibleName(tr("Seek bar"));
     m_playerLeftTime = timeLabel(m_bottomView);
-    // The labels' names are the times they show; what each time is goes in the description.
-    m_playerPlayTime->setAccessibleDescription(tr("Time played"));
-    m_playerLeftTime->setAccessibleDescription(tr("Time left"));
+    // Named by what each time is; the time it shows is its description, as the value labels
+    // of the other windows give it.
+    m_playerPlayTime->setAccessibleName(tr("Time played"));
+    m_playerLeftTime->setAccessibleName(tr("Time left"));
+    for (QLabel *label : { m_playerPlayTime, m_playerLeftTime })
+        label->setAccessibleDescription(label->text());
     timeline->addWidget(m_playerPlayTime);
     timeline->addWidget(m_progressView, 1);
     timeline->addWidget(m_playerLeftTime);
@@ -195,9 +207,9 @@ void DVDPlayCtrl::imageDidFlushInPlayer(LMMoviePlayer *player)
     m_playerView->update();
     m_progressView->update();
     const int64_t current = m_player->currentTime();
-    m_playerPlayTime->setText(timeStrFromFFTime(current));
-    m_playerLeftTime->setText(
-        timeStrFromFFTime(std::max<int64_t>(0, m_player->duration() - current)));
+    showTime(m_playerPlayTime, timeStrFromFFTime(current));
+    showTime(
+        m_playerLeftTime, timeStrFromFFTime(std::max<int64_t>(0, m_player->duration() - current)));
     m_playPauseButton->setIcon(QPixmap::fromImage(playPauseButtonImage()));
 }
 

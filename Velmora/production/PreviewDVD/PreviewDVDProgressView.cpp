@@ -6,14 +6,59 @@
 
 #include <graphics/GraphicsContext.h>
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A reader hears the bar as a slider at the played percent, and may set it to seek.
+class SeekBarInterface : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit SeekBarInterface(PreviewDVDProgressView *bar)
+        : QAccessibleWidget(bar, QAccessible::Slider)
+    {
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return std::round(bar()->progress() * 1000) / 10; }
+    void setCurrentValue(const QVariant &value) override
+    {
+        bar()->seekProgress(value.toDouble() / 100);
+    }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    PreviewDVDProgressView *bar() const { return static_cast<PreviewDVDProgressView *>(widget()); }
+};
+
+QAccessibleInterface *seekBarFactory(const QString &, QObject *object)
+{
+    if (auto *bar = dynamic_cast<PreviewDVDProgressView *>(object))
+        return new SeekBarInterface(bar);
+    return nullptr;
+}
+
+} // namespace
 
 PreviewDVDProgressView::PreviewDVDProgressView(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(seekBarFactory);
+        return true;
+    }();
+    (void)installed;
 }
 
 DVDPlayer *PreviewDVDProgressView::player() const

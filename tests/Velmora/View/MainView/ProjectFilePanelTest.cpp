@@ -2,10 +2,14 @@
 
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,45 @@ TEST(ProjectFilePanel, EachPanelNamesWhatItOpensOrSaves)
             panel.nameFilters(), QStringList({ QStringLiteral("Velmora projects (*.velmora)") }));
         if (c.kind == ProjectFilePanel::Kind::Open) {
             EXPECT_EQ(label, QStringLiteral("Project:"));
+        }
+        panel.reject();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every cell of the panel's list a reader reaches says something, a folder's empty size too.
+TEST(ProjectFilePanel, EveryCellOfTheListHasAName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Holiday")));
+    for (const ProjectFilePanel::Kind kind :
+        { ProjectFilePanel::Kind::Save, ProjectFilePanel::Kind::Open }) {
+        QWidget window;
+        ProjectFilePanel panel(&window, kind, QStringLiteral("velmora"), folder.path());
+        window.show();
+        panel.show();
+        // The details, as a person picks them with the panel's button.
+        auto *details = panel.findChild<QToolButton *>(QStringLiteral("detailModeButton"));
+        ASSERT_NE(details, nullptr);
+        QTest::mouseClick(details, Qt::LeftButton);
+        auto *list = panel.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(TestSupport::eventually(
+            [&] { return list->isVisible() && list->model()->rowCount(list->rootIndex()) == 1; },
+            TestSupport::Between::ProcessEvents));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(read && read->tableInterface());
+        QAccessibleTableInterface *table = read->tableInterface();
+        ASSERT_EQ(table->rowCount(), 1);
+        ASSERT_GE(table->columnCount(), 4);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QAccessibleInterface *cell = table->cellAt(0, column);
+            ASSERT_TRUE(cell);
+            EXPECT_FALSE(cell->text(QAccessible::Name).isEmpty()) << "column " << column;
         }
         panel.reject();
     }

@@ -8,13 +8,16 @@
 
 #include "TextDialogsFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QUndoStack>
@@ -347,4 +350,38 @@ TEST(TextShadowPanel, FieldsShowTheirValuesThroughTheTransformers)
     EXPECT_EQ(panel.blurField()->text(), QStringLiteral("42"));
     QTest::keyClick(panel.blurField(), Qt::Key_Return);
     EXPECT_EQ(title->shadowBlursizeValue(), 42);
+}
+
+// The font panel opened with "Fonts…" names its fields as a reader needs: the two over the
+// lists too, which show the family and the style chosen.
+TEST(TextStylePanelFonts, TheFontPanelsFieldsAreNamedByTheirPurpose)
+{
+    Panel p;
+    p.panel.show();
+    QPushButton *button = nullptr;
+    for (auto *found : p.panel.findChildren<QPushButton *>())
+        if (found->text() == QStringLiteral("Fonts…"))
+            button = found;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QFontDialog *fonts = nullptr;
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] {
+            fonts = p.panel.window()->findChild<QFontDialog *>();
+            return fonts && fonts->isVisible();
+        },
+        TestSupport::Between::ProcessEvents));
+    // The fields over the lists; the sample below stands in its own box.
+    const auto fields = fonts->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(fields.size(), 3);
+    QStringList names;
+    for (QLineEdit *field : fields) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(read);
+        names << read->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names,
+        QStringList(
+            { QStringLiteral("Font"), QStringLiteral("Font style"), QStringLiteral("Size") }));
+    fonts->reject();
 }

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -1479,3 +1481,49 @@ TEST_F(Sheet, AClickBesideAFieldEndsItsEditing)
 }
 
 } // namespace
+
+// The times beside the play button are named by what they are and give the time they show
+// as it runs.
+TEST_F(Sheet, TheTimesGiveWhatTheyShowAsTheirDescriptions)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    for (const char *name : { "Current time", "Time left" }) {
+        SCOPED_TRACE(name);
+        QLabel *label = nullptr;
+        for (QLabel *found : sheet->findChildren<QLabel *>())
+            if (found->accessibleName() == QString::fromLatin1(name))
+                label = found;
+        ASSERT_NE(label, nullptr);
+        const QString first = label->text();
+        EXPECT_TRUE(eventually([&] { return label->text() != first; }, Between::ProcessEvents))
+            << "the sheet plays";
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromLatin1(name));
+        EXPECT_EQ(read->text(QAccessible::Description), label->text());
+    }
+}
+
+// The font panel of the watermark and subtitle tabs names its fields as a reader needs.
+TEST_F(Sheet, TheFontPanelsFieldsAreNamedByTheirPurpose)
+{
+    ASSERT_TRUE(open(ProjectFixtures::numberedVideo(6)));
+    sheet->editSegment()->setCurrentIndex(2);
+    QPushButton *fonts = nullptr;
+    for (QPushButton *found : sheet->findChildren<QPushButton *>())
+        if (found->text() == QStringLiteral("Font Panel…") && found->isVisible())
+            fonts = found;
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_TRUE(fonts->isEnabled());
+    QTest::mouseClick(fonts, Qt::LeftButton);
+    auto *panel = sheet->findChild<QFontDialog *>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(eventually([&] { return panel->isVisible(); }, Between::ProcessEvents));
+    QStringList names;
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        names << QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
+    EXPECT_EQ(names,
+        QStringList(
+            { QStringLiteral("Font"), QStringLiteral("Font style"), QStringLiteral("Size") }));
+    panel->hide();
+}

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -618,7 +619,8 @@ TEST(PreviewDisplayView, TheKeysWorkTheMenuAsARemotesDo)
     EXPECT_EQ(player.current_play(), disc.chapter(1));
 }
 
-// The controls beside the buttons: the seek bar is named, the times say what they are.
+// The controls beside the buttons: the seek bar is named, the times are named by what they
+// are and give the time they show.
 TEST(DVDPlayCtrl, TheSeekBarAndTheTimesAreNamed)
 {
     Window window;
@@ -629,8 +631,8 @@ TEST(DVDPlayCtrl, TheSeekBarAndTheTimesAreNamed)
         const char *description;
     } controls[] = {
         { window.progressView(), "Seek bar", "" },
-        { window.playerPlayTime(), "00:00:00", "Time played" },
-        { window.playerLeftTime(), "00:00:00", "Time left" },
+        { window.playerPlayTime(), "Time played", "00:00:00" },
+        { window.playerLeftTime(), "Time left", "00:00:00" },
     };
     for (const auto &c : controls) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.control);
@@ -666,7 +668,7 @@ TEST(DVDPlayCtrl, TabGoesThroughTheControlsAsTheyStand)
     EXPECT_EQ(window.focusWidget(), window.playerView());
 }
 
-TEST(PreviewDVDProgressView, TheSeekBarFollowsADragAndStopsAtItsEnds)
+TEST(PreviewDVDProgressView, TheSeekBarFollowsADragStopsAtItsEndsAndIsReadAsASlider)
 {
     Disc disc;
     disc.library->setNoMenu(true); // starts with the title
@@ -711,6 +713,23 @@ TEST(PreviewDVDProgressView, TheSeekBarFollowsADragAndStopsAtItsEnds)
         bar->seekProgress(c.fraction);
         EXPECT_NEAR(double(player.currentTime()), double(c.time), 2);
     }
+
+    // A reader hears the bar as a slider at the played percent and may set it.
+    QTest::mouseClick(
+        bar, Qt::LeftButton, {}, QPoint(int(seek.x() + seek.width() / 4), bar->height() / 2));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Slider);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Seek bar"));
+    QAccessibleValueInterface *value = read->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 100);
+    EXPECT_NEAR(value->currentValue().toDouble(), 25, 1);
+    value->setCurrentValue(50);
+    EXPECT_NEAR(double(player.currentTime()), double(7 * s), 2);
+    EXPECT_NEAR(value->currentValue().toDouble(), 50, 0.1);
+
     // Without a player there is nothing to seek or show.
     PreviewDVDProgressView alone;
     alone.seekProgress(0.5);
