@@ -411,12 +411,7 @@ TEST(ButtonEditWindowController, TabReachesThePictureGridWhoseKeysChooseAPicture
     ASSERT_TRUE(TextDialogsFixture::showActive(window));
     ResourceGridView *grid = window->findChild<ResourceGridView *>();
     ASSERT_TRUE(grid);
-    QStringList passed;
-    for (int i = 0; i < 40 && QApplication::focusWidget() != grid; ++i) {
-        QWidget *from = QApplication::focusWidget();
-        passed << (from ? from->accessibleName() : QStringLiteral("-"));
-        QTest::keyClick(from ? from : window, Qt::Key_Tab);
-    }
+    const QStringList passed = TextDialogsFixture::tabUntil(window, grid);
     ASSERT_EQ(QApplication::focusWidget(), grid) << passed.join(", ").toStdString();
     QTest::keyClick(grid, Qt::Key_Right);
     QTest::keyClick(grid, Qt::Key_Return);

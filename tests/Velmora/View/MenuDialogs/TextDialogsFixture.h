@@ -72,6 +72,19 @@ inline bool showActive(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// Presses Tab from the focused control until the focus reaches target (at most 40 times);
+// returns the names of the controls passed, to say where the way stopped.
+inline QStringList tabUntil(QWidget *window, const QWidget *target)
+{
+    QStringList passed;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        passed << (from ? from->accessibleName() : QStringLiteral("-"));
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+    }
+    return passed;
+}
+
 // The titles of the shown windows other than this one (a panel that took the keys, say).
 inline QStringList otherShownWindows(const QWidget *window)
 {

@@ -433,12 +433,7 @@ TEST(TitleTextEditWindowController, TabReachesTheFrameGridWhoseKeysChooseAFrame)
     ResourceGridView *grid = window->findChild<ResourceGridView *>();
     ASSERT_TRUE(grid);
 
-    QStringList passed;
-    for (int i = 0; i < 40 && QApplication::focusWidget() != grid; ++i) {
-        QWidget *from = QApplication::focusWidget();
-        passed << (from ? from->accessibleName() : QStringLiteral("-"));
-        QTest::keyClick(from ? from : window, Qt::Key_Tab);
-    }
+    const QStringList passed = TextDialogsFixture::tabUntil(window, grid);
     ASSERT_EQ(QApplication::focusWidget(), grid) << passed.join(", ").toStdString();
     QTest::keyClick(grid, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), grid) << "Tab leaves the grid";
