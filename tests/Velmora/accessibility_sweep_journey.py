@@ -4,8 +4,8 @@
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
 on the menu journey's project and opens each window in turn: the main window's two tabs, a
 clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
-tab, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
-with its theme, sort and crop sheets and its music window. In each, every control on
+tab and its "Add Pictures" panel, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
+with its theme, sort and crop sheets, its music window and its "Select" photo panel. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
 combo box is named by its purpose and gives its entry as its text); controls of one role are
 told apart by their names; the labels that show a value (a time, a status, a size) give it as
@@ -426,6 +426,10 @@ def inside(prefix, build, home, maker):
         click(pyatspi, slides)
         journey.eventually(lambda: find_shown(sheet, 'check box', 'Use picture slideshow'), 10)
         sweep(sheet, 'Background Picture, slideshow tab')
+        add_pictures = find_shown(sheet, 'push button', 'Add Pictures…')
+        check(add_pictures, 'the slideshow tab\'s "Add Pictures…"')
+        click(pyatspi, add_pictures)
+        sweep_dialog('Add Pictures', 'Add Pictures panel', 'Cancel')
         close_sheet(sheet, 'Background Picture')
 
         sheet = open_sheet('Music', 'Background Music')
@@ -585,6 +589,8 @@ def inside(prefix, build, home, maker):
             and not window_named(pyatspi, 'frame', 'Background Music'), 20),
             'the music window closes')
         left_tree('Background Music')
+        slideshow.press_in(pyatspi, editor, 'Add')
+        sweep_dialog('Select', 'slideshow photo panel', 'Cancel')
         slideshow.press_in(pyatspi, editor, 'Done')
         check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
               'the slideshow editor closes')
@@ -595,7 +601,7 @@ def inside(prefix, build, home, maker):
                       'Background Music', 'Play Mode', 'Frame Edit', 'Button Edit',
                       'Burn Settings', 'Rate Velmora', 'Slideshow', 'Themes', 'Sort', 'Crop',
                       'Delete question', 'Disc preview', 'Fonts', 'Choose Directory',
-                      text_window_title):
+                      'Add Pictures', 'Select', text_window_title):
             if listed(pyatspi, title):
                 offend('the closed "%s" window is still among the application\'s windows'
                        % title)
