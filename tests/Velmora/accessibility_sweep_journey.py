@@ -16,7 +16,7 @@ title and of the play button, from the item bar; the rating prompt, after a VIDE
 is made; the question before a title with clips is deleted, from the Delete key; the disc
 preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
 sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message about
-a refused file among them; last, the question about the changes that File > New asks,
+a refused file among them; the chapter markers question of a video with chapters; last, the question about the changes that File > New asks,
 the untitled project's "Save" panel, the "Open" panel and the About box. The rows' edit
 buttons are push buttons that a reader presses; a reader hears the entry chosen in the disc
 type popup; the preview's seek bar is a slider that gives the part played; each window,
@@ -643,6 +643,25 @@ def inside(prefix, build, home, maker):
             if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
                 offend('the closed %s stays among the application\'s windows' % where)
         answer_alert('OK', 'refused import message')
+
+        # A video with chapters asks whether its markers become the title's chapters.
+        marked = os.path.join(many, 'marked.mp4')
+        metadata = os.path.join(many, 'chapters.txt')
+        with open(metadata, 'w') as chapters:
+            chapters.write(';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n'
+                           'title=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\n'
+                           'title=Two\n')
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-i', clip, '-i', metadata,
+                        '-map_metadata', '1', '-map_chapters', '1', '-c', 'copy', marked],
+                       check=True, timeout=60)
+        slideshow.press_in(pyatspi, window, 'Add Video')
+        panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
+        check(panel, 'the "Open Media" panel opens for the video with chapters')
+        slideshow.type_paths(pyatspi, panel, [marked])
+        slideshow.press_in(pyatspi, panel, 'Add')
+        answer_alert('NO', 'chapter markers question')
+        check(journey.eventually(lambda: not shown_window('Importing'), 60),
+              'the video with chapters is imported')
 
         # A new project asks about the changes first; the untitled one's save is a panel.
         def from_menu(title, item):
