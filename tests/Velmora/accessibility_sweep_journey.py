@@ -5,7 +5,8 @@ Starts the installed-layout program under an Xvfb of its own (main_window_journe
 on the menu journey's project and opens each window in turn: the main window's two tabs, a
 clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
 tab and its "Add Pictures" panel, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
-with its theme, sort and crop sheets, its music window and its "Select" photo panel. In each, every control on
+with its theme, sort and crop sheets, its music window, its "Select" photo panel and,
+emptied, its question before it closes. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
 combo box is named by its purpose and gives its entry as its text); controls of one role are
 told apart by their names; the labels that show a value (a time, a status, a size) give it as
@@ -309,6 +310,19 @@ def inside(prefix, build, home, maker):
                   '"%s" closes the "%s" window' % (close, title))
             left_tree(title)
 
+        def answer_alert(button, where):
+            """Sweeps the shown alert that offers button, answers it with button and checks
+            that it closes and leaves the application's windows."""
+            alert = journey.eventually(
+                lambda: next((w for w in listed_with(pyatspi, button) if shown(w)), None), 30)
+            check(alert, 'the %s shows' % where)
+            sweep(alert, where)
+            click(pyatspi, find_shown(alert, 'push button', button))
+            check(journey.eventually(lambda: not shown(alert), 20),
+                  '"%s" closes the %s' % (button, where))
+            if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
+                offend('the closed %s stays among the application\'s windows' % where)
+
         # The question before a title with clips is deleted, from the Delete key; "No" keeps it.
         title_row = journey.eventually(lambda: find_shown(window, 'filler', 'Title_1'), 30)
         check(title_row, 'the list shows "Title_1"')
@@ -591,7 +605,18 @@ def inside(prefix, build, home, maker):
         left_tree('Background Music')
         slideshow.press_in(pyatspi, editor, 'Add')
         sweep_dialog('Select', 'slideshow photo panel', 'Cancel')
+        # Emptied with the Delete key, the editor asks before it closes: "Keep Editing" keeps
+        # it open, "Remove Slideshow" takes the slideshow off.
+        click(pyatspi, strip.getChildAtIndex(0))
+        for _ in range(3):
+            time.sleep(0.5)
+            subprocess.run(['xdotool', 'key', 'Delete'], check=True, timeout=30)
+        check(journey.eventually(lambda: strip.childCount == 0, 20), 'the strip is emptied')
         slideshow.press_in(pyatspi, editor, 'Done')
+        answer_alert('Keep Editing', 'empty slideshow question')
+        check(window_named(pyatspi, 'dialog', 'Slideshow'), '"Keep Editing" keeps the editor')
+        slideshow.press_in(pyatspi, editor, 'Done')
+        answer_alert('Remove Slideshow', 'empty slideshow question, again')
         check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
               'the slideshow editor closes')
         left_tree('Slideshow')
@@ -630,18 +655,6 @@ def inside(prefix, build, home, maker):
               'the import ends')
         left_tree('Importing')
 
-        def answer_alert(button, where):
-            """Sweeps the shown alert that offers button, answers it with button and checks
-            that it closes and leaves the application's windows."""
-            alert = journey.eventually(
-                lambda: next((w for w in listed_with(pyatspi, button) if shown(w)), None), 30)
-            check(alert, 'the %s shows' % where)
-            sweep(alert, where)
-            click(pyatspi, find_shown(alert, 'push button', button))
-            check(journey.eventually(lambda: not shown(alert), 20),
-                  '"%s" closes the %s' % (button, where))
-            if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
-                offend('the closed %s stays among the application\'s windows' % where)
         answer_alert('OK', 'refused import message')
 
         # A video with chapters asks whether its markers become the title's chapters.
