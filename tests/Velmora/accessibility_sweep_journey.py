@@ -509,6 +509,21 @@ def inside(prefix, build, home, maker):
         item_dialog('Title_', 'Edit Frame', 'Frame Edit')
         item_dialog('Play', 'Edit', 'Button Edit')
 
+        # The play button cannot be deleted on the page: the Delete key explains where it goes,
+        # and the alert's "Goto Play Setting" opens the play settings.
+        item = journey.eventually(lambda: all_starting(canvas, 'Play') or None, 20)
+        check(item, 'the canvas holds the play button')
+        area = item[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(['xdotool', 'mousemove', str(area.x + area.width // 2),
+                        str(area.y + area.height // 2), 'click', '1'], timeout=30)
+        check(journey.eventually(lambda: find_shown(window, 'push button', 'Edit'), 20),
+              'the play button is selected')
+        subprocess.run(['xdotool', 'key', 'Delete'], check=True, timeout=30)
+        answer_alert('Goto Play Setting', 'play button deletion alert')
+        sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Play Mode'), 30)
+        check(sheet, '"Goto Play Setting" opens the play settings')
+        close_sheet(sheet, 'Play Mode', 'Done')
+
         burn = find_shown(window, 'push button', 'Burn')
         check(burn, 'the "Burn" button')
         click(pyatspi, burn)
