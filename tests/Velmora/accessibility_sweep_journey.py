@@ -4,20 +4,22 @@
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
 on the menu journey's project and opens each window in turn: the main window's two tabs, a
 clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
-tab and its "Add Pictures" panel, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
-with its theme, sort and crop sheets, its music window, its "Select" photo panel and,
-emptied, its question before it closes. In each, every control on
+tab and its "Add Pictures" panel, the background music sheet, the text window, the burn
+sheet, a photo slideshow's editor with its theme, sort and crop sheets, its music window, its
+"Select" photo panel and, emptied, its question before it closes. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
 combo box is named by its purpose and gives its entry as its text); controls of one role are
 told apart by their names; the labels that show a value (a time, a status, a size) give it as
 their description; every tile is selectable. Also swept: every tab of the video edit sheet,
 the chapter editor and the text window; the "Open Media" file panel; the Custom Size window,
 from the quality popup; the Play Mode window and the Frame Edit and Button Edit windows of a
-title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
-is made; the question before a title with clips is deleted, from the Delete key; the disc
-preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
-sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message about
-a refused file among them; the chapter markers question of a video with chapters; last, the question about the changes that File > New asks,
+title and of the play button, from the item bar; the alert that the Delete key raises on the
+play button; the alert about a disc name too long and the rating prompt, after a VIDEO_TS
+folder is made; the question before a title with clips is deleted, from the Delete key; the
+disc preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the
+burn sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message
+about a refused file among them; the chapter markers question of a video with chapters;
+last, the question about the changes that File > New asks,
 the untitled project's "Save" panel, the "Open" panel and the About box. The rows' edit
 buttons are push buttons that a reader presses; a reader hears the entry chosen in the disc
 type popup; the preview's seek bar is a slider that gives the part played; each window,
@@ -548,10 +550,15 @@ def inside(prefix, build, home, maker):
         os.makedirs(os.path.join(home, 'disc'))
         choose_output(pyatspi, sheet, KINDS['VideoTs'][0], os.path.join(home, 'disc'), check)
         name = find_shown(sheet, 'text', 'DVD Name')
-        check(name and type_into(pyatspi, name, 'Sweep'), 'the disc name typed')
         start = find_shown(sheet, 'push button', 'Start')
+        # A name longer than a disc takes is refused with an alert before anything is made.
+        check(name and type_into(pyatspi, name, 'A name longer than a disc ever takes'),
+              'a long disc name typed')
         check(start and journey.eventually(
             lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30), 'Start is enabled')
+        click(pyatspi, start)
+        answer_alert('OK', 'long disc name alert')
+        check(type_into(pyatspi, name, 'Sweep'), 'the disc name typed')
         click(pyatspi, start)
         rating = journey.eventually(
             lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')), 300, 0.5)
