@@ -4,7 +4,7 @@
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
 on the menu journey's project and opens each window in turn: the main window's two tabs, a
 clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
-tab and its "Add Pictures" panel, the background music sheet, the text window, the burn
+tab, its "Add Pictures" panel and "Importing Pictures" sheet, the background music sheet, the text window, the burn
 sheet, a photo slideshow's editor with its theme, sort and crop sheets, its music window, its
 "Select" photo panel and, emptied, its question before it closes. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
@@ -446,6 +446,27 @@ def inside(prefix, build, home, maker):
         check(add_pictures, 'the slideshow tab\'s "Add Pictures…"')
         click(pyatspi, add_pictures)
         sweep_dialog('Add Pictures', 'Add Pictures panel', 'Cancel')
+        # Pictures enough that their import sheet is read, named in the panel after its folder.
+        import slideshow_journey as slideshow
+        slideshow.check = check
+        pictures = os.path.join(home, 'pictures')
+        os.makedirs(pictures)
+        subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                        'testsrc=size=1920x1080:rate=25', '-frames:v', '12',
+                        os.path.join(pictures, 'p%02d.png')], check=True, timeout=120)
+        click(pyatspi, add_pictures)
+        panel = journey.eventually(lambda: shown_window('Add Pictures'), 30)
+        check(panel, 'the "Add Pictures" panel opens again')
+        slideshow.type_paths(pyatspi, panel, [pictures + '/'])
+        subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+        time.sleep(1)
+        slideshow.type_paths(pyatspi, panel, ['p%02d.png' % i for i in range(1, 13)])
+        slideshow.press_in(pyatspi, panel, 'Open')
+        busy = journey.eventually(lambda: shown_window('Importing Pictures'), 20, 0.05)
+        check(busy, 'the "Importing Pictures" sheet shows')
+        sweep(busy, 'Importing Pictures sheet')
+        check(journey.eventually(lambda: not shown_window('Importing Pictures'), 120),
+              'the pictures are imported')
         close_sheet(sheet, 'Background Picture')
 
         sheet = open_sheet('Music', 'Background Music')

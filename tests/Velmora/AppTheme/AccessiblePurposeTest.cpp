@@ -174,9 +174,15 @@ TEST(AccessiblePurpose, AFilePanelWithNamedCellsGivesEveryNameTypedAfterAFolder)
     }
     // Names of odd and even lengths, as a person's files come: the list's selection, which
     // the panel prefers to the field, follows every name typed.
-    const QList<QStringList> cases { { "one.wav", "three.wav" }, { "three.wav", "one.wav" },
+    QList<QStringList> cases { { "one.wav", "three.wav" }, { "three.wav", "one.wav" },
         { "one.wav", "four.wav" }, { "four.wav", "one.wav" },
-        { "three.wav", "four.wav", "one.wav" }, { "one.wav" }, { "three.wav" } };
+        { "three.wav", "four.wav", "one.wav" }, { "one.wav" }, { "three.wav" }, {} };
+    QStringList &many = cases.back(); // forty pictures at once
+    for (int i = 1; i <= 40; ++i) {
+        many << QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(QDir(folder).filePath(many.back()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     for (const QStringList &names : cases) {
         SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
         QFileDialog panel(nullptr, QStringLiteral("Add Audio"), home.path());
