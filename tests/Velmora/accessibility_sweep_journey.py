@@ -312,6 +312,16 @@ def inside(prefix, build, home, maker):
                   '"%s" closes the "%s" window' % (close, title))
             left_tree(title)
 
+        def sweep_busy(title):
+            """Sweeps the busy sheet of that title while it shows, then waits for its work to
+            end and checks that it leaves the application's windows."""
+            busy = journey.eventually(lambda: shown_window(title), 20, 0.05)
+            check(busy, 'the "%s" sheet shows' % title)
+            sweep(busy, '%s sheet' % title)
+            check(journey.eventually(lambda: not shown_window(title), 120),
+                  'the "%s" sheet closes when its work ends' % title)
+            left_tree(title)
+
         def answer_alert(button, where):
             """Sweeps the shown alert that offers button, answers it with button and checks
             that it closes and leaves the application's windows."""
@@ -462,11 +472,7 @@ def inside(prefix, build, home, maker):
         time.sleep(1)
         slideshow.type_paths(pyatspi, panel, ['p%02d.png' % i for i in range(1, 13)])
         slideshow.press_in(pyatspi, panel, 'Open')
-        busy = journey.eventually(lambda: shown_window('Importing Pictures'), 20, 0.05)
-        check(busy, 'the "Importing Pictures" sheet shows')
-        sweep(busy, 'Importing Pictures sheet')
-        check(journey.eventually(lambda: not shown_window('Importing Pictures'), 120),
-              'the pictures are imported')
+        sweep_busy('Importing Pictures')
         close_sheet(sheet, 'Background Picture')
 
         sheet = open_sheet('Music', 'Background Music')
@@ -691,12 +697,7 @@ def inside(prefix, build, home, maker):
         check(panel, 'the "Open Media" panel opens again')
         slideshow.type_paths(pyatspi, panel, copies + [refused])
         slideshow.press_in(pyatspi, panel, 'Add')
-        busy = journey.eventually(lambda: shown_window('Importing'), 20, 0.05)
-        check(busy, 'the "Importing" sheet shows')
-        sweep(busy, 'Importing sheet')
-        check(journey.eventually(lambda: not shown_window('Importing'), 120),
-              'the import ends')
-        left_tree('Importing')
+        sweep_busy('Importing')
 
         answer_alert('OK', 'refused import message')
 
