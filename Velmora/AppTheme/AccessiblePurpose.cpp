@@ -2,13 +2,18 @@
 
 #include "AppTheme/AccessibleComboBox.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -99,5 +104,47 @@ void AccessiblePurpose::nameFontPanel(QFontDialog *panel)
 
 void AccessiblePurpose::nameFilePanelCells(QFileDialog *panel)
 {
-    panel->setProxyModel(new NamedCellsModel(panel));
+    auto *cells = new NamedCellsModel(panel);
+    panel->setProxyModel(cells);
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *list = panel->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (!field || !list)
+        return;
+    // Qt's completion selects the typed files, and while the field has focus drops the rows
+    // selected before that are typed no more; it tells them apart by the file model's rows,
+    // which the list's rows over the proxy never equal, so every row selected before is
+    // toggled off and a typed name is lost from what the panel gives. Run after Qt's, this
+    // leaves the rows of the typed files selected, as without the proxy.
+    QObject::connect(field, &QLineEdit::textChanged, panel, [panel, field, list, cells] {
+        const QString text = field->text();
+        const auto *files = qobject_cast<const QFileSystemModel *>(cells->sourceModel());
+        if (!field->hasFocus() || !files || text.isEmpty() || text.startsWith(QStringLiteral("//"))
+            || text.startsWith(QLatin1Char('\\')))
+            return;
+        QStringList names;
+        if (text.contains(QLatin1Char('"'))) {
+            const QStringList tokens = text.split(QLatin1Char('"'));
+            for (qsizetype i = 1; i < tokens.size(); i += 2)
+                names << tokens[i];
+        } else {
+            names << text;
+        }
+        const QDir folder = panel->directory();
+        QModelIndexList rows;
+        for (const QString &name : names) {
+            const QModelIndex row
+                = cells->mapFromSource(files->index(folder.absoluteFilePath(name)));
+            if (row.isValid() && !rows.contains(row))
+                rows << row;
+        }
+        QItemSelectionModel *selection = list->selectionModel();
+        const QModelIndexList selected = selection->selectedRows();
+        if (QSet<QModelIndex>(rows.cbegin(), rows.cend())
+            == QSet<QModelIndex>(selected.cbegin(), selected.cend()))
+            return;
+        QItemSelection typed;
+        for (const QModelIndex &row : rows)
+            typed.select(row, row);
+        selection->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
 }

@@ -4,19 +4,22 @@
 Starts the installed-layout program under an Xvfb of its own (main_window_journey's set-up)
 on the menu journey's project and opens each window in turn: the main window's two tabs, a
 clip's video edit sheet and chapter editor, the background picture sheet with its slideshow
-tab, the background music sheet, the text window, the burn sheet, a photo slideshow's editor
-with its theme, sort and crop sheets and its music window. In each, every control on
+tab, its "Add Pictures" panel and "Importing Pictures" sheet, the background music sheet, the text window, the burn
+sheet, a photo slideshow's editor with its theme, sort and crop sheets, its music window, its
+"Select" photo panel and, emptied, its question before it closes. In each, every control on
 the screen that is enabled has a role and a non-empty name that is not the value it shows (a
 combo box is named by its purpose and gives its entry as its text); controls of one role are
 told apart by their names; the labels that show a value (a time, a status, a size) give it as
 their description; every tile is selectable. Also swept: every tab of the video edit sheet,
 the chapter editor and the text window; the "Open Media" file panel; the Custom Size window,
 from the quality popup; the Play Mode window and the Frame Edit and Button Edit windows of a
-title and of the play button, from the item bar; the rating prompt, after a VIDEO_TS folder
-is made; the question before a title with clips is deleted, from the Delete key; the disc
-preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the burn
-sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message about
-a refused file among them; last, the question about the changes that File > New asks,
+title and of the play button, from the item bar; the alert that the Delete key raises on the
+play button; the alert about a disc name too long and the rating prompt, after a VIDEO_TS
+folder is made; the question before a title with clips is deleted, from the Delete key; the
+disc preview with its buttons, seek bar and picture; the text window's "Fonts" panel; the
+burn sheet's "Choose Directory" panel; the "Importing" sheet of twelve videos and the message
+about a refused file among them; the chapter markers question of a video with chapters;
+last, the question about the changes that File > New asks,
 the untitled project's "Save" panel, the "Open" panel and the About box. The rows' edit
 buttons are push buttons that a reader presses; a reader hears the entry chosen in the disc
 type popup; the preview's seek bar is a slider that gives the part played; each window,
@@ -309,6 +312,29 @@ def inside(prefix, build, home, maker):
                   '"%s" closes the "%s" window' % (close, title))
             left_tree(title)
 
+        def sweep_busy(title):
+            """Sweeps the busy sheet of that title while it shows, then waits for its work to
+            end and checks that it leaves the application's windows."""
+            busy = journey.eventually(lambda: shown_window(title), 20, 0.05)
+            check(busy, 'the "%s" sheet shows' % title)
+            sweep(busy, '%s sheet' % title)
+            check(journey.eventually(lambda: not shown_window(title), 120),
+                  'the "%s" sheet closes when its work ends' % title)
+            left_tree(title)
+
+        def answer_alert(button, where):
+            """Sweeps the shown alert that offers button, answers it with button and checks
+            that it closes and leaves the application's windows."""
+            alert = journey.eventually(
+                lambda: next((w for w in listed_with(pyatspi, button) if shown(w)), None), 30)
+            check(alert, 'the %s shows' % where)
+            sweep(alert, where)
+            click(pyatspi, find_shown(alert, 'push button', button))
+            check(journey.eventually(lambda: not shown(alert), 20),
+                  '"%s" closes the %s' % (button, where))
+            if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
+                offend('the closed %s stays among the application\'s windows' % where)
+
         # The question before a title with clips is deleted, from the Delete key; "No" keeps it.
         title_row = journey.eventually(lambda: find_shown(window, 'filler', 'Title_1'), 30)
         check(title_row, 'the list shows "Title_1"')
@@ -426,6 +452,27 @@ def inside(prefix, build, home, maker):
         click(pyatspi, slides)
         journey.eventually(lambda: find_shown(sheet, 'check box', 'Use picture slideshow'), 10)
         sweep(sheet, 'Background Picture, slideshow tab')
+        add_pictures = find_shown(sheet, 'push button', 'Add Pictures…')
+        check(add_pictures, 'the slideshow tab\'s "Add Pictures…"')
+        click(pyatspi, add_pictures)
+        sweep_dialog('Add Pictures', 'Add Pictures panel', 'Cancel')
+        # Pictures enough that their import sheet is read, named in the panel after its folder.
+        import slideshow_journey as slideshow
+        slideshow.check = check
+        pictures = os.path.join(home, 'pictures')
+        os.makedirs(pictures)
+        subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                        'testsrc=size=1920x1080:rate=25', '-frames:v', '12',
+                        os.path.join(pictures, 'p%02d.png')], check=True, timeout=120)
+        click(pyatspi, add_pictures)
+        panel = journey.eventually(lambda: shown_window('Add Pictures'), 30)
+        check(panel, 'the "Add Pictures" panel opens again')
+        slideshow.type_paths(pyatspi, panel, [pictures + '/'])
+        subprocess.run(['xdotool', 'key', 'Return'], check=True, timeout=30)
+        time.sleep(1)
+        slideshow.type_paths(pyatspi, panel, ['p%02d.png' % i for i in range(1, 13)])
+        slideshow.press_in(pyatspi, panel, 'Open')
+        sweep_busy('Importing Pictures')
         close_sheet(sheet, 'Background Picture')
 
         sheet = open_sheet('Music', 'Background Music')
@@ -491,6 +538,21 @@ def inside(prefix, build, home, maker):
         item_dialog('Title_', 'Edit Frame', 'Frame Edit')
         item_dialog('Play', 'Edit', 'Button Edit')
 
+        # The play button cannot be deleted on the page: the Delete key explains where it goes,
+        # and the alert's "Goto Play Setting" opens the play settings.
+        item = journey.eventually(lambda: all_starting(canvas, 'Play') or None, 20)
+        check(item, 'the canvas holds the play button')
+        area = item[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(['xdotool', 'mousemove', str(area.x + area.width // 2),
+                        str(area.y + area.height // 2), 'click', '1'], timeout=30)
+        check(journey.eventually(lambda: find_shown(window, 'push button', 'Edit'), 20),
+              'the play button is selected')
+        subprocess.run(['xdotool', 'key', 'Delete'], check=True, timeout=30)
+        answer_alert('Goto Play Setting', 'play button deletion alert')
+        sheet = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Play Mode'), 30)
+        check(sheet, '"Goto Play Setting" opens the play settings')
+        close_sheet(sheet, 'Play Mode', 'Done')
+
         burn = find_shown(window, 'push button', 'Burn')
         check(burn, 'the "Burn" button')
         click(pyatspi, burn)
@@ -515,10 +577,15 @@ def inside(prefix, build, home, maker):
         os.makedirs(os.path.join(home, 'disc'))
         choose_output(pyatspi, sheet, KINDS['VideoTs'][0], os.path.join(home, 'disc'), check)
         name = find_shown(sheet, 'text', 'DVD Name')
-        check(name and type_into(pyatspi, name, 'Sweep'), 'the disc name typed')
         start = find_shown(sheet, 'push button', 'Start')
+        # A name longer than a disc takes is refused with an alert before anything is made.
+        check(name and type_into(pyatspi, name, 'A name longer than a disc ever takes'),
+              'a long disc name typed')
         check(start and journey.eventually(
             lambda: start.getState().contains(pyatspi.STATE_ENABLED), 30), 'Start is enabled')
+        click(pyatspi, start)
+        answer_alert('OK', 'long disc name alert')
+        check(type_into(pyatspi, name, 'Sweep'), 'the disc name typed')
         click(pyatspi, start)
         rating = journey.eventually(
             lambda: showing_node(find_in_windows(pyatspi, None, 'Rate Velmora')), 300, 0.5)
@@ -585,7 +652,20 @@ def inside(prefix, build, home, maker):
             and not window_named(pyatspi, 'frame', 'Background Music'), 20),
             'the music window closes')
         left_tree('Background Music')
+        slideshow.press_in(pyatspi, editor, 'Add')
+        sweep_dialog('Select', 'slideshow photo panel', 'Cancel')
+        # Emptied with the Delete key, the editor asks before it closes: "Keep Editing" keeps
+        # it open, "Remove Slideshow" takes the slideshow off.
+        click(pyatspi, strip.getChildAtIndex(0))
+        for _ in range(3):
+            time.sleep(0.5)
+            subprocess.run(['xdotool', 'key', 'Delete'], check=True, timeout=30)
+        check(journey.eventually(lambda: strip.childCount == 0, 20), 'the strip is emptied')
         slideshow.press_in(pyatspi, editor, 'Done')
+        answer_alert('Keep Editing', 'empty slideshow question')
+        check(window_named(pyatspi, 'dialog', 'Slideshow'), '"Keep Editing" keeps the editor')
+        slideshow.press_in(pyatspi, editor, 'Done')
+        answer_alert('Remove Slideshow', 'empty slideshow question, again')
         check(journey.eventually(lambda: not window_named(pyatspi, 'dialog', 'Slideshow'), 20),
               'the slideshow editor closes')
         left_tree('Slideshow')
@@ -595,7 +675,7 @@ def inside(prefix, build, home, maker):
                       'Background Music', 'Play Mode', 'Frame Edit', 'Button Edit',
                       'Burn Settings', 'Rate Velmora', 'Slideshow', 'Themes', 'Sort', 'Crop',
                       'Delete question', 'Disc preview', 'Fonts', 'Choose Directory',
-                      text_window_title):
+                      'Add Pictures', 'Select', text_window_title):
             if listed(pyatspi, title):
                 offend('the closed "%s" window is still among the application\'s windows'
                        % title)
@@ -617,26 +697,28 @@ def inside(prefix, build, home, maker):
         check(panel, 'the "Open Media" panel opens again')
         slideshow.type_paths(pyatspi, panel, copies + [refused])
         slideshow.press_in(pyatspi, panel, 'Add')
-        busy = journey.eventually(lambda: shown_window('Importing'), 20, 0.05)
-        check(busy, 'the "Importing" sheet shows')
-        sweep(busy, 'Importing sheet')
-        check(journey.eventually(lambda: not shown_window('Importing'), 120),
-              'the import ends')
-        left_tree('Importing')
+        sweep_busy('Importing')
 
-        def answer_alert(button, where):
-            """Sweeps the shown alert that offers button, answers it with button and checks
-            that it closes and leaves the application's windows."""
-            alert = journey.eventually(
-                lambda: next((w for w in listed_with(pyatspi, button) if shown(w)), None), 30)
-            check(alert, 'the %s shows' % where)
-            sweep(alert, where)
-            click(pyatspi, find_shown(alert, 'push button', button))
-            check(journey.eventually(lambda: not shown(alert), 20),
-                  '"%s" closes the %s' % (button, where))
-            if not journey.eventually(lambda: not listed_with(pyatspi, button), 10):
-                offend('the closed %s stays among the application\'s windows' % where)
         answer_alert('OK', 'refused import message')
+
+        # A video with chapters asks whether its markers become the title's chapters.
+        marked = os.path.join(many, 'marked.mp4')
+        metadata = os.path.join(many, 'chapters.txt')
+        with open(metadata, 'w') as chapters:
+            chapters.write(';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n'
+                           'title=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\n'
+                           'title=Two\n')
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-i', clip, '-i', metadata,
+                        '-map_metadata', '1', '-map_chapters', '1', '-c', 'copy', marked],
+                       check=True, timeout=60)
+        slideshow.press_in(pyatspi, window, 'Add Video')
+        panel = journey.eventually(lambda: window_named(pyatspi, 'dialog', 'Open Media'), 30)
+        check(panel, 'the "Open Media" panel opens for the video with chapters')
+        slideshow.type_paths(pyatspi, panel, [marked])
+        slideshow.press_in(pyatspi, panel, 'Add')
+        answer_alert('NO', 'chapter markers question')
+        check(journey.eventually(lambda: not shown_window('Importing'), 60),
+              'the video with chapters is imported')
 
         # A new project asks about the changes first; the untitled one's save is a panel.
         def from_menu(title, item):

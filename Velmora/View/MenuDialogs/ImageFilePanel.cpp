@@ -1,5 +1,6 @@
 #include "View/MenuDialogs/ImageFilePanel.h"
 
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/MenuDialogs/MenuDialogPanels.h"
 
 #include <QFileDialog>
@@ -11,6 +12,7 @@ void open(QWidget *parent, const QString &title, std::function<void(const QStrin
 {
     auto *panel = new QFileDialog(parent ? parent->window() : nullptr, title);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(MenuDialogPanels::pictureNameFilter());
     panel->setAttribute(Qt::WA_DeleteOnClose);

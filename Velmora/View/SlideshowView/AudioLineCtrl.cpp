@@ -2,6 +2,7 @@
 
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/MoviePlayer.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "View/SlideshowView/AudioEditBgView.h"
 #include "View/SlideshowView/AudioEditItemView.h"
 #include "View/SlideshowView/AudioEditView.h"
@@ -319,6 +320,7 @@ void AudioLineCtrl::addAudio()
 {
     auto *panel = new QFileDialog(m_window);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setAcceptMode(QFileDialog::AcceptOpen);

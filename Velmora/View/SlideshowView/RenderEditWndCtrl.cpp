@@ -2,6 +2,7 @@
 
 #include "AppExtention/Function/ControllerFunction.h"
 #include "AppExtention/SkippedFiles.h"
+#include "AppTheme/AccessiblePurpose.h"
 #include "AppTheme/ThemeArtwork.h"
 #include "AppTheme/TileKeys.h"
 #include "View/SlideshowView/AudioLineCtrl.h"
@@ -536,6 +537,7 @@ void RenderEditWndCtrl::add()
     setBIsPlaying(false);
     auto *panel = new QFileDialog(this);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Select"));

@@ -918,6 +918,7 @@ void VideoEditWindowController::chooseFile(
     }
     auto *panel = new QFileDialog(this);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(panel);
     panel->setFileMode(QFileDialog::ExistingFile);
     QStringList patterns;
     for (const QString &suffix : suffixes)

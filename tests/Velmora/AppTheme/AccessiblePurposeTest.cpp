@@ -1,13 +1,18 @@
 #include <AppTheme/AccessibleComboBox.h>
 #include <AppTheme/AccessiblePurpose.h>
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,4 +158,64 @@ TEST(AccessiblePurpose, AFilePanelsComboBoxesAreNamedByTheirLabels)
     }
     named.sort();
     EXPECT_EQ(named, QStringList({ QStringLiteral("Files of type"), QStringLiteral("Look in") }));
+}
+
+// A panel with named cells still takes what a person types: a folder and Return enter it,
+// then the names typed (one, two or three, in any order) are what the panel gives.
+TEST(AccessiblePurpose, AFilePanelWithNamedCellsGivesEveryNameTypedAfterAFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = home.filePath(QStringLiteral("tunes"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const char *name : { "one.wav", "three.wav", "four.wav" }) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // Names of odd and even lengths, as a person's files come: the list's selection, which
+    // the panel prefers to the field, follows every name typed.
+    QList<QStringList> cases { { "one.wav", "three.wav" }, { "three.wav", "one.wav" },
+        { "one.wav", "four.wav" }, { "four.wav", "one.wav" },
+        { "three.wav", "four.wav", "one.wav" }, { "one.wav" }, { "three.wav" }, {} };
+    QStringList &many = cases.back(); // forty pictures at once
+    for (int i = 1; i <= 40; ++i) {
+        many << QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(QDir(folder).filePath(many.back()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const QStringList &names : cases) {
+        SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+        QFileDialog panel(nullptr, QStringLiteral("Add Audio"), home.path());
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        AccessiblePurpose::nameFilePanelCells(&panel);
+        panel.setFileMode(QFileDialog::ExistingFiles);
+        QStringList given;
+        QObject::connect(&panel, &QFileDialog::filesSelected,
+            [&given](const QStringList &files) { given = files; });
+        panel.show();
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        auto *field = panel.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus()); // as for a person typing: the list's completion is live
+        QTest::keyClicks(field, folder + QLatin1Char('/'));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(panel.directory()) == QDir(folder); }));
+        ASSERT_TRUE(field->text().isEmpty());
+        QTest::qWait(200); // the folder's rows come in while the person starts typing
+        QStringList typed;
+        for (const QString &name : names)
+            typed << (names.size() > 1 ? QStringLiteral("\"%1\"").arg(name) : name);
+        QTest::keyClicks(field, typed.join(QLatin1Char(' ')));
+        QTest::keyClick(field, Qt::Key_Return);
+        QStringList expected;
+        for (const QString &name : names)
+            expected << QDir(folder).absoluteFilePath(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(given.begin(), given.end());
+        EXPECT_EQ(given.join(QLatin1Char('\n')).toStdString(),
+            expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_FALSE(panel.isVisible());
+    }
 }
