@@ -6,8 +6,6 @@
 #include "AppExtention/Convert/OwnDrawingThread.h"
 #include "AppExtention/Convert/SegmentsMovie.h"
 
-#include <disc/DLCustomDrawer.h>
-
 namespace {
 
 // The button's moving excerpt, decoded from copies of its clips' movies (the project's
@@ -68,20 +66,13 @@ const DVDPage::Sources *DVDPreviewMenuVideo::sourcesOf(const DVDPage &page)
         return m_sources.get();
     m_triedSources = true;
     auto sources = std::make_unique<DVDPage::Sources>();
-    const Platform::ObjectPtr drawer = page.menu_drawer();
-    if (const auto *background = dynamic_cast<const DLCustomDrawer *>(drawer.get());
-        background && page.use_menu_drawer()) {
-        sources->background = background->copyForDrawing();
-        if (!sources->background)
-            return nullptr;
-    }
-    for (const auto &item : page.itemArray()) {
-        if (!item->showsExcerpt())
-            continue;
-        const auto handedOver = m_handedOver.find(item);
-        sources->excerpts.emplace(
-            item, handedOver != m_handedOver.end() ? handedOver->second : excerptAtHandOf(item));
-    }
+    const bool copied
+        = page.copySources(*sources, [this](const std::shared_ptr<DVDPageItem> &item) {
+              const auto handedOver = m_handedOver.find(item);
+              return handedOver != m_handedOver.end() ? handedOver->second : excerptAtHandOf(item);
+          });
+    if (!copied)
+        return nullptr;
     m_handedOver.clear();
     m_sources = std::move(sources);
     return m_sources.get();

@@ -144,6 +144,13 @@ bool DVDPage::picturesMove() const
 
 bool DVDPage::copySources(Sources &sources, int decoderThreads) const
 {
+    return copySources(sources, [decoderThreads](const std::shared_ptr<DVDPageItem> &item) {
+        return item->excerptOfItsOwn(decoderThreads);
+    });
+}
+
+bool DVDPage::copySources(Sources &sources, const ExcerptOf &excerptOf) const
+{
     sources = {};
     const Platform::ObjectPtr drawer = menu_drawer();
     if (const auto *background = dynamic_cast<const DLCustomDrawer *>(drawer.get());
@@ -155,7 +162,7 @@ bool DVDPage::copySources(Sources &sources, int decoderThreads) const
     for (const auto &item : itemArray()) {
         if (!item->showsExcerpt())
             continue;
-        auto excerpt = item->excerptOfItsOwn(decoderThreads);
+        auto excerpt = excerptOf(item);
         if (!excerpt)
             return false;
         sources.excerpts.emplace(item, std::move(excerpt));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,10 @@ public:
     // on decoderThreads threads), for a drawing beside the page's own; false when one cannot
     // be copied.
     bool copySources(Sources &sources, int decoderThreads) const;
+    // The same with each moving item's excerpt made by excerptOf.
+    using ExcerptOf
+        = std::function<std::shared_ptr<ExcerptFrameSource>(const std::shared_ptr<DVDPageItem> &)>;
+    bool copySources(Sources &sources, const ExcerptOf &excerptOf) const;
     // Converts imageCropRect to the project's aspect after it changed: a 16:9 crop of the
     // old crop's height around its centre (its origin raised to at least 0), or a 4:3 one.
     void changedBackgroundImageCropRectIfAspectChanged();
