@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cmath>
 #include <utility>
 
 // Buffers, snapshots and properties. The pipeline is in LMMovieImagePipeline.cpp, the text
@@ -28,6 +29,7 @@ LMMovieImage::LMMovieImage()
     : m_cached_colorspace_image(LMFFImage::imageWithFrame(nullptr, false))
     , m_bufferLock(std::make_shared<std::mutex>())
     , m_subtitleCache(std::make_shared<SubtitleCache>())
+    , m_outputScaler(std::make_shared<OutputScaler>())
 {
 }
 
@@ -79,12 +81,14 @@ void LMMovieImage::loadReferencedMovieImage(const LMMovieImage &other)
     Platform::CIImage ciFrame;
     std::shared_ptr<LMFFImage> kept;
     std::shared_ptr<SubtitleCache> subtitles;
+    std::shared_ptr<OutputScaler> scaler;
     {
         std::lock_guard guard(other.m_mutex);
         kept = other.m_keptFrame;
         copied = other.m_settings.get();
         ciFrame = other.m_ci_frame_image;
         subtitles = other.m_subtitleCache;
+        scaler = other.m_outputScaler;
     }
     std::lock_guard guard(m_mutex);
     m_referenced = picture;
@@ -92,6 +96,7 @@ void LMMovieImage::loadReferencedMovieImage(const LMMovieImage &other)
     m_ci_frame_image = ciFrame;
     m_settings.set(std::move(copied));
     m_subtitleCache = std::move(subtitles);
+    m_outputScaler = std::move(scaler);
 }
 
 void LMMovieImage::alloc_cached_frame_image_buffer(int32_t width, int32_t height, int32_t format)
@@ -313,7 +318,45 @@ Platform::CIImage LMMovieImage::currentCIImage()
 
 Platform::CIImage LMMovieImage::currentEffectImage()
 {
+    if (Platform::CIImage plain = plainOutputImage(); !plain.isNull())
+        return plain;
     return applyEffectOnImage(currentCIImage());
+}
+
+Platform::CIImage LMMovieImage::plainOutputImage()
+{
+    if (!scalesStraightToOutput())
+        return {};
+    const std::shared_ptr<LMFFImage> plain = uneditedFrame();
+    if (!plain)
+        return {};
+    const QSizeF size = outputSize();
+    const int width = int(std::lround(size.width())), height = int(std::lround(size.height()));
+    const AVFrame *source = plain->frame();
+    if (width <= 0 || height <= 0 || !source)
+        return {};
+    const std::shared_ptr<LMFFImage> target = LMFFImage::imageWithEmptyFrame();
+    AVFrame *frame = target ? target->frame() : nullptr;
+    if (!frame)
+        return {};
+    frame->width = width;
+    frame->height = height;
+    frame->format = lm_to_av_pix_fmt(default_cache_pixel_format());
+    if (!target->alloc_frame_image_buffer())
+        return {};
+    std::shared_ptr<OutputScaler> scaler;
+    {
+        std::lock_guard guard(m_mutex);
+        scaler = m_outputScaler;
+    }
+    {
+        std::lock_guard guard(scaler->mutex);
+        if (!scaler->scaler)
+            scaler->scaler = LMFFImage::imageWithFrame(nullptr, false);
+        if (!scaler->scaler || !scaler->scaler->convertFrame(source, frame))
+            return {};
+    }
+    return Platform::CIImage::fromRGBA(frame->data[0], width, height, frame->linesize[0], true);
 }
 
 bool LMMovieImage::hasEffects() const
@@ -412,6 +455,11 @@ QSizeF LMMovieImage::outputSize() const { return get(&Settings::outputSize); }
 void LMMovieImage::setOutputSize(const QSizeF &size) { set(&Settings::outputSize, size); }
 int32_t LMMovieImage::zoomType() const { return get(&Settings::zoomType); }
 void LMMovieImage::setZoomType(int32_t zoomType) { set(&Settings::zoomType, zoomType); }
+bool LMMovieImage::scalesStraightToOutput() const { return get(&Settings::scalesStraight); }
+void LMMovieImage::setScalesStraightToOutput(bool straight)
+{
+    set(&Settings::scalesStraight, straight);
+}
 bool LMMovieImage::hflip() const { return get(&Settings::hflip); }
 void LMMovieImage::setHflip(bool hflip) { set(&Settings::hflip, hflip); }
 bool LMMovieImage::vflip() const { return get(&Settings::vflip); }

@@ -211,6 +211,11 @@ public:
     void setOutputSize(const QSizeF &size);
     int32_t zoomType() const;
     void setZoomType(int32_t zoomType);
+    // A kept picture that the edits only stretch is scaled straight from the decoded frame
+    // to the output (as a title writes it) instead of through the edits' pipeline, which
+    // rounds edges otherwise by a few levels. Off by default.
+    bool scalesStraightToOutput() const;
+    void setScalesStraightToOutput(bool straight);
     bool hflip() const;
     void setHflip(bool hflip);
     bool vflip() const;
@@ -261,6 +266,7 @@ private:
         QRectF cropRect;
         QSizeF outputSize;
         int32_t zoomType = LMZoomType::AspectFitDefault;
+        bool scalesStraight = false;
         bool hflip = false;
         bool vflip = false;
         float rotate = 0;
@@ -331,4 +337,17 @@ private:
     };
     std::shared_ptr<SubtitleCache> subtitleCache() const;
     std::shared_ptr<SubtitleCache> m_subtitleCache; // never null
+
+    // The scaler that writes a kept picture straight at the output size, shared by a frame
+    // and its snapshots as the subtitle cache is (one scaling context for a movie's frames).
+    struct OutputScaler
+    {
+        std::mutex mutex;
+        std::shared_ptr<LMFFImage> scaler;
+    };
+    // The kept picture scaled once from the decoder's frame to the output, when it scales
+    // straight and the edits only stretch it there; null otherwise. A small output (a menu button's
+    // excerpt) then never converts or copies the whole picture.
+    Platform::CIImage plainOutputImage();
+    std::shared_ptr<OutputScaler> m_outputScaler; // never null
 };

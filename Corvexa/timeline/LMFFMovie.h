@@ -237,6 +237,8 @@ public:
     void setDisplaySize(const QSizeF &size);
     int32_t zoomType() const;
     void setZoomType(int32_t zoomType);
+    // LMMovieImage::setScalesStraightToOutput for the movie's frames.
+    void setScalesStraightToOutput(bool straight);
     bool hflip() const;
     void setHflip(bool hflip);
     bool vflip() const;

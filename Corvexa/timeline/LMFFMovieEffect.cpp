@@ -89,6 +89,11 @@ void LMFFMovie::setZoomType(int32_t zoomType)
     passSet(*this, &LMMovieImage::setZoomType, zoomType);
 }
 
+void LMFFMovie::setScalesStraightToOutput(bool straight)
+{
+    passSet(*this, &LMMovieImage::setScalesStraightToOutput, straight);
+}
+
 bool LMFFMovie::hflip() const
 {
     return passGet<bool>(*this, &LMMovieImage::hflip);

@@ -22,6 +22,7 @@
 #include <menus/DVDLibraryResource.h>
 #include <menus/DVDMenu.h>
 #include <menus/DVDMenuItem.h>
+#include <timeline/LMFFMovie.h>
 
 #include <QPainterPath>
 
@@ -202,11 +203,31 @@ std::shared_ptr<ExcerptFrameSource> DVDPageItem::excerptOfItsOwn(int decoderThre
     const MovieList clips = getVCMovieForMedias(getMovieMediasForItem());
     const PlayableClip::ClipList copies
         = PlayableClip::copiesOverOwnMovies({ clips.begin(), clips.end() }, decoderThreads);
+    // The copies decode straight at the size the button draws them (its frame covered, the
+    // picture's proportions kept, never enlarged): a 1080p clip behind a small button is
+    // then never converted at full size, and the smaller picture is scaled from the whole one.
+    const QSizeF drawn = DVDMenu::clampedCanvasSize(frame().size());
     MovieList own;
     for (const auto &copy : copies) {
         auto clip = std::dynamic_pointer_cast<VCMovie>(copy);
         if (!clip)
             return nullptr;
+        // Only pictures are taken from the copies: each decoded frame is kept as decoded
+        // until it is drawn, then scaled straight to the drawn size; their sound is not even
+        // decoded (it would pile up, as nothing reads it).
+        if (const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie())) {
+            movie->setExportMovie(true);
+            movie->setSelectAudioStreams({});
+            movie->setScalesStraightToOutput(true);
+        }
+        const QSizeF output = clip->videoOutputSize();
+        if (!output.isEmpty() && !drawn.isEmpty()) {
+            const double scale = std::min(
+                1.0, std::max(drawn.width() / output.width(), drawn.height() / output.height()));
+            if (scale < 1.0)
+                clip->setVideoOutputSize(
+                    QSizeF(std::ceil(output.width() * scale), std::ceil(output.height() * scale)));
+        }
         own.push_back(std::move(clip));
     }
     return SegmentsMovie::movieWithMovies(std::move(own));

@@ -978,6 +978,30 @@ TEST(LMMovieImageExport, keepsTheDecodedPictureOnlyWhenNoEditChangesIt)
     }
 }
 
+// A frame that scales straight writes a kept picture at the output size from the decoded
+// one, without converting it whole first; one with edits still goes through them.
+TEST(LMMovieImageExport, aStraightScalingFrameNeverConvertsTheWholePicture)
+{
+    const std::shared_ptr<LMFFImage> rgba
+        = rgbaFrame(64, 48, [](int x, int y) { return zoomSource(x, y, QSize(64, 48)); });
+    const std::shared_ptr<LMFFImage> source = decodedFrame(rgba, AV_PIX_FMT_YUV420P);
+    ASSERT_TRUE(source);
+    for (const bool edited : { false, true }) {
+        SCOPED_TRACE(edited ? "edited" : "plain");
+        LMMovieImage frame;
+        frame.setCropRect(QRectF(0, 0, 64, 48));
+        frame.setOutputSize(QSizeF(16, 12));
+        frame.setScalesStraightToOutput(true);
+        if (edited)
+            frame.setSaturation(0.9f);
+        frame.cache_frame_image_for_export(source);
+        const std::shared_ptr<LMMovieImage> snapshot = frame.referencedMovieImage();
+        const Rendered shown = render(*snapshot);
+        EXPECT_EQ(shown.extent, QRectF(0, 0, 16, 12));
+        EXPECT_EQ(snapshot->originFFImage() == nullptr, !edited);
+    }
+}
+
 // The decode queue only decodes in export: an edited frame's snapshot keeps the decoded
 // picture and converts it when asked for pixels of its own, on whatever thread edits it,
 // after the movie has decoded the next picture into the same frame object.

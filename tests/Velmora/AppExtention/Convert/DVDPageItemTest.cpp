@@ -50,6 +50,21 @@ struct OneClipTitle
     }
 };
 
+// The mean difference of the colour components of two pictures of one size (0 to 255).
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage p = a.convertToFormat(QImage::Format_RGB32);
+    const QImage q = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) {
+            const QRgb u = p.pixel(x, y), v = q.pixel(x, y);
+            sum += std::abs(qRed(u) - qRed(v)) + std::abs(qGreen(u) - qGreen(v))
+                + std::abs(qBlue(u) - qBlue(v));
+        }
+    return sum / (3.0 * std::max(1, p.width() * p.height()));
+}
+
 // Sets the excerpt maker for a test and takes it away afterwards.
 struct ExcerptMaker
 {
@@ -371,6 +386,48 @@ TEST(DVDPageItem, TheMovingExcerptShowsItsClipsFromItsOffset)
             << c.menuTime;
     EXPECT_EQ(item->item_segment_movie(), excerpt);
     EXPECT_EQ(excerpt->last_time(), lastAsked);
+}
+
+TEST(DVDPageItem, AnExcerptOfItsOwnDecodesAtTheSizeTheItemDrawsIt)
+{
+    // A 1920x1080 clip behind a 180x120 title, and a 320x240 one behind a larger title: the
+    // copies give pictures that just cover the frame, in the clip's proportions, never
+    // enlarged; the item looks as it does through its own excerpt of the whole pictures.
+    struct Case
+    {
+        QString video;
+        QRectF frame;
+        QSizeF decoded;
+    };
+    const Case cases[] = {
+        { ProjectFixtures::hdVideo(), QRectF(40, 260, 180, 120), QSizeF(214, 120) },
+        { ProjectFixtures::checkerVideo(), QRectF(0, 0, 400, 300), QSizeF(320, 240) },
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.video.isEmpty());
+        auto clip = std::make_shared<MediaData>();
+        clip->setVcmovie(VCMovie::movieWithPath(c.video));
+        auto title = std::make_shared<DVDTitleData>();
+        title->addMediaData(clip);
+        auto item = itemOf(DVDPageItem::Title, c.frame);
+        item->setUseFrame(false);
+        item->setTitleRoundValue(0);
+        item->setMedia(title);
+        const auto own = item->excerptOfItsOwn(1);
+        ASSERT_TRUE(own) << qPrintable(c.video);
+        const QImage small = item->pictureAtTime(0, own.get());
+        const QImage whole = item->pictureAtTime(0);
+        EXPECT_EQ(own->ciImageAtTime(0).extent().size(), c.decoded) << qPrintable(c.video);
+        ASSERT_EQ(small.size(), whole.size());
+        // Compared in blocks of 6 pixels: the smaller picture is scaled with a filter, the
+        // whole one drawn down without, so their sharp edges differ by a pixel (a picture
+        // placed or cropped otherwise differs by tens).
+        const auto blocks = [](const QImage &picture) {
+            return picture.scaled(
+                picture.size() / 6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        EXPECT_LT(meanDifference(blocks(small), blocks(whole)), 8.0) << qPrintable(c.video);
+    }
 }
 
 TEST(DVDPageItem, WithoutAnExcerptTheTitleShowsItsShapeOrItsStill)
