@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageItem.h"
+#include "AppExtention/Convert/ExcerptDecodedAhead.h"
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
 #include "AppExtention/Convert/MusicData.h"
 #include "AppExtention/Convert/OwnDrawingThread.h"
@@ -314,7 +315,17 @@ const DVDPage::Sources *DVDMenuVideo::ownSources()
         m_copy->tried = true;
         auto sources = std::make_unique<DVDPage::Sources>();
         const auto page = menu();
-        if (page && page->copySources(*sources, m_copy->decoderThreads))
+        // Each moving button's next frame is decoded while the present frame is drawn.
+        const int threads = m_copy->decoderThreads;
+        const auto excerptOf
+            = [threads](
+                  const std::shared_ptr<DVDPageItem> &item) -> std::shared_ptr<ExcerptFrameSource> {
+            auto own = item->excerptOfItsOwn(threads);
+            if (!own)
+                return own;
+            return std::make_shared<ExcerptDecodedAhead>(std::move(own));
+        };
+        if (page && page->copySources(*sources, excerptOf))
             m_copy->sources = std::move(sources);
     }
     return m_copy->sources.get();

@@ -478,39 +478,7 @@ TEST(DVDMenuVideo, productionDrawsThePageOneDrawingAtATimeWithTheEditor)
 
 namespace {
 
-// A moving excerpt whose grey level tells the time it was asked for; it notes each time
-// and the thread that asked.
-class TimedExcerpt : public ExcerptFrameSource
-{
-public:
-    int64_t duration() const override { return 60 * s; }
-    Platform::CIImage ciImageAtTime(int64_t time) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_times.push_back(time);
-            m_threads.insert(std::this_thread::get_id());
-        }
-        const int grey = int(time / 40000 * 9 % 256);
-        return Platform::CIImage::fromQImage(
-            MenuFixtures::filled(QColor(grey, grey, grey), 64, 36));
-    }
-    std::set<std::thread::id> threads() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_threads;
-    }
-    std::vector<int64_t> times() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_times;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<int64_t> m_times;
-    std::set<std::thread::id> m_threads;
-};
+using MenuFixtures::TimedExcerpt;
 
 // While it lives, every moving excerpt an item makes is a TimedExcerpt, kept in order.
 class TimedExcerpts

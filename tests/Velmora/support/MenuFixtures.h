@@ -23,6 +23,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace MenuFixtures {
@@ -58,35 +60,75 @@ inline std::shared_ptr<DVDLibraryFrameResource> emptyFrame()
     return frame;
 }
 
-// Clips of a given length showing one colour (in frames whose extent starts at origin);
-// notes every time asked for.
-class SolidExcerpt : public ExcerptFrameSource
+// A moving excerpt that notes each time asked of it and the thread that asked; what it
+// shows is its kind's (pictureAt).
+class NotedExcerpt : public ExcerptFrameSource
 {
 public:
-    SolidExcerpt(int64_t duration, const QColor &colour, const QPointF &origin = {})
+    struct Ask
+    {
+        int64_t time;
+        std::thread::id thread;
+    };
+
+    explicit NotedExcerpt(int64_t duration)
         : m_duration(duration)
-        , m_frame(Platform::CIImage::fromQImage(filled(colour, 64, 36))
-                      .translated(origin.x(), origin.y()))
     {
     }
     int64_t duration() const override { return m_duration; }
     Platform::CIImage ciImageAtTime(int64_t time) override
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_asks.push_back({ time, std::this_thread::get_id() });
+        }
+        return pictureAt(time);
+    }
+    std::vector<Ask> asks() const
+    {
         std::lock_guard lock(m_mutex);
-        m_times.push_back(time);
-        return m_frame;
+        return m_asks;
     }
     std::vector<int64_t> times() const
     {
-        std::lock_guard lock(m_mutex);
-        return m_times;
+        std::vector<int64_t> times;
+        for (const Ask &ask : asks())
+            times.push_back(ask.time);
+        return times;
     }
+    std::set<std::thread::id> threads() const
+    {
+        std::set<std::thread::id> threads;
+        for (const Ask &ask : asks())
+            threads.insert(ask.thread);
+        return threads;
+    }
+
+protected:
+    virtual Platform::CIImage pictureAt(int64_t time) const = 0;
 
 private:
     const int64_t m_duration;
-    const Platform::CIImage m_frame;
     mutable std::mutex m_mutex;
-    std::vector<int64_t> m_times;
+    std::vector<Ask> m_asks;
+};
+
+// Clips of a given length showing one colour (in frames whose extent starts at origin).
+class SolidExcerpt : public NotedExcerpt
+{
+public:
+    SolidExcerpt(int64_t duration, const QColor &colour, const QPointF &origin = {})
+        : NotedExcerpt(duration)
+        , m_frame(Platform::CIImage::fromQImage(filled(colour, 64, 36))
+                      .translated(origin.x(), origin.y()))
+    {
+    }
+
+protected:
+    Platform::CIImage pictureAt(int64_t) const override { return m_frame; }
+
+private:
+    const Platform::CIImage m_frame;
 };
 
 // An animated background that fills what it is given with one colour and counts its calls.
@@ -132,6 +174,27 @@ public:
 
 private:
     std::shared_ptr<DVDResource> m_before;
+};
+
+// A moving excerpt of a 25 fps clip whose grey level tells the frame it was asked for
+// (greyOf).
+class TimedExcerpt : public NotedExcerpt
+{
+public:
+    static constexpr int64_t kFrame = 40000; // microseconds
+
+    explicit TimedExcerpt(int64_t duration = 60000000)
+        : NotedExcerpt(duration)
+    {
+    }
+    static int greyOf(int64_t time) { return int(time / kFrame * 9 % 256); }
+
+protected:
+    Platform::CIImage pictureAt(int64_t time) const override
+    {
+        const int grey = greyOf(time);
+        return Platform::CIImage::fromQImage(filled(QColor(grey, grey, grey), 64, 36));
+    }
 };
 
 } // namespace MenuFixtures
