@@ -66,6 +66,7 @@ TEST(ProjectFilePanel, EveryCellOfTheListHasAName)
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Holiday")));
     for (const ProjectFilePanel::Kind kind :
         { ProjectFilePanel::Kind::Save, ProjectFilePanel::Kind::Open }) {
+        SCOPED_TRACE(kind == ProjectFilePanel::Kind::Save ? "Save" : "Open");
         QWidget window;
         ProjectFilePanel panel(&window, kind, QStringLiteral("velmora"), folder.path());
         window.show();
@@ -76,12 +77,17 @@ TEST(ProjectFilePanel, EveryCellOfTheListHasAName)
         QTest::mouseClick(details, Qt::LeftButton);
         auto *list = panel.findChild<QTreeView *>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(TestSupport::eventually(
-            [&] { return list->isVisible() && list->model()->rowCount(list->rootIndex()) == 1; },
-            TestSupport::Between::ProcessEvents));
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(list);
         ASSERT_TRUE(read && read->tableInterface());
         QAccessibleTableInterface *table = read->tableInterface();
+        // The folder is read off the GUI thread, and the list lays out the rows its model has
+        // gained only on a later turn of the event loop: a reader sees the row after that.
+        ASSERT_TRUE(TestSupport::eventually(
+            [&] {
+                return list->isVisible() && list->model()->rowCount(list->rootIndex()) == 1
+                    && table->rowCount() == 1;
+            },
+            TestSupport::Between::ProcessEvents));
         ASSERT_EQ(table->rowCount(), 1);
         ASSERT_GE(table->columnCount(), 4);
         for (int column = 0; column < table->columnCount(); ++column) {
