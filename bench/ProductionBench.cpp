@@ -249,7 +249,7 @@ int main(int argc, char **argv)
     stillPage->setMenuDuration(kMenuSeconds);
     stillPage->setMusic(MusicData::musicDataWithPath(music));
     stillPage->setDvd(whole);
-    const auto picturesOf = [&](const std::shared_ptr<DVDPage> &encoded, int moving) {
+    const auto picturesOf = [&](const std::shared_ptr<DVDPage> &encoded) {
         freshFolder(ours);
         const auto menu = DVDPagePlayerPrivate::vcmovies(encoded).back();
         const auto musicClips = menu->musicVcMovies();
@@ -261,14 +261,14 @@ int main(int argc, char **argv)
         auto budget = std::make_shared<Platform::RunBudget>();
         const auto converter = MakeDVDVideo::convertMovies(menu->vcmovies(), menuPictures, format);
         converter->setBudget(budget);
-        converter->setPieces(MakeDVDVideo::menuPieces(kMenuSeconds, budget->places(), moving));
+        converter->setPieces(MakeDVDVideo::pagePieces(*encoded, budget->places()));
         converter->startConvert();
         converter->waitUntilDone();
         if (!converter->isFinished())
             failure = converter->failureReason();
         return converter->isFinished();
     };
-    const auto pagePictures = [&] { return picturesOf(page, 3); };
+    const auto pagePictures = [&] { return picturesOf(page); };
     const auto spumux = [&] {
         DVDMenuMake multiplexer;
         multiplexer.makeMenu(page, whole, ours + QStringLiteral("/menu0.dvd"), menuPictures, ours);
@@ -343,7 +343,7 @@ int main(int argc, char **argv)
         { QStringLiteral("slideshow"),
             [&] { return timed(encodeDisc(discOf({ titles[3] }, {}))); } },
         { QStringLiteral("still"),
-            [&] { return timed([&] { return picturesOf(stillPage, 0); }); } },
+            [&] { return timed([&] { return picturesOf(stillPage); }); } },
         { QStringLiteral("page"), [&] { return timed(pagePictures); } },
     };
     if (!only.isEmpty()) {
@@ -376,7 +376,7 @@ int main(int argc, char **argv)
                             : QStringLiteral("title 4 (the slideshow)"),
                     t, n < 3 ? kVideos[n].seconds : showSeconds);
             }
-            const Timing stillTime = timed([&] { return picturesOf(stillPage, 0); });
+            const Timing stillTime = timed([&] { return picturesOf(stillPage); });
             print(QStringLiteral("a still page (its pictures)"), stillTime, kMenuSeconds);
             const Timing pageTime = timed(pagePictures);
             const Timing spumuxTime = pageTime.wall < 0 ? Timing { -1, 0 } : timed(spumux);

@@ -184,6 +184,11 @@ int MakeDVDVideo::menuPieces(double seconds, int places, int excerpts)
     return int(std::clamp(pieces, 1.0, double(std::clamp(most, 1, std::max(places, 1)))));
 }
 
+int MakeDVDVideo::pagePieces(const DVDPage &page, int places)
+{
+    return menuPieces(page.duration(), places, page.movingItemCount());
+}
+
 PlayableClip::ClipList MakeDVDVideo::clipsOverOwnMovies(const PlayableClip::ClipList &clips)
 {
     PlayableClip::ClipList own = PlayableClip::copiesOverOwnMovies(clips);
@@ -289,13 +294,10 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     // No music file: the menu is silent (the clock clip is null).
     menu->setAudioMovie(
         made && QFile::exists(musicPath) ? VCMovie::movieWithPath(musicPath) : nullptr);
-    const DVDPage::ItemList items = page->itemArray();
-    const int movingItems = int(std::count_if(
-        items.begin(), items.end(), [](const auto &item) { return item->showsExcerpt(); }));
     const std::shared_ptr<VCVideoConverter> converter
         = made ? convertMovies(menu->vcmovies(), picturePath, m_format) : nullptr;
     if (converter)
-        converter->setPieces(menuPieces(page->duration(), m_budget->places(), movingItems));
+        converter->setPieces(pagePieces(*page, m_budget->places()));
     made = made && waitForConverter(converter, DVDWorkCost::pageCost(object), -1);
 
     if (!made || isStopped()) {

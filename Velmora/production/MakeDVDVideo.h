@@ -16,6 +16,7 @@
 #include <vector>
 
 class DVDLibrary;
+class DVDPage;
 class DVDMenuMake;
 class VCVideoConverter;
 
@@ -129,6 +130,9 @@ public:
     // two decoders of HD video (a 1080p decoder keeps some 50 MiB of pictures): with four a
     // place, a page of three moving buttons held 870 MiB for the same time and CPU.
     static int menuPieces(double seconds, int places, int excerpts);
+    // menuPieces for the page: its length and its buttons over clips (a title button
+    // without any draws only its shape).
+    static int pagePieces(const DVDPage &page, int places);
     static constexpr double kMenuPieceSeconds = 2.0;
     static constexpr int kExcerptsPerPlace = 2;
     // The clips over copies of their movies with sources and renderers of their own (one copy

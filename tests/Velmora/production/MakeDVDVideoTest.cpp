@@ -321,6 +321,12 @@ TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
     const auto item = itemAt(QRectF(120, 140, 320, 240));
     item->setMedia(title);
     const auto page = pageOf(4.6, { item }, Qt::darkBlue);
+    // Title buttons without clips beside it (they would show excerpts, had they any) draw
+    // their shapes: only the one excerpt counts.
+    ASSERT_TRUE(itemAt(QRectF(0, 0, 80, 60))->showsExcerpt());
+    auto withShapes = pageOf(
+        600, { item, itemAt(QRectF(0, 0, 80, 60)), itemAt(QRectF(90, 0, 80, 60)) }, Qt::darkBlue);
+    EXPECT_EQ(MakeDVDVideo::pagePieces(*withShapes, 15), MakeDVDVideo::menuPieces(600, 15, 1));
     auto background = std::make_shared<BackgroundRenderData>();
     background->setRenderName(QStringLiteral("Dissolve"));
     background->setEveryImageDuration(1.5);
