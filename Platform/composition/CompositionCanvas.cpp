@@ -400,7 +400,7 @@ inline void rowsAt(int64_t v, int height, int &j0, int &j1, uint32_t &f)
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define CANVAS_AVX2 1
 #include <immintrin.h>
 
