@@ -400,6 +400,55 @@ inline void rowsAt(int64_t v, int height, int &j0, int &j1, uint32_t &f)
     }
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define CANVAS_AVX2 1
+#include <immintrin.h>
+
+// paintQuadColumn's short way two rows at a time, each in one half of a 256-bit register with
+// the SSE2 loop's very arithmetic; returns the first row it left. column points at texel i0
+// of texture row 0. (No lambdas here: they would not take the target.)
+__attribute__((target("avx2"))) int quadRowsAvx2(CompositionPixel *__restrict d, qsizetype stride,
+    const uchar *column, qsizetype sourceStride, int64_t v, int64_t dv, int from, int to,
+    __m128i across, __m128i shade, bool tinted, uint32_t m)
+{
+    const __m256i acrossBoth = _mm256_broadcastsi128_si256(across);
+    const __m256i shadeBoth = _mm256_broadcastsi128_si256(shade);
+    const __m256i full = _mm256_set1_epi16(256);
+    int y = from;
+    for (; y + 1 <= to; y += 2, v += 2 * dv) {
+        const int64_t w = v + dv;
+        const uchar *a = column + (v >> 16) * sourceStride;
+        const uchar *b = column + (w >> 16) * sourceStride;
+        const __m256i top = _mm256_cvtepu8_epi16(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b))));
+        const __m256i bottom = _mm256_cvtepu8_epi16(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + sourceStride)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + sourceStride))));
+        const __m256i fv = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_set1_epi16(short(uint32_t(v >> 8) & 255))),
+            _mm_set1_epi16(short(uint32_t(w >> 8) & 255)), 1);
+        const __m256i down = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(top, _mm256_sub_epi16(full, fv)),
+                _mm256_mullo_epi16(bottom, fv)),
+            8);
+        const __m256i weighted = _mm256_mullo_epi16(down, acrossBoth);
+        __m256i texel
+            = _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)), 8);
+        if (tinted)
+            texel = _mm256_srli_epi16(_mm256_mullo_epi16(texel, shadeBoth), 8);
+        const __m256i packed = _mm256_packus_epi16(texel, _mm256_setzero_si256());
+        const auto first = CompositionPixel(_mm256_extract_epi32(packed, 0));
+        const auto second = CompositionPixel(_mm256_extract_epi32(packed, 4));
+        CompositionPixel &outA = d[y * stride];
+        outA = PA::over(m == 256 ? first : PA::scaled(first, m), outA);
+        CompositionPixel &outB = d[(y + 1) * stride];
+        outB = PA::over(m == 256 ? second : PA::scaled(second, m), outB);
+    }
+    return y;
+}
+#endif
+
 // One column of a quad, from its first row to its last: the texels sampled bilinearly down
 // the column (or the colour), weighted by the column's coverage and at its two ends by the
 // rows', painted over the pixels from d upwards (stride pixels apart).
@@ -457,7 +506,15 @@ void paintQuadColumn(CompositionPixel *__restrict d, qsizetype stride, const Qua
         const short t = short(tint);
         const __m128i shade = _mm_setr_epi16(t, t, t, 256, t, t, t, 256);
 #endif
-        for (int y = from; y <= to; ++y, v += c.dv) {
+        int y = from;
+#if CANVAS_AVX2
+        if (ImageKernels::avx2()) {
+            y = quadRowsAvx2(
+                d, stride, column, source.stride, v, c.dv, from, to, across, shade, tint != 256, m);
+            v = c.v0 + c.dv * y;
+        }
+#endif
+        for (; y <= to; ++y, v += c.dv) {
             const uchar *r0 = column + (v >> 16) * source.stride;
             const uint32_t f = uint32_t(v >> 8) & 255;
 #if defined(__SSE2__)

@@ -12,8 +12,10 @@
 #include <archive/KeyedUnarchiver.h>
 #include <files/FileManagerExtention.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -21,6 +23,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -287,11 +292,79 @@ Platform::CIImage PhotoItem::slideshowCIImageInSize(const QSizeF &displaySize) c
     return slideshowPictureInSize(displaySize).image;
 }
 
+namespace {
+
+// The slideshow pictures made last, for every renderer: each piece of a title sets up a
+// renderer of its own, and each would otherwise read and scale the same photos again. A
+// picture is known by everything it is made of, the working copy's size and time included.
+struct PreparedKey
+{
+    QString path;
+    qint64 bytes = -1;
+    QDateTime modified;
+    double centreX = 0, centreY = 0, width = 0, height = 0;
+    bool keepStandardRatio = false;
+    QSizeF displaySize;
+
+    bool operator==(const PreparedKey &) const = default;
+};
+
+class PreparedPictures
+{
+public:
+    std::optional<PhotoItem::SlideshowPicture> find(const PreparedKey &key)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &[kept, picture] : m_pictures)
+            if (kept == key)
+                return picture;
+        return std::nullopt;
+    }
+    void keep(const PreparedKey &key, const PhotoItem::SlideshowPicture &picture)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_pictures, [&key](const auto &entry) { return entry.first == key; });
+        m_pictures.emplace_front(key, picture);
+        // As many as the pieces of a title draw at once, a few photos each.
+        if (m_pictures.size() > 16)
+            m_pictures.pop_back();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::pair<PreparedKey, PhotoItem::SlideshowPicture>> m_pictures;
+};
+
+PreparedPictures &preparedPictures()
+{
+    static auto *pictures = new PreparedPictures();
+    return *pictures;
+}
+
+} // namespace
+
 PhotoItem::SlideshowPicture PhotoItem::slideshowPictureInSize(const QSizeF &displaySize) const
 {
     const std::shared_ptr<CropItem> crop = oCropItem() ? oCropItem() : std::make_shared<CropItem>();
-    Platform::CIImage image = precessImage(originalCIImage(), displaySize, *crop);
-    image = cropCIImage(image, *crop);
+    const QFileInfo file(strImagePath());
+    const PreparedKey key { strImagePath(), file.size(), file.lastModified(), crop->dCenterXRatio(),
+        crop->dCenterYRatio(), crop->dWidthRatio(), crop->dHeightRatio(), bKeepStandardRatio(),
+        displaySize };
+    const bool known = file.exists();
+    if (known)
+        if (auto kept = preparedPictures().find(key))
+            return *kept;
+    const SlideshowPicture picture = preparedPicture(displaySize, *crop);
+    if (known && !picture.image.isNull())
+        preparedPictures().keep(key, picture);
+    return picture;
+}
+
+PhotoItem::SlideshowPicture PhotoItem::preparedPicture(
+    const QSizeF &displaySize, const CropItem &crop) const
+{
+    Platform::CIImage image = precessImage(originalCIImage(), displaySize, crop);
+    image = cropCIImage(image, crop);
     if (image.isNull())
         return {};
     if (!bKeepStandardRatio())

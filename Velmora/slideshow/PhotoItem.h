@@ -86,7 +86,8 @@ public:
     // The working copy reduced, cropped and brought to the 4:3 box (fitted on black when
     // bKeepStandardRatio, else cut to fill it); null when a step fails.
     Platform::CIImage slideshowCIImageInSize(const QSizeF &displaySize) const;
-    // The same with the photo's place in it.
+    // The same with the photo's place in it. The few made last are kept for every renderer
+    // while the working copy, the crop, the ratio choice and the size stay as they were.
     SlideshowPicture slideshowPictureInSize(const QSizeF &displaySize) const;
 
     // Copies the working copy into the folder (the package's "slideshow-photo") under
@@ -122,6 +123,7 @@ public:
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
+    SlideshowPicture preparedPicture(const QSizeF &displaySize, const CropItem &crop) const;
     std::atomic<bool> m_keepStandardRatio { true };
     Platform::Guarded<QImage> m_thumbnail;
     Platform::Guarded<std::shared_ptr<CropItem>> m_cropItem;

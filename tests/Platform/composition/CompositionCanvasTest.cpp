@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include <composition/CompositionCanvas.h>
 #include <composition/PixelArithmetic.h>
+#include <graphics/ImageKernels.h>
 
 #include <QColor>
 #include <QImage>
@@ -263,4 +264,57 @@ TEST(PixelArithmetic, weightsAtTheEndsLeaveValuesExactly)
     EXPECT_EQ(PA::weightOf(-3), 0u);
     EXPECT_EQ(PA::weightOf(std::nan("")), 0u);
     EXPECT_EQ(PA::weightOf(0.5), 128u);
+}
+
+// The AVX2 loop of a quad's columns gives the bytes of the SSE2 one: a noisy, partly
+// translucent picture in perspective, shaded or not, translucent or not, over a picture,
+// on columns of odd and even numbers of rows, magnified and reduced.
+TEST(CompositionCanvas, aQuadsWideVectorLoopGivesTheSameBytes)
+{
+    if (!Platform::ImageKernels::avx2())
+        GTEST_SKIP() << "no AVX2 here";
+    uint32_t seed = 4242;
+    auto next = [&] { return int((seed = seed * 1664525u + 1013904223u) >> 24); };
+    QImage noise(37, 29, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            const int a = x % 4 == 0 ? next() : 255;
+            noise.setPixel(x, y, qRgba(next() * a / 255, next() * a / 255, next() * a / 255, a));
+        }
+    const CompositionTexture texture(CIImage::fromQImage(noise));
+    const CompositionTexture under = pattern(97, 71);
+    struct Case
+    {
+        double leftZ, rightZ, bottom, top;
+    };
+    const Case cases[] = { { 0, 0, 3.5, 66.25 }, { 60, -20, 10, 61 }, { -30, 90, 0.75, 70.5 },
+        { 200, 200, 20.5, 40 }, { 10, 10, -12, 90 } };
+    for (const Case &c : cases)
+        for (const double opacity : { 1.0, 0.6 })
+            for (const double shade : { 1.0, 0.7 }) {
+                SCOPED_TRACE(testing::Message()
+                    << c.leftZ << " " << c.rightZ << " " << c.bottom << " " << c.top << ", opacity "
+                    << opacity << ", shade " << shade);
+                VerticalQuad quad;
+                quad.leftX = 6.5;
+                quad.rightX = 90.25;
+                quad.leftZ = c.leftZ;
+                quad.rightZ = c.rightZ;
+                quad.bottom = c.bottom;
+                quad.top = c.top;
+                quad.centre = QPointF(48.5, 35.5);
+                quad.distance = 150;
+                auto drawn = [&] {
+                    CompositionCanvas canvas(QSize(97, 71));
+                    canvas.fill(black);
+                    canvas.drawTexture(under, QRectF(0, 0, 97, 71));
+                    canvas.drawVerticalQuad(quad, texture, 0, opacity, shade);
+                    return canvas.snapshotImage();
+                };
+                const QImage wide = drawn();
+                Platform::ImageKernels::setAvx2(false);
+                const QImage narrow = drawn();
+                Platform::ImageKernels::setAvx2(true);
+                EXPECT_EQ(wide, narrow);
+            }
 }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <graphics/ImageKernels.h>
+
+#include <QDateTime>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QStringList>
@@ -419,6 +423,59 @@ TEST(PhotoItem, APhotoIsReducedCroppedAndBroughtToTheFourByThreeBox)
             QStringList({ r.name + QStringLiteral(": Image is nil"),
                 r.name + QStringLiteral(": Imagesize isn't valid") }));
     }
+}
+
+TEST(PhotoItem, APreparedPictureIsMadeOnceUntilThePhotoItsCropOrTheSizeChanges)
+{
+    // Every renderer set up over a slideshow (each piece of a title has its own) asks for
+    // the same prepared pictures: they are read and scaled once, the same pixels for all.
+    const QString dir = TestSupport::freshFolder(QStringLiteral("photo-prepared-once"));
+    const QString path = dir + QStringLiteral("/working-copy.png");
+    auto write = [&path](const QColor &colour) {
+        QImage copy(1600, 900, QImage::Format_RGB32);
+        copy.fill(colour);
+        return copy.save(path, "PNG");
+    };
+    ASSERT_TRUE(write(Qt::red));
+    auto centre = [](const PhotoItem::SlideshowPicture &picture) {
+        return picture.image.render(picture.image.extent()).pixelColor(480, 360);
+    };
+    PhotoItem photo;
+    photo.setStrImagePath(path);
+    const PhotoItem::SlideshowPicture first = photo.slideshowPictureInSize({ 960, 540 });
+    ASSERT_FALSE(first.image.isNull());
+    EXPECT_TRUE(isNear(centre(first), Qt::red));
+
+    const PhotoItem::SlideshowPicture again = photo.slideshowPictureInSize({ 960, 540 });
+    EXPECT_TRUE(Platform::ImageKernels::samePicture(again.image, first.image, false));
+    EXPECT_EQ(again.photoRect, first.photoRect);
+    PhotoItem twin; // the same photo in another slideshow
+    twin.setStrImagePath(path);
+    EXPECT_TRUE(Platform::ImageKernels::samePicture(
+        twin.slideshowPictureInSize({ 960, 540 }).image, first.image, false));
+
+    // Anything the picture is made of makes it anew.
+    const PhotoItem::SlideshowPicture otherSize = photo.slideshowPictureInSize({ 640, 480 });
+    EXPECT_FALSE(Platform::ImageKernels::samePicture(otherSize.image, first.image, false));
+    twin.setBKeepStandardRatio(false);
+    const PhotoItem::SlideshowPicture cut = twin.slideshowPictureInSize({ 960, 540 });
+    EXPECT_FALSE(Platform::ImageKernels::samePicture(cut.image, first.image, false));
+    EXPECT_TRUE(cut.photoRect.isEmpty());
+    photo.oCropItem()->setDWidthRatio(0.5);
+    const PhotoItem::SlideshowPicture cropped = photo.slideshowPictureInSize({ 960, 540 });
+    EXPECT_FALSE(Platform::ImageKernels::samePicture(cropped.image, first.image, false));
+    EXPECT_NE(cropped.photoRect, first.photoRect);
+    photo.oCropItem()->setDWidthRatio(1);
+
+    // A working copy written again (the editor's rotate does) is read again.
+    ASSERT_TRUE(write(Qt::blue));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    const PhotoItem::SlideshowPicture rewritten = photo.slideshowPictureInSize({ 960, 540 });
+    EXPECT_TRUE(isNear(centre(rewritten), Qt::blue));
 }
 
 } // namespace
