@@ -679,9 +679,9 @@ LMTitleEncoder::Result LMTitleEncoder::encodePieces(int pieces, bool audio)
         piece->end = j + 1 < pieces ? m_pieceStarts[size_t(j) + 1] : m_frames;
         run.pieces.push_back(std::move(piece));
     }
-    // A piece of a run's budget gets the cores of one place; a title of its own the cores
+    // A piece of a run's budget gets its place's encoder cores; a title of its own the cores
     // over its pieces.
-    run.threads = run.budget ? run.budget->coresPerPlace()
+    run.threads = run.budget ? run.budget->encoderCores()
                              : std::max(1, Platform::RunBudget::usableCores() / pieces);
     run.pictures = writer.outputVideoFormat();
     if (audioOpen) {

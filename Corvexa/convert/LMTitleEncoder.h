@@ -136,9 +136,9 @@ public:
     // piece holds one GOP at least). Only a DVD title (".dvd" path, MPEG-2) is cut in pieces.
     void setPieces(int pieces) { m_piecesWanted = pieces; }
     // The run this title is part of: each piece holds one of the budget's places from before
-    // its sources are opened to the end of its encoding, and its encoder the cores of one
-    // place. Without one (the default), the title is a run of its own: a budget measured when
-    // encode starts, no waiting for places, and each piece's encoder the cores over the
+    // its sources are opened to the end of its encoding, and its encoder the budget's
+    // encoderCores(). Without one (the default), the title is a run of its own: a budget measured
+    // when encode starts, no waiting for places, and each piece's encoder the cores over the
     // pieces.
     void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
     // A movie factory's title: the frames that start its chapters (see Title).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -87,6 +88,12 @@ public:
     int coresOf(int parts) const;
     // The cores one place keeps busy: cores over places, at least 1.
     int coresPerPlace() const { return coresOf(m_places); }
+    // The threads of a place's encoder: the place's cores less the one its decoding and
+    // pictures take, at least 1. On more than one thread FFmpeg's MPEG-2 encoder writes each
+    // picture into a zeroed buffer for the largest picture it could make (4 MiB at DVD size)
+    // rather than one it grows, for every encoder open at once; measured over a disc's run at
+    // two cores a place, one encoder thread took the same CPU and wall time in 40 MiB less.
+    int encoderCores() const { return std::max(1, coresPerPlace() - 1); }
 
     // Blocks until a place is free and it is this caller's turn; an empty place once the
     // budget is stopped or when stopWaiting returns true (checked whenever wake is called).

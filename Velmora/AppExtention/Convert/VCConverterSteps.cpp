@@ -25,7 +25,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace VCConverterSteps {
 
@@ -222,11 +225,25 @@ void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
 
 FramePtr blackPicture(const LMFFVideoFormat &format)
 {
+    // Made once while held: each piece made its own before, a bitmap of the output size and a
+    // scaler with it, and kept its picture to its end.
+    static std::mutex mutex;
+    static std::vector<std::pair<LMFFVideoFormat, std::weak_ptr<AVFrame>>> made;
+    const std::lock_guard guard(mutex);
+    std::erase_if(made, [](const auto &entry) { return entry.second.expired(); });
+    for (const auto &[kind, picture] : made) {
+        if (kind == format)
+            return picture.lock();
+    }
     LMFFImageColorspaceConverter converter;
     converter.setOutputFormat(format);
     QImage black(format.width, format.height, QImage::Format_RGBA8888_Premultiplied);
     black.fill(Qt::black);
-    return converter.convertImage(LMBitmapImage::Picture(black)) ? takeOutput(converter) : nullptr;
+    FramePtr picture
+        = converter.convertImage(LMBitmapImage::Picture(black)) ? takeOutput(converter) : nullptr;
+    if (picture)
+        made.emplace_back(format, picture);
+    return picture;
 }
 
 bool isDvdPath(const QString &path)

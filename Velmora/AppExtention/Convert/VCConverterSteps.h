@@ -34,7 +34,8 @@ void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
     const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
     const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame);
 
-// A black picture in the format; null when it could not be made.
+// A black picture in the format; null when it could not be made. One picture for every caller
+// while any of them holds it (the pieces of a title at once): the encoders only read it.
 FramePtr blackPicture(const LMFFVideoFormat &format);
 
 // A ".dvd" path (any case): a DVD program stream.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 using namespace VCConverterSteps;
 
@@ -269,8 +270,14 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
 {
     VCVideoConverter &c = m_converter;
     const std::shared_ptr<LMCImagePool> pool = c.m_imagePool;
+    // Made when a frame first has no picture: most pieces need none.
+    std::once_flag blackMade;
+    FramePtr black;
+    const auto blackOnce = [&blackMade, &black, &format] {
+        std::call_once(blackMade, [&black, &format] { black = blackPicture(format); });
+        return black;
+    };
     VCConverterStages stages(m_pictureThreads, piecePictures(m_pictureThreads), format);
-    const FramePtr black = blackPicture(format);
     // The copies stay in export mode until every picture of the piece is made.
     std::vector<std::unique_ptr<LMMovieExportScope>> exports;
     bool stopped = false;
@@ -298,9 +305,9 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
                 break;
             }
             const WriteFrame writeFrame
-                = [&sink, black, n](FramePtr frame) -> VCConverterStages::WriteJob {
+                = [&sink, &blackOnce, n](FramePtr frame) -> VCConverterStages::WriteJob {
                 if (!frame)
-                    frame = black;
+                    frame = blackOnce();
                 return [&sink, frame, n] { sink(n, frame.get()); };
             };
             const int64_t time = start + frameTime(n) - range.offset;

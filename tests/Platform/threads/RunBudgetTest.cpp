@@ -34,23 +34,25 @@ TEST(RunBudget, placesFollowTheCoresAndTheMemory)
         int64_t memory;
         int places;
         int coresPerPlace;
+        int encoderCores; // the place's cores less one for its decoding and pictures
     } cases[] = {
-        { 1, 0, 1, 1 },
-        { 0, 0, 1, 1 }, // at least one core
-        { 2, 0, 1, 2 },
-        { 3, 0, 1, 3 },
-        { 4, 0, 2, 2 },
-        { 15, 0, 7, 2 }, // memory not known: no limit
-        { 15, 3 * RunBudget::kPlaceBytes, 3, 5 },
-        { 15, 4 * RunBudget::kPlaceBytes, 4, 3 }, // the cores left over stay unused
-        { 15, 100 * kMiB, 1, 15 }, // less than one place's memory: still one
-        { 64, int64_t(1) << 40, 32, 2 },
+        { 1, 0, 1, 1, 1 },
+        { 0, 0, 1, 1, 1 }, // at least one core
+        { 2, 0, 1, 2, 1 },
+        { 3, 0, 1, 3, 2 },
+        { 4, 0, 2, 2, 1 },
+        { 15, 0, 7, 2, 1 }, // memory not known: no limit
+        { 15, 3 * RunBudget::kPlaceBytes, 3, 5, 4 },
+        { 15, 4 * RunBudget::kPlaceBytes, 4, 3, 2 }, // the cores left over stay unused
+        { 15, 100 * kMiB, 1, 15, 14 }, // less than one place's memory: still one
+        { 64, int64_t(1) << 40, 32, 2, 1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.cores << " cores, " << c.memory << " bytes");
         const RunBudget budget(c.cores, c.memory);
         EXPECT_EQ(budget.places(), c.places);
         EXPECT_EQ(budget.coresPerPlace(), c.coresPerPlace);
+        EXPECT_EQ(budget.encoderCores(), c.encoderCores);
         EXPECT_GE(budget.coresOf(1000), 1);
     }
     // A measured budget: the thread's usable cores, and memory that can be read here.
