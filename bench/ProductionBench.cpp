@@ -342,8 +342,7 @@ int main(int argc, char **argv)
     const std::map<QString, std::function<Timing()>> alone {
         { QStringLiteral("slideshow"),
             [&] { return timed(encodeDisc(discOf({ titles[3] }, {}))); } },
-        { QStringLiteral("still"),
-            [&] { return timed([&] { return picturesOf(stillPage); }); } },
+        { QStringLiteral("still"), [&] { return timed([&] { return picturesOf(stillPage); }); } },
         { QStringLiteral("page"), [&] { return timed(pagePictures); } },
     };
     if (!only.isEmpty()) {

@@ -378,8 +378,8 @@ Platform::RunBudget::Place LMTitleEncoder::takePlace(PieceRun &run)
 {
     if (!run.budget)
         return {};
-    Platform::RunBudget::Place place
-        = run.budget->take([this, &run] { return m_cancel.load() || run.stop.load(); });
+    Platform::RunBudget::Place place = run.budget->take(
+        [this, &run] { return m_cancel.load() || run.stop.load(); }, m_placePriority);
     if (!place.isHeld())
         run.stop = true;
     return place;

@@ -141,6 +141,8 @@ public:
     // when encode starts, no waiting for places, and each piece's encoder the cores over the
     // pieces.
     void setBudget(std::shared_ptr<Platform::RunBudget> budget) { m_budget = std::move(budget); }
+    // The priority its pieces ask the budget's places with (RunBudget::take); 0 by default.
+    void setPlacePriority(double priority) { m_placePriority = priority; }
     // A movie factory's title: the frames that start its chapters (see Title).
     void setChapterFrames(std::vector<int64_t> frames)
     {
@@ -217,6 +219,7 @@ private:
     LMFFMovieFileOutputFormat m_format;
     int m_piecesWanted = 1;
     std::shared_ptr<Platform::RunBudget> m_budget; // null: a run of its own
+    double m_placePriority = 0;
     double m_joinLevel = kJoinLevel;
     std::function<void(double)> m_progressHandler;
     std::atomic<bool> m_cancel { false };

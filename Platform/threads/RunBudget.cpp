@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 
 #include <malloc.h>
 
@@ -96,15 +97,22 @@ int RunBudget::coresOf(int parts) const
     return std::max(1, m_cores / std::max(parts, 1));
 }
 
-RunBudget::Place RunBudget::take(const std::function<bool()> &stopWaiting)
+uint64_t RunBudget::nextTurn() const
+{
+    const auto first = std::max_element(m_waiting.begin(), m_waiting.end(),
+        [](const Waiting &a, const Waiting &b) { return a.priority < b.priority; });
+    return first == m_waiting.end() ? m_nextTicket : first->ticket;
+}
+
+RunBudget::Place RunBudget::take(const std::function<bool()> &stopWaiting, double priority)
 {
     std::unique_lock lock(m_mutex);
     const uint64_t ticket = m_nextTicket++;
-    m_waiting.push_back(ticket);
+    m_waiting.push_back({ ticket, std::isfinite(priority) ? priority : 0 });
     const auto givenUp = [&] { return m_stopped || (stopWaiting && stopWaiting()); };
-    m_changed.wait(
-        lock, [&] { return givenUp() || (m_taken < m_places && m_waiting.front() == ticket); });
-    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
+    m_changed.wait(lock, [&] { return givenUp() || (m_taken < m_places && nextTurn() == ticket); });
+    m_waiting.erase(std::find_if(m_waiting.begin(), m_waiting.end(),
+        [ticket](const Waiting &w) { return w.ticket == ticket; }));
     if (givenUp()) {
         lock.unlock();
         m_changed.notify_all(); // the next in line may be first now

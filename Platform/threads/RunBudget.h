@@ -19,8 +19,9 @@ namespace Platform {
 // kPlaceBytes each fit in the memory, at least one. A heavy job of the run (one encoder with
 // its decoding and picture work, a multiplexer run) takes a place before it starts and gives
 // it back when it ends, so that the jobs of all titles and pages of a run share one pool and
-// keep every core busy without more than places() of them at once. Places are handed out in
-// the order they were asked for.
+// keep every core busy without more than places() of them at once. A free place goes to the
+// waiting caller of the highest priority, the first asked among equals: a run gives its
+// longest pieces places first, so that they do not end last.
 //
 // Threads: every member may be called from any thread. A Place must not outlive its budget.
 class RunBudget
@@ -97,7 +98,8 @@ public:
 
     // Blocks until a place is free and it is this caller's turn; an empty place once the
     // budget is stopped or when stopWaiting returns true (checked whenever wake is called).
-    Place take(const std::function<bool()> &stopWaiting = {});
+    // priority: how long the job holds its place, in any unit the run's jobs share.
+    Place take(const std::function<bool()> &stopWaiting = {}, double priority = 0);
     // Waiting callers look at their stopWaiting again.
     void wake();
     // Every waiting and later take returns an empty place; held places still come back.
@@ -116,7 +118,14 @@ private:
 
     mutable std::mutex m_mutex; // the fields below
     std::condition_variable m_changed;
-    std::deque<uint64_t> m_waiting; // the tickets of the callers waiting, in order
+    struct Waiting
+    {
+        uint64_t ticket;
+        double priority;
+    };
+    // The ticket whose turn it is among the waiting callers.
+    uint64_t nextTurn() const;
+    std::deque<Waiting> m_waiting; // the callers waiting, in order
     uint64_t m_nextTicket = 0;
     int m_taken = 0;
     bool m_stopped = false;

@@ -218,6 +218,9 @@ bool MakeDVDVideo::waitForConverter(
             return false;
         m_running.push_back({ converter, weight, title });
         converter->setBudget(m_budget);
+        // Its pieces, of some seconds each whatever it is, hold their places the longer the
+        // more a second of it costs: the dearest get places first and do not end last.
+        converter->setPlacePriority(weight / std::max(1e-6 * double(converter->duration()), 1.0));
         converter->startConvert();
     }
     converter->waitUntilDone();

@@ -153,6 +153,7 @@ bool VCTitlePieces::convert(int pieces)
     auto encoder = std::make_shared<LMTitleEncoder>(std::move(title), m_path, m_format);
     encoder->setPieces(pieces);
     encoder->setBudget(budget);
+    encoder->setPlacePriority(c.placePriority());
     c.m_progressRate = m_rate;
     const double all = std::max(1.0, std::trunc(double(m_rate) * double(c.m_duration) / 1e6));
     encoder->setProgressHandler([&c, all](double done) {

@@ -126,6 +126,9 @@ public:
     // while it encodes; the picture threads and encoders get the cores of a place.
     std::shared_ptr<Platform::RunBudget> budget() const;
     void setBudget(std::shared_ptr<Platform::RunBudget> budget);
+    // The priority its places are asked with (RunBudget::take): how long each holds one.
+    double placePriority() const { return m_placePriority; }
+    void setPlacePriority(double priority) { m_placePriority = priority; }
     // The automatic piece count for a title of that many frames in that format:
     // LMTitleEncoder::automaticPieces for the budget, with no piece shorter than
     // kMinPieceSeconds, so that a short title stays whole.
@@ -307,6 +310,7 @@ private:
     // While a run converts in pieces.
     Platform::Guarded<std::shared_ptr<LMTitleEncoder>> m_titleEncoder;
     Platform::Guarded<std::shared_ptr<Platform::RunBudget>> m_budget;
+    std::atomic<double> m_placePriority { 0 };
     Platform::Guarded<QString> m_failureReason; // the first reason given
     const std::shared_ptr<LMCImagePool> m_imagePool;
 

@@ -95,7 +95,7 @@ void VCVideoConverter::startConvertHelper()
         const std::shared_ptr<Platform::RunBudget> shared = budget();
         Platform::RunBudget::Place place;
         if (shared)
-            place = shared->take([this] { return isCanceled(); });
+            place = shared->take([this] { return isCanceled(); }, placePriority());
         if (shared && !place.isHeld() && !isCanceled())
             fail(QStringLiteral("Converting to %1: the run was stopped.").arg(run.path));
         if ((!shared || place.isHeld()) && startMovieOutput(run))

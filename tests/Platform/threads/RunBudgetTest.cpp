@@ -61,56 +61,69 @@ TEST(RunBudget, placesFollowTheCoresAndTheMemory)
     EXPECT_GT(measured.memory(), 0);
 }
 
-// No more places are held than there are; the waiting callers go in the order they asked,
-// as places come back.
+// No more places are held than there are; as places come back, the waiting callers go by
+// their priority, the first asked among equals.
 TEST(RunBudget, placesAreHandedOutInTurnAsTheyComeBack)
 {
-    RunBudget budget(2 * RunBudget::kCoresPerPlace, 0); // two places
-    RunBudget::Place first = budget.take();
-    RunBudget::Place second = budget.take();
-    ASSERT_TRUE(first.isHeld());
-    ASSERT_TRUE(second.isHeld());
-    EXPECT_EQ(budget.taken(), 2);
+    struct Case
+    {
+        std::vector<double> priorities; // of the callers, in the order they ask
+        std::vector<int> order; // in which they get places
+    };
+    const Case cases[] = {
+        { { 0, 0, 0 }, { 0, 1, 2 } },
+        { { 0, 3, 3 }, { 1, 2, 0 } },
+        { { 1, 0, 2 }, { 2, 0, 1 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.priorities));
+        RunBudget budget(2 * RunBudget::kCoresPerPlace, 0); // two places
+        RunBudget::Place first = budget.take();
+        RunBudget::Place second = budget.take();
+        ASSERT_TRUE(first.isHeld());
+        ASSERT_TRUE(second.isHeld());
+        EXPECT_EQ(budget.taken(), 2);
 
-    std::mutex mutex;
-    std::vector<int> order;
-    std::vector<std::thread> waiters;
-    std::vector<RunBudget::Place> held(3);
-    for (int i = 0; i < 3; ++i) {
-        waiters.emplace_back([&, i] {
-            RunBudget::Place place = budget.take();
+        std::mutex mutex;
+        std::vector<int> order;
+        std::vector<std::thread> waiters;
+        std::vector<RunBudget::Place> held(3);
+        for (int i = 0; i < 3; ++i) {
+            waiters.emplace_back([&, i] {
+                RunBudget::Place place = budget.take({}, c.priorities[size_t(i)]);
+                std::lock_guard guard(mutex);
+                order.push_back(i);
+                held[size_t(i)] = std::move(place);
+            });
+            // Each asks once the one before it waits, so the order of asking is known.
+            ASSERT_TRUE(eventually([&] { return budget.waiting() == i + 1; }));
+        }
+        EXPECT_EQ(budget.taken(), 2);
+        {
             std::lock_guard guard(mutex);
-            order.push_back(i);
-            held[size_t(i)] = std::move(place);
-        });
-        // Each asks once the one before it waits, so the order of asking is known.
-        ASSERT_TRUE(eventually([&] { return budget.waiting() == i + 1; }));
+            EXPECT_TRUE(order.empty());
+        }
+        first = RunBudget::Place(); // given back: the first in turn's now
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard guard(mutex);
+            return order.size() == 1;
+        }));
+        second = RunBudget::Place();
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard guard(mutex);
+            return order.size() == 2;
+        }));
+        EXPECT_EQ(budget.taken(), 2);
+        {
+            std::lock_guard guard(mutex);
+            held[size_t(order[0])] = RunBudget::Place();
+        }
+        for (std::thread &waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(order, c.order);
+        held.clear();
+        EXPECT_EQ(budget.taken(), 0);
     }
-    EXPECT_EQ(budget.taken(), 2);
-    {
-        std::lock_guard guard(mutex);
-        EXPECT_TRUE(order.empty());
-    }
-    first = RunBudget::Place(); // given back: the first waiter's now
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard guard(mutex);
-        return order.size() == 1;
-    }));
-    second = RunBudget::Place();
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard guard(mutex);
-        return order.size() == 2;
-    }));
-    EXPECT_EQ(budget.taken(), 2);
-    {
-        std::lock_guard guard(mutex);
-        held[size_t(order[0])] = RunBudget::Place();
-    }
-    for (std::thread &waiter : waiters)
-        waiter.join();
-    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
-    held.clear();
-    EXPECT_EQ(budget.taken(), 0);
 }
 
 // A stopped budget lets every waiter go empty-handed and gives no more places; a waiter
