@@ -173,10 +173,27 @@ void LMFFMovie::openMedias(const MediaList &medias)
 
 std::shared_ptr<PlayableMovie> LMFFMovie::copyWithOwnSources(int videoDecoderThreads) const
 {
+    return copyOverOwnMedias(videoDecoderThreads, true);
+}
+
+std::shared_ptr<PlayableMovie> LMFFMovie::copyOfPicturesWithOwnSources(
+    int videoDecoderThreads) const
+{
+    const std::shared_ptr<LMFFMovie> copy = copyOverOwnMedias(videoDecoderThreads, false);
+    if (copy)
+        copy->setSelectAudioStreams({});
+    return copy;
+}
+
+std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMedias(
+    int videoDecoderThreads, bool withSound) const
+{
     if (typeid(*this) != typeid(LMFFMovie))
         return nullptr;
     MediaList copies;
     for (const std::shared_ptr<LMFFMedia> &media : medias()) {
+        if (!withSound && media && !media->hasVideo())
+            continue;
         std::shared_ptr<LMFFMedia> copy = media ? media->copy() : nullptr;
         if (!copy)
             return nullptr;
@@ -185,7 +202,7 @@ std::shared_ptr<PlayableMovie> LMFFMovie::copyWithOwnSources(int videoDecoderThr
     }
     const std::shared_ptr<LMFFMovie> copy = create();
     copy->openMedias(copies);
-    if (copy->hasVideo() != hasVideo() || copy->hasAudio() != hasAudio()
+    if (copy->hasVideo() != hasVideo() || (withSound && copy->hasAudio() != hasAudio())
         || copy->videoSize() != videoSize())
         return nullptr;
     copy->setCropRect(cropRect());

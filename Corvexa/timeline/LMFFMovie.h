@@ -109,6 +109,9 @@ public:
     // class derived from this one, which has state of its own, and for a movie that opens
     // with other streams than this one.
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
+    // The copy without the medias that hold only sound, and with no sound stream selected.
+    std::shared_ptr<PlayableMovie> copyOfPicturesWithOwnSources(
+        int videoDecoderThreads = 0) const override;
 
     // Timeline information.
     int64_t duration() const override; // microseconds
@@ -275,6 +278,7 @@ public:
     void updateSubtitle();
 
 private:
+    std::shared_ptr<LMFFMovie> copyOverOwnMedias(int videoDecoderThreads, bool withSound) const;
     class AudioDelegate;
 
     // Adds the edit settings' keys to the movie's key-value table.

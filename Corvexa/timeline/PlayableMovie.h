@@ -123,6 +123,13 @@ public:
         (void)videoDecoderThreads;
         return nullptr;
     }
+    // The same copy for its pictures only: it need not read or decode any sound (a moving
+    // button's excerpt). By default the whole copy.
+    virtual std::shared_ptr<PlayableMovie> copyOfPicturesWithOwnSources(
+        int videoDecoderThreads = 0) const
+    {
+        return copyWithOwnSources(videoDecoderThreads);
+    }
 
     // The floats readSample needs for nb_stream and frame: max(1, nb_stream) x frame x 2.
     static size_t requiredSampleLength(int nb_stream, int frame)

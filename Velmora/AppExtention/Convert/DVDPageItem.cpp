@@ -202,7 +202,7 @@ std::shared_ptr<ExcerptFrameSource> DVDPageItem::excerptOfItsOwn(int decoderThre
         return make(*this);
     const MovieList clips = getVCMovieForMedias(getMovieMediasForItem());
     const PlayableClip::ClipList copies
-        = PlayableClip::copiesOverOwnMovies({ clips.begin(), clips.end() }, decoderThreads);
+        = PlayableClip::copiesOverOwnMovies({ clips.begin(), clips.end() }, decoderThreads, true);
     // The copies decode straight at the size the button draws them (its frame covered, the
     // picture's proportions kept, never enlarged): a 1080p clip behind a small button is
     // then never converted at full size, and the smaller picture is scaled from the whole one.
@@ -212,12 +212,11 @@ std::shared_ptr<ExcerptFrameSource> DVDPageItem::excerptOfItsOwn(int decoderThre
         auto clip = std::dynamic_pointer_cast<VCMovie>(copy);
         if (!clip)
             return nullptr;
-        // Only pictures are taken from the copies: each decoded frame is kept as decoded
-        // until it is drawn, then scaled straight to the drawn size; their sound is not even
-        // decoded (it would pile up, as nothing reads it).
+        // Only pictures are taken from the copies (which read no sound: it would pile up,
+        // as nothing reads it): each decoded frame is kept as decoded until it is drawn, then
+        // scaled straight to the drawn size.
         if (const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie())) {
             movie->setExportMovie(true);
-            movie->setSelectAudioStreams({});
             movie->setScalesStraightToOutput(true);
         }
         const QSizeF output = clip->videoOutputSize();

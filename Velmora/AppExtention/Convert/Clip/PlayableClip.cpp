@@ -4,7 +4,8 @@
 
 #include <map>
 
-PlayableClip::ClipList PlayableClip::copiesOverOwnMovies(const ClipList &clips, int decoderThreads)
+PlayableClip::ClipList PlayableClip::copiesOverOwnMovies(
+    const ClipList &clips, int decoderThreads, bool picturesOnly)
 {
     std::map<const PlayableMovie *, std::shared_ptr<PlayableMovie>> copies;
     ClipList own;
@@ -14,7 +15,8 @@ PlayableClip::ClipList PlayableClip::copiesOverOwnMovies(const ClipList &clips, 
         if (movie) {
             std::shared_ptr<PlayableMovie> &known = copies[movie.get()];
             if (!known)
-                known = movie->copyWithOwnSources(decoderThreads);
+                known = picturesOnly ? movie->copyOfPicturesWithOwnSources(decoderThreads)
+                                     : movie->copyWithOwnSources(decoderThreads);
             copy = known;
         }
         own.push_back(copy ? clip->copyOverMovie(copy) : nullptr);

@@ -46,9 +46,11 @@ public:
         return nullptr;
     }
     // Each clip over a copy of its movie (copyWithOwnSources on decoderThreads threads, 0
-    // the default; one copy for the clips of one movie), in order; null where a clip, its
-    // movie or its settings cannot be copied.
-    static ClipList copiesOverOwnMovies(const ClipList &clips, int decoderThreads = 0);
+    // the default; one copy for the clips of one movie; for their pictures only,
+    // copyOfPicturesWithOwnSources), in order; null where a clip, its movie or its settings
+    // cannot be copied.
+    static ClipList copiesOverOwnMovies(
+        const ClipList &clips, int decoderThreads = 0, bool picturesOnly = false);
 
     // The picture a frame of the entry's movie shows at movie time `time`: the frame's own
     // edits (currentEffectImage) and those the entry lays on it (a clip's blur regions). The

@@ -14,6 +14,7 @@
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <timeline/PlayableMovie.h>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,9 @@ TEST(DVDPageItem, TheMovingExcerptShowsItsClipsFromItsOffset)
     for (size_t i = 0; i < pieces.size(); ++i) {
         ASSERT_TRUE(own->vcmovies()[i]->movie());
         EXPECT_NE(own->vcmovies()[i]->movie(), pieces[i]->movie());
+        // Its pictures only: the clip's sound is neither read nor decoded.
+        EXPECT_TRUE(pieces[i]->movie()->hasAudio());
+        EXPECT_FALSE(own->vcmovies()[i]->movie()->hasAudio());
     }
     EXPECT_EQ(own->vcmovies()[1]->trimStart(), 3 * s);
     for (const Case &c : cases)
