@@ -7,6 +7,7 @@
 #include <View/MenuEditView/TextItem/EffectTextImage.h>
 
 #include "TestSupport.h"
+#include "support/DVDTitleCheck.h"
 #include "support/MenuFixtures.h"
 #include "support/PictureProbe.h"
 #include "support/ProjectFixtures.h"
@@ -51,19 +52,14 @@ struct OneClipTitle
     }
 };
 
-// The mean difference of the colour components of two pictures of one size (0 to 255).
-double meanDifference(const QImage &a, const QImage &b)
+// The colour components of a picture, row after row, for DVDTitleCheck::meanDifference.
+QByteArray componentsOf(const QImage &picture)
 {
-    const QImage p = a.convertToFormat(QImage::Format_RGB32);
-    const QImage q = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int y = 0; y < p.height(); ++y)
-        for (int x = 0; x < p.width(); ++x) {
-            const QRgb u = p.pixel(x, y), v = q.pixel(x, y);
-            sum += std::abs(qRed(u) - qRed(v)) + std::abs(qGreen(u) - qGreen(v))
-                + std::abs(qBlue(u) - qBlue(v));
-        }
-    return sum / (3.0 * std::max(1, p.width() * p.height()));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    for (int y = 0; y < rgb.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    return bytes;
 }
 
 // Sets the excerpt maker for a test and takes it away afterwards.
@@ -430,7 +426,10 @@ TEST(DVDPageItem, AnExcerptOfItsOwnDecodesAtTheSizeTheItemDrawsIt)
             return picture.scaled(
                 picture.size() / 6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         };
-        EXPECT_LT(meanDifference(blocks(small), blocks(whole)), 8.0) << qPrintable(c.video);
+        EXPECT_LT(
+            DVDTitleCheck::meanDifference(componentsOf(blocks(small)), componentsOf(blocks(whole))),
+            8.0)
+            << qPrintable(c.video);
     }
 }
 

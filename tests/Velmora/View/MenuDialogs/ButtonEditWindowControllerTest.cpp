@@ -407,12 +407,8 @@ TEST(ButtonEditWindowController, TheItemBarFollowsTheButtonsPicture)
 TEST(ButtonEditWindowController, TabReachesThePictureGridWhoseKeysChooseAPicture)
 {
     Dialog d(DVDPageItem::PreviousButton, QStringLiteral("a-pre"));
-    QDialog *window = d.dialog.window();
-    ASSERT_TRUE(TextDialogsFixture::showActive(window));
-    ResourceGridView *grid = window->findChild<ResourceGridView *>();
+    ResourceGridView *grid = TextDialogsFixture::tabbedTo<ResourceGridView>(d.dialog.window());
     ASSERT_TRUE(grid);
-    const QStringList passed = TextDialogsFixture::tabUntil(window, grid);
-    ASSERT_EQ(QApplication::focusWidget(), grid) << passed.join(", ").toStdString();
     QTest::keyClick(grid, Qt::Key_Right);
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(d.button->buttonResource(), named(*d.lib, QStringLiteral("f-pre")));

@@ -85,6 +85,28 @@ inline QStringList tabUntil(QWidget *window, const QWidget *target)
     return passed;
 }
 
+// Shows the window active and presses Tab from its first control until the focus reaches
+// its one control of that kind, as a person would; null, the test failed with the controls
+// passed, when the window or the control is not reached.
+template <class Control> Control *tabbedTo(QWidget *window)
+{
+    if (!showActive(window)) {
+        ADD_FAILURE() << "the window did not become active";
+        return nullptr;
+    }
+    Control *control = window->findChild<Control *>();
+    if (!control) {
+        ADD_FAILURE() << "the window has no such control";
+        return nullptr;
+    }
+    const QStringList passed = tabUntil(window, control);
+    if (QApplication::focusWidget() != control) {
+        ADD_FAILURE() << "Tab passed " << passed.join(", ").toStdString();
+        return nullptr;
+    }
+    return control;
+}
+
 // The titles of the shown windows other than this one (a panel that took the keys, say).
 inline QStringList otherShownWindows(const QWidget *window)
 {

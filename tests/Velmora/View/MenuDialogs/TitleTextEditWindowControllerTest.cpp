@@ -428,13 +428,9 @@ TEST(TitleTextEditWindowController, TabReachesTheFrameGridWhoseKeysChooseAFrame)
     d.dialog.setLibrary(lib);
     title->setFrameResource(lib->frames().front());
     d.dialog.updateWndSettingWhenEditTitleMedia(title);
-    QDialog *window = d.dialog.window();
-    ASSERT_TRUE(TextDialogsFixture::showActive(window));
-    ResourceGridView *grid = window->findChild<ResourceGridView *>();
+    ResourceGridView *grid = TextDialogsFixture::tabbedTo<ResourceGridView>(d.dialog.window());
     ASSERT_TRUE(grid);
 
-    const QStringList passed = TextDialogsFixture::tabUntil(window, grid);
-    ASSERT_EQ(QApplication::focusWidget(), grid) << passed.join(", ").toStdString();
     QTest::keyClick(grid, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), grid) << "Tab leaves the grid";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
