@@ -339,6 +339,11 @@ int64_t LMFFMedia::duration() const
 
 void LMFFMedia::seek(int64_t time)
 {
+    seekTo(time, true);
+}
+
+void LMFFMedia::seekTo(int64_t time, bool skipToTime)
+{
     clearCacheVideoPackets();
     m_last_pts = AV_NOPTS_VALUE;
     AVFormatContext *context = formatContext();
@@ -352,7 +357,7 @@ void LMFFMedia::seek(int64_t time)
 
     for (const auto &stream : m_streams)
         if (stream->isOpen())
-            stream->seek(av_rescale_q(target, kMicroseconds, stream->timebase()));
+            stream->seek(av_rescale_q(target, kMicroseconds, stream->timebase()), skipToTime);
 
     if (int error = av_seek_frame(context, -1, demuxerTarget, AVSEEK_FLAG_BACKWARD); error < 0) {
         const char *operation = "av_seek_frame";
@@ -570,7 +575,8 @@ void LMFFMedia::thumbnailAtTime(
     const auto stream = videoStream();
     if (!stream)
         return;
-    seek(time);
+    // The picture taken is the last one decoded on the way, which must stay the one it was.
+    seekTo(time, false);
     AVFormatContext *context = formatContext();
     const auto position = [context] { return context && context->pb ? avio_tell(context->pb) : 0; };
     const int64_t from = position();

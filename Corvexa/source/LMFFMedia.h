@@ -149,7 +149,9 @@ public:
     // durationInStreams(), or the container's duration when that is 0.
     int64_t duration() const;
 
-    // Positions every decoder and the demuxer at time (from the media's own start).
+    // Positions every decoder and the demuxer at time (from the media's own start). On the
+    // way there the video decoder leaves out the frames nothing needs: the pictures from
+    // time on are those a decoding from the start gives.
     void seek(int64_t time);
 
     // Hands one packet to its stream's decoder; the caller keeps and frees the packet.
@@ -213,6 +215,9 @@ protected:
     LMFFMedia();
 
 private:
+    // seek(); skipToTime as LMFFMediaStream::seek takes it.
+    void seekTo(int64_t time, bool skipToTime);
+
     std::shared_ptr<LMMediaSource> m_source;
     std::atomic<int64_t> m_movie_position { 0 };
     std::atomic<int64_t> m_last_pts;

@@ -68,6 +68,7 @@ LMFFMediaStream::LMFFMediaStream(const std::weak_ptr<LMFFMedia> &media, AVStream
     : m_media(media)
     , m_stream(stream)
     , m_nextAudioPts(AV_NOPTS_VALUE)
+    , m_skipUntil(AV_NOPTS_VALUE)
     , m_current_frame(av_frame_alloc())
 {
     if (!m_current_frame)
@@ -210,10 +211,15 @@ void LMFFMediaStream::close()
         resetCodecContext();
 }
 
-void LMFFMediaStream::seek(int64_t time)
+void LMFFMediaStream::seek(int64_t time, bool skipToTime)
 {
-    if (isOpen())
+    m_skipUntil = AV_NOPTS_VALUE;
+    if (isOpen()) {
         avcodec_flush_buffers(m_codecContext.get());
+        m_codecContext->skip_frame = AVDISCARD_DEFAULT;
+        if (skipToTime && isVideo() && continuesAfter(time))
+            m_skipUntil = time;
+    }
     m_drained = false;
     m_nextAudioPts = AV_NOPTS_VALUE;
     copyFrameAttrsToCurrentFrame(nullptr);
@@ -297,6 +303,8 @@ bool LMFFMediaStream::decodePacket(AVPacket *packet, AVFrame *frame)
         return false;
     }
     if (packet && packet->size > 0) {
+        if (isVideo())
+            chooseSkipping(*packet);
         const int sent = avcodec_send_packet(m_codecContext.get(), packet);
         // EAGAIN: the decoder wants its frames taken first; the packet is sent again on the
         // next step. Any other result uses the packet up (an error drops it).
@@ -312,6 +320,37 @@ bool LMFFMediaStream::decodePacket(AVPacket *packet, AVFrame *frame)
     }
     finishFrame(frame);
     return true;
+}
+
+void LMFFMediaStream::chooseSkipping(const AVPacket &packet)
+{
+    if (m_skipUntil == AV_NOPTS_VALUE)
+        return;
+    // A packet without a time or a length may be the picture at the time: it is decoded.
+    const bool unneeded = packet.pts != AV_NOPTS_VALUE && packet.duration > 0
+        && packet.pts + packet.duration <= m_skipUntil;
+    // Frame threads copy skip_frame from this context when the packet is handed to one, and
+    // decodePacket() has every packet sent before handed on: each packet gets its own choice.
+    m_codecContext->skip_frame = unneeded ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (!unneeded)
+        m_skipUntil = AV_NOPTS_VALUE;
+}
+
+bool LMFFMediaStream::continuesAfter(int64_t time) const
+{
+    if (!m_stream)
+        return false;
+    if (m_stream->duration > 0) {
+        const int64_t start = m_stream->start_time != AV_NOPTS_VALUE ? m_stream->start_time : 0;
+        return time < start + m_stream->duration;
+    }
+    // Matroska gives no stream durations: the container's then.
+    const std::shared_ptr<LMFFMedia> media = m_media.lock();
+    const AVFormatContext *context = media ? media->formatContext() : nullptr;
+    if (!context || context->duration <= 0)
+        return false;
+    const int64_t start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    return time < av_rescale_q(start + context->duration, AV_TIME_BASE_Q, timebase());
 }
 
 bool LMFFMediaStream::decodeSubtitle(AVPacket *packet, AVFrame *frame)

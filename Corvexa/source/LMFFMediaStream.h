@@ -106,8 +106,12 @@ public:
     // under the global lock.
     void close();
     // Flushes the decoder and positions the stream at time (in the stream's time base):
-    // the current frame's pts becomes time, earlier audio is dropped on decoding.
-    void seek(int64_t time);
+    // the current frame's pts becomes time, earlier audio is dropped on decoding. With
+    // skipToTime, a video decoder then leaves out the frames no other frame refers to whose
+    // packets end by time, up to the first packet that does not: those frames are never
+    // shown, and the ones from time on come out the same. Not where the stream may end by
+    // time (its last picture is then shown, whatever it is).
+    void seek(int64_t time, bool skipToTime = false);
 
     // Decodes one packet (the caller keeps it; it is only read). True when at least one
     // frame was accepted. A null packet or one of size 0 or less gives false: use
@@ -200,6 +204,10 @@ private:
     // frames after the first of one packet. True when the frame was accepted.
     bool acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &samplesBefore);
     void consumeAsRawPacket(AVPacket *packet, bool replace);
+    // Sets the decoder's skip_frame for the video packet about to be sent.
+    void chooseSkipping(const AVPacket &packet);
+    // Whether the stream is known to go on after time (stream time base).
+    bool continuesAfter(int64_t time) const;
 
     std::weak_ptr<LMFFMedia> m_media;
     AVStream *m_stream = nullptr;
@@ -209,6 +217,9 @@ private:
     bool m_drained = false;
     QByteArray m_paletteText; // extradata for the DVD subtitle decoder; empty when none
     int64_t m_nextAudioPts; // end of the last decoded audio frame, stream time base
+    // While moving to a seek's time (stream time base): the frames left out end by it;
+    // AV_NOPTS_VALUE once a packet at or after it went to the decoder.
+    int64_t m_skipUntil;
     LMFFFramePtr m_current_frame;
     std::atomic<bool> m_enable { false };
     std::atomic<bool> m_hasFrame { false };

@@ -11,8 +11,10 @@
 #include <source/LMWavSource.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 }
 
 #include <QFileInfo>
@@ -24,6 +26,7 @@ extern "C" {
 
 #include <cmath>
 #include <future>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -358,6 +361,116 @@ TEST(LMFFMedia, theLastVideoFrameIsReachedAtTheEnd)
     ASSERT_NE(frame->data[0], nullptr);
     EXPECT_EQ(frameTime(video, frame), 4960000); // frame 124 of 125 at 25 fps
 }
+
+// Clips of one key frame in 12 s with B-frames, as cameras and x264 at its faster presets
+// write them: most of a seek's way from its key frame is frames nothing else refers to.
+namespace {
+
+struct LongGopClip
+{
+    const char *name;
+    const char *file;
+    QStringList codec;
+};
+
+void PrintTo(const LongGopClip &clip, std::ostream *os)
+{
+    *os << clip.name;
+}
+
+class LMFFMediaSeekSkipping : public testing::TestWithParam<LongGopClip>
+{
+};
+
+// A picture's bytes (every plane, rows without their padding).
+QByteArray pictureBytes(const AVFrame *frame)
+{
+    const auto format = AVPixelFormat(frame->format);
+    const int size = av_image_get_buffer_size(format, frame->width, frame->height, 1);
+    QByteArray bytes(size > 0 ? size : 0, Qt::Uninitialized);
+    if (size > 0)
+        av_image_copy_to_buffer(reinterpret_cast<uint8_t *>(bytes.data()), size, frame->data,
+            frame->linesize, format, frame->width, frame->height, 1);
+    return bytes;
+}
+
+} // namespace
+
+// After a seek the decoder goes from the key frame to the time without the frames that
+// end before it and that no other frame refers to: far fewer frames come out of it than
+// lie on the way, and every picture from the time on is, byte for byte, the one a decoding
+// from the start shows there. Also where the time falls on a B-frame, inside a frame, and
+// at the clip's end (its last picture).
+TEST_P(LMFFMediaSeekSkipping, seeksDecodeFewerFramesAndShowTheSamePictures)
+{
+    const LongGopClip &clip = GetParam();
+    QStringList arguments { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t", "12", "-g",
+        "300", "-keyint_min", "300", "-sc_threshold", "0", "-pix_fmt", "yuv420p" };
+    arguments += clip.codec;
+    const QString path = TestSupport::mediaFixture(clip.file, arguments);
+    ASSERT_FALSE(path.isEmpty());
+    constexpr int kFrames = 300;
+    constexpr int64_t kFrame = 40000;
+
+    // Every picture by its time, decoded from the start without a seek.
+    std::map<int64_t, QByteArray> sequential;
+    std::map<int64_t, AVPictureType> types;
+    {
+        auto media = openedMedia(path);
+        ASSERT_TRUE(media->hasVideo());
+        for (int i = 0; i < kFrames; ++i) {
+            const AVFrame *frame = media->videoFrameAtTime(i * kFrame);
+            ASSERT_NE(frame->data[0], nullptr) << i;
+            const int64_t time = frameTime(media->videoStream(), frame) - media->start_time();
+            sequential[time] = pictureBytes(frame);
+            types[time] = frame->pict_type;
+        }
+    }
+    ASSERT_EQ(sequential.size(), size_t(kFrames));
+    int64_t onB = -1;
+    for (const auto &[time, type] : types)
+        if (time >= 7000000 && type == AV_PICTURE_TYPE_B) {
+            onB = time;
+            break;
+        }
+    ASSERT_GE(onB, 0) << "the clip has no B-frame after 7 s";
+
+    const int64_t last = sequential.rbegin()->first;
+    // One decoder thread, and frame threads, which take each packet's skip_frame with it.
+    for (const int threads : { 1, 4 })
+        for (const int64_t target : { onB, int64_t(9510000), int64_t(5000000), last + kFrame }) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << target);
+            auto media = LMFFMedia::create();
+            media->setSource(LMMediaSource::mediaWithPath(path));
+            media->setVideoDecoderThreads(threads);
+            media->open();
+            const auto video = media->videoStream();
+            ASSERT_EQ(video->codecContext()->thread_count, threads);
+            media->seek(target);
+            const AVFrame *frame = media->videoFrameAtTime(target);
+            ASSERT_NE(frame->data[0], nullptr);
+            const int64_t framesOnTheWay = std::min<int64_t>(target, last) / kFrame;
+            if (target <= last) {
+                EXPECT_LT(video->codecContext()->frame_number, framesOnTheWay * 7 / 10);
+            }
+            for (int k = 0; k < 25; ++k) {
+                const int64_t time = target + k * kFrame;
+                frame = media->videoFrameAtTime(time);
+                ASSERT_NE(frame->data[0], nullptr) << k;
+                const int64_t shown = frameTime(video, frame) - media->start_time();
+                const int64_t expected = std::min(time / kFrame * kFrame, last);
+                ASSERT_EQ(shown, expected) << k;
+                ASSERT_EQ(pictureBytes(frame), sequential[shown]) << k;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, LMFFMediaSeekSkipping,
+    testing::Values(LongGopClip { "h264", "long-gop-h264.mp4",
+                        { "-c:v", "libx264", "-preset", "veryfast", "-bf", "3" } },
+        LongGopClip {
+            "mpeg2", "long-gop-mpeg2.mkv", { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "4" } }),
+    [](const testing::TestParamInfo<LongGopClip> &row) { return std::string(row.param.name); });
 
 TEST(LMFFMedia, textSubtitlesAtTimesAndAsEvents)
 {
