@@ -22,18 +22,6 @@
 
 using namespace VCConverterSteps;
 
-namespace {
-
-// Pictures in flight in one piece: two for each picture thread (one being made, one waiting)
-// and two at the writer, as far as the one pipeline's pool; a run holds one such set for
-// every place.
-int piecePictures(int pictureThreads)
-{
-    return std::min(VCVideoConverter::kPoolSize, 2 * pictureThreads + 2);
-}
-
-} // namespace
-
 VCTitlePieces::VCTitlePieces(
     VCVideoConverter &converter, QString path, LMFFMovieFileOutputFormat format)
     : m_converter(converter)
@@ -278,7 +266,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
         std::call_once(blackMade, [&black, &format] { black = blackPicture(format); });
         return black;
     };
-    VCConverterStages stages(m_pictureThreads, piecePictures(m_pictureThreads), format);
+    VCConverterStages stages(m_pictureThreads, picturesInFlight(m_pictureThreads), format);
     // The copies stay in export mode until every picture of the piece is made.
     std::vector<std::unique_ptr<LMMovieExportScope>> exports;
     bool stopped = false;

@@ -267,6 +267,9 @@ private:
     void startConvertHelper();
     bool startMovieOutput(Run &run);
     void startConverting(Run &run);
+    // The segments over copies of the decoded clips with sources of their own, video on one
+    // decoder thread; empty when one of them cannot be copied.
+    PlayableClip::ClipList segmentsOverOwnSources(const PlayableClip::ClipList &segments) const;
     // rewind: put the movie back at the range's start afterwards (not when the next
     // segment seeks the same movie anyway).
     void convertSegment(

@@ -205,21 +205,29 @@ void VCVideoConverter::startConverting(Run &run)
     const LMFFVideoFormat output = run.writer->outputVideoFormat();
     const std::shared_ptr<Platform::RunBudget> shared = budget();
     const int cores = shared ? shared->coresPerPlace() : Platform::RunBudget::usableCores();
+    const int threads = VCConverterStages::defaultPictureThreads(
+        cores, sourcePixels, int64_t(output.width) * output.height, sourcePixels == 0);
     auto stages = std::make_shared<VCConverterStages>(
-        VCConverterStages::defaultPictureThreads(
-            cores, sourcePixels, int64_t(output.width) * output.height, sourcePixels == 0),
-        kPoolSize, output);
+        threads, shared ? picturesInFlight(threads) : kPoolSize, output);
     m_stages.set(stages);
     run.stages = stages;
     if (isCanceled())
         stages->cancel(); // a cancel that came before the stages did
     int64_t offset = 0; // microseconds written by the segments before
     const PlayableClip::ClipList segments = validMovies();
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const std::shared_ptr<PlayableClip> &segment = segments[i];
+    // In a run they are read from copies over sources of their own, decoded on one thread as
+    // a piece's are: the document's decoders keep no pictures of the run, and the copies'
+    // pictures go as soon as the conversion ends, not with the document.
+    PlayableClip::ClipList sources;
+    if (shared && !run.copyVideo && !run.copyAudio)
+        sources = segmentsOverOwnSources(segments);
+    if (sources.empty())
+        sources = segments;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::shared_ptr<PlayableClip> &segment = sources[i];
         if (isCanceled() || run.writeFailed)
             break;
-        m_currentMovie.set(segment);
+        m_currentMovie.set(segments[i]);
         ++m_currentMovieIndex;
         const int64_t length = segment->trimDuration();
         if (length <= 0)
@@ -227,9 +235,9 @@ void VCVideoConverter::startConverting(Run &run)
         // Every seek decodes from the key frame before it: kept ranges of one clip in a row
         // seek it once each, not twice.
         size_t next = i + 1;
-        while (next < segments.size() && segments[next]->trimDuration() <= 0)
+        while (next < sources.size() && sources[next]->trimDuration() <= 0)
             ++next;
-        const bool rewind = next == segments.size() || segments[next]->movie() != segment->movie();
+        const bool rewind = next == sources.size() || sources[next]->movie() != segment->movie();
         convertSegment(run, segment, offset, rewind);
         offset += length;
     }
@@ -241,6 +249,42 @@ void VCVideoConverter::startConverting(Run &run)
     m_stages.set(nullptr);
     m_currentMovie.set(nullptr);
     destroyImageContextPool();
+}
+
+PlayableClip::ClipList VCVideoConverter::segmentsOverOwnSources(
+    const PlayableClip::ClipList &segments) const
+{
+    // Only decoded movies: menus and slideshows draw their own pictures, and a copy of one
+    // opens everything it shows again.
+    PlayableClip::ClipList entries = movies();
+    std::erase(entries, nullptr);
+    PlayableClip::ClipList decoded;
+    for (const auto &entry : entries) {
+        if (dynamic_cast<LMFFMovie *>(entry->movie().get()))
+            decoded.push_back(entry);
+    }
+    const PlayableClip::ClipList copies = PlayableClip::copiesOverOwnMovies(decoded, 1);
+    PlayableClip::ClipList own;
+    size_t copied = 0;
+    for (const auto &entry : entries) {
+        std::shared_ptr<PlayableClip> from = entry;
+        if (dynamic_cast<LMFFMovie *>(entry->movie().get())) {
+            from = copies[copied++];
+            if (!from)
+                return {}; // the document's own, then
+        }
+        const PlayableClip::ClipList ranges = from->validClips();
+        own.insert(own.end(), ranges.begin(), ranges.end());
+    }
+    // Range for range the same, or none at all.
+    if (own.size() != segments.size())
+        return {};
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (own[i]->trimStart() != segments[i]->trimStart()
+            || own[i]->trimDuration() != segments[i]->trimDuration())
+            return {};
+    }
+    return own;
 }
 
 void VCVideoConverter::convertSegment(

@@ -1217,6 +1217,41 @@ TEST(VCVideoConverter, ARunsOnePipelineEncodesOnItsPlacesCores)
     EXPECT_LE(placed, own - (cores - place) / 2) << own << " threads on its own";
 }
 
+// A run's one pipeline reads its clips through copies over sources of their own: the pictures
+// are those of a conversion on its own, kept range for kept range, while the document's movie
+// is neither moved nor read, so that its decoder holds no pictures through the rest of the
+// run. The ranges start on source frames.
+TEST(VCVideoConverter, ARunsOnePipelineReadsCopiesNotTheDocumentsMovie)
+{
+    const QString folder = outputFolder("one-pipeline-copies");
+    const auto convertedIn
+        = [&](const std::shared_ptr<Platform::RunBudget> &budget, const QString &name) {
+              const auto clip = clipOf(flashesVideo());
+              clip->setTrimArray({ range(2.0, 1.0), range(5.0, 1.5) });
+              const auto converter = prepared({ clip }, folder + name, dvdFormat(false, true));
+              converter->setPieces(1);
+              converter->setBudget(budget);
+              EXPECT_TRUE(runToEnd(*converter));
+              EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+              EXPECT_EQ(converter->piecesUsed(), 1);
+              const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie());
+              return std::pair { movie ? movie->currentTime() : -1, converter };
+          };
+    const auto [ownTime, own] = convertedIn(nullptr, "/own.dvd");
+    const auto [placedTime, placed]
+        = convertedIn(std::make_shared<Platform::RunBudget>(Platform::RunBudget::usableCores(), 0),
+            "/placed.dvd");
+    EXPECT_EQ(ownTime, 5 * s) << "on its own the converter puts the movie back at its range";
+    EXPECT_EQ(placedTime, 0) << "the run moved the document's movie";
+
+    const std::vector<QByteArray> theirs = DVDTitleCheck::lumaPictures(own->path(), 720, 480);
+    const std::vector<QByteArray> ours = DVDTitleCheck::lumaPictures(placed->path(), 720, 480);
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(ours.size(), size_t(60));
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LT(DVDTitleCheck::meanDifference(ours[i], theirs[i]), 1.0) << "picture " << i;
+}
+
 TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
 {
     const LMFFMovieFileOutputFormat ntsc = dvdFormat(false, false);
