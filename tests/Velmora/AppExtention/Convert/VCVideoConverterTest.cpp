@@ -1108,6 +1108,42 @@ INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(
 // A slideshow title in pieces: each piece draws on a renderer of its own, and the title shows
 // the one pipeline's pictures within a coding tolerance, with a buffer that holds across the
 // joins and a stream dvdauthor takes.
+// The pieces read only the pictures of their copies: the title's sound is read once, from a
+// copy of its own, so a piece opens the clip's file once (for its pictures), not again for a
+// sound it never reads. Counted as the files the process holds open on the clip's file.
+TEST(VCVideoConverter, APieceOpensItsClipOnceForItsPictures)
+{
+    const QString input = flashesVideo();
+    const QString canonical = QFileInfo(input).canonicalFilePath();
+    const auto openOnInput = [&canonical] {
+        int count = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
+            count += fd.symLinkTarget() == canonical;
+        return count;
+    };
+    const auto clip = clipOf(input);
+    clip->setTrimArray({ range(0.0, 16.0) });
+    const QString path = outputFolder("pieces-files") + "/title0.dvd";
+    const auto converter = prepared({ clip }, path, dvdFormat(false, true));
+    converter->setPieces(kSegments);
+    const int before = openOnInput(); // the document's clip: its pictures and its sound
+    int most = before;
+    converter->startConvert();
+    EXPECT_TRUE(eventually(
+        [&] {
+            most = std::max(most, openOnInput());
+            return converter->isDone();
+        },
+        Between::ProcessEvents, std::chrono::seconds(120)));
+    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    EXPECT_EQ(converter->piecesUsed(), kSegments);
+    EXPECT_EQ(before, 2);
+    // The document's two, the sound's copy's two and one for each piece.
+    EXPECT_LE(most, before + 2 + kSegments);
+    EXPECT_GT(most, before + 2) << "no piece was seen reading";
+}
+
 TEST(VCVideoConverter, ASlideshowInPiecesShowsTheOnePipelinesPictures)
 {
     MenuFixtures::ProjectAspect standard(0);
