@@ -213,33 +213,43 @@ void VCVideoConverter::startConverting(Run &run)
     run.stages = stages;
     if (isCanceled())
         stages->cancel(); // a cancel that came before the stages did
+    // In a run each decoded clip is read from a copy over sources of its own, decoded on one
+    // thread as a piece's are, made when its first kept range comes and let go after its last:
+    // the document's decoders keep no pictures of the run, and a copy's go with its clip.
+    const bool ownSources = shared && !run.copyVideo && !run.copyAudio;
+    PlayableClip::ClipList entries = movies();
+    std::erase(entries, nullptr);
+    std::vector<PlayableClip::ClipList> ranges;
+    PlayableClip::ClipList segments; // the document's, in order
+    for (const auto &entry : entries) {
+        ranges.push_back(entry->validClips());
+        segments.insert(segments.end(), ranges.back().begin(), ranges.back().end());
+    }
     int64_t offset = 0; // microseconds written by the segments before
-    const PlayableClip::ClipList segments = validMovies();
-    // In a run they are read from copies over sources of their own, decoded on one thread as
-    // a piece's are: the document's decoders keep no pictures of the run, and the copies'
-    // pictures go as soon as the conversion ends, not with the document.
-    PlayableClip::ClipList sources;
-    if (shared && !run.copyVideo && !run.copyAudio)
-        sources = segmentsOverOwnSources(segments);
-    if (sources.empty())
-        sources = segments;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const std::shared_ptr<PlayableClip> &segment = sources[i];
-        if (isCanceled() || run.writeFailed)
-            break;
-        m_currentMovie.set(segments[i]);
-        ++m_currentMovieIndex;
-        const int64_t length = segment->trimDuration();
-        if (length <= 0)
-            continue;
-        // Every seek decodes from the key frame before it: kept ranges of one clip in a row
-        // seek it once each, not twice.
-        size_t next = i + 1;
-        while (next < sources.size() && sources[next]->trimDuration() <= 0)
-            ++next;
-        const bool rewind = next == sources.size() || sources[next]->movie() != segment->movie();
-        convertSegment(run, segment, offset, rewind);
-        offset += length;
+    size_t i = 0; // of segments
+    for (size_t e = 0; e < entries.size() && !isCanceled() && !run.writeFailed; ++e) {
+        const PlayableClip::ClipList copies
+            = ownSources ? rangesOverOwnSources(entries[e], ranges[e]) : PlayableClip::ClipList();
+        for (size_t r = 0; r < ranges[e].size(); ++r, ++i) {
+            const std::shared_ptr<PlayableClip> &segment
+                = copies.empty() ? ranges[e][r] : copies[r];
+            if (isCanceled() || run.writeFailed)
+                break;
+            m_currentMovie.set(ranges[e][r]);
+            ++m_currentMovieIndex;
+            const int64_t length = segment->trimDuration();
+            if (length <= 0)
+                continue;
+            // Every seek decodes from the key frame before it: kept ranges of one clip in a row
+            // seek it once each, not twice. A copy goes with its clip: nothing to put back.
+            size_t next = i + 1;
+            while (next < segments.size() && segments[next]->trimDuration() <= 0)
+                ++next;
+            const bool rewind = copies.empty()
+                && (next == segments.size() || segments[next]->movie() != segment->movie());
+            convertSegment(run, segment, offset, rewind);
+            offset += length;
+        }
     }
     stages->finish();
     if (stages->failures() > 0)
@@ -251,37 +261,21 @@ void VCVideoConverter::startConverting(Run &run)
     destroyImageContextPool();
 }
 
-PlayableClip::ClipList VCVideoConverter::segmentsOverOwnSources(
-    const PlayableClip::ClipList &segments) const
+PlayableClip::ClipList VCVideoConverter::rangesOverOwnSources(
+    const std::shared_ptr<PlayableClip> &entry, const PlayableClip::ClipList &ranges) const
 {
     // Only decoded movies: menus and slideshows draw their own pictures, and a copy of one
     // opens everything it shows again.
-    PlayableClip::ClipList entries = movies();
-    std::erase(entries, nullptr);
-    PlayableClip::ClipList decoded;
-    for (const auto &entry : entries) {
-        if (dynamic_cast<LMFFMovie *>(entry->movie().get()))
-            decoded.push_back(entry);
-    }
-    const PlayableClip::ClipList copies = PlayableClip::copiesOverOwnMovies(decoded, 1);
-    PlayableClip::ClipList own;
-    size_t copied = 0;
-    for (const auto &entry : entries) {
-        std::shared_ptr<PlayableClip> from = entry;
-        if (dynamic_cast<LMFFMovie *>(entry->movie().get())) {
-            from = copies[copied++];
-            if (!from)
-                return {}; // the document's own, then
-        }
-        const PlayableClip::ClipList ranges = from->validClips();
-        own.insert(own.end(), ranges.begin(), ranges.end());
-    }
-    // Range for range the same, or none at all.
-    if (own.size() != segments.size())
+    if (!dynamic_cast<LMFFMovie *>(entry->movie().get()))
+        return {};
+    const std::shared_ptr<PlayableClip> copy = PlayableClip::copiesOverOwnMovies({ entry }, 1)[0];
+    const PlayableClip::ClipList own = copy ? copy->validClips() : PlayableClip::ClipList();
+    // Range for range the same, or the document's own.
+    if (own.size() != ranges.size())
         return {};
     for (size_t i = 0; i < own.size(); ++i) {
-        if (own[i]->trimStart() != segments[i]->trimStart()
-            || own[i]->trimDuration() != segments[i]->trimDuration())
+        if (own[i]->trimStart() != ranges[i]->trimStart()
+            || own[i]->trimDuration() != ranges[i]->trimDuration())
             return {};
     }
     return own;

@@ -197,6 +197,17 @@ std::shared_ptr<VCMovie> clipOf(const QString &path)
     return clip;
 }
 
+// How many files the process holds open on the file at path: a source (demuxer) each.
+int filesOpenOn(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
+        count += fd.symLinkTarget() == canonical;
+    return count;
+}
+
 std::shared_ptr<MovieTrimItem> range(double start, double length)
 {
     auto item = std::make_shared<MovieTrimItem>();
@@ -1114,14 +1125,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(
 TEST(VCVideoConverter, APieceOpensItsClipOnceForItsPictures)
 {
     const QString input = flashesVideo();
-    const QString canonical = QFileInfo(input).canonicalFilePath();
-    const auto openOnInput = [&canonical] {
-        int count = 0;
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
-            count += fd.symLinkTarget() == canonical;
-        return count;
-    };
+    const auto openOnInput = [&input] { return filesOpenOn(input); };
     const auto clip = clipOf(input);
     clip->setTrimArray({ range(0.0, 16.0) });
     const QString path = outputFolder("pieces-files") + "/title0.dvd";
@@ -1286,6 +1290,40 @@ TEST(VCVideoConverter, ARunsOnePipelineReadsCopiesNotTheDocumentsMovie)
     ASSERT_GT(ours.size(), size_t(60));
     for (size_t i = 0; i < ours.size(); ++i)
         EXPECT_LT(DVDTitleCheck::meanDifference(ours[i], theirs[i]), 1.0) << "picture " << i;
+}
+
+// The copy of a clip goes once its kept ranges are converted: while the next clip converts,
+// only the document's own sources of the first stay open.
+TEST(VCVideoConverter, ARunsOnePipelineLetsAClipsCopyGoAfterItsRanges)
+{
+    const QString first = flashesVideo();
+    const auto flashes = clipOf(first);
+    flashes->setTrimArray({ range(1.0, 4.0), range(8.0, 4.0) });
+    const auto silent = clipOf(silentVideo());
+    const QString path = outputFolder("one-pipeline-copy-goes") + "/title0.dvd";
+    const auto converter = prepared({ flashes, silent }, path, dvdFormat(false, true));
+    converter->setPieces(1);
+    converter->setBudget(
+        std::make_shared<Platform::RunBudget>(Platform::RunBudget::usableCores(), 0));
+    const int own = filesOpenOn(first);
+    int mostDuringFirst = 0;
+    int lastDuringSecond = -1; // the first clip's last pictures may still be on their way
+    converter->startConvert();
+    EXPECT_TRUE(eventually(
+        [&] {
+            const std::shared_ptr<PlayableClip> current = converter->currentMovie();
+            const std::shared_ptr<PlayableMovie> movie = current ? current->movie() : nullptr;
+            if (movie == flashes->movie())
+                mostDuringFirst = std::max(mostDuringFirst, filesOpenOn(first));
+            else if (movie == silent->movie())
+                lastDuringSecond = filesOpenOn(first);
+            return converter->isDone();
+        },
+        Between::ProcessEvents, std::chrono::seconds(120)));
+    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    EXPECT_EQ(own, 2); // its pictures and its sound
+    EXPECT_GT(mostDuringFirst, own) << "the first clip was not read from a copy";
+    EXPECT_EQ(lastDuringSecond, own) << "the first clip's copy stayed open";
 }
 
 TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
