@@ -1116,27 +1116,23 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
 INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(kSegmentCases),
     [](const ::testing::TestParamInfo<SegmentCase> &row) { return std::string(row.param.name); });
 
-// A slideshow title in pieces: each piece draws on a renderer of its own, and the title shows
-// the one pipeline's pictures within a coding tolerance, with a buffer that holds across the
-// joins and a stream dvdauthor takes.
 // The pieces read only the pictures of their copies: the title's sound is read once, from a
 // copy of its own, so a piece opens the clip's file once (for its pictures), not again for a
 // sound it never reads. Counted as the files the process holds open on the clip's file.
 TEST(VCVideoConverter, APieceOpensItsClipOnceForItsPictures)
 {
     const QString input = flashesVideo();
-    const auto openOnInput = [&input] { return filesOpenOn(input); };
     const auto clip = clipOf(input);
     clip->setTrimArray({ range(0.0, 16.0) });
     const QString path = outputFolder("pieces-files") + "/title0.dvd";
     const auto converter = prepared({ clip }, path, dvdFormat(false, true));
     converter->setPieces(kSegments);
-    const int before = openOnInput(); // the document's clip: its pictures and its sound
+    const int before = filesOpenOn(input); // the document's clip: its pictures and its sound
     int most = before;
     converter->startConvert();
     EXPECT_TRUE(eventually(
         [&] {
-            most = std::max(most, openOnInput());
+            most = std::max(most, filesOpenOn(input));
             return converter->isDone();
         },
         Between::ProcessEvents, std::chrono::seconds(120)));
@@ -1148,6 +1144,9 @@ TEST(VCVideoConverter, APieceOpensItsClipOnceForItsPictures)
     EXPECT_GT(most, before + 2) << "no piece was seen reading";
 }
 
+// A slideshow title in pieces: each piece draws on a renderer of its own, and the title shows
+// the one pipeline's pictures within a coding tolerance, with a buffer that holds across the
+// joins and a stream dvdauthor takes.
 TEST(VCVideoConverter, ASlideshowInPiecesShowsTheOnePipelinesPictures)
 {
     MenuFixtures::ProjectAspect standard(0);
