@@ -223,6 +223,11 @@ void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
         submitPicture(stages, decoded, clip, time, direct, pool, writeFrame);
 }
 
+int picturesInFlight(int pictureThreads)
+{
+    return std::min(VCVideoConverter::kPoolSize, 2 * pictureThreads + 2);
+}
+
 FramePtr blackPicture(const LMFFVideoFormat &format)
 {
     // Made once while held: each piece made its own before, a bitmap of the output size and a

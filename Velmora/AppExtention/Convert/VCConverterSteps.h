@@ -34,6 +34,12 @@ void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
     const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
     const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame);
 
+// Pictures in flight in a conversion that shares a run with others: two for each picture
+// thread (one being made, one waiting) and two at the writer, as far as the one pipeline's
+// pool. Each one waiting to be made holds its decoded picture, and a run holds one such set
+// for every place.
+int picturesInFlight(int pictureThreads);
+
 // A black picture in the format; null when it could not be made. One picture for every caller
 // while any of them holds it (the pieces of a title at once): the encoders only read it.
 FramePtr blackPicture(const LMFFVideoFormat &format);

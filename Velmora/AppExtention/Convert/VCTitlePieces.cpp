@@ -22,18 +22,6 @@
 
 using namespace VCConverterSteps;
 
-namespace {
-
-// Pictures in flight in one piece: two for each picture thread (one being made, one waiting)
-// and two at the writer, as far as the one pipeline's pool; a run holds one such set for
-// every place.
-int piecePictures(int pictureThreads)
-{
-    return std::min(VCVideoConverter::kPoolSize, 2 * pictureThreads + 2);
-}
-
-} // namespace
-
 VCTitlePieces::VCTitlePieces(
     VCVideoConverter &converter, QString path, LMFFMovieFileOutputFormat format)
     : m_converter(converter)
@@ -205,13 +193,14 @@ void VCTitlePieces::finish(LMTitleEncoder::Result result, const LMTitleEncoder &
 // ---- pictures
 
 std::shared_ptr<PlayableClip> VCTitlePieces::copyOf(
-    const Range &range, Copies &copies, int decoderThreads) const
+    const Range &range, Copies &copies, int decoderThreads, bool picturesOnly) const
 {
     if (!copies.ranges.count(range.entry)) {
         const std::shared_ptr<PlayableMovie> movie = range.clip->movie();
         std::shared_ptr<PlayableMovie> &copied = copies.movies[movie.get()];
         if (!copied && movie)
-            copied = movie->copyWithOwnSources(decoderThreads);
+            copied = picturesOnly ? movie->copyOfPicturesWithOwnSources(decoderThreads)
+                                  : movie->copyWithOwnSources(decoderThreads);
         const std::shared_ptr<PlayableClip> entry
             = copied ? m_entries[range.entry]->copyOverMovie(copied) : nullptr;
         copies.ranges[range.entry] = entry ? entry->validClips() : PlayableClip::ClipList();
@@ -242,6 +231,7 @@ LMTitleEncoder::Pictures VCTitlePieces::picturesOf(int64_t first, int64_t end)
     // Copies of the clips the piece covers, and of those its ranges; a range without
     // pictures is black and needs none. Made here, on the converter's thread.
     Copies copies;
+    Copies withSound; // where a copy of the pictures alone does not keep the range
     auto own = std::make_shared<RangeList>();
     for (const Range &range : m_ranges) {
         if (range.endFrame <= first || range.firstFrame >= end)
@@ -250,7 +240,10 @@ LMTitleEncoder::Pictures VCTitlePieces::picturesOf(int64_t first, int64_t end)
         copy.clip.reset();
         const std::shared_ptr<PlayableMovie> movie = range.clip->movie();
         if (movie && movie->hasVideo()) {
-            copy.clip = copyOf(range, copies, m_decoderThreads);
+            // Its sound is read elsewhere: no sound sources (and decoders) of its own.
+            copy.clip = copyOf(range, copies, m_decoderThreads, true);
+            if (!copy.clip)
+                copy.clip = copyOf(range, withSound, m_decoderThreads);
             if (!copy.clip) {
                 qCInfo(lcVelmora, "%s: a clip cannot be opened again; one pipeline",
                     qPrintable(m_path));
@@ -278,7 +271,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
         std::call_once(blackMade, [&black, &format] { black = blackPicture(format); });
         return black;
     };
-    VCConverterStages stages(m_pictureThreads, piecePictures(m_pictureThreads), format);
+    VCConverterStages stages(m_pictureThreads, picturesInFlight(m_pictureThreads), format);
     // The copies stay in export mode until every picture of the piece is made.
     std::vector<std::unique_ptr<LMMovieExportScope>> exports;
     bool stopped = false;

@@ -66,9 +66,10 @@ private:
         std::map<size_t, PlayableClip::ClipList> ranges; // the copies' ranges, by entry
     };
     // The range's clip over a copy of its movie with its video decoded on decoderThreads
-    // (0: the default); null when it cannot be copied.
+    // (0: the default), of its pictures alone when picturesOnly; null when it cannot be
+    // copied.
     std::shared_ptr<PlayableClip> copyOf(
-        const Range &range, Copies &copies, int decoderThreads) const;
+        const Range &range, Copies &copies, int decoderThreads, bool picturesOnly = false) const;
     // Every range's sound clip: a copy, or the clip itself when it cannot be copied.
     void makeSoundClips();
     // The output frames that show a key frame of a range's source (read from the sound's

@@ -267,6 +267,10 @@ private:
     void startConvertHelper();
     bool startMovieOutput(Run &run);
     void startConverting(Run &run);
+    // The entry's kept ranges (its validClips) over a copy of its decoded movie with sources
+    // of its own, video on one decoder thread; empty when it is not decoded or cannot be copied.
+    PlayableClip::ClipList rangesOverOwnSources(
+        const std::shared_ptr<PlayableClip> &entry, const PlayableClip::ClipList &ranges) const;
     // rewind: put the movie back at the range's start afterwards (not when the next
     // segment seeks the same movie anyway).
     void convertSegment(

@@ -205,33 +205,51 @@ void VCVideoConverter::startConverting(Run &run)
     const LMFFVideoFormat output = run.writer->outputVideoFormat();
     const std::shared_ptr<Platform::RunBudget> shared = budget();
     const int cores = shared ? shared->coresPerPlace() : Platform::RunBudget::usableCores();
+    const int threads = VCConverterStages::defaultPictureThreads(
+        cores, sourcePixels, int64_t(output.width) * output.height, sourcePixels == 0);
     auto stages = std::make_shared<VCConverterStages>(
-        VCConverterStages::defaultPictureThreads(
-            cores, sourcePixels, int64_t(output.width) * output.height, sourcePixels == 0),
-        kPoolSize, output);
+        threads, shared ? picturesInFlight(threads) : kPoolSize, output);
     m_stages.set(stages);
     run.stages = stages;
     if (isCanceled())
         stages->cancel(); // a cancel that came before the stages did
+    // In a run each decoded clip is read from a copy over sources of its own, decoded on one
+    // thread as a piece's are, made when its first kept range comes and let go after its last:
+    // the document's decoders keep no pictures of the run, and a copy's go with its clip.
+    const bool ownSources = shared && !run.copyVideo && !run.copyAudio;
+    PlayableClip::ClipList entries = movies();
+    std::erase(entries, nullptr);
+    std::vector<PlayableClip::ClipList> ranges;
+    PlayableClip::ClipList segments; // the document's, in order
+    for (const auto &entry : entries) {
+        ranges.push_back(entry->validClips());
+        segments.insert(segments.end(), ranges.back().begin(), ranges.back().end());
+    }
     int64_t offset = 0; // microseconds written by the segments before
-    const PlayableClip::ClipList segments = validMovies();
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const std::shared_ptr<PlayableClip> &segment = segments[i];
-        if (isCanceled() || run.writeFailed)
-            break;
-        m_currentMovie.set(segment);
-        ++m_currentMovieIndex;
-        const int64_t length = segment->trimDuration();
-        if (length <= 0)
-            continue;
-        // Every seek decodes from the key frame before it: kept ranges of one clip in a row
-        // seek it once each, not twice.
-        size_t next = i + 1;
-        while (next < segments.size() && segments[next]->trimDuration() <= 0)
-            ++next;
-        const bool rewind = next == segments.size() || segments[next]->movie() != segment->movie();
-        convertSegment(run, segment, offset, rewind);
-        offset += length;
+    size_t i = 0; // of segments
+    for (size_t e = 0; e < entries.size() && !isCanceled() && !run.writeFailed; ++e) {
+        const PlayableClip::ClipList copies
+            = ownSources ? rangesOverOwnSources(entries[e], ranges[e]) : PlayableClip::ClipList();
+        for (size_t r = 0; r < ranges[e].size(); ++r, ++i) {
+            const std::shared_ptr<PlayableClip> &segment
+                = copies.empty() ? ranges[e][r] : copies[r];
+            if (isCanceled() || run.writeFailed)
+                break;
+            m_currentMovie.set(ranges[e][r]);
+            ++m_currentMovieIndex;
+            const int64_t length = segment->trimDuration();
+            if (length <= 0)
+                continue;
+            // Every seek decodes from the key frame before it: kept ranges of one clip in a row
+            // seek it once each, not twice. A copy goes with its clip: nothing to put back.
+            size_t next = i + 1;
+            while (next < segments.size() && segments[next]->trimDuration() <= 0)
+                ++next;
+            const bool rewind = copies.empty()
+                && (next == segments.size() || segments[next]->movie() != segment->movie());
+            convertSegment(run, segment, offset, rewind);
+            offset += length;
+        }
     }
     stages->finish();
     if (stages->failures() > 0)
@@ -241,6 +259,26 @@ void VCVideoConverter::startConverting(Run &run)
     m_stages.set(nullptr);
     m_currentMovie.set(nullptr);
     destroyImageContextPool();
+}
+
+PlayableClip::ClipList VCVideoConverter::rangesOverOwnSources(
+    const std::shared_ptr<PlayableClip> &entry, const PlayableClip::ClipList &ranges) const
+{
+    // Only decoded movies: menus and slideshows draw their own pictures, and a copy of one
+    // opens everything it shows again.
+    if (!dynamic_cast<LMFFMovie *>(entry->movie().get()))
+        return {};
+    const std::shared_ptr<PlayableClip> copy = PlayableClip::copiesOverOwnMovies({ entry }, 1)[0];
+    const PlayableClip::ClipList own = copy ? copy->validClips() : PlayableClip::ClipList();
+    // Range for range the same, or the document's own.
+    if (own.size() != ranges.size())
+        return {};
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (own[i]->trimStart() != ranges[i]->trimStart()
+            || own[i]->trimDuration() != ranges[i]->trimDuration())
+            return {};
+    }
+    return own;
 }
 
 void VCVideoConverter::convertSegment(

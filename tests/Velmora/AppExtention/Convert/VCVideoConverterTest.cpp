@@ -197,6 +197,17 @@ std::shared_ptr<VCMovie> clipOf(const QString &path)
     return clip;
 }
 
+// How many files the process holds open on the file at path: a source (demuxer) each.
+int filesOpenOn(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
+        count += fd.symLinkTarget() == canonical;
+    return count;
+}
+
 std::shared_ptr<MovieTrimItem> range(double start, double length)
 {
     auto item = std::make_shared<MovieTrimItem>();
@@ -1105,6 +1116,34 @@ TEST_P(VCVideoConverterSegments, SegmentsGiveTheOnePipelinesTitle)
 INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(kSegmentCases),
     [](const ::testing::TestParamInfo<SegmentCase> &row) { return std::string(row.param.name); });
 
+// The pieces read only the pictures of their copies: the title's sound is read once, from a
+// copy of its own, so a piece opens the clip's file once (for its pictures), not again for a
+// sound it never reads. Counted as the files the process holds open on the clip's file.
+TEST(VCVideoConverter, APieceOpensItsClipOnceForItsPictures)
+{
+    const QString input = flashesVideo();
+    const auto clip = clipOf(input);
+    clip->setTrimArray({ range(0.0, 16.0) });
+    const QString path = outputFolder("pieces-files") + "/title0.dvd";
+    const auto converter = prepared({ clip }, path, dvdFormat(false, true));
+    converter->setPieces(kSegments);
+    const int before = filesOpenOn(input); // the document's clip: its pictures and its sound
+    int most = before;
+    converter->startConvert();
+    EXPECT_TRUE(eventually(
+        [&] {
+            most = std::max(most, filesOpenOn(input));
+            return converter->isDone();
+        },
+        Between::ProcessEvents, std::chrono::seconds(120)));
+    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    EXPECT_EQ(converter->piecesUsed(), kSegments);
+    EXPECT_EQ(before, 2);
+    // The document's two, the sound's copy's two and one for each piece.
+    EXPECT_LE(most, before + 2 + kSegments);
+    EXPECT_GT(most, before + 2) << "no piece was seen reading";
+}
+
 // A slideshow title in pieces: each piece draws on a renderer of its own, and the title shows
 // the one pipeline's pictures within a coding tolerance, with a buffer that holds across the
 // joins and a stream dvdauthor takes.
@@ -1215,6 +1254,75 @@ TEST(VCVideoConverter, ARunsOnePipelineEncodesOnItsPlacesCores)
     const int own = mostThreads(nullptr, "/own.dvd");
     const int placed = mostThreads(std::make_shared<Platform::RunBudget>(cores, 0), "/placed.dvd");
     EXPECT_LE(placed, own - (cores - place) / 2) << own << " threads on its own";
+}
+
+// A run's one pipeline reads its clips through copies over sources of their own: the pictures
+// are those of a conversion on its own, kept range for kept range, while the document's movie
+// is neither moved nor read, so that its decoder holds no pictures through the rest of the
+// run. The ranges start on source frames.
+TEST(VCVideoConverter, ARunsOnePipelineReadsCopiesNotTheDocumentsMovie)
+{
+    const QString folder = outputFolder("one-pipeline-copies");
+    const auto convertedIn
+        = [&](const std::shared_ptr<Platform::RunBudget> &budget, const QString &name) {
+              const auto clip = clipOf(flashesVideo());
+              clip->setTrimArray({ range(2.0, 1.0), range(5.0, 1.5) });
+              const auto converter = prepared({ clip }, folder + name, dvdFormat(false, true));
+              converter->setPieces(1);
+              converter->setBudget(budget);
+              EXPECT_TRUE(runToEnd(*converter));
+              EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+              EXPECT_EQ(converter->piecesUsed(), 1);
+              const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie());
+              return std::pair { movie ? movie->currentTime() : -1, converter };
+          };
+    const auto [ownTime, own] = convertedIn(nullptr, "/own.dvd");
+    const auto [placedTime, placed]
+        = convertedIn(std::make_shared<Platform::RunBudget>(Platform::RunBudget::usableCores(), 0),
+            "/placed.dvd");
+    EXPECT_EQ(ownTime, 5 * s) << "on its own the converter puts the movie back at its range";
+    EXPECT_EQ(placedTime, 0) << "the run moved the document's movie";
+
+    const std::vector<QByteArray> theirs = DVDTitleCheck::lumaPictures(own->path(), 720, 480);
+    const std::vector<QByteArray> ours = DVDTitleCheck::lumaPictures(placed->path(), 720, 480);
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(ours.size(), size_t(60));
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LT(DVDTitleCheck::meanDifference(ours[i], theirs[i]), 1.0) << "picture " << i;
+}
+
+// The copy of a clip goes once its kept ranges are converted: while the next clip converts,
+// only the document's own sources of the first stay open.
+TEST(VCVideoConverter, ARunsOnePipelineLetsAClipsCopyGoAfterItsRanges)
+{
+    const QString first = flashesVideo();
+    const auto flashes = clipOf(first);
+    flashes->setTrimArray({ range(1.0, 4.0), range(8.0, 4.0) });
+    const auto silent = clipOf(silentVideo());
+    const QString path = outputFolder("one-pipeline-copy-goes") + "/title0.dvd";
+    const auto converter = prepared({ flashes, silent }, path, dvdFormat(false, true));
+    converter->setPieces(1);
+    converter->setBudget(
+        std::make_shared<Platform::RunBudget>(Platform::RunBudget::usableCores(), 0));
+    const int own = filesOpenOn(first);
+    int mostDuringFirst = 0;
+    int lastDuringSecond = -1; // the first clip's last pictures may still be on their way
+    converter->startConvert();
+    EXPECT_TRUE(eventually(
+        [&] {
+            const std::shared_ptr<PlayableClip> current = converter->currentMovie();
+            const std::shared_ptr<PlayableMovie> movie = current ? current->movie() : nullptr;
+            if (movie == flashes->movie())
+                mostDuringFirst = std::max(mostDuringFirst, filesOpenOn(first));
+            else if (movie == silent->movie())
+                lastDuringSecond = filesOpenOn(first);
+            return converter->isDone();
+        },
+        Between::ProcessEvents, std::chrono::seconds(120)));
+    EXPECT_TRUE(converter->isFinished()) << qPrintable(converter->failureReason());
+    EXPECT_EQ(own, 2); // its pictures and its sound
+    EXPECT_GT(mostDuringFirst, own) << "the first clip was not read from a copy";
+    EXPECT_EQ(lastDuringSecond, own) << "the first clip's copy stayed open";
 }
 
 TEST(VCVideoConverter, AutomaticSegmentsKeepShortTitlesWholeAndFollowTheBudget)
