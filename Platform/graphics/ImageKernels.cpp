@@ -243,11 +243,11 @@ namespace {
 
 // Frame-sized buffers come straight from the system, not the allocator: freed ones that the
 // allocator keeps in the heaps of the threads that made them held a hundred MiB and more on
-// the converter's picture threads. Under the address sanitizer they are the allocator's, so
-// that it sees every pixel access.
+// the converter's picture threads. Under a sanitizer they are the allocator's, so that it
+// sees every pixel access and the tests' heap measure counts them.
 uchar *systemBuffer(size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return new uchar[bytes];
 #else
     void *buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -259,7 +259,7 @@ uchar *systemBuffer(size_t bytes)
 
 void releaseSystemBuffer(uchar *buffer, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     (void)bytes;
     delete[] buffer;
 #else

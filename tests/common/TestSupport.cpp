@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace TestSupport {
 
@@ -72,7 +73,9 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-ProgramResult runProgram(
+namespace {
+
+ProgramResult runProgramHere(
     const QString &program, const QStringList &arguments, const QByteArray &input, int timeoutMs)
 {
     ProgramResult result;
@@ -92,6 +95,28 @@ ProgramResult runProgram(
     result.errors = process.readAllStandardError();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
+}
+
+} // namespace
+
+ProgramResult runProgram(
+    const QString &program, const QStringList &arguments, const QByteArray &input, int timeoutMs)
+{
+#if defined(__SANITIZE_THREAD__)
+    // QProcess starts its child with clone(CLONE_VM | CLONE_VFORK), which the thread
+    // sanitizer does not intercept: the child's calls before exec run on the starting
+    // thread's sanitizer state, and from then on the sanitizer no longer sees that thread's
+    // locks, so every later hand-over to a worker reads as a race. A thread of its own
+    // takes the damage with it. It works on copies: what it read from this thread's stack
+    // before the child ran would read as racing with this thread's later use of the stack.
+    ProgramResult result;
+    std::thread([&result, program, arguments, input, timeoutMs] {
+        result = runProgramHere(program, arguments, input, timeoutMs);
+    }).join();
+    return result;
+#else
+    return runProgramHere(program, arguments, input, timeoutMs);
+#endif
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -402,7 +427,7 @@ bool eventually(
 
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(
     void (*mallocHook)(const volatile void *, size_t), void (*freeHook)(const volatile void *));
@@ -471,21 +496,7 @@ QString badInput(const QString &name)
 
 namespace {
 
-// A "Vm..." line of /proc/self/status in bytes; 0 when absent.
-int64_t statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 std::atomic<int64_t> heapLive { 0 };
 std::atomic<int64_t> heapPeak { 0 };
@@ -518,6 +529,20 @@ int64_t peakSince(int64_t start)
 }
 
 #else
+
+// A "Vm..." line of /proc/self/status in bytes; 0 when absent.
+int64_t statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
 
 int64_t startMeasuring()
 {

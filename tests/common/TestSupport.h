@@ -209,8 +209,8 @@ QString badInputCopy(const QString &name);
 
 // What running work once cost: time (the lesser of wall and process CPU time), and how far the
 // memory of this process rose above where it stood: its resident size (the kernel's peak is reset
-// first, so earlier work does not hide the rise), or under the address sanitizer, whose quarantine
-// keeps freed memory resident, its live heap bytes as the sanitizer's allocator counts them.
+// first, so earlier work does not hide the rise), or under a sanitizer, whose quarantine or shadow
+// memory inflates the resident size, its live heap bytes as the sanitizer's allocator counts them.
 struct Cost
 {
     double seconds = 0;
@@ -230,8 +230,13 @@ struct ProgramCost : Cost
 ProgramCost costOfProgram(
     const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 
-// Every reader of outside files stays within these on a hostile one.
+// Every reader of outside files stays within these on a hostile one. The thread sanitizer
+// makes code five to fifteen times slower; a runaway reader still goes far beyond its bound.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kHostileInputSeconds = 20;
+#else
 constexpr double kHostileInputSeconds = 2;
+#endif
 constexpr int64_t kHostileInputBytes = int64_t(256) * 1024 * 1024;
 
 // The files below a folder (relative paths, sorted, with their sizes): a listing compared

@@ -175,6 +175,9 @@ int64_t residentBytes()
 // the most every thread once held.
 TEST(RunBudget, aPlaceGivenBackReturnsTheMemoryItsJobFreed)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed blocks whatever malloc_trim does";
+#endif
     RunBudget budget(2, 0);
     constexpr int64_t kFreed = 64 * kMiB;
     constexpr size_t kBlock = 4000; // far under any mapping threshold

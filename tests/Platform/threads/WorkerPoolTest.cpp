@@ -1,5 +1,7 @@
 #include <threads/WorkerPool.h>
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -118,4 +120,32 @@ TEST(WorkerPool, runsEveryJobOnItsThreadsOrInlineWithoutThreads)
         EXPECT_EQ(ran.load(), kJobs);
         EXPECT_EQ(onCaller.load(), threads == 0 ? kJobs : 0);
     }
+}
+
+// Tests start helper programs (Python, ffmpeg) before handing image rows to the pool; after
+// one has run, every job still lands, and what a job wrote is there when the caller sees it
+// done (a thread-sanitizer build checks each hand-over under the pool's lock).
+TEST(WorkerPool, handsJobsOverAfterAHelperProgramRan)
+{
+    ASSERT_EQ(TestSupport::runProgram(QStringLiteral("true"), {}).exitCode, 0);
+    constexpr int kJobs = 2000;
+    std::vector<int> written(kJobs, -1);
+    int done = 0;
+    std::mutex mutex;
+    std::condition_variable finished;
+    {
+        WorkerPool pool(3);
+        for (int i = 0; i < kJobs; ++i)
+            pool.post([&, i] {
+                written[size_t(i)] = i;
+                std::lock_guard lock(mutex);
+                if (++done == kJobs)
+                    finished.notify_all();
+            });
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(
+            finished.wait_for(lock, std::chrono::seconds(30), [&] { return done == kJobs; }));
+    }
+    for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(written[size_t(i)], i);
 }
