@@ -410,12 +410,25 @@ void LMFFMedia::forwardPacket(AVPacket *packet)
     if (!packet || packet->stream_index < 0 || size_t(packet->stream_index) >= m_streams.size())
         return;
     const auto &stream = m_streams[size_t(packet->stream_index)];
+    if (stream && stream->isVideo() && stream->enable())
+        matchVideoDecoder(*stream);
     if (!isEnableForwardPacket(stream))
         return;
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (time != AV_NOPTS_VALUE)
         m_last_pts = av_rescale_q(time, stream->timebase(), kMicroseconds);
     stream->decodePacket(packet);
+}
+
+void LMFFMedia::matchVideoDecoder(LMFFMediaStream &stream)
+{
+    // Disabled video holds no decoder (nor its pictures and threads) while the sound is read.
+    if (m_disableVideo) {
+        if (stream.isOpen())
+            stream.close();
+    } else if (!stream.isOpen()) {
+        stream.open();
+    }
 }
 
 bool LMFFMedia::forwardNextPacket()
@@ -564,6 +577,8 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
         if (frame->data[0] && frame->pts != AV_NOPTS_VALUE
             && !videoFrameEndsBy(frame->pts, stream->videoFrameDuration(*frame), target))
             break;
+        // The picture is past: the decoder may have its buffer for the next one.
+        stream->releasePictureOnNextPacket();
         forwarded = forwardStream(stream);
     }
     return stream->frame();

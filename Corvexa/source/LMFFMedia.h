@@ -215,6 +215,9 @@ protected:
     LMFFMedia();
 
 private:
+    // Closes an enabled video stream's decoder while video is disabled; opens it again once
+    // video is enabled. Called on the reading thread as a packet of the stream comes.
+    void matchVideoDecoder(LMFFMediaStream &stream);
     // seek(); skipToTime as LMFFMediaStream::seek takes it.
     void seekTo(int64_t time, bool skipToTime);
 
