@@ -344,6 +344,7 @@ void LMFFMedia::seek(int64_t time)
 
 void LMFFMedia::seekTo(int64_t time, bool skipToTime)
 {
+    reopenVideoDecoders();
     clearCacheVideoPackets();
     m_last_pts = AV_NOPTS_VALUE;
     AVFormatContext *context = formatContext();
@@ -426,9 +427,30 @@ void LMFFMedia::matchVideoDecoder(LMFFMediaStream &stream)
     if (m_disableVideo) {
         if (stream.isOpen())
             stream.close();
-    } else if (!stream.isOpen()) {
+    } else if (!stream.isOpen() && !m_reopenVideo) {
         stream.open();
     }
+}
+
+void LMFFMedia::releaseVideoDecoders()
+{
+    for (const auto &stream : m_streams) {
+        if (!stream->isVideo() || !stream->isOpen())
+            continue;
+        stream->close();
+        stream->copyFrameAttrsToCurrentFrame(nullptr);
+        m_reopenVideo = true;
+    }
+}
+
+void LMFFMedia::reopenVideoDecoders()
+{
+    if (!m_reopenVideo)
+        return;
+    m_reopenVideo = false;
+    for (const auto &stream : m_streams)
+        if (stream->isVideo() && stream->enable())
+            stream->open();
 }
 
 bool LMFFMedia::forwardNextPacket()
@@ -570,6 +592,9 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
     const auto stream = videoStream();
     if (!stream)
         return nullptr;
+    // Decoders opened again start at a picture that needs no earlier one.
+    if (m_reopenVideo)
+        seek(time);
     const int64_t target = av_rescale_q(time + start_time(), kMicroseconds, stream->timebase());
     bool forwarded = true;
     for (int i = 0; forwarded && i < kMaxForwards; ++i) {

@@ -154,6 +154,10 @@ public:
     // time on are those a decoding from the start gives.
     void seek(int64_t time);
 
+    // Closes the video decoders and lets their pictures go, for a media nothing reads for a
+    // while; the next picture asked for (or seek) opens them again at its time.
+    void releaseVideoDecoders();
+
     // Hands one packet to its stream's decoder; the caller keeps and frees the packet.
     void forwardPacket(AVPacket *packet);
     bool forwardNextPacket();
@@ -218,6 +222,8 @@ private:
     // Closes an enabled video stream's decoder while video is disabled; opens it again once
     // video is enabled. Called on the reading thread as a packet of the stream comes.
     void matchVideoDecoder(LMFFMediaStream &stream);
+    // Opens the decoders releaseVideoDecoders() closed.
+    void reopenVideoDecoders();
     // seek(); skipToTime as LMFFMediaStream::seek takes it.
     void seekTo(int64_t time, bool skipToTime);
 
@@ -228,6 +234,7 @@ private:
     std::atomic<bool> m_isCurrentSynced { false };
     IndexSet m_selectStreams;
     int m_videoDecoderThreads = 0;
+    bool m_reopenVideo = false; // releaseVideoDecoders() closed them; a seek opens them
     IndexSet m_selectAudios;
     IndexSet m_selectSubtitles;
     std::atomic<bool> m_copy_audio_stream { false };

@@ -325,6 +325,35 @@ TEST(LMFFMedia, aPictureGoesBackToTheDecoderBeforeTheNextIsDecoded)
     }
 }
 
+// A media let go of its video decoders holds no picture; asked for a picture, or sought,
+// it opens them again and gives the picture of that time.
+TEST(LMFFMedia, releasedVideoDecodersOpenAgainAtThePictureAskedFor)
+{
+    const NumberedFrames::Clip &clip = NumberedFrames::clip("mp4_ntsc");
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    auto media = openedMedia(path);
+    const auto video = media->videoStream();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(6))), 6);
+
+    media->releaseVideoDecoders();
+    EXPECT_FALSE(video->isOpen());
+    EXPECT_EQ(video->frame()->data[0], nullptr);
+    // Reading sound meanwhile does not open them mid-way.
+    std::vector<float> samples(2 * 4096);
+    media->readSample(samples.data(), 4096);
+    EXPECT_FALSE(video->isOpen());
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(45))), 45);
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(46))), 46);
+    EXPECT_TRUE(video->isOpen());
+
+    media->releaseVideoDecoders();
+    media->seek(clip.frameTime(30));
+    EXPECT_TRUE(video->isOpen());
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(30))), 30);
+}
+
 TEST(LMFFMedia, theVideoPacketCacheHoldsFifteen)
 {
     auto media = openedMedia(MediaFixtures::mp4VideoAudio());
