@@ -758,6 +758,23 @@ TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
     EXPECT_EQ(cached->subtitleImageString(), text);
 }
 
+namespace {
+
+// The number of the unedited picture the movie decodes at time, its clock set there.
+int numberAt(LMFFMovie &m, int64_t time)
+{
+    m.setCurrentTime(time);
+    m.flushOperation();
+    std::shared_ptr<PlayableFrame> decoded;
+    m.decodeImageAtTime(
+        time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+    const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
+    return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
+}
+
+} // namespace
+
 // A copy reads sources of its own: it carries every edit setting, decodes the frame asked
 // for while the original stands elsewhere, and leaves the original where it was; a class
 // derived from the movie is not copied.
@@ -791,16 +808,6 @@ TEST(LMFFMovie, aCopyHasTheEditsAndSourcesOfItsOwn)
         EXPECT_EQ(copy->valueForKey(key), movie->valueForKey(key)) << key;
     EXPECT_EQ(copy->subtitleColor(), movie->subtitleColor());
 
-    auto numberAt = [](LMFFMovie &m, int64_t time) {
-        m.setCurrentTime(time);
-        m.flushOperation();
-        std::shared_ptr<PlayableFrame> decoded;
-        m.decodeImageAtTime(
-            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
-        const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
-        const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
-        return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
-    };
     // Unedited, so that the decoder's own pictures are read.
     const std::shared_ptr<LMFFMovie> plain = movieOf(path);
     const auto plainCopy = std::dynamic_pointer_cast<LMFFMovie>(plain->copyWithOwnSources());
@@ -842,16 +849,6 @@ TEST(LMFFMovie, theOriginalOfACopyHoldsNoPicturesUntilAskedAgain)
     ASSERT_TRUE(movie->hasVideo());
     const auto video = movie->medias().front()->videoStream();
     ASSERT_NE(video, nullptr);
-    auto numberAt = [](LMFFMovie &m, int64_t time) {
-        m.setCurrentTime(time);
-        m.flushOperation();
-        std::shared_ptr<PlayableFrame> decoded;
-        m.decodeImageAtTime(
-            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
-        const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
-        const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
-        return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
-    };
     movie->setExportMovie(true);
     EXPECT_EQ(numberAt(*movie, clip.frameTime(20)), 20);
     ASSERT_NE(video->frame()->data[0], nullptr);
