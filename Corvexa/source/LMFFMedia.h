@@ -90,6 +90,8 @@ public:
     bool disableCacheVideo() const { return m_disableCacheVideo; }
     void setDisableCacheVideo(bool disable) { m_disableCacheVideo = disable; }
     bool disableVideo() const { return m_disableVideo; }
+    // Disabled video drops its packets; its decoder closes as they come and opens again
+    // once video is enabled.
     void setDisableVideo(bool disable) { m_disableVideo = disable; }
 
     // The video packet cache, oldest first; each entry owns its copy of the packet.
@@ -181,7 +183,8 @@ public:
     std::shared_ptr<LMFFImage> readNextAudioPacket();
 
     // The video stream's current frame (owned by the stream, valid until its next decode or
-    // seek) after reading towards time; null without a video stream.
+    // seek) after reading towards time; null without a video stream. A frame that ends by
+    // time gives its picture back before the next one is decoded.
     AVFrame *videoFrameAtTime(int64_t time);
     // Seeks to time, reads on until the video stream holds a picture (a bounded number of
     // packets, bytes and time), gives its current frame to block (not called without video),
