@@ -344,6 +344,7 @@ void LMFFMedia::seek(int64_t time)
 
 void LMFFMedia::seekTo(int64_t time, bool skipToTime)
 {
+    reopenVideoDecoders();
     clearCacheVideoPackets();
     m_last_pts = AV_NOPTS_VALUE;
     AVFormatContext *context = formatContext();
@@ -410,12 +411,46 @@ void LMFFMedia::forwardPacket(AVPacket *packet)
     if (!packet || packet->stream_index < 0 || size_t(packet->stream_index) >= m_streams.size())
         return;
     const auto &stream = m_streams[size_t(packet->stream_index)];
+    if (stream && stream->isVideo() && stream->enable())
+        matchVideoDecoder(*stream);
     if (!isEnableForwardPacket(stream))
         return;
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (time != AV_NOPTS_VALUE)
         m_last_pts = av_rescale_q(time, stream->timebase(), kMicroseconds);
     stream->decodePacket(packet);
+}
+
+void LMFFMedia::matchVideoDecoder(LMFFMediaStream &stream)
+{
+    // Disabled video holds no decoder (nor its pictures and threads) while the sound is read.
+    if (m_disableVideo) {
+        if (stream.isOpen())
+            stream.close();
+    } else if (!stream.isOpen() && !m_reopenVideo) {
+        stream.open();
+    }
+}
+
+void LMFFMedia::releaseVideoDecoders()
+{
+    for (const auto &stream : m_streams) {
+        if (!stream->isVideo() || !stream->isOpen())
+            continue;
+        stream->close();
+        stream->copyFrameAttrsToCurrentFrame(nullptr);
+        m_reopenVideo = true;
+    }
+}
+
+void LMFFMedia::reopenVideoDecoders()
+{
+    if (!m_reopenVideo)
+        return;
+    m_reopenVideo = false;
+    for (const auto &stream : m_streams)
+        if (stream->isVideo() && stream->enable())
+            stream->open();
 }
 
 bool LMFFMedia::forwardNextPacket()
@@ -557,6 +592,9 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
     const auto stream = videoStream();
     if (!stream)
         return nullptr;
+    // Decoders opened again start at a picture that needs no earlier one.
+    if (m_reopenVideo)
+        seek(time);
     const int64_t target = av_rescale_q(time + start_time(), kMicroseconds, stream->timebase());
     bool forwarded = true;
     for (int i = 0; forwarded && i < kMaxForwards; ++i) {
@@ -564,6 +602,8 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
         if (frame->data[0] && frame->pts != AV_NOPTS_VALUE
             && !videoFrameEndsBy(frame->pts, stream->videoFrameDuration(*frame), target))
             break;
+        // The picture is past: the decoder may have its buffer for the next one.
+        stream->releasePictureOnNextPacket();
         forwarded = forwardStream(stream);
     }
     return stream->frame();

@@ -90,6 +90,8 @@ public:
     bool disableCacheVideo() const { return m_disableCacheVideo; }
     void setDisableCacheVideo(bool disable) { m_disableCacheVideo = disable; }
     bool disableVideo() const { return m_disableVideo; }
+    // Disabled video drops its packets; its decoder closes as they come and opens again
+    // once video is enabled.
     void setDisableVideo(bool disable) { m_disableVideo = disable; }
 
     // The video packet cache, oldest first; each entry owns its copy of the packet.
@@ -154,6 +156,10 @@ public:
     // time on are those a decoding from the start gives.
     void seek(int64_t time);
 
+    // Closes the video decoders and lets their pictures go, for a media nothing reads for a
+    // while; the next picture asked for (or seek) opens them again at its time.
+    void releaseVideoDecoders();
+
     // Hands one packet to its stream's decoder; the caller keeps and frees the packet.
     void forwardPacket(AVPacket *packet);
     bool forwardNextPacket();
@@ -177,7 +183,8 @@ public:
     std::shared_ptr<LMFFImage> readNextAudioPacket();
 
     // The video stream's current frame (owned by the stream, valid until its next decode or
-    // seek) after reading towards time; null without a video stream.
+    // seek) after reading towards time; null without a video stream. A frame that ends by
+    // time gives its picture back before the next one is decoded.
     AVFrame *videoFrameAtTime(int64_t time);
     // Seeks to time, reads on until the video stream holds a picture (a bounded number of
     // packets, bytes and time), gives its current frame to block (not called without video),
@@ -215,6 +222,11 @@ protected:
     LMFFMedia();
 
 private:
+    // Closes an enabled video stream's decoder while video is disabled; opens it again once
+    // video is enabled. Called on the reading thread as a packet of the stream comes.
+    void matchVideoDecoder(LMFFMediaStream &stream);
+    // Opens the decoders releaseVideoDecoders() closed.
+    void reopenVideoDecoders();
     // seek(); skipToTime as LMFFMediaStream::seek takes it.
     void seekTo(int64_t time, bool skipToTime);
 
@@ -225,6 +237,7 @@ private:
     std::atomic<bool> m_isCurrentSynced { false };
     IndexSet m_selectStreams;
     int m_videoDecoderThreads = 0;
+    bool m_reopenVideo = false; // releaseVideoDecoders() closed them; a seek opens them
     IndexSet m_selectAudios;
     IndexSet m_selectSubtitles;
     std::atomic<bool> m_copy_audio_stream { false };

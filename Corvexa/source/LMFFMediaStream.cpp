@@ -214,6 +214,7 @@ void LMFFMediaStream::close()
 void LMFFMediaStream::seek(int64_t time, bool skipToTime)
 {
     m_skipUntil = AV_NOPTS_VALUE;
+    m_releasePicture = false;
     if (isOpen()) {
         avcodec_flush_buffers(m_codecContext.get());
         m_codecContext->skip_frame = AVDISCARD_DEFAULT;
@@ -303,8 +304,10 @@ bool LMFFMediaStream::decodePacket(AVPacket *packet, AVFrame *frame)
         return false;
     }
     if (packet && packet->size > 0) {
-        if (isVideo())
+        if (isVideo()) {
+            releasePicture();
             chooseSkipping(*packet);
+        }
         const int sent = avcodec_send_packet(m_codecContext.get(), packet);
         // EAGAIN: the decoder wants its frames taken first; the packet is sent again on the
         // next step. Any other result uses the packet up (an error drops it).
@@ -320,6 +323,27 @@ bool LMFFMediaStream::decodePacket(AVPacket *packet, AVFrame *frame)
     }
     finishFrame(frame);
     return true;
+}
+
+void LMFFMediaStream::releasePicture()
+{
+    if (!m_releasePicture || !m_current_frame || !m_current_frame->buf[0])
+        return;
+    m_releasePicture = false;
+    LMFFFramePtr attributes(av_frame_alloc());
+    if (!attributes) {
+        LMFFLog::failed("av_frame_alloc", subjectOf(*this), AVERROR(ENOMEM));
+        return;
+    }
+    attributes->width = m_current_frame->width;
+    attributes->height = m_current_frame->height;
+    attributes->format = m_current_frame->format;
+    if (const int error = av_frame_copy_props(attributes.get(), m_current_frame.get()); error < 0) {
+        LMFFLog::failed("av_frame_copy_props", subjectOf(*this), error);
+        return;
+    }
+    av_frame_unref(m_current_frame.get());
+    av_frame_move_ref(m_current_frame.get(), attributes.get());
 }
 
 void LMFFMediaStream::chooseSkipping(const AVPacket &packet)
@@ -439,6 +463,7 @@ bool LMFFMediaStream::acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &sa
         if (frame->pts == AV_NOPTS_VALUE && previous && previous->pts != AV_NOPTS_VALUE)
             frame->pts = previous->pts + videoFrameDuration(*previous);
         copyFrameToCurrentFrame(frame);
+        m_releasePicture = false;
         m_hasFrame = true;
         return true;
     }

@@ -143,6 +143,11 @@ public:
     // Moves frame's data and properties into the current frame, leaving frame empty
     // (null resets).
     void copyFrameToCurrentFrame(AVFrame *frame);
+    // The caller wants the picture after the current one: the current picture's data goes
+    // back to the decoder just before the next video packet is sent (its time, size and
+    // other properties stay), so that the decoder can reuse it for the next picture. Until
+    // a packet is sent the picture stays, and a new one taken or a seek cancels this.
+    void releasePictureOnNextPacket() { m_releasePicture = true; }
 
     // Reads up to frame resampled frames (interleaved stereo floats by default) into
     // samples; frames not available are not written. Always 0.
@@ -204,6 +209,8 @@ private:
     // frames after the first of one packet. True when the frame was accepted.
     bool acceptFrame(AVFrame *frame, int64_t &firstPts, int64_t &samplesBefore);
     void consumeAsRawPacket(AVPacket *packet, bool replace);
+    // Gives the current picture's data back when releasePictureOnNextPacket() asked for it.
+    void releasePicture();
     // Sets the decoder's skip_frame for the video packet about to be sent.
     void chooseSkipping(const AVPacket &packet);
     // Whether the stream is known to go on after time (stream time base).
@@ -221,6 +228,7 @@ private:
     // AV_NOPTS_VALUE once a packet at or after it went to the decoder.
     int64_t m_skipUntil;
     LMFFFramePtr m_current_frame;
+    bool m_releasePicture = false; // releasePictureOnNextPacket() was called
     std::atomic<bool> m_enable { false };
     std::atomic<bool> m_hasFrame { false };
     std::atomic<int64_t> m_audio_sync_frame { 0 };

@@ -205,6 +205,14 @@ std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMedias(
     if (copy->hasVideo() != hasVideo() || (withSound && copy->hasAudio() != hasAudio())
         || copy->videoSize() != videoSize())
         return nullptr;
+    // The copy reads the pictures now: this movie's decoders let theirs go until it is asked
+    // for a picture again.
+    if (m_decodeQueue)
+        m_decodeQueue->async([own = medias()] {
+            for (const std::shared_ptr<LMFFMedia> &media : own)
+                if (media)
+                    media->releaseVideoDecoders();
+        });
     copy->setCropRect(cropRect());
     copy->setOutputVideoSize(outputVideoSize());
     copy->setDisplaySize(displaySize());

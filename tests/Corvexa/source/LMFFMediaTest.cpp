@@ -28,6 +28,7 @@ extern "C" {
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -208,6 +209,149 @@ TEST(LMFFMedia, disableVideoDropsVideoPackets)
     EXPECT_FALSE(media->isEnableForwardPacket(video));
     for (int i = 0; i < 50 && media->forwardNextPacket(); ++i) { }
     EXPECT_EQ(video->frame()->data[0], nullptr);
+}
+
+// The sound of a media whose video is disabled is read without a video decoder: none holds
+// pictures or threads for it. Enabled again, the video decodes as before.
+TEST(LMFFMedia, disabledVideoHoldsNoDecoderUntilEnabledAgain)
+{
+    auto media = openedMedia(MediaFixtures::mp4VideoAudio());
+    const auto video = media->streams()[0];
+    ASSERT_TRUE(video->isVideo());
+    ASSERT_TRUE(video->isOpen());
+    media->setDisableVideo(true);
+    std::vector<float> samples(2 * 4096);
+    for (int i = 0; i < 20; ++i)
+        media->readSample(samples.data(), 4096);
+    EXPECT_FALSE(video->isOpen());
+    EXPECT_TRUE(media->audioStream()->isOpen());
+
+    media->setDisableVideo(false);
+    media->seek(2000000);
+    const AVFrame *frame = media->videoFrameAtTime(2000000);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(video->isOpen());
+    EXPECT_NE(frame->data[0], nullptr);
+    EXPECT_EQ(frameTime(video, frame), 2000000);
+}
+
+namespace {
+
+// Counts the distinct picture buffers a decoder takes: its pool hands freed buffers out
+// again, so the count is the most pictures it held at once.
+struct PictureCounter
+{
+    std::set<const uint8_t *> buffers;
+
+    static int getBuffer(AVCodecContext *context, AVFrame *frame, int flags)
+    {
+        const int error = avcodec_default_get_buffer2(context, frame, flags);
+        if (error >= 0)
+            static_cast<PictureCounter *>(context->opaque)->buffers.insert(frame->data[0]);
+        return error;
+    }
+    void install(AVCodecContext *context)
+    {
+        context->opaque = this;
+        context->get_buffer2 = &PictureCounter::getBuffer;
+    }
+};
+
+// What a plain one-thread decoding of the file's video takes, each picture let go at once.
+size_t picturesOfAPlainDecoding(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return 0;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVCodecContext *context = avcodec_alloc_context3(nullptr);
+    avcodec_parameters_to_context(context, format->streams[index]->codecpar);
+    context->thread_count = 1;
+    context->thread_type = FF_THREAD_SLICE;
+    PictureCounter counter;
+    counter.install(context);
+    avcodec_open2(context, avcodec_find_decoder(context->codec_id), nullptr);
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    for (bool more = true; more;) {
+        more = av_read_frame(format, packet) >= 0;
+        if (more && packet->stream_index != index) {
+            av_packet_unref(packet);
+            continue;
+        }
+        avcodec_send_packet(context, more ? packet : nullptr);
+        av_packet_unref(packet);
+        while (avcodec_receive_frame(context, frame) >= 0)
+            av_frame_unref(frame);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return counter.buffers.size();
+}
+
+} // namespace
+
+// Walking a clip frame by frame, the stream gives its picture back before it decodes the
+// next one: its decoder holds no more pictures than a plain decoding of the clip does. The
+// picture of each time stays until a later one is asked for.
+TEST(LMFFMedia, aPictureGoesBackToTheDecoderBeforeTheNextIsDecoded)
+{
+    for (const char *name : { "mp4_ntsc", "mpg_pal" }) {
+        SCOPED_TRACE(name);
+        const NumberedFrames::Clip &clip = NumberedFrames::clip(name);
+        const QString path = NumberedFrames::make(clip);
+        ASSERT_FALSE(path.isEmpty());
+        const size_t plain = picturesOfAPlainDecoding(path);
+        ASSERT_GT(plain, 0u);
+
+        auto media = LMFFMedia::create();
+        media->setSource(LMMediaSource::mediaWithPath(path));
+        media->setVideoDecoderThreads(1);
+        media->open();
+        const auto video = media->videoStream();
+        ASSERT_NE(video, nullptr);
+        PictureCounter counter;
+        counter.install(video->codecContext());
+        for (int i = 0; i < clip.frames; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(i))), i);
+            // Asked again for the same time, it decodes nothing and keeps the picture.
+            EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(i))), i);
+        }
+        EXPECT_LE(counter.buffers.size(), plain);
+    }
+}
+
+// A media let go of its video decoders holds no picture; asked for a picture, or sought,
+// it opens them again and gives the picture of that time.
+TEST(LMFFMedia, releasedVideoDecodersOpenAgainAtThePictureAskedFor)
+{
+    const NumberedFrames::Clip &clip = NumberedFrames::clip("mp4_ntsc");
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    auto media = openedMedia(path);
+    const auto video = media->videoStream();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(6))), 6);
+
+    media->releaseVideoDecoders();
+    EXPECT_FALSE(video->isOpen());
+    EXPECT_EQ(video->frame()->data[0], nullptr);
+    // Reading sound meanwhile does not open them mid-way.
+    std::vector<float> samples(2 * 4096);
+    media->readSample(samples.data(), 4096);
+    EXPECT_FALSE(video->isOpen());
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(45))), 45);
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(46))), 46);
+    EXPECT_TRUE(video->isOpen());
+
+    media->releaseVideoDecoders();
+    media->seek(clip.frameTime(30));
+    EXPECT_TRUE(video->isOpen());
+    EXPECT_EQ(NumberedFrames::numberOf(media->videoFrameAtTime(clip.frameTime(30))), 30);
 }
 
 TEST(LMFFMedia, theVideoPacketCacheHoldsFifteen)

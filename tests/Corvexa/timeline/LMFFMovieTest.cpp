@@ -758,6 +758,23 @@ TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
     EXPECT_EQ(cached->subtitleImageString(), text);
 }
 
+namespace {
+
+// The number of the unedited picture the movie decodes at time, its clock set there.
+int numberAt(LMFFMovie &m, int64_t time)
+{
+    m.setCurrentTime(time);
+    m.flushOperation();
+    std::shared_ptr<PlayableFrame> decoded;
+    m.decodeImageAtTime(
+        time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
+    const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
+    const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
+    return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
+}
+
+} // namespace
+
 // A copy reads sources of its own: it carries every edit setting, decodes the frame asked
 // for while the original stands elsewhere, and leaves the original where it was; a class
 // derived from the movie is not copied.
@@ -791,16 +808,6 @@ TEST(LMFFMovie, aCopyHasTheEditsAndSourcesOfItsOwn)
         EXPECT_EQ(copy->valueForKey(key), movie->valueForKey(key)) << key;
     EXPECT_EQ(copy->subtitleColor(), movie->subtitleColor());
 
-    auto numberAt = [](LMFFMovie &m, int64_t time) {
-        m.setCurrentTime(time);
-        m.flushOperation();
-        std::shared_ptr<PlayableFrame> decoded;
-        m.decodeImageAtTime(
-            time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
-        const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
-        const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
-        return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
-    };
     // Unedited, so that the decoder's own pictures are read.
     const std::shared_ptr<LMFFMovie> plain = movieOf(path);
     const auto plainCopy = std::dynamic_pointer_cast<LMFFMovie>(plain->copyWithOwnSources());
@@ -829,4 +836,36 @@ TEST(LMFFMovie, aCopyHasTheEditsAndSourcesOfItsOwn)
     };
     Derived derived;
     EXPECT_FALSE(derived.copyWithOwnSources());
+}
+
+// Once a copy reads the pictures, the original's video decoders let their pictures go; the
+// original asked for a picture again decodes the one of that time.
+TEST(LMFFMovie, theOriginalOfACopyHoldsNoPicturesUntilAskedAgain)
+{
+    const NumberedFrames::Clip &clip = NumberedFrames::clip("mp4_ntsc");
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+    ASSERT_TRUE(movie->hasVideo());
+    const auto video = movie->medias().front()->videoStream();
+    ASSERT_NE(video, nullptr);
+    movie->setExportMovie(true);
+    EXPECT_EQ(numberAt(*movie, clip.frameTime(20)), 20);
+    ASSERT_NE(video->frame()->data[0], nullptr);
+
+    for (const bool picturesOnly : { false, true }) {
+        SCOPED_TRACE(picturesOnly);
+        const auto copy = std::dynamic_pointer_cast<LMFFMovie>(
+            picturesOnly ? movie->copyOfPicturesWithOwnSources(1) : movie->copyWithOwnSources(1));
+        ASSERT_TRUE(copy);
+        movie->flushOperation();
+        EXPECT_FALSE(video->isOpen());
+        EXPECT_EQ(video->frame()->data[0], nullptr);
+        copy->setExportMovie(true);
+        EXPECT_EQ(numberAt(*copy, clip.frameTime(50)), 50);
+
+        EXPECT_EQ(numberAt(*movie, clip.frameTime(33)), 33);
+        EXPECT_EQ(numberAt(*movie, clip.frameTime(34)), 34);
+        EXPECT_TRUE(video->isOpen());
+    }
 }
