@@ -206,8 +206,9 @@ std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMedias(
         || copy->videoSize() != videoSize())
         return nullptr;
     // The copy reads the pictures now: this movie's decoders let theirs go until it is asked
-    // for a picture again.
-    if (m_decodeQueue)
+    // for a picture again. Not while it plays: its next picture would seek, and its sound too.
+    const std::shared_ptr<LMOutputAudioGraph> graph = audioOutputGraph();
+    if (m_decodeQueue && !(graph && graph->isStart()))
         m_decodeQueue->async([own = medias()] {
             for (const std::shared_ptr<LMFFMedia> &media : own)
                 if (media)

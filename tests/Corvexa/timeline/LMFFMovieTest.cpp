@@ -869,3 +869,29 @@ TEST(LMFFMovie, theOriginalOfACopyHoldsNoPicturesUntilAskedAgain)
         EXPECT_TRUE(video->isOpen());
     }
 }
+
+TEST(LMFFMovie, aPlayingOriginalKeepsItsDecodersWhenCopied)
+{
+    // A copy made while the original plays (a player beside a production) must not make the
+    // player's next picture seek again, with its sound.
+    const NumberedFrames::Clip &clip = NumberedFrames::clip("mp4_ntsc");
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+    const auto video = movie->medias().front()->videoStream();
+    ASSERT_NE(video, nullptr);
+    movie->setExportMovie(true);
+    EXPECT_EQ(numberAt(*movie, clip.frameTime(20)), 20);
+    const auto graph = movie->audioOutputGraph();
+    ASSERT_TRUE(graph);
+    graph->setUseNullSink(true);
+    movie->play();
+    ASSERT_TRUE(graph->isStart());
+
+    const auto copy = movie->copyOfPicturesWithOwnSources(1);
+    ASSERT_TRUE(copy);
+    movie->flushOperation();
+    EXPECT_TRUE(video->isOpen());
+    EXPECT_NE(video->frame()->data[0], nullptr);
+    movie->pause();
+}
