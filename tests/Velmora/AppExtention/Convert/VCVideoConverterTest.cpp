@@ -301,6 +301,15 @@ QString outputFolder(const QString &name)
     return ProjectFixtures::testOutputFolder("converter-" + name);
 }
 
+// A copy of a shared fixture in a folder of its own, for a test that counts the files open
+// on it: a test process beside it may put a new fixture in the shared one's place, and the
+// files open then name a deleted one.
+QString ownCopyOf(const QString &fixture, const QString &name)
+{
+    const QString copy = outputFolder(name) + "/" + QFileInfo(fixture).fileName();
+    return QFile::copy(fixture, copy) ? copy : QString();
+}
+
 // ---- the DVD formats
 
 struct FormatCase
@@ -1121,7 +1130,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, VCVideoConverterSegments, ::testing::ValuesIn(
 // sound it never reads. Counted as the files the process holds open on the clip's file.
 TEST(VCVideoConverter, APieceOpensItsClipOnceForItsPictures)
 {
-    const QString input = flashesVideo();
+    const QString input = ownCopyOf(flashesVideo(), "pieces-files-input");
+    ASSERT_FALSE(input.isEmpty());
     const auto clip = clipOf(input);
     clip->setTrimArray({ range(0.0, 16.0) });
     const QString path = outputFolder("pieces-files") + "/title0.dvd";
@@ -1295,7 +1305,8 @@ TEST(VCVideoConverter, ARunsOnePipelineReadsCopiesNotTheDocumentsMovie)
 // only the document's own sources of the first stay open.
 TEST(VCVideoConverter, ARunsOnePipelineLetsAClipsCopyGoAfterItsRanges)
 {
-    const QString first = flashesVideo();
+    const QString first = ownCopyOf(flashesVideo(), "one-pipeline-copy-goes-input");
+    ASSERT_FALSE(first.isEmpty());
     const auto flashes = clipOf(first);
     flashes->setTrimArray({ range(1.0, 4.0), range(8.0, 4.0) });
     const auto silent = clipOf(silentVideo());
