@@ -609,6 +609,21 @@ AVFrame *LMFFMedia::videoFrameAtTime(int64_t time)
     return stream->frame();
 }
 
+std::pair<int64_t, int64_t> LMFFMedia::videoFrameSpan(const AVFrame &frame) const
+{
+    const auto stream = videoStream();
+    const int64_t duration = stream ? stream->videoFrameDuration(frame) : 0;
+    if (!stream || !frame.data[0] || frame.pts == AV_NOPTS_VALUE || duration <= 0)
+        return {};
+    // The targets videoFrameAtTime gives it for: from its pts up to the tick before its end
+    // less the slack; times that round onto one of them.
+    const int64_t last = frame.pts + duration - (duration > 2 ? 2 : 1);
+    const AVRational base = stream->timebase();
+    const int64_t first = av_rescale_q_rnd(frame.pts, base, kMicroseconds, AV_ROUND_UP);
+    const int64_t end = av_rescale_q_rnd(last, base, kMicroseconds, AV_ROUND_DOWN) + 1;
+    return { first - start_time(), end - start_time() };
+}
+
 void LMFFMedia::thumbnailAtTime(
     int64_t time, int64_t currentTime, const std::function<void(AVFrame *)> &block)
 {

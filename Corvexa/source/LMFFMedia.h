@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 struct AVFormatContext;
@@ -186,6 +187,10 @@ public:
     // seek) after reading towards time; null without a video stream. A frame that ends by
     // time gives its picture back before the next one is decoded.
     AVFrame *videoFrameAtTime(int64_t time);
+    // The times [first, second) (microseconds, as videoFrameAtTime takes them) that a video
+    // frame answers when read in order, rounded inwards; empty when it holds no picture or
+    // its time is not known.
+    std::pair<int64_t, int64_t> videoFrameSpan(const AVFrame &frame) const;
     // Seeks to time, reads on until the video stream holds a picture (a bounded number of
     // packets, bytes and time), gives its current frame to block (not called without video),
     // then seeks to currentTime.

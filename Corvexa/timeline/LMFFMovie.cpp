@@ -190,6 +190,20 @@ std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMedias(
 {
     if (typeid(*this) != typeid(LMFFMovie))
         return nullptr;
+    // Made on the decode queue: a copy made before closed this movie's decoders there, and
+    // what is read of its streams below must not change halfway.
+    std::shared_ptr<LMFFMovie> made;
+    const auto makeCopy = [&] { made = copyOverOwnMediasHere(videoDecoderThreads, withSound); };
+    if (m_decodeQueue)
+        m_decodeQueue->sync(makeCopy);
+    else
+        makeCopy();
+    return made;
+}
+
+std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMediasHere(
+    int videoDecoderThreads, bool withSound) const
+{
     MediaList copies;
     for (const std::shared_ptr<LMFFMedia> &media : medias()) {
         if (!withSound && media && !media->hasVideo())
@@ -205,15 +219,6 @@ std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMedias(
     if (copy->hasVideo() != hasVideo() || (withSound && copy->hasAudio() != hasAudio())
         || copy->videoSize() != videoSize())
         return nullptr;
-    // The copy reads the pictures now: this movie's decoders let theirs go until it is asked
-    // for a picture again. Not while it plays: its next picture would seek, and its sound too.
-    const std::shared_ptr<LMOutputAudioGraph> graph = audioOutputGraph();
-    if (m_decodeQueue && !(graph && graph->isStart()))
-        m_decodeQueue->async([own = medias()] {
-            for (const std::shared_ptr<LMFFMedia> &media : own)
-                if (media)
-                    media->releaseVideoDecoders();
-        });
     copy->setCropRect(cropRect());
     copy->setOutputVideoSize(outputVideoSize());
     copy->setDisplaySize(displaySize());
@@ -235,6 +240,13 @@ std::shared_ptr<LMFFMovie> LMFFMovie::copyOverOwnMedias(
     copy->setSubtitleShadow(subtitleShadow());
     copy->setSubtitlePosition(subtitlePosition());
     copy->setVolume(volume());
+    // The copy reads the pictures now: this movie's decoders let theirs go until it is asked
+    // for a picture again. Not while it plays: its next picture would seek, and its sound too.
+    const std::shared_ptr<LMOutputAudioGraph> graph = audioOutputGraph();
+    if (m_decodeQueue && m_decodeQueue->isCurrent() && !(graph && graph->isStart()))
+        for (const std::shared_ptr<LMFFMedia> &media : medias())
+            if (media)
+                media->releaseVideoDecoders();
     return copy;
 }
 
@@ -813,6 +825,14 @@ void LMFFMovie::decodeFrame(int64_t time, const FrameAction &action)
         const std::shared_ptr<LMFFMedia> text = subtitle();
         frame->setSubtitleCurrentString(
             text ? text->subtitleStringAtTime(at - text->movie_position()) : QString());
+        std::pair<int64_t, int64_t> span;
+        if (decoded) {
+            span = video->videoFrameSpan(*decoded);
+            if (span.second > span.first)
+                span = { span.first + video->movie_position(),
+                    span.second + video->movie_position() };
+        }
+        m_lastVideoFrameSpan.set(span);
         if (decoded) {
             if (m_export_movie)
                 frame->cache_frame_image_for_export(LMFFImage::imageWithFrame(decoded));

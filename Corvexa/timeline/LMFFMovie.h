@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -185,6 +186,9 @@ public:
     void decodeImage(std::function<void()> work, bool wait);
     void decodeImageAtTime(int64_t time, FrameAction action, bool waitUntilDone) override;
     void decodeImageAtTime(int64_t time, FrameAction action);
+    // The movie times [first, second) (microseconds) the picture of the last frame decoded
+    // answers (LMFFMedia::videoFrameSpan); empty when that decode gave no new picture.
+    std::pair<int64_t, int64_t> lastVideoFrameSpan() const { return m_lastVideoFrameSpan.get(); }
     void decodeCurrentImageWithAction(FrameAction action) override;
     // Stream copy: the next raw video packet of the current video media, or null.
     void decodeImagePacketWithAction(PacketAction action);
@@ -279,6 +283,8 @@ public:
 
 private:
     std::shared_ptr<LMFFMovie> copyOverOwnMedias(int videoDecoderThreads, bool withSound) const;
+    // The same on the calling thread (the decode queue's, when there is one).
+    std::shared_ptr<LMFFMovie> copyOverOwnMediasHere(int videoDecoderThreads, bool withSound) const;
     class AudioDelegate;
 
     // Adds the edit settings' keys to the movie's key-value table.
@@ -305,4 +311,5 @@ private:
 
     std::unique_ptr<Platform::SerialQueue> m_decodeQueue;
     Platform::Guarded<std::shared_ptr<LMMovieImage>> m_cached_movie_image;
+    Platform::Guarded<std::pair<int64_t, int64_t>> m_lastVideoFrameSpan;
 };

@@ -21,4 +21,17 @@ public:
     virtual int64_t duration() const = 0;
     // The edited frame at a time of the timeline (microseconds); null when there is none.
     virtual Platform::CIImage ciImageAtTime(int64_t time) = 0;
+
+    // A frame with the times of the timeline [start, end) that show that same picture; the
+    // span is empty (end <= start) where the source cannot tell, as by default.
+    struct Frame
+    {
+        Platform::CIImage picture;
+        int64_t start = 0;
+        int64_t end = 0;
+
+        bool hasSpan() const { return end > start; }
+    };
+    // ciImageAtTime with the span of the frame given.
+    virtual Frame frameAtTime(int64_t time) { return { ciImageAtTime(time) }; }
 };

@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 
 #include <image/PlayableFrame.h>
+#include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 
 #include <algorithm>
@@ -64,6 +65,11 @@ std::shared_ptr<VCMovie> SegmentsMovie::get_cur_movie_at_time(int64_t time, int6
 
 Platform::CIImage SegmentsMovie::ciImageAtTime(int64_t time)
 {
+    return frameAtTime(time).picture;
+}
+
+ExcerptFrameSource::Frame SegmentsMovie::frameAtTime(int64_t time)
+{
     std::lock_guard lock(m_mutex);
     const int64_t previous = m_last_time;
     m_last_time = time;
@@ -84,10 +90,10 @@ Platform::CIImage SegmentsMovie::ciImageAtTime(int64_t time)
     }
     // No clip holds the time: the last frame stays.
     if (!clip)
-        return previousImageLocked();
+        return { previousImageLocked() };
     const auto movie = clip->movie();
     if (!movie)
-        return previousImageLocked();
+        return { previousImageLocked() };
     std::shared_ptr<PlayableFrame> decoded;
     const int64_t movieTime = clip->trimStart() + local;
     movie->decodeImageAtTime(
@@ -95,11 +101,22 @@ Platform::CIImage SegmentsMovie::ciImageAtTime(int64_t time)
         true);
     // A movie that gives no frame there keeps the last one showing. The picture goes through
     // the clip's edits, as a title's frames do, so its blur regions show here too.
-    if (decoded) {
-        m_frame_picture = clip->editedImageOfFrame(*decoded, movieTime);
-        m_frame_image = std::move(decoded);
+    if (!decoded)
+        return { previousImageLocked() };
+    m_frame_picture = clip->editedImageOfFrame(*decoded, movieTime);
+    m_frame_image = std::move(decoded);
+    Frame frame { previousImageLocked() };
+    const auto *ff = dynamic_cast<const LMFFMovie *>(movie.get());
+    if (!ff)
+        return frame;
+    const auto [first, end] = ff->lastVideoFrameSpan();
+    const int64_t from = std::max(first, clip->trimStart());
+    const int64_t to = std::min(end, clip->trimStart() + spanOf(*clip));
+    if (to > from && !clip->hasOwnPictureEditsBetween(from, to)) {
+        frame.start = m_movie_base_time + (from - clip->trimStart());
+        frame.end = m_movie_base_time + (to - clip->trimStart());
     }
-    return previousImageLocked();
+    return frame;
 }
 
 Platform::CIImage SegmentsMovie::previousImageLocked() const

@@ -46,6 +46,10 @@ public:
     // time, or the clip's movie gives no frame, the previous frame stays; null before the
     // first frame.
     Platform::CIImage ciImageAtTime(int64_t time) override;
+    // The same with the span of the timeline its source frame shows at (within its clip's
+    // part); none for the previous frame kept, for a movie that cannot tell, and where the
+    // clip's own edits (blur regions) change over that span.
+    Frame frameAtTime(int64_t time) override;
 
     const MovieList &vcmovies() const { return m_vcmovies; }
     std::shared_ptr<VCMovie> cur_movie() const;

@@ -870,6 +870,46 @@ TEST(LMFFMovie, theOriginalOfACopyHoldsNoPicturesUntilAskedAgain)
     }
 }
 
+// Copies made one right after another, and at once from several threads, as the runs of a
+// moving button's excerpt make them: each is made and reads its own pictures, also while
+// the original lets its decoders go for the copy before.
+TEST(LMFFMovie, copiesMadeInARowEachReadTheirPictures)
+{
+    const NumberedFrames::Clip &clip = NumberedFrames::clip("mp4_ntsc");
+    const QString path = NumberedFrames::make(clip);
+    ASSERT_FALSE(path.isEmpty());
+    const std::shared_ptr<LMFFMovie> movie = movieOf(path);
+    movie->setExportMovie(true);
+    EXPECT_EQ(numberAt(*movie, clip.frameTime(20)), 20);
+
+    constexpr int kCopies = 6;
+    for (const bool atOnce : { false, true, false, true, false, true }) {
+        SCOPED_TRACE(atOnce);
+        std::vector<std::shared_ptr<PlayableMovie>> copies(kCopies);
+        const auto copyOne
+            = [&](int n) { copies[size_t(n)] = movie->copyOfPicturesWithOwnSources(1); };
+        if (atOnce) {
+            std::vector<std::thread> threads;
+            for (int n = 0; n < kCopies; ++n)
+                threads.emplace_back(copyOne, n);
+            for (std::thread &thread : threads)
+                thread.join();
+        } else {
+            for (int n = 0; n < kCopies; ++n)
+                copyOne(n);
+        }
+        for (int n = 0; n < kCopies; ++n) {
+            SCOPED_TRACE(n);
+            const auto copy = std::dynamic_pointer_cast<LMFFMovie>(copies[size_t(n)]);
+            ASSERT_TRUE(copy);
+            copy->setExportMovie(true);
+            EXPECT_EQ(numberAt(*copy, clip.frameTime(40 + 5 * n)), 40 + 5 * n);
+        }
+        // The original still answers, at the time asked.
+        EXPECT_EQ(numberAt(*movie, clip.frameTime(33)), 33);
+    }
+}
+
 TEST(LMFFMovie, aPlayingOriginalKeepsItsDecodersWhenCopied)
 {
     // A copy made while the original plays (a player beside a production) must not make the

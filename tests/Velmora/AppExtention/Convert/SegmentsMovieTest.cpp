@@ -231,4 +231,67 @@ TEST(SegmentsMovie, ExcerptAndStillShowTheClipsBlurRegions)
         << sharpness(blurredStill) << " " << sharpness(sharpStill);
 }
 
+TEST(SegmentsMovie, AFrameTellsTheTimesOfTheExcerptThatShowIt)
+{
+    // Two clips of a video made with ffmpeg whose pictures show their numbers, ten a second:
+    // 1 s to 1.45 s and 3 s to 3.45 s of it, end to end. A frame's span is the part of the
+    // excerpt its picture shows at (rounded inwards by a few microseconds), cut at its clip's
+    // ends; every time within it shows the same picture, the time after it the next.
+    const QString video = ProjectFixtures::numberedVideo(6);
+    ASSERT_FALSE(video.isEmpty());
+    const auto clipOf = [&](int64_t start, int64_t stop) {
+        auto clip = VCMovie::movieWithPath(video);
+        clip->setTrimStart(start);
+        clip->setTrimStop(stop);
+        return clip;
+    };
+    const auto excerpt
+        = SegmentsMovie::movieWithMovies({ clipOf(s, 1450000), clipOf(3 * s, 3450000) });
+    ASSERT_EQ(excerpt->duration(), 900000);
+    const auto numberOf = [](const Platform::CIImage &picture) {
+        return ProjectFixtures::numberShownBy(
+            picture.render(picture.extent(), picture.extent().size().toSize()));
+    };
+    struct Case
+    {
+        int64_t time;
+        int64_t start, end; // the span, to within a millisecond inwards
+        int number;
+        bool cut; // at its clip's end
+    };
+    const Case cases[] = {
+        { 210000, 200000, 300000, 12, false }, { 420000, 400000, 450000, 14, true },
+        { 450000, 450000, 550000, 30, false }, // the second clip's first frame
+        { 880000, 850000, 900000, 34, true }, // the excerpt's end
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.time);
+        const ExcerptFrameSource::Frame frame = excerpt->frameAtTime(c.time);
+        ASSERT_TRUE(frame.hasSpan());
+        EXPECT_GE(frame.start, c.start);
+        EXPECT_LT(frame.start, c.start + 1000);
+        EXPECT_LE(frame.end, c.end);
+        EXPECT_GT(frame.end, c.end - 1000);
+        EXPECT_EQ(numberOf(frame.picture), c.number);
+        for (const int64_t at : { frame.start, (frame.start + frame.end) / 2, frame.end - 1 })
+            EXPECT_EQ(numberOf(excerpt->ciImageAtTime(at)), c.number) << at;
+        if (!c.cut) {
+            EXPECT_EQ(numberOf(excerpt->ciImageAtTime(c.end)), c.number + 1);
+        }
+    }
+
+    // Where a blur region starts within a frame the picture changes over it: no span.
+    auto blurred = clipOf(s, 1450000);
+    auto region = MosaicItem::initNewMosaic();
+    region->setMosaicMode(1);
+    region->setMosaicRect(QRectF(-1e6, -1e6, 4e6, 4e6));
+    region->setStartTime(1250000);
+    region->setEndTime(2 * s);
+    blurred->setMosaicArray({ region });
+    const auto edited = SegmentsMovie::movieWithMovies({ blurred });
+    EXPECT_TRUE(edited->frameAtTime(110000).hasSpan());
+    EXPECT_FALSE(edited->frameAtTime(210000).hasSpan());
+    EXPECT_FALSE(edited->frameAtTime(210000).picture.isNull());
+}
+
 } // namespace
