@@ -259,9 +259,9 @@ int main(int argc, char **argv)
         musicConverter->waitUntilDone();
         menu->setAudioMovie(VCMovie::movieWithPath(menuMusic));
         auto budget = std::make_shared<Platform::RunBudget>();
-        const auto converter = MakeDVDVideo::convertMovies(menu->vcmovies(), menuPictures, format);
+        const auto converter
+            = MakeDVDVideo::convertMenu(menu, *encoded, menuPictures, format, budget->places());
         converter->setBudget(budget);
-        converter->setPieces(MakeDVDVideo::pagePieces(*encoded, budget->places()));
         converter->startConvert();
         converter->waitUntilDone();
         if (!converter->isFinished())

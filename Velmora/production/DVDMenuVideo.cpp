@@ -4,11 +4,66 @@
 #include "AppExtention/Convert/DVDPage.h"
 #include "AppExtention/Convert/DVDPageItem.h"
 #include "AppExtention/Convert/ExcerptDecodedAhead.h"
+#include "AppExtention/Convert/ExcerptSpool.h"
 #include "AppExtention/Convert/ImageCachedMovieImage.h"
 #include "AppExtention/Convert/MusicData.h"
 #include "AppExtention/Convert/OwnDrawingThread.h"
+#include "AppExtention/Convert/SegmentsMovie.h"
 
 #include <future>
+#include <map>
+
+struct DVDMenuVideo::Spools
+{
+    QString beside;
+    int framerate = 0;
+    int frameTime = 0;
+    int runs = 1;
+    int64_t duration = 0; // the menu's
+
+    std::mutex mutex; // the spools made
+    std::map<std::shared_ptr<const DVDPageItem>, std::shared_ptr<ExcerptSpool>> made;
+
+    // The item's spool, made the first time; null when its excerpt has no source.
+    std::shared_ptr<ExcerptSpool> spoolFor(const std::shared_ptr<DVDPageItem> &item)
+    {
+        std::lock_guard lock(mutex);
+        if (const auto known = made.find(item); known != made.end())
+            return known->second;
+        std::shared_ptr<ExcerptSpool> &spool = made[item];
+        std::shared_ptr<ExcerptFrameSource> first = item->excerptOfItsOwn(1);
+        if (!first)
+            return nullptr;
+        const int64_t length = first->duration();
+        const auto *segments = dynamic_cast<const SegmentsMovie *>(first.get());
+        const std::vector<int64_t> keys
+            = segments ? segments->keyFrameTimes() : std::vector<int64_t>();
+        // The times the pieces draw the item at: the converter's frame times.
+        std::vector<int64_t> times;
+        for (int64_t n = 0;; ++n) {
+            const int64_t time = n * frameTime * 1000000 / framerate;
+            if (time >= duration)
+                break;
+            times.push_back(item->excerptTimeAt(time, length));
+        }
+        // The first run takes the source made here; the others make their own.
+        auto taken = std::make_shared<std::pair<std::mutex, std::shared_ptr<ExcerptFrameSource>>>();
+        taken->second = std::move(first);
+        auto make = [item, taken]() -> std::shared_ptr<ExcerptFrameSource> {
+            {
+                std::lock_guard hold(taken->first);
+                if (taken->second)
+                    return std::exchange(taken->second, nullptr);
+            }
+            return item->excerptOfItsOwn(1);
+        };
+        spool = std::make_shared<ExcerptSpool>(
+            std::move(make), length, std::move(times), keys, runs, beside);
+        if (!spool->isValid())
+            spool.reset();
+        return spool;
+    }
+};
 
 std::shared_ptr<PlayableMovie> DVDMenuVideo::audio() const
 {
@@ -288,8 +343,24 @@ std::shared_ptr<PlayableMovie> DVDMenuVideo::copyWithOwnSources(int videoDecoder
     copy->setMenu(page);
     copy->m_copy = std::make_unique<Copy>();
     copy->m_copy->decoderThreads = videoDecoderThreads;
+    copy->m_copy->spools = m_spools;
     copy->m_copy->clock = audioMovie();
     return copy;
+}
+
+void DVDMenuVideo::spoolExcerptsBeside(const QString &path, int framerate, int frameTime, int runs)
+{
+    if (framerate <= 0 || frameTime <= 0 || path.isEmpty()) {
+        m_spools.reset();
+        return;
+    }
+    auto spools = std::make_shared<Spools>();
+    spools->beside = path;
+    spools->framerate = framerate;
+    spools->frameTime = frameTime;
+    spools->runs = std::max(runs, 1);
+    spools->duration = duration();
+    m_spools = std::move(spools);
 }
 
 void DVDMenuVideo::makeOwnClock()
@@ -317,13 +388,16 @@ const DVDPage::Sources *DVDMenuVideo::ownSources()
         const auto page = menu();
         // Each moving button's next frame is decoded while the present frame is drawn.
         const int threads = m_copy->decoderThreads;
-        const auto excerptOf
-            = [threads](
-                  const std::shared_ptr<DVDPageItem> &item) -> std::shared_ptr<ExcerptFrameSource> {
-            auto own = item->excerptOfItsOwn(threads);
-            if (!own)
-                return own;
-            return std::make_shared<ExcerptDecodedAhead>(std::move(own));
+        const std::shared_ptr<Spools> spools = m_copy->spools;
+        const auto excerptOf = [threads, spools](const std::shared_ptr<DVDPageItem> &item) {
+            const auto own = [item, threads]() -> std::shared_ptr<ExcerptFrameSource> {
+                auto decoding = item->excerptOfItsOwn(threads);
+                if (!decoding)
+                    return decoding;
+                return std::make_shared<ExcerptDecodedAhead>(std::move(decoding));
+            };
+            // Decoded once for every piece where it can be, else by the piece itself.
+            return ExcerptSpool::pieceSource(spools ? spools->spoolFor(item) : nullptr, own);
         };
         if (page && page->copySources(*sources, excerptOf))
             m_copy->sources = std::move(sources);

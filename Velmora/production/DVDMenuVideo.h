@@ -9,6 +9,7 @@
 #include <timeline/PlayableSegment.h>
 
 #include <QSizeF>
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
@@ -131,6 +132,11 @@ public:
     // copied draws from the page's own, one drawing of the page at a time. Null without a
     // page.
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
+    // Production: the moving excerpts of the copies made after this are decoded once for
+    // all of them (an ExcerptSpool for each, of at most runs runs, its file beside path),
+    // for copies that are asked for the menu's pictures at frames of frameTime / framerate
+    // seconds (other times decode as without). Set on the page's own menu video.
+    void spoolExcerptsBeside(const QString &path, int framerate, int frameTime, int runs);
 
     // The preview's: its frames are drawn, and its items reset by setCurrentTime, in order on
     // a thread of the menu's own, so that the player's thread never waits on a drawing or on
@@ -179,11 +185,17 @@ private:
     // the copy is silent then).
     void makeOwnClock();
 
-    // A copy's: the decoder threads its sources decode on, the sources once made, and the
-    // clock clip its own is copied from.
+    // The excerpts' spools the copies of one production share, made by the first copy that
+    // draws.
+    struct Spools;
+    std::shared_ptr<Spools> m_spools; // set before any copy is made
+
+    // A copy's: the decoder threads its sources decode on, the spools, the sources once
+    // made, and the clock clip its own is copied from.
     struct Copy
     {
         int decoderThreads = 0;
+        std::shared_ptr<Spools> spools;
         bool tried = false;
         std::unique_ptr<DVDPage::Sources> sources;
         std::shared_ptr<VCMovie> clock;

@@ -189,6 +189,19 @@ int MakeDVDVideo::pagePieces(const DVDPage &page, int places)
     return menuPieces(page.duration(), places, page.movingItemCount());
 }
 
+std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
+    const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page, const QString &path,
+    const LMFFMovieFileOutputFormat &format, int places)
+{
+    const int pieces = pagePieces(page, places);
+    // The pieces' moving buttons decode once for all of them, in up to two runs a piece.
+    menu->spoolExcerptsBeside(path, format.framerate, format.frameTime, 2 * pieces);
+    const std::shared_ptr<VCVideoConverter> converter
+        = convertMovies(menu->vcmovies(), path, format);
+    converter->setPieces(pieces);
+    return converter;
+}
+
 PlayableClip::ClipList MakeDVDVideo::clipsOverOwnMovies(const PlayableClip::ClipList &clips)
 {
     PlayableClip::ClipList own = PlayableClip::copiesOverOwnMovies(clips);
@@ -298,9 +311,7 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     menu->setAudioMovie(
         made && QFile::exists(musicPath) ? VCMovie::movieWithPath(musicPath) : nullptr);
     const std::shared_ptr<VCVideoConverter> converter
-        = made ? convertMovies(menu->vcmovies(), picturePath, m_format) : nullptr;
-    if (converter)
-        converter->setPieces(pagePieces(*page, m_budget->places()));
+        = made ? convertMenu(menu, *page, picturePath, m_format, m_budget->places()) : nullptr;
     made = made && waitForConverter(converter, DVDWorkCost::pageCost(object), -1);
 
     if (!made || isStopped()) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class DVDLibrary;
+class DVDMenuVideo;
 class DVDPage;
 class DVDMenuMake;
 class VCVideoConverter;
@@ -141,6 +142,12 @@ public:
     static PlayableClip::ClipList clipsOverOwnMovies(const PlayableClip::ClipList &clips);
     // The clips the page's items show moving excerpts of (their movies are the titles').
     static PlayableClip::ClipList excerptClipsOfPage(const std::shared_ptr<Platform::Object> &page);
+    // A converter for the page's pictures (its menu video, over no clock or its music's) to
+    // path, in pagePieces for places, its moving buttons decoded once for all pieces; not
+    // started.
+    static std::shared_ptr<VCVideoConverter> convertMenu(const std::shared_ptr<DVDMenuVideo> &menu,
+        const DVDPage &page, const QString &path, const LMFFMovieFileOutputFormat &format,
+        int places);
     // A converter for the clips to path, not started; any file at path is removed first.
     static std::shared_ptr<VCVideoConverter> convertMovies(const PlayableClip::ClipList &clips,
         const QString &path, const LMFFMovieFileOutputFormat &format, bool audioOnly = false);

@@ -169,9 +169,7 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect, ExcerptFrameSour
     const auto frameOf = [&](ExcerptFrameSource *source) {
         if (!source)
             return Platform::CIImage();
-        const int64_t p = excerptPosition(time, titleVideoImageTime());
-        const int64_t length = std::max<int64_t>(source->duration(), 1);
-        return source->ciImageAtTime(p % length);
+        return source->ciImageAtTime(excerptTimeAt(time, source->duration()));
     };
     const Platform::CIImage frameImage = excerpt
         ? frameOf(excerpt)
@@ -186,6 +184,11 @@ void DVDPageItem::drawContent(DVDTime time, const QRectF &rect, ExcerptFrameSour
           });
     if (!frameImage.isNull() && !frameImage.isInfinite())
         fill(frameImage, frameImage.extent());
+}
+
+int64_t DVDPageItem::excerptTimeAt(DVDTime time, int64_t length) const
+{
+    return excerptPosition(time, titleVideoImageTime()) % std::max<int64_t>(length, 1);
 }
 
 QImage DVDPageItem::stillContent() const

@@ -217,6 +217,9 @@ public:
     int64_t titleUseImageFrom() const { return m_useImageFrom; }
     void setTitleUseImageFrom(int64_t v);
     int64_t titleVideoImageTime() const { return m_videoImageTime; } // microseconds
+    // The time of its moving excerpt (of that length) shown at a time of the menu: the
+    // excerpt starts at the title's video image time and loops.
+    int64_t excerptTimeAt(DVDTime time, int64_t length) const;
     void setTitleVideoImageTime(int64_t v);
     QImage titleVideoImage() const { return m_videoImage.get(); }
     void setTitleVideoImage(const QImage &image);

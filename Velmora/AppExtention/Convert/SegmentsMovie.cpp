@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/VCMovie.h"
 
 #include <image/PlayableFrame.h>
+#include <source/LMFFMedia.h>
 #include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 
@@ -44,6 +45,22 @@ int64_t SegmentsMovie::duration() const
     for (const auto &clip : m_vcmovies)
         total += spanOf(*clip);
     return total;
+}
+
+std::vector<int64_t> SegmentsMovie::keyFrameTimes() const
+{
+    std::vector<int64_t> times;
+    int64_t base = 0;
+    for (const auto &clip : m_vcmovies) {
+        const int64_t span = spanOf(*clip);
+        const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie());
+        if (const auto media = movie ? movie->videoMedia() : nullptr)
+            for (const int64_t key : media->videoKeyFrameTimes())
+                if (key >= clip->trimStart() && key - clip->trimStart() < span)
+                    times.push_back(base + key - clip->trimStart());
+        base += span;
+    }
+    return times;
 }
 
 std::shared_ptr<VCMovie> SegmentsMovie::get_cur_movie_at_time(int64_t time, int64_t *baseTime) const

@@ -51,6 +51,11 @@ public:
     // clip's own edits (blur regions) change over that span.
     Frame frameAtTime(int64_t time) override;
 
+    // The times of the timeline a source sought there starts decoding on without reading
+    // back: its clips' key frames within their parts, ascending; none from a movie that
+    // cannot tell.
+    std::vector<int64_t> keyFrameTimes() const;
+
     const MovieList &vcmovies() const { return m_vcmovies; }
     std::shared_ptr<VCMovie> cur_movie() const;
     int64_t movie_base_time() const; // microseconds
