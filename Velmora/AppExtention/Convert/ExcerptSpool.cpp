@@ -16,11 +16,12 @@ Q_LOGGING_CATEGORY(lcExcerptSpool, "velmora.excerpt-spool")
 
 namespace {
 
-// All of a buffer at an offset, across short writes and reads; false on an error.
-bool writeAll(int fd, const uchar *data, int64_t size, int64_t offset)
+// All of a buffer written at an offset, or read from it, across short transfers; false on
+// an error.
+template <class Transfer> bool wholly(Transfer transfer, uchar *data, int64_t size, int64_t offset)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        const ssize_t n = transfer(data, size_t(size), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -32,19 +33,16 @@ bool writeAll(int fd, const uchar *data, int64_t size, int64_t offset)
     return true;
 }
 
+bool writeAll(int fd, uchar *data, int64_t size, int64_t offset)
+{
+    return wholly(
+        [fd](uchar *d, size_t n, off_t at) { return ::pwrite(fd, d, n, at); }, data, size, offset);
+}
+
 bool readAll(int fd, uchar *data, int64_t size, int64_t offset)
 {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return wholly(
+        [fd](uchar *d, size_t n, off_t at) { return ::pread(fd, d, n, at); }, data, size, offset);
 }
 
 // A piece's source: the spool's pictures, its own decoding where the spool has none.
