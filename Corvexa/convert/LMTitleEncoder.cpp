@@ -4,6 +4,7 @@
 #include "core/CorvexaLog.h"
 #include "core/LMFFHolders.h"
 #include "core/LMFFLog.h"
+#include "output/LMConstantRateBuffer.h"
 #include "output/LMFFMovieFileOutput.h"
 #include "output/LMMPEG2SegmentEncoder.h"
 #include "output/LMPacketSpool.h"
@@ -27,7 +28,6 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -595,12 +595,8 @@ bool LMTitleEncoder::writeJoinedPacket(
         fill = over >= 0 ? int64_t(over / 8) : 0;
         run.level = over - 8.0 * double(fill);
     }
-    if (fill > 0) {
-        const int size = packet->size;
-        if (av_grow_packet(packet, int(fill)) < 0)
-            return false;
-        std::memset(packet->data + size, 0, size_t(fill));
-    }
+    if (!LMConstantRateBuffer::appendZeros(packet, fill))
+        return false;
     av_packet_rescale_ts(packet, piece.timeBase, stream->time_base);
     return run.writer.writePacket(packet, stream);
 }

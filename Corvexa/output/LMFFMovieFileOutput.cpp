@@ -179,6 +179,8 @@ bool LMFFMovieFileOutput::openVideo()
                   }
               }
           });
+    if (dvd && m_videoStream)
+        m_videoBuffer = LMConstantRateBuffer::of(m_videoCodec.get());
     return m_videoStream != nullptr;
 }
 
@@ -499,6 +501,7 @@ void LMFFMovieFileOutput::closeAll()
     }
     m_audioStream = nullptr;
     m_videoStream = nullptr;
+    m_videoBuffer.reset();
     m_subtitleStream = nullptr;
     m_formatContext.reset();
     m_started = false;
@@ -799,6 +802,9 @@ bool LMFFMovieFileOutput::sendAndWrite(AVCodecContext *codec, AVFrame *frame, AV
     }
     int received = 0;
     while ((received = avcodec_receive_packet(codec, packet.get())) == 0) {
+        if (stream == m_videoStream && m_videoBuffer && !m_videoBuffer->stuff(packet.get()))
+            LMFFLog::failed(
+                "av_grow_packet", LMFFLog::codecSubject(codec, m_path), AVERROR(ENOMEM));
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         writePacket(packet.get(), stream);
         av_packet_unref(packet.get());

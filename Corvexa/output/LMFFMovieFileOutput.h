@@ -4,7 +4,8 @@
 // its encoder context (or copies a source stream's packets), pictures and samples are
 // converted into the encoders' formats, stamped, encoded and handed to the container's
 // interleaving writer. Every disc title and menu goes through here: a ".dvd" path gets the
-// "dvd" muxer (an MPEG-2 program stream) and the DVD settings of the video encoder.
+// "dvd" muxer (an MPEG-2 program stream) and the DVD settings of the video encoder, whose
+// packets get the zero bytes that hold its constant-rate buffer (LMConstantRateBuffer).
 //
 // Calling order: setPath/setMovieFormat (setAudioInputFormat), openVideo/openAudio/
 // openSubtitle/copyOutputStream, startOutput, write..., stopOutput (or abandonOutput). One
@@ -22,6 +23,7 @@
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
 #include "image/LMBitmapImage.h"
+#include "output/LMConstantRateBuffer.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -33,6 +35,7 @@ extern "C" {
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AVFrame;
@@ -238,6 +241,8 @@ private:
     AVStream *m_subtitleStream = nullptr;
     LMFFCodecContextPtr m_audioCodec;
     LMFFCodecContextPtr m_videoCodec;
+    // A DVD title's decoder buffer, as its encoder's packets are written.
+    std::optional<LMConstantRateBuffer> m_videoBuffer;
     LMFFCodecContextPtr m_subtitleCodec;
     int64_t m_video_pts = 0;
     int64_t m_audio_pts = 0;

@@ -68,6 +68,7 @@ bool LMMPEG2SegmentEncoder::open()
     }
     // The level the encoder starts from, when it chose it.
     m_startLevel = context->rc_initial_buffer_occupancy;
+    m_buffer.emplace(context->rc_buffer_size, m_startLevel, bitsPerFrame());
     m_codec = std::move(context);
     return true;
 }
@@ -136,6 +137,11 @@ bool LMMPEG2SegmentEncoder::receive(const PacketSink &sink)
     }
     int received = 0;
     while ((received = avcodec_receive_packet(m_codec.get(), packet.get())) == 0) {
+        if (!m_buffer->stuff(packet.get())) {
+            LMFFLog::failed(
+                "av_grow_packet", LMFFLog::codecSubject(m_codec.get(), m_path), AVERROR(ENOMEM));
+            return false;
+        }
         m_bits += int64_t(packet->size) * 8;
         const bool kept = sink(packet.get());
         av_packet_unref(packet.get());

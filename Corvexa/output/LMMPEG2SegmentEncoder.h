@@ -7,12 +7,14 @@
 // model starts at startLevel bits, so that the pieces join into one stream whose buffer
 // holds when each piece's end is filled back to its successor's start (see
 // LMSegmentedDVDEncoder). The encoder keeps kHeadroomBits below the title's buffer
-// size, room for the part of a bit byte-sized filling leaves over.
+// size, room for the part of a bit byte-sized filling leaves over; its packets get the zero
+// bytes that hold its model's size over a long piece too (LMConstantRateBuffer).
 //
 // Threads: used by one thread at a time. Opening holds LMGlobalLock.
 
 #include "core/LMFFHolders.h"
 #include "core/LMFFTypes.h"
+#include "output/LMConstantRateBuffer.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -22,6 +24,7 @@ extern "C" {
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class LMMPEG2SegmentEncoder
@@ -74,6 +77,7 @@ private:
     QString m_path;
     std::vector<int64_t> m_chapterFrames;
     LMFFCodecContextPtr m_codec;
+    std::optional<LMConstantRateBuffer> m_buffer; // made as the encoder opens
     int64_t m_frames = 0;
     int64_t m_bits = 0;
 };

@@ -29,19 +29,39 @@ QString scratchFile(const QString &name)
     return dir.filePath("video-buffer/" + name);
 }
 
+// The encode command's title of input (one pipeline unless pieces are given); empty when it
+// failed.
+QString encodeTitle(const QString &input, const QString &name, bool pal, const QString &aspect,
+    const QString &kbits, const QString &pieces = {})
+{
+    if (input.isEmpty())
+        return {};
+    const QString output = scratchFile(QString("buffer_%1_%2.dvd").arg(name, kbits));
+    QFile::remove(output);
+    QStringList arguments { input, output, pal ? "--pal" : "--ntsc",
+        aspect == "16:9" ? "--16:9" : "--4:3", "--bitrate", kbits };
+    if (!pieces.isEmpty())
+        arguments << "--pieces" << pieces;
+    const ProgramResult run
+        = runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode", arguments, {}, 120000);
+    return run.exitCode == 0 ? output : QString();
+}
+
 // A title written by the encode command (one pipeline); empty when it failed.
 QString encodedTitle(const TitleCase &c, const QString &kbits)
 {
-    const QString input = NumberedFrames::make(NumberedFrames::clip(c.clip));
-    if (input.isEmpty())
-        return {};
-    const QString output = scratchFile(QString("buffer_%1_%2.dvd").arg(c.name, kbits));
-    QFile::remove(output);
-    const ProgramResult run = runProgram(buildDir() + "/tools/corvexa-encode/corvexa-encode",
-        { input, output, c.pal ? "--pal" : "--ntsc",
-            c.aspect == QString("16:9") ? "--16:9" : "--4:3", "--bitrate", kbits },
-        {}, 120000);
-    return run.exitCode == 0 ? output : QString();
+    return encodeTitle(
+        NumberedFrames::make(NumberedFrames::clip(c.clip)), c.name, c.pal, c.aspect, kbits);
+}
+
+// 40 seconds of a plain test pattern at the NTSC rate: so little to code that the buffer
+// stays full and every picture is followed by stuffing.
+QString longPlainClip()
+{
+    return mediaFixture("video-buffer-plain-40s.mp4",
+        { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30000/1001:duration=40", "-f", "lavfi",
+            "-i", "sine=frequency=440:duration=40", "-c:v", "libx264", "-preset", "veryfast",
+            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest" });
 }
 
 QString faultsOf(const VideoBufferCheck::Report &report)
@@ -58,7 +78,7 @@ class DVDVideoBufferTitle : public ::testing::TestWithParam<TitleCase>
 TEST_P(DVDVideoBufferTitle, singlePipelineTitleHoldsTheBufferAndGopRules)
 {
     const TitleCase c = GetParam();
-    for (const char *kbits : { "3000", "8000" }) {
+    for (const char *kbits : { "3000", "4000", "5000", "6000", "8000", "9800" }) {
         SCOPED_TRACE(kbits);
         const QString title = encodedTitle(c, kbits);
         ASSERT_FALSE(title.isEmpty());
@@ -77,6 +97,33 @@ TEST_P(DVDVideoBufferTitle, singlePipelineTitleHoldsTheBufferAndGopRules)
 
 INSTANTIATE_TEST_SUITE_P(Titles, DVDVideoBufferTitle, ::testing::ValuesIn(kTitleCases),
     [](const ::testing::TestParamInfo<TitleCase> &row) { return std::string(row.param.name); });
+
+// A long title whose buffer stays full, at rates whose bits per NTSC frame are no whole
+// number (4000: 133,466.67; 5000: 166,833.33; 9800: 326,993.33) and at one whose are (6000),
+// one pipeline and in pieces: the level before a picture never passes the buffer's size,
+// however many frames bring in their fractions of a bit.
+TEST(DVDVideoBufferLongTitle, fullBufferHoldsOverTheWholeTitle)
+{
+    const QString input = longPlainClip();
+    ASSERT_FALSE(input.isEmpty());
+    struct Case
+    {
+        const char *kbits;
+        const char *pieces; // empty: one pipeline
+    };
+    for (const Case &c : { Case { "4000", "" }, Case { "5000", "" }, Case { "6000", "" },
+             Case { "9800", "" }, Case { "5000", "2" }, Case { "4000", "3" } }) {
+        SCOPED_TRACE(std::string(c.kbits) + " kbit/s, pieces: " + c.pieces);
+        const QString title
+            = encodeTitle(input, QString("long_%1").arg(c.pieces), false, "4:3", c.kbits, c.pieces);
+        ASSERT_FALSE(title.isEmpty());
+        const VideoBufferCheck::Report report = VideoBufferCheck::checkFile(
+            title, dvdExpectations(false, int64_t(QString(c.kbits).toInt()) * 1000));
+        EXPECT_TRUE(report.passed()) << qPrintable(faultsOf(report));
+        EXPECT_EQ(report.pictures.size(), size_t(1199));
+        EXPECT_LE(report.highest, report.bufferSize);
+    }
+}
 
 // Two titles' streams joined end to end: the second one's GOP time codes start at zero
 // again, and its pictures' vbv_delay no longer agrees with the buffer the first one left.
