@@ -194,8 +194,9 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
     const LMFFMovieFileOutputFormat &format, int places)
 {
     const int pieces = pagePieces(page, places);
-    // The pieces' moving buttons decode once for all of them, in up to two runs a piece.
-    menu->spoolExcerptsBeside(path, format.framerate, format.frameTime, 2 * pieces);
+    // The pieces' moving buttons decode once for all of them, in up to one run a piece: two
+    // a piece held some 20 MiB more for the same time.
+    menu->spoolExcerptsBeside(path, format.framerate, format.frameTime, pieces);
     const std::shared_ptr<VCVideoConverter> converter
         = convertMovies(menu->vcmovies(), path, format);
     converter->setPieces(pieces);
