@@ -21,7 +21,7 @@ class Object;
 // production-bench (README): the CPU time of each part encoded alone over its seconds of
 // picture (titles of 12 s 720p30, 45 s 1080p25 and 15 s 480p24 from 0.14 to 0.32, 0.27 over
 // all; a slideshow of ten photos with music 0.145; a still page, drawn once, 0.075; a page
-// over a slideshow background with three moving buttons 0.67, without buttons about 0.16),
+// over a slideshow background with three moving buttons 0.42, without buttons about 0.16),
 // dvdauthor and mkisofs by the streams' bytes over their wall time (430 to 620 MB/s, 1100
 // MB/s), and the whole encoding at once, which keeps two thirds of the cores busy (51 to
 // 52 CPU s in 5.1 to 5.3 s on 15).
@@ -31,10 +31,11 @@ public:
     static constexpr double kTitleSecond = 0.27;
     static constexpr double kSlideshowSecond = 0.145;
     // A page with an animated background or moving buttons, drawn frame by frame; each
-    // moving button adds its decoding and drawing at the button's size (a page of three,
-    // over sources of 1080p, 720p and 480p with key frames 10 s apart: 0.67 CPU s a second).
+    // moving button adds its decoding (once for all the page's pieces) and drawing at the
+    // button's size (a page of three, over sources of 1080p, 720p and 480p with key frames
+    // 10 s apart: 0.42 CPU s a second).
     static constexpr double kMotionMenuSecond = 0.16;
-    static constexpr double kMovingButtonSecond = 0.17;
+    static constexpr double kMovingButtonSecond = 0.087;
     static constexpr double kStillMenuSecond = 0.07;
     // The share of the cores a whole encoding keeps busy: titles and pages end at different
     // times, and a piece waits for its decoders.
