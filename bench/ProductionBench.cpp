@@ -11,7 +11,8 @@
 //   production-bench [--rounds N] [--work FOLDER] [--ours-only 1] [--whole-only 1]
 //                    [--only STEP]
 //
-// --only slideshow, still or page times that drawn picture step alone, for profiling it.
+// --only slideshow, still or page times that drawn picture step alone, for profiling it;
+// hd-title the 1080p title alone.
 //
 // Inputs are made with the ffmpeg program into the work folder (a temporary one unless
 // given) and kept for later runs. Other work on the machine moves the figures.
@@ -344,11 +345,13 @@ int main(int argc, char **argv)
             [&] { return timed(encodeDisc(discOf({ titles[3] }, {}))); } },
         { QStringLiteral("still"), [&] { return timed([&] { return picturesOf(stillPage); }); } },
         { QStringLiteral("page"), [&] { return timed(pagePictures); } },
+        { QStringLiteral("hd-title"),
+            [&] { return timed(encodeDisc(discOf({ titles[1] }, {}))); } },
     };
     if (!only.isEmpty()) {
         const auto step = alone.find(only);
         if (step == alone.end()) {
-            std::fprintf(stderr, "production-bench: --only slideshow, still or page\n");
+            std::fprintf(stderr, "production-bench: --only slideshow, still, page or hd-title\n");
             return 1;
         }
         for (int round = 0; round < rounds; ++round) {
@@ -357,7 +360,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "production-bench: %s\n", qPrintable(failure));
                 return 1;
             }
-            print(only, t, only == u"slideshow" ? showSeconds : kMenuSeconds);
+            print(only, t,
+                only == u"slideshow"      ? showSeconds
+                    : only == u"hd-title" ? double(kVideos[1].seconds)
+                                          : kMenuSeconds);
         }
         std::printf("ours    peak %7.1f MiB\n", peakMiB());
         return 0;
