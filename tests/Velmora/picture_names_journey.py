@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Many picture names typed into the picture panel, and the window keeps answering.
+
+Starts the installed-layout program under an Xvfb of its own (main_window_journey's
+set-up), with a screen reader's listener for every event the windows send. "Add Picture"
+opens the "Open Media" panel; the folder of 40 ffmpeg-made photos is typed into its field
+with Return, then the photos' paths, quoted and separated by spaces, as a keyboard user
+names several files. All the while the field is read over the accessibility bus, as a
+screen reader reads it: the longest wait for an answer while the names are typed, and while
+the 40 photos are added after "Add", is printed and must stay short. The photos then stand
+in the content list as one slideshow.
+
+    picture_names_journey.py INSTALL_PREFIX BUILD_DIR
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
+                                 frame_named, outside, stop)
+from content_list_journey import centre, open_media_panel, xdotool  # noqa: E402
+
+PHOTOS = 40
+# The longest a screen reader may wait for an answer while a person types or the photos
+# are added.
+ANSWER_SECONDS = 0.5
+# A screen reader's part: it takes every event the windows send, as a reader does.
+READER = """
+import pyatspi
+pyatspi.Registry.registerEventListener(lambda event: None, 'object:', 'focus:', 'window:')
+pyatspi.Registry.start()
+"""
+
+
+def make_photos(folder):
+    """PHOTOS camera-sized JPEGs named p01.jpg, p02.jpg, …; their names."""
+    os.makedirs(folder)
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
+                    'testsrc=size=2400x1800:rate=1:duration=%d' % PHOTOS, '-q:v', '3',
+                    os.path.join(folder, 'p%02d.jpg')], check=True, timeout=300)
+    return ['p%02d.jpg' % (i + 1) for i in range(PHOTOS)]
+
+
+def longest_wait(ask, until, limit):
+    """Asks again and again until until() holds or limit seconds pass; the longest any one
+    question took to be answered, and whether until() came to hold."""
+    longest = 0.0
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        start = time.monotonic()
+        try:
+            ask()
+        except Exception:
+            pass  # a time-out of the bus, measured all the same
+        longest = max(longest, time.monotonic() - start)
+        if until():
+            return longest, True
+        time.sleep(0.02)
+    return longest, False
+
+
+def inside(prefix, build, home):
+    check = check_with_screenshot(os.path.join(build, 'picture-names-failed.png'))
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
+    program = reader = None
+    try:
+        import pyatspi
+        folder = os.path.join(home, 'photos')
+        names = make_photos(folder)
+        # A screen reader listens to what the windows tell of themselves.
+        reader = subprocess.Popen(['/usr/bin/python3', '-c', READER])
+        program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
+        window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
+        check(window, 'the main window is shown')
+        panel, field = open_media_panel(pyatspi, window, 'Add Picture', check)
+
+        def shown():
+            return field.queryText().getText(0, -1)
+
+        # The panel in the photos' folder, its rows listed, as a person first looks at them.
+        xdotool('mousemove', *centre(pyatspi, field))
+        xdotool('click', 1)
+        xdotool('type', '--delay', 5, folder)
+        xdotool('key', 'Return')
+        check(eventually(lambda: shown() == '', 20), 'the panel goes into the photos\' folder')
+        time.sleep(1)
+        typed = ' '.join('"%s"' % os.path.join(folder, name) for name in names)
+        typing = subprocess.Popen(['xdotool', 'type', '--delay', '5', typed])
+        while_typing, done = longest_wait(shown, lambda: shown() == typed, 180)
+        typing.wait(60)
+        print('longest wait for an answer while %d names are typed: %.2f s'
+              % (PHOTOS, while_typing), flush=True)
+        check(done, 'the %d names are typed into the field' % PHOTOS)
+        check(while_typing <= ANSWER_SECONDS,
+              'the panel answers within %.1f s while the names are typed (%.2f s)'
+              % (ANSWER_SECONDS, while_typing))
+
+        button = eventually(lambda: find(panel, 'push button', 'Add'))
+        check(button, 'the panel\'s button reads "Add"')
+        button.queryAction().doAction(0)
+
+        def slideshow():
+            return find(window, None, 'PhotoSlideshow') is not None
+
+        while_adding, added = longest_wait(
+            lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS), slideshow, 240)
+        print('longest wait for an answer while %d photos are added: %.2f s'
+              % (PHOTOS, while_adding), flush=True)
+        check(added, 'the photos stand in the content list as a slideshow')
+        # Five seconds a photo.
+        check(eventually(lambda: find(window, None, '00:03:20'), 20),
+              'the slideshow lasts as long as %d photos' % PHOTOS)
+        check(while_adding <= ANSWER_SECONDS,
+              'the window answers within %.1f s while the photos are added (%.2f s)'
+              % (ANSWER_SECONDS, while_adding))
+        return 0
+    finally:
+        stop(program)
+        stop(reader)
+        stop(launcher)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1 and sys.argv[1] == '--inside':
+        sys.exit(inside(*sys.argv[2:5]))
+    sys.exit(outside(*sys.argv[1:3], script=__file__))
