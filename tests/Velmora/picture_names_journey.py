@@ -8,7 +8,8 @@ with Return, then the photos' paths, quoted and separated by spaces, as a keyboa
 names several files. All the while the field is read over the accessibility bus, as a
 screen reader reads it: the longest wait for an answer while the names are typed, and while
 the 40 photos are added after "Add", is printed and must stay short. The photos then stand
-in the content list as one slideshow.
+in the content list as one slideshow. The same again with 40 more photos through the
+slideshow editor's own "Select" panel, until its strip shows all 80.
 
     picture_names_journey.py INSTALL_PREFIX BUILD_DIR
 """
@@ -20,7 +21,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
                                  frame_named, outside, stop)
+from main_window_journey import find_starting  # noqa: E402
 from content_list_journey import centre, open_media_panel, xdotool  # noqa: E402
+from slideshow_journey import shown  # noqa: E402
+from video_edit_journey import click  # noqa: E402
 
 PHOTOS = 40
 # The longest a screen reader may wait for an answer while a person types or the photos
@@ -34,31 +38,73 @@ pyatspi.Registry.start()
 """
 
 
-def make_photos(folder):
-    """PHOTOS camera-sized JPEGs named p01.jpg, p02.jpg, …; their names."""
+def make_photos(folder, prefix):
+    """PHOTOS camera-sized JPEGs named PREFIX01.jpg, PREFIX02.jpg, …; their names."""
     os.makedirs(folder)
     subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i',
                     'testsrc=size=2400x1800:rate=1:duration=%d' % PHOTOS, '-q:v', '3',
-                    os.path.join(folder, 'p%02d.jpg')], check=True, timeout=300)
-    return ['p%02d.jpg' % (i + 1) for i in range(PHOTOS)]
+                    os.path.join(folder, prefix + '%02d.jpg')], check=True, timeout=300)
+    return [prefix + '%02d.jpg' % (i + 1) for i in range(PHOTOS)]
 
 
 def longest_wait(ask, until, limit):
     """Asks again and again until until() holds or limit seconds pass; the longest any one
-    question took to be answered, and whether until() came to hold."""
+    question, ask() or until(), took to be answered, and whether until() came to hold."""
+    def timed(question):
+        start = time.monotonic()
+        try:
+            answer = question()
+        except Exception:
+            answer = None  # the bus timed out: measured all the same
+        return answer, time.monotonic() - start
+
     longest = 0.0
     end = time.monotonic() + limit
     while time.monotonic() < end:
-        start = time.monotonic()
-        try:
-            ask()
-        except Exception:
-            pass  # a time-out of the bus, measured all the same
-        longest = max(longest, time.monotonic() - start)
-        if until():
+        _, asked = timed(ask)
+        held, checked = timed(until)
+        longest = max(longest, asked, checked)
+        if held:
             return longest, True
         time.sleep(0.02)
     return longest, False
+
+
+def add_photos(pyatspi, check, panel, field, folder, names, button, ask, added):
+    """In the panel, goes into the folder, types the photos' paths and presses the button;
+    checks that the program answers ask() within ANSWER_SECONDS while the names are typed
+    and until added() holds."""
+    def shown():
+        return field.queryText().getText(0, -1)
+
+    # The panel in the photos' folder, its rows listed, as a person first looks at them.
+    xdotool('mousemove', *centre(pyatspi, field))
+    xdotool('click', 1)
+    xdotool('type', '--delay', 5, folder)
+    xdotool('key', 'Return')
+    check(eventually(lambda: shown() == '', 20), 'the panel goes into the photos\' folder')
+    time.sleep(1)
+    typed = ' '.join('"%s"' % os.path.join(folder, name) for name in names)
+    typing = subprocess.Popen(['xdotool', 'type', '--delay', '5', typed])
+    while_typing, done = longest_wait(shown, lambda: shown() == typed, 180)
+    typing.wait(60)
+    print('longest wait for an answer while %d names are typed: %.2f s'
+          % (len(names), while_typing), flush=True)
+    check(done, 'the %d names are typed into the field' % len(names))
+    check(while_typing <= ANSWER_SECONDS,
+          'the panel answers within %.1f s while the names are typed (%.2f s)'
+          % (ANSWER_SECONDS, while_typing))
+
+    press = eventually(lambda: find(panel, 'push button', button))
+    check(press, 'the panel\'s button reads "%s"' % button)
+    press.queryAction().doAction(0)
+    while_adding, done = longest_wait(ask, added, 240)
+    print('longest wait for an answer while %d photos are added: %.2f s'
+          % (len(names), while_adding), flush=True)
+    check(done, 'the %d photos are added' % len(names))
+    check(while_adding <= ANSWER_SECONDS,
+          'the window answers within %.1f s while the photos are added (%.2f s)'
+          % (ANSWER_SECONDS, while_adding))
 
 
 def inside(prefix, build, home):
@@ -67,54 +113,42 @@ def inside(prefix, build, home):
     program = reader = None
     try:
         import pyatspi
-        folder = os.path.join(home, 'photos')
-        names = make_photos(folder)
+        first = os.path.join(home, 'photos')
+        second = os.path.join(home, 'more')
+        first_names, second_names = make_photos(first, 'p'), make_photos(second, 'q')
         # A screen reader listens to what the windows tell of themselves.
         reader = subprocess.Popen(['/usr/bin/python3', '-c', READER])
         program = subprocess.Popen([os.path.join(prefix, 'bin', 'velmora')], env=os.environ)
         window = eventually(lambda: frame_named(pyatspi, 'Untitled'))
         check(window, 'the main window is shown')
+
         panel, field = open_media_panel(pyatspi, window, 'Add Picture', check)
-
-        def shown():
-            return field.queryText().getText(0, -1)
-
-        # The panel in the photos' folder, its rows listed, as a person first looks at them.
-        xdotool('mousemove', *centre(pyatspi, field))
-        xdotool('click', 1)
-        xdotool('type', '--delay', 5, folder)
-        xdotool('key', 'Return')
-        check(eventually(lambda: shown() == '', 20), 'the panel goes into the photos\' folder')
-        time.sleep(1)
-        typed = ' '.join('"%s"' % os.path.join(folder, name) for name in names)
-        typing = subprocess.Popen(['xdotool', 'type', '--delay', '5', typed])
-        while_typing, done = longest_wait(shown, lambda: shown() == typed, 180)
-        typing.wait(60)
-        print('longest wait for an answer while %d names are typed: %.2f s'
-              % (PHOTOS, while_typing), flush=True)
-        check(done, 'the %d names are typed into the field' % PHOTOS)
-        check(while_typing <= ANSWER_SECONDS,
-              'the panel answers within %.1f s while the names are typed (%.2f s)'
-              % (ANSWER_SECONDS, while_typing))
-
-        button = eventually(lambda: find(panel, 'push button', 'Add'))
-        check(button, 'the panel\'s button reads "Add"')
-        button.queryAction().doAction(0)
-
-        def slideshow():
-            return find(window, None, 'PhotoSlideshow') is not None
-
-        while_adding, added = longest_wait(
-            lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS), slideshow, 240)
-        print('longest wait for an answer while %d photos are added: %.2f s'
-              % (PHOTOS, while_adding), flush=True)
-        check(added, 'the photos stand in the content list as a slideshow')
+        add_photos(pyatspi, check, panel, field, first, first_names, 'Add',
+                   lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS),
+                   lambda: find(window, None, 'PhotoSlideshow') is not None)
         # Five seconds a photo.
         check(eventually(lambda: find(window, None, '00:03:20'), 20),
-              'the slideshow lasts as long as %d photos' % PHOTOS)
-        check(while_adding <= ANSWER_SECONDS,
-              'the window answers within %.1f s while the photos are added (%.2f s)'
-              % (ANSWER_SECONDS, while_adding))
+              'the photos stand in the content list as a slideshow of %d' % PHOTOS)
+
+        # The editor's own "Select" panel, forty more.
+        button = eventually(lambda: find_starting(window, None, 'Video edit'), 60)
+        check(button, 'the slideshow\'s row has its "Video edit" button')
+        click(pyatspi, button)
+        editor = eventually(lambda: shown(pyatspi, 'dialog', 'Slideshow'), 30)
+        check(editor, 'the button opens the slideshow editor')
+        strip = find(editor, None, 'Photos')
+        check(strip and eventually(lambda: strip.childCount == PHOTOS, 30),
+              'the strip shows the %d photos' % PHOTOS)
+        add = eventually(lambda: find(editor, 'push button', 'Add'), 20)
+        check(add, 'the editor\'s "Add" button')
+        add.queryAction().doAction(0)
+        select = eventually(lambda: shown(pyatspi, 'dialog', 'Select'), 30)
+        check(select, 'the editor\'s "Add" opens the "Select" panel')
+        field = eventually(lambda: find(select, 'text'), 20)
+        check(field, 'the panel has a file name field')
+        add_photos(pyatspi, check, select, field, second, second_names, 'Select',
+                   lambda: strip.queryComponent().getExtents(pyatspi.DESKTOP_COORDS),
+                   lambda: strip.childCount == 2 * PHOTOS)
         return 0
     finally:
         stop(program)
