@@ -21,10 +21,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_journey import (check_with_screenshot, eventually, find,  # noqa: E402
                                  frame_named, outside, stop)
-from main_window_journey import find_starting  # noqa: E402
 from content_list_journey import centre, open_media_panel, xdotool  # noqa: E402
-from slideshow_journey import shown  # noqa: E402
-from video_edit_journey import click  # noqa: E402
+from slideshow_journey import open_editor, shown  # noqa: E402
 
 PHOTOS = 40
 # The longest a screen reader may wait for an answer while a person types or the photos
@@ -70,6 +68,16 @@ def longest_wait(ask, until, limit):
     return longest, False
 
 
+def measured(check, what, wait):
+    """Prints and checks a longest_wait: what came to be, and answering all the while."""
+    longest, done = wait
+    print('longest wait for an answer while %s: %.2f s' % (what, longest), flush=True)
+    check(done, 'the %s' % what)
+    check(longest <= ANSWER_SECONDS,
+          'the program answers within %.1f s while the %s (%.2f s)'
+          % (ANSWER_SECONDS, what, longest))
+
+
 def add_photos(pyatspi, check, panel, field, folder, names, button, ask, added):
     """In the panel, goes into the folder, types the photos' paths and presses the button;
     checks that the program answers ask() within ANSWER_SECONDS while the names are typed
@@ -86,25 +94,14 @@ def add_photos(pyatspi, check, panel, field, folder, names, button, ask, added):
     time.sleep(1)
     typed = ' '.join('"%s"' % os.path.join(folder, name) for name in names)
     typing = subprocess.Popen(['xdotool', 'type', '--delay', '5', typed])
-    while_typing, done = longest_wait(shown, lambda: shown() == typed, 180)
+    measured(check, '%d names are typed' % len(names),
+             longest_wait(shown, lambda: shown() == typed, 180))
     typing.wait(60)
-    print('longest wait for an answer while %d names are typed: %.2f s'
-          % (len(names), while_typing), flush=True)
-    check(done, 'the %d names are typed into the field' % len(names))
-    check(while_typing <= ANSWER_SECONDS,
-          'the panel answers within %.1f s while the names are typed (%.2f s)'
-          % (ANSWER_SECONDS, while_typing))
 
     press = eventually(lambda: find(panel, 'push button', button))
     check(press, 'the panel\'s button reads "%s"' % button)
     press.queryAction().doAction(0)
-    while_adding, done = longest_wait(ask, added, 240)
-    print('longest wait for an answer while %d photos are added: %.2f s'
-          % (len(names), while_adding), flush=True)
-    check(done, 'the %d photos are added' % len(names))
-    check(while_adding <= ANSWER_SECONDS,
-          'the window answers within %.1f s while the photos are added (%.2f s)'
-          % (ANSWER_SECONDS, while_adding))
+    measured(check, '%d photos are added' % len(names), longest_wait(ask, added, 240))
 
 
 def inside(prefix, build, home):
@@ -131,12 +128,7 @@ def inside(prefix, build, home):
               'the photos stand in the content list as a slideshow of %d' % PHOTOS)
 
         # The editor's own "Select" panel, forty more.
-        button = eventually(lambda: find_starting(window, None, 'Video edit'), 60)
-        check(button, 'the slideshow\'s row has its "Video edit" button')
-        click(pyatspi, button)
-        editor = eventually(lambda: shown(pyatspi, 'dialog', 'Slideshow'), 30)
-        check(editor, 'the button opens the slideshow editor')
-        strip = find(editor, None, 'Photos')
+        editor, strip = open_editor(pyatspi, window, check)
         check(strip and eventually(lambda: strip.childCount == PHOTOS, 30),
               'the strip shows the %d photos' % PHOTOS)
         add = eventually(lambda: find(editor, 'push button', 'Add'), 20)
