@@ -58,6 +58,52 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+// Selects the list's rows of the files named in the panel's field, in one change at most:
+// while the field has focus those rows alone, else beside the rows selected; none for a
+// network path. completes: Qt's completion is taken out, so this does all of its work.
+void selectTypedRows(const QFileDialog &panel, const QLineEdit &field, QAbstractItemView &list,
+    const QIdentityProxyModel &cells, bool completes)
+{
+    const QString text = field.text();
+    QItemSelectionModel *selection = list.selectionModel();
+    if (text.startsWith(QStringLiteral("//")) || text.startsWith(QLatin1Char('\\'))) {
+        if (completes && selection->hasSelection())
+            selection->clearSelection();
+        return;
+    }
+    const auto *files = qobject_cast<const QFileSystemModel *>(cells.sourceModel());
+    const bool focused = field.hasFocus();
+    if (!files || (!focused && !completes) || (text.isEmpty() && !focused))
+        return;
+    QStringList names;
+    if (text.contains(QLatin1Char('"'))) {
+        const QStringList tokens = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            names << tokens[i];
+    } else if (!text.isEmpty()) {
+        names << text;
+    }
+    const QDir folder = panel.directory();
+    // In the order typed, which is the order the panel gives the files in.
+    QModelIndexList rows;
+    for (const QString &name : names) {
+        const QModelIndex row = cells.mapFromSource(files->index(folder.absoluteFilePath(name)));
+        if (row.isValid() && !rows.contains(row))
+            rows << row;
+    }
+    const QModelIndexList selected = selection->selectedRows();
+    if (focused ? rows == selected
+                : QSet<QModelIndex>(selected.cbegin(), selected.cend())
+                      .contains(QSet<QModelIndex>(rows.cbegin(), rows.cend())))
+        return;
+    QItemSelection typed;
+    for (const QModelIndex &row : rows)
+        typed.select(row, row);
+    selection->select(typed,
+        (focused ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select)
+            | QItemSelectionModel::Rows);
+}
 } // namespace
 
 void AccessiblePurpose::nameComboBox(QComboBox *box, const QString &purpose)
@@ -110,41 +156,17 @@ void AccessiblePurpose::nameFilePanelCells(QFileDialog *panel)
     auto *list = panel->findChild<QAbstractItemView *>(QStringLiteral("listView"));
     if (!field || !list)
         return;
-    // Qt's completion selects the typed files, and while the field has focus drops the rows
-    // selected before that are typed no more; it tells them apart by the file model's rows,
-    // which the list's rows over the proxy never equal, so every row selected before is
-    // toggled off and a typed name is lost from what the panel gives. Run after Qt's, this
-    // leaves the rows of the typed files selected, as without the proxy.
-    QObject::connect(field, &QLineEdit::textChanged, panel, [panel, field, list, cells] {
-        const QString text = field->text();
-        const auto *files = qobject_cast<const QFileSystemModel *>(cells->sourceModel());
-        if (!field->hasFocus() || !files || text.isEmpty() || text.startsWith(QStringLiteral("//"))
-            || text.startsWith(QLatin1Char('\\')))
-            return;
-        QStringList names;
-        if (text.contains(QLatin1Char('"'))) {
-            const QStringList tokens = text.split(QLatin1Char('"'));
-            for (qsizetype i = 1; i < tokens.size(); i += 2)
-                names << tokens[i];
-        } else {
-            names << text;
-        }
-        const QDir folder = panel->directory();
-        QModelIndexList rows;
-        for (const QString &name : names) {
-            const QModelIndex row
-                = cells->mapFromSource(files->index(folder.absoluteFilePath(name)));
-            if (row.isValid() && !rows.contains(row))
-                rows << row;
-        }
-        QItemSelectionModel *selection = list->selectionModel();
-        const QModelIndexList selected = selection->selectedRows();
-        if (QSet<QModelIndex>(rows.cbegin(), rows.cend())
-            == QSet<QModelIndex>(selected.cbegin(), selected.cend()))
-            return;
-        QItemSelection typed;
-        for (const QModelIndex &row : rows)
-            typed.select(row, row);
-        selection->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Qt's completion selects the typed files, and while the field has focus toggles off,
+    // one change each, the rows selected before that are typed no more; it tells them apart
+    // by the file model's rows, which the list's rows over the proxy never equal, so every
+    // row selected before is toggled off and a typed name is lost. With forty names that is
+    // forty changes a keystroke, each read again by the panel and told to a screen reader,
+    // and the window stops answering while they are typed. Ours takes its place and makes
+    // one change at most; where Qt's cannot be taken out, ours runs after it and leaves the
+    // rows of the typed files selected, as without the proxy.
+    const bool replaced = QObject::disconnect(
+        field, SIGNAL(textChanged(QString)), panel, SLOT(_q_autoCompleteFileName(QString)));
+    QObject::connect(field, &QLineEdit::textChanged, panel, [panel, field, list, cells, replaced] {
+        selectTypedRows(*panel, *field, *list, *cells, replaced);
     });
 }

@@ -21,6 +21,7 @@ public:
     // lists' buddies: they take the names of the labels of the lists they stand over.
     static void nameFontPanel(QFontDialog *panel);
     // An empty cell of a file panel's list (a folder's size) reads as its column and "none",
-    // not as nothing.
+    // not as nothing. The list's selection follows the names typed into the panel's field,
+    // one change at most a keystroke.
     static void nameFilePanelCells(QFileDialog *panel);
 };

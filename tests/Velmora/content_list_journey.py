@@ -77,15 +77,22 @@ def make_clips(folder):
     return paths
 
 
-def import_media(pyatspi, window, paths, check=check):
-    """Imports the files through "Add Video" and the "Open Media" panel, typing their paths."""
-    add = eventually(lambda: find(window, 'push button', 'Add Video'))
-    check(add, 'the "Add Video" button')
+def open_media_panel(pyatspi, window, button, check=check):
+    """Presses the content list's button of that name; the "Open Media" panel it opens and
+    the panel's file name field."""
+    add = eventually(lambda: find(window, 'push button', button))
+    check(add, 'the "%s" button' % button)
     add.queryAction().doAction(0)
     panel = eventually(lambda: find(application(pyatspi), 'dialog', 'Open Media'))
     check(panel, 'the "Open Media" panel opens')
     field = eventually(lambda: find(panel, 'text'))
     check(field, 'the panel has a file name field')
+    return panel, field
+
+
+def import_media(pyatspi, window, paths, check=check):
+    """Imports the files through "Add Video" and the "Open Media" panel, typing their paths."""
+    panel, field = open_media_panel(pyatspi, window, 'Add Video', check)
     # The paths, quoted, typed into the panel's field as a person types several files.
     xdotool('mousemove', *centre(pyatspi, field))
     xdotool('click', 1)

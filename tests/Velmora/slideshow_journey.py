@@ -78,6 +78,17 @@ def all_named(pyatspi, node, name, depth=0):
     return found
 
 
+def open_editor(pyatspi, window, check):
+    """Opens the slideshow editor by its row's edit button; the editor and its photo strip.
+    The editor's opening call lasts until Done."""
+    button = eventually(lambda: find_starting(window, None, 'Video edit'), 60)
+    check(button, 'the slideshow\'s row has its "Video edit" button')
+    click(pyatspi, button)
+    editor = eventually(lambda: shown(pyatspi, 'dialog', 'Slideshow'), 30)
+    check(editor, 'the button opens the slideshow editor')
+    return editor, find(editor, None, 'Photos')
+
+
 def press_in(pyatspi, window, name):
     button = eventually(lambda: find(window, 'push button', name), 20)
     check(button, 'the "%s" button' % name)
@@ -182,13 +193,7 @@ def inside(prefix, build, home):
         type_paths(pyatspi, panel, photos)
         press_in(pyatspi, panel, 'Add')
 
-        # The row's edit button opens the editor, whose opening call lasts until Done.
-        button = eventually(lambda: find_starting(window, None, 'Video edit'), 60)
-        check(button, 'the slideshow\'s row has its "Video edit" button')
-        click(pyatspi, button)
-        editor = eventually(lambda: shown(pyatspi, 'dialog', 'Slideshow'), 30)
-        check(editor, 'the button opens the slideshow editor')
-        strip = find(editor, None, 'Photos')
+        editor, strip = open_editor(pyatspi, window, check)
         check(strip and eventually(lambda: strip.childCount == len(PHOTOS), 30),
               'the strip shows the four photos')
 

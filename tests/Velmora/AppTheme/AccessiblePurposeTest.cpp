@@ -219,3 +219,65 @@ TEST(AccessiblePurpose, AFilePanelWithNamedCellsGivesEveryNameTypedAfterAFolder)
         EXPECT_FALSE(panel.isVisible());
     }
 }
+
+// Forty names typed one key at a time into a panel with named cells: the list's selection
+// changes at most once a keystroke (each change is read again by the panel and told to a
+// screen reader), follows the names typed and rubbed out, and the panel gives them all.
+TEST(AccessiblePurpose, AFilePanelWithNamedCellsChangesItsSelectionAtMostOnceAKeystroke)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) {
+        names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(folder.filePath(names.back()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog panel(nullptr, QStringLiteral("Open Media"), folder.path());
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    AccessiblePurpose::nameFilePanelCells(&panel);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    QStringList given;
+    QObject::connect(
+        &panel, &QFileDialog::filesSelected, [&given](const QStringList &files) { given = files; });
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    auto *field = panel.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *list = panel.findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(field && list);
+    // Every row listed before the typing starts, as when a person has looked at the folder.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 40; }));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    int changes = 0;
+    QObject::connect(
+        list->selectionModel(), &QItemSelectionModel::selectionChanged, [&changes] { ++changes; });
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QStringLiteral("\"%1\"").arg(name);
+    const QString typed = quoted.join(QLatin1Char(' '));
+    int most = 0;
+    for (const QChar key : typed) {
+        changes = 0;
+        QTest::keyClicks(field, QString(key));
+        most = std::max(most, changes);
+    }
+    EXPECT_LE(most, 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 40);
+    // A name rubbed out takes its row out of the selection, in one change as well.
+    changes = 0;
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_LE(changes, 5);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 39);
+    QTest::keyClicks(field, QStringLiteral(".jpg\""));
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 40);
+    QTest::keyClick(field, Qt::Key_Return);
+    QStringList expected;
+    for (const QString &name : names)
+        expected << QDir(folder.path()).absoluteFilePath(name);
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(given.join(QLatin1Char('\n')).toStdString(),
+        expected.join(QLatin1Char('\n')).toStdString());
+}
