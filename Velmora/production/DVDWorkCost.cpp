@@ -10,6 +10,7 @@
 #include <disc/DVDLibrary.h>
 #include <disc/DVDMenuPage.h>
 #include <disc/DVDTitleVideoSource.h>
+#include <threads/RunBudget.h>
 
 #include <algorithm>
 
@@ -39,6 +40,16 @@ double DVDWorkCost::pageCost(const std::shared_ptr<Platform::Object> &object)
     return std::max(0.0, double(page->duration())) * perSecond;
 }
 
+double DVDWorkCost::multiplexCost(const std::shared_ptr<Platform::Object> &object)
+{
+    const auto page = std::dynamic_pointer_cast<DVDPage>(object);
+    if (!page)
+        return 0;
+    const double seconds
+        = kProgramStart + std::max(0.0, double(page->duration())) * kMultiplexSecond;
+    return seconds * Platform::RunBudget::usableCores() * kCoreUse;
+}
+
 double DVDWorkCost::encodingCost(const DVDLibrary &disc)
 {
     // A title or page the application did not make is costed by its length as a plain one.
@@ -54,7 +65,7 @@ double DVDWorkCost::encodingCost(const DVDLibrary &disc)
         return cost;
     for (const auto &menu : disc.menus()) {
         if (std::dynamic_pointer_cast<DVDPage>(menu))
-            cost += pageCost(menu);
+            cost += pageCost(menu) + multiplexCost(menu);
         else if (const DVDMenuPage *page = DVDLibrary::asMenuPage(menu))
             cost += std::max(0.0, page->duration()) * kStillMenuSecond;
     }
@@ -68,12 +79,12 @@ double DVDWorkCost::encodingSeconds(double cost, int cores)
 
 double DVDWorkCost::authoringSeconds(int64_t bytes)
 {
-    return double(std::max<int64_t>(bytes, 0)) / kAuthoringBytesPerSecond;
+    return kProgramStart + double(std::max<int64_t>(bytes, 0)) / kAuthoringBytesPerSecond;
 }
 
 double DVDWorkCost::imageSeconds(int64_t bytes)
 {
-    return double(std::max<int64_t>(bytes, 0)) / kImageBytesPerSecond;
+    return kProgramStart + double(std::max<int64_t>(bytes, 0)) / kImageBytesPerSecond;
 }
 
 double DVDWorkCost::burnSeconds(int64_t bytes)

@@ -44,15 +44,23 @@ public:
     static constexpr double kImageBytesPerSecond = 1100.0e6;
     // A 4x DVD writer.
     static constexpr double kBurnBytesPerSecond = 4 * 1.385e6;
+    // What a program run (spumux, dvdauthor, mkisofs) takes whatever it reads: a page's
+    // spumux took 0.11-0.14 s for 10 s of menu and 0.20 s for 40 s; seconds.
+    static constexpr double kProgramStart = 0.08;
+    // spumux's further time for a second of menu.
+    static constexpr double kMultiplexSecond = 0.003;
 
     // CPU seconds of a title's clips: their kept lengths at the cost of their kind.
     static double titleCost(const PlayableClip::ClipList &clips);
     // CPU seconds of a menu page: its duration at the cost of its kind.
     static double pageCost(const std::shared_ptr<Platform::Object> &page);
-    // CPU seconds of every title and, on a disc with menus, every page.
+    // The weight of a page's spumux run beside the encoding's CPU seconds: its wall time with
+    // the cores idle it mostly runs alone at the end, as encodingSeconds counts them back.
+    static double multiplexCost(const std::shared_ptr<Platform::Object> &page);
+    // CPU seconds of every title and, on a disc with menus, every page and its spumux run.
     static double encodingCost(const DVDLibrary &disc);
     // Wall seconds of an encoding of that cost on that many cores (kCoreUse of them busy),
-    // and of the programs for that many bytes.
+    // and of the programs for that many bytes (their start included).
     static double encodingSeconds(double cost, int cores);
     static double authoringSeconds(int64_t bytes);
     static double imageSeconds(int64_t bytes);

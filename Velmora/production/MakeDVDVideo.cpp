@@ -342,6 +342,8 @@ void MakeDVDVideo::multiplexMenu(const std::shared_ptr<Platform::Object> &object
     }
     QFile::remove(picturePath);
     QFile::remove(musicPath);
+    std::lock_guard guard(m_mutex);
+    m_convertedLength = m_convertedLength + DVDWorkCost::multiplexCost(object);
 }
 
 void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const QString &workFolder)
@@ -364,7 +366,7 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     const QList<Platform::ObjectPtr> titles = disc->titles();
     double total = 0;
     for (const auto &page : menus)
-        total += DVDWorkCost::pageCost(page);
+        total += DVDWorkCost::pageCost(page) + DVDWorkCost::multiplexCost(page);
     std::vector<PlayableClip::ClipList> clipsOfJobs;
     for (const auto &title : titles) {
         clipsOfJobs.push_back(getMoviesFromTitle(title));

@@ -171,11 +171,13 @@ TEST(MakeDVDVideo, aDiscBecomesTheStreamsTheAuthoringProgramAssembles)
 
     // The weights: what each costs, the pages by their kind, the video titles by their
     // seconds (the empty one its one-second placeholder), the slideshow at its own rate,
-    // music nothing; all of it done.
+    // each page's spumux run, music nothing; all of it done.
     using Cost = DVDWorkCost;
     EXPECT_DOUBLE_EQ(encoder.totalLength(),
-        Cost::pageCost(sample.top) + Cost::pageCost(sample.sub) + 3 * Cost::kTitleSecond
-            + 3 * Cost::kSlideshowSecond + 1 * Cost::kTitleSecond + 1 * Cost::kTitleSecond);
+        Cost::pageCost(sample.top) + Cost::pageCost(sample.sub) + Cost::multiplexCost(sample.top)
+            + Cost::multiplexCost(sample.sub) + 3 * Cost::kTitleSecond + 3 * Cost::kSlideshowSecond
+            + 1 * Cost::kTitleSecond + 1 * Cost::kTitleSecond);
+    EXPECT_GT(Cost::multiplexCost(sample.top), 0);
     EXPECT_NEAR(Cost::pageCost(sample.top), 3 * Cost::kMotionMenuSecond, 1e-9);
     EXPECT_DOUBLE_EQ(encoder.convertedLength(), encoder.totalLength());
     EXPECT_DOUBLE_EQ(encoder.progress(), 1);
