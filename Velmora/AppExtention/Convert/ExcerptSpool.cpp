@@ -159,25 +159,15 @@ std::vector<std::vector<int64_t>> ExcerptSpool::runsOf(
         }
     }
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    // Too few key frames for the runs: the longest runs are halved, each new one starting
-    // within a GOP (it decodes from the key frame before, as a piece did), so that the runs
-    // still decode side by side.
-    cuts.insert(cuts.begin(), 0);
-    cuts.push_back(n);
-    while (cuts.size() - 1 < most) {
-        size_t longest = 0;
-        for (size_t i = 1; i + 1 < cuts.size(); ++i)
-            if (cuts[i + 1] - cuts[i] > cuts[longest + 1] - cuts[longest])
-                longest = i;
-        if (cuts[longest + 1] - cuts[longest] < 2)
-            break;
-        cuts.insert(cuts.begin() + std::ptrdiff_t(longest) + 1,
-            cuts[longest] + (cuts[longest + 1] - cuts[longest]) / 2);
-    }
     std::vector<std::vector<int64_t>> parts;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i)
-        parts.emplace_back(
-            times.begin() + std::ptrdiff_t(cuts[i]), times.begin() + std::ptrdiff_t(cuts[i + 1]));
+    size_t from = 0;
+    cuts.push_back(n);
+    for (const size_t to : cuts) {
+        if (to > from)
+            parts.emplace_back(
+                times.begin() + std::ptrdiff_t(from), times.begin() + std::ptrdiff_t(to));
+        from = to;
+    }
     return parts;
 }
 

@@ -62,10 +62,9 @@ public:
     static std::shared_ptr<ExcerptFrameSource> pieceSource(
         std::shared_ptr<ExcerptSpool> spool, SourceMaker fallback);
 
-    // The times, sorted and once each, cut into runs runs of consecutive times (fewer only
-    // with fewer times): each after the first starts at the first time kPastKey or more after
-    // a key time, as even as the key times allow; without enough key times, the longest runs
-    // are halved.
+    // The times, sorted and once each, cut into at most runs runs of consecutive times, each
+    // after the first starting at the first time kPastKey or more after a key time, as even
+    // as the key times allow; without key times, evenly.
     static std::vector<std::vector<int64_t>> runsOf(
         std::vector<int64_t> times, const std::vector<int64_t> &keyTimes, int runs);
     // The pictures decoded so far (for tests and benchmarks).
