@@ -391,13 +391,22 @@ void LMFFMedia::seekTo(int64_t time, bool skipToTime)
         }
     }
 
-    // The decoders drop what lies before their new position.
+    // The decoders drop what lies before their new position. Once the video packet that holds
+    // the target has gone to its decoder, the video packets after it wait in the cache: a
+    // decoder that holds no pictures back (one thread, no B-frames) would otherwise already
+    // show the picture after the target.
+    m_lastVideoEnd = AV_NOPTS_VALUE;
+    bool holdsTarget = false;
     for (int n = 0; n < kMaxSeekPackets; ++n) {
         const int64_t last = m_last_pts;
         if (last != AV_NOPTS_VALUE && last >= target)
             break;
-        if (!forwardNextPacket())
+        const size_t cached = m_cached_packets.size();
+        if (!forwardNextPacketCacheVideo(holdsTarget))
             break;
+        if (m_cached_packets.size() > cached)
+            noteCachedPacketTime(*m_cached_packets.back());
+        holdsTarget = holdsTarget || (m_lastVideoEnd != AV_NOPTS_VALUE && m_lastVideoEnd > target);
     }
 
     if (format == QLatin1String("mp3") && hasAudio()) {
@@ -416,8 +425,12 @@ void LMFFMedia::forwardPacket(AVPacket *packet)
     if (!isEnableForwardPacket(stream))
         return;
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    if (time != AV_NOPTS_VALUE)
+    if (time != AV_NOPTS_VALUE) {
         m_last_pts = av_rescale_q(time, stream->timebase(), kMicroseconds);
+        if (stream->isVideo())
+            m_lastVideoEnd = av_rescale_q(
+                time + std::max<int64_t>(packet->duration, 0), stream->timebase(), kMicroseconds);
+    }
     stream->decodePacket(packet);
 }
 
@@ -552,6 +565,17 @@ std::shared_ptr<LMFFImage> LMFFMedia::cacheVideoPacket(const AVPacket *packet, b
     }
     m_cached_packets = std::move(cache);
     return taken;
+}
+
+void LMFFMedia::noteCachedPacketTime(const LMFFImage &cached)
+{
+    const AVPacket *packet = cached.getPacket();
+    if (!packet || packet->stream_index < 0 || size_t(packet->stream_index) >= m_streams.size())
+        return;
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (time != AV_NOPTS_VALUE)
+        m_last_pts = av_rescale_q(
+            time, m_streams[size_t(packet->stream_index)]->timebase(), kMicroseconds);
 }
 
 void LMFFMedia::clearCacheVideoPackets()

@@ -227,6 +227,8 @@ protected:
     LMFFMedia();
 
 private:
+    // m_last_pts from a packet the seek put in the cache.
+    void noteCachedPacketTime(const LMFFImage &cached);
     // Closes an enabled video stream's decoder while video is disabled; opens it again once
     // video is enabled. Called on the reading thread as a packet of the stream comes.
     void matchVideoDecoder(LMFFMediaStream &stream);
@@ -238,6 +240,9 @@ private:
     std::shared_ptr<LMMediaSource> m_source;
     std::atomic<int64_t> m_movie_position { 0 };
     std::atomic<int64_t> m_last_pts;
+    // Where the last video packet given to its decoder ends (its time when it has no
+    // length), microseconds; INT64_MIN (no time) after a seek.
+    int64_t m_lastVideoEnd = INT64_MIN;
     StreamList m_streams;
     std::atomic<bool> m_isCurrentSynced { false };
     IndexSet m_selectStreams;

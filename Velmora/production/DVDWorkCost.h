@@ -45,8 +45,9 @@ public:
     // A 4x DVD writer.
     static constexpr double kBurnBytesPerSecond = 4 * 1.385e6;
     // What a program run (spumux, dvdauthor, mkisofs) takes whatever it reads: a page's
-    // spumux took 0.11-0.14 s for 10 s of menu and 0.20 s for 40 s; seconds.
-    static constexpr double kProgramStart = 0.08;
+    // spumux took 0.11-0.14 s for 10 s of menu (0.3 s on a machine just busy) and 0.20 s
+    // for 40 s; seconds.
+    static constexpr double kProgramStart = 0.12;
     // spumux's further time for a second of menu.
     static constexpr double kMultiplexSecond = 0.003;
 

@@ -870,6 +870,33 @@ TEST(LMFFMovie, theOriginalOfACopyHoldsNoPicturesUntilAskedAgain)
     }
 }
 
+// A time within a frame, sought to, shows that frame, whatever the decoder's threads: a
+// decoder on one thread gives each picture as its packet comes, so a seek that handed it a
+// packet past the one that holds the time showed the next.
+TEST(LMFFMovie, aSeekWithinAFrameShowsThatFrame)
+{
+    // H.264 with B-frames (held back by the decoder), MPEG-4 without.
+    for (const char *name : { "mp4_ntsc", "avi_ntsc" })
+        for (const int threads : { 1, 2, 0 }) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(threads);
+            const NumberedFrames::Clip &clip = NumberedFrames::clip(name);
+            const QString path = NumberedFrames::make(clip);
+            ASSERT_FALSE(path.isEmpty());
+            const auto copy = std::dynamic_pointer_cast<LMFFMovie>(
+                movieOf(path)->copyOfPicturesWithOwnSources(threads));
+            ASSERT_TRUE(copy);
+            copy->setExportMovie(true);
+            for (const int frame : { 20, 47, 8, 61 }) {
+                SCOPED_TRACE(frame);
+                // A third in: a time base of one frame rounds the middle to either.
+                const int64_t within = clip.frameTime(frame)
+                    + (clip.frameTime(frame + 1) - clip.frameTime(frame)) / 3;
+                EXPECT_EQ(numberAt(*copy, within), frame);
+            }
+        }
+}
+
 // Copies made one right after another, and at once from several threads, as the runs of a
 // moving button's excerpt make them: each is made and reads its own pictures, also while
 // the original lets its decoders go for the copy before.
