@@ -52,6 +52,15 @@ struct LMFFMovieFileOutputFormat
     int32_t sample_rate = 44100; // Hz
     int32_t audio_codec = 0; // AVCodecID; 0 is the container's default
     int32_t audio_bitrate = 192000; // bits per second
+
+    // Output frame n starts at frameStart(n), microseconds (rounded down); the first frame
+    // that starts at or after a time.
+    int64_t frameStart(int64_t n) const { return n * frameTime * 1000000 / framerate; }
+    int64_t firstFrameFrom(int64_t time) const
+    {
+        const int64_t unit = int64_t(frameTime) * 1000000;
+        return (time * framerate + unit - 1) / unit;
+    }
 };
 
 extern "C" {

@@ -21,6 +21,12 @@ namespace {
 
 using PacketHolder = LMFFPacketPtr;
 
+// A packet's time in its stream's time base: its pts, else its dts.
+int64_t packetTime(const AVPacket &packet)
+{
+    return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+}
+
 constexpr AVRational kMicroseconds { 1, AV_TIME_BASE };
 
 constexpr int kMaxCachedPackets = 15;
@@ -406,7 +412,7 @@ void LMFFMedia::seekTo(int64_t time, bool skipToTime)
             break;
         if (m_cached_packets.size() > cached)
             noteCachedPacketTime(*m_cached_packets.back());
-        holdsTarget = holdsTarget || (m_lastVideoEnd != AV_NOPTS_VALUE && m_lastVideoEnd > target);
+        holdsTarget = holdsTarget || m_lastVideoEnd > target; // none is AV_NOPTS_VALUE, the least
     }
 
     if (format == QLatin1String("mp3") && hasAudio()) {
@@ -424,7 +430,7 @@ void LMFFMedia::forwardPacket(AVPacket *packet)
         matchVideoDecoder(*stream);
     if (!isEnableForwardPacket(stream))
         return;
-    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const int64_t time = packetTime(*packet);
     if (time != AV_NOPTS_VALUE) {
         m_last_pts = av_rescale_q(time, stream->timebase(), kMicroseconds);
         if (stream->isVideo())
@@ -572,7 +578,7 @@ void LMFFMedia::noteCachedPacketTime(const LMFFImage &cached)
     const AVPacket *packet = cached.getPacket();
     if (!packet || packet->stream_index < 0 || size_t(packet->stream_index) >= m_streams.size())
         return;
-    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const int64_t time = packetTime(*packet);
     if (time != AV_NOPTS_VALUE)
         m_last_pts = av_rescale_q(
             time, m_streams[size_t(packet->stream_index)]->timebase(), kMicroseconds);

@@ -12,12 +12,12 @@
 
 #include <future>
 #include <map>
+#include <utility>
 
 struct DVDMenuVideo::Spools
 {
     QString beside;
-    int framerate = 0;
-    int frameTime = 0;
+    LMFFMovieFileOutputFormat format; // the frames the pieces draw
     int runs = 1;
     int64_t duration = 0; // the menu's
 
@@ -40,22 +40,12 @@ struct DVDMenuVideo::Spools
             = segments ? segments->keyFrameTimes() : std::vector<int64_t>();
         // The times the pieces draw the item at: the converter's frame times.
         std::vector<int64_t> times;
-        for (int64_t n = 0;; ++n) {
-            const int64_t time = n * frameTime * 1000000 / framerate;
-            if (time >= duration)
-                break;
+        for (int64_t n = 0, time = 0; (time = format.frameStart(n)) < duration; ++n)
             times.push_back(item->excerptTimeAt(time, length));
-        }
-        // The first run takes the source made here; the others make their own.
-        auto taken = std::make_shared<std::pair<std::mutex, std::shared_ptr<ExcerptFrameSource>>>();
-        taken->second = std::move(first);
-        auto make = [item, taken]() -> std::shared_ptr<ExcerptFrameSource> {
-            {
-                std::lock_guard hold(taken->first);
-                if (taken->second)
-                    return std::exchange(taken->second, nullptr);
-            }
-            return item->excerptOfItsOwn(1);
+        // The first run takes the source made here; the others make their own (the spool
+        // makes them one after another).
+        auto make = [item, first]() mutable -> std::shared_ptr<ExcerptFrameSource> {
+            return first ? std::exchange(first, nullptr) : item->excerptOfItsOwn(1);
         };
         spool = std::make_shared<ExcerptSpool>(
             std::move(make), length, std::move(times), keys, runs, beside);
@@ -348,16 +338,16 @@ std::shared_ptr<PlayableMovie> DVDMenuVideo::copyWithOwnSources(int videoDecoder
     return copy;
 }
 
-void DVDMenuVideo::spoolExcerptsBeside(const QString &path, int framerate, int frameTime, int runs)
+void DVDMenuVideo::spoolExcerptsBeside(
+    const QString &path, const LMFFMovieFileOutputFormat &format, int runs)
 {
-    if (framerate <= 0 || frameTime <= 0 || path.isEmpty()) {
+    if (format.framerate <= 0 || format.frameTime <= 0 || path.isEmpty()) {
         m_spools.reset();
         return;
     }
     auto spools = std::make_shared<Spools>();
     spools->beside = path;
-    spools->framerate = framerate;
-    spools->frameTime = frameTime;
+    spools->format = format;
     spools->runs = std::max(runs, 1);
     spools->duration = duration();
     m_spools = std::move(spools);

@@ -3,6 +3,7 @@
 #include "AppExtention/Convert/Clip/PlayableClip.h"
 #include "AppExtention/Convert/DVDPage.h"
 
+#include <core/LMFFTypes.h>
 #include <graphics/CIImage.h>
 #include <threads/Guarded.h>
 #include <timeline/PlayableMovie.h>
@@ -134,9 +135,10 @@ public:
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
     // Production: the moving excerpts of the copies made after this are decoded once for
     // all of them (an ExcerptSpool for each, of at most runs runs, its file beside path),
-    // for copies that are asked for the menu's pictures at frames of frameTime / framerate
-    // seconds (other times decode as without). Set on the page's own menu video.
-    void spoolExcerptsBeside(const QString &path, int framerate, int frameTime, int runs);
+    // for copies that are asked for the menu's pictures at the format's frame starts (other
+    // times decode as without). Set on the page's own menu video.
+    void spoolExcerptsBeside(
+        const QString &path, const LMFFMovieFileOutputFormat &format, int runs);
 
     // The preview's: its frames are drawn, and its items reset by setCurrentTime, in order on
     // a thread of the menu's own, so that the player's thread never waits on a drawing or on

@@ -196,7 +196,7 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
     const int pieces = pagePieces(page, places);
     // The pieces' moving buttons decode once for all of them, in up to one run a piece: two
     // a piece held some 20 MiB more for the same time.
-    menu->spoolExcerptsBeside(path, format.framerate, format.frameTime, pieces);
+    menu->spoolExcerptsBeside(path, format, pieces);
     const std::shared_ptr<VCVideoConverter> converter
         = convertMovies(menu->vcmovies(), path, format);
     converter->setPieces(pieces);

@@ -81,8 +81,7 @@ private:
 
 ExcerptSpool::ExcerptSpool(SourceMaker make, int64_t duration, std::vector<int64_t> times,
     const std::vector<int64_t> &keyTimes, int runs, const QString &beside)
-    : m_make(std::move(make))
-    , m_duration(duration)
+    : m_duration(duration)
     , m_file(std::make_unique<LMPendingOutputFile>(beside + QStringLiteral(".excerpt")))
 {
     if (m_file->isValid())
@@ -92,10 +91,9 @@ ExcerptSpool::ExcerptSpool(SourceMaker make, int64_t duration, std::vector<int64
             lcExcerptSpool, "cannot keep the excerpt's pictures beside %s", qPrintable(beside));
         return;
     }
-    // The sources are made one after another: copies of one clip's movie made at once
-    // would race on the movie they copy.
+    // The runs' sources are made here, one after another, before any run starts.
     for (std::vector<int64_t> &part : runsOf(std::move(times), keyTimes, runs))
-        m_runs.push_back({ std::move(part), m_make ? m_make() : nullptr });
+        m_runs.push_back({ std::move(part), make ? make() : nullptr });
     for (Run &run : m_runs)
         m_threads.emplace_back([this, &run] {
             Platform::nameThisThread(QStringLiteral("menu-excerpt"));

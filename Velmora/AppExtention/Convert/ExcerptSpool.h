@@ -92,7 +92,6 @@ private:
     bool keep(int64_t from, int64_t to, const Platform::CIImage &picture);
     std::optional<Platform::CIImage> read(const Record &record) const;
 
-    const SourceMaker m_make;
     const int64_t m_duration;
     std::unique_ptr<LMPendingOutputFile> m_file;
     int m_fd = -1;

@@ -33,17 +33,6 @@ VCTitlePieces::VCTitlePieces(
 
 VCTitlePieces::~VCTitlePieces() = default;
 
-int64_t VCTitlePieces::frameTime(int64_t n) const
-{
-    return n * m_format.frameTime * 1000000 / m_format.framerate;
-}
-
-int64_t VCTitlePieces::firstFrameFrom(int64_t time) const
-{
-    const int64_t unit = int64_t(m_format.frameTime) * 1000000;
-    return (time * m_format.framerate + unit - 1) / unit;
-}
-
 std::vector<int64_t> VCTitlePieces::keyFrames() const
 {
     std::vector<int64_t> frames;
@@ -90,8 +79,8 @@ void VCTitlePieces::makeRanges()
             range.range = r;
             range.offset = offset;
             range.length = length;
-            range.firstFrame = firstFrameFrom(offset);
-            range.endFrame = firstFrameFrom(offset + length);
+            range.firstFrame = m_format.firstFrameFrom(offset);
+            range.endFrame = m_format.firstFrameFrom(offset + length);
             range.samples = sampleAt(offset + length) - sampleAt(offset);
             m_ranges.push_back(std::move(range));
             offset += length;
@@ -132,7 +121,7 @@ bool VCTitlePieces::convert(int pieces)
     m_copyImage = c.m_copyImage;
 
     LMTitleEncoder::Title title;
-    title.frames = firstFrameFrom(m_duration);
+    title.frames = m_format.firstFrameFrom(m_duration);
     title.samples = sampleAt(m_duration);
     title.pictures = [this](int64_t first, int64_t end) { return picturesOf(first, end); };
     title.sound = [this](float *samples, int count) { readSound(samples, count); };
@@ -285,8 +274,8 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
         const bool direct = m_copyImage && range.clip && c.isCanCopyImageForMovie(range.clip);
         if (movie) {
             range.clip->updateMovieWatermarkImageIfNeeded();
-            exports.push_back(
-                std::make_unique<LMMovieExportScope>(movie, start + frameTime(lo) - range.offset));
+            exports.push_back(std::make_unique<LMMovieExportScope>(
+                movie, start + m_format.frameStart(lo) - range.offset));
         }
         // Its sound is never read: the clock stands at each frame's time.
         auto *clocked = dynamic_cast<LMFFMovie *>(movie.get());
@@ -304,7 +293,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
                     frame = blackOnce();
                 return [&sink, frame, n] { sink(n, frame.get()); };
             };
-            const int64_t time = start + frameTime(n) - range.offset;
+            const int64_t time = start + m_format.frameStart(n) - range.offset;
             if (clocked)
                 clocked->update_current_time_to(time);
             decodeAndSubmit(stages, movie.get(), range.clip, time, direct, pool, writeFrame);

@@ -75,8 +75,6 @@ private:
     // The output frames that show a key frame of a range's source (read from the sound's
     // copies, which nothing else uses yet), ascending.
     std::vector<int64_t> keyFrames() const;
-    int64_t frameTime(int64_t n) const;
-    int64_t firstFrameFrom(int64_t time) const;
     int64_t sampleAt(int64_t time) const;
     // The piece of frames [first, end): its ranges over copies of their clips; empty when a
     // clip could not be copied.

@@ -56,13 +56,6 @@ struct VCVideoConverter::Run
     FramePtr black; // in the encoder's format
     std::atomic<bool> writeFailed { false };
 
-    // Output frame n starts at frameTime(n), microseconds; the first frame at or after a time.
-    int64_t frameTime(int64_t n) const { return n * format.frameTime * 1000000 / format.framerate; }
-    int64_t firstFrameFrom(int64_t time) const
-    {
-        const int64_t unit = int64_t(format.frameTime) * 1000000;
-        return (time * format.framerate + unit - 1) / unit;
-    }
     // A converted picture (black for none) to the writer, on the stages' writer thread.
     WriteFrame writeFrame()
     {
@@ -294,8 +287,8 @@ void VCVideoConverter::convertSegment(
     const std::shared_ptr<LMFFMovieFileOutput> writer = run.writer;
 
     // This range on the two grids of the file.
-    const int64_t firstFrame = run.video ? run.firstFrameFrom(offset) : 0;
-    const int64_t endFrame = run.video ? run.firstFrameFrom(offset + length) : 0;
+    const int64_t firstFrame = run.video ? run.format.firstFrameFrom(offset) : 0;
+    const int64_t endFrame = run.video ? run.format.firstFrameFrom(offset + length) : 0;
     const int64_t total = run.sampleAt(offset + length) - run.sampleAt(offset);
     const auto [fadeIn, fadeOut] = fadeFrames(segment, run.rate);
     LMMovieExportScope exporting(movie, start,
@@ -318,7 +311,8 @@ void VCVideoConverter::convertSegment(
             break;
         updateConverterStatus();
         // Both clocks in microseconds from the range's start.
-        const int64_t videoClock = run.copyVideo ? copiedVideoEnd : run.frameTime(frame) - offset;
+        const int64_t videoClock
+            = run.copyVideo ? copiedVideoEnd : run.format.frameStart(frame) - offset;
         const double audioClock = double(read) * 1e6 / run.rate;
         const bool videoDone = !run.video
             || (run.copyVideo ? (copiedVideoEnd >= length || stall > kCopyStallPasses)
@@ -355,7 +349,7 @@ void VCVideoConverter::convertSegment(
                     run.stages->submitWrite([&run, packet] { run.writer->writeImage(packet); });
                 continue;
             }
-            const int64_t time = start + run.frameTime(frame) - offset;
+            const int64_t time = start + run.format.frameStart(frame) - offset;
             ++frame;
             decodeAndSubmit(
                 *run.stages, movie.get(), segment, time, direct, m_imagePool, writeFrame);
@@ -432,7 +426,7 @@ int VCVideoConverter::titlePieces(const Run &run) const
         || run.format.video_codec != AV_CODEC_ID_MPEG2VIDEO || run.format.framerate <= 0
         || run.format.frameTime <= 0)
         return 1;
-    const int64_t frames = run.firstFrameFrom(m_duration);
+    const int64_t frames = run.format.firstFrameFrom(m_duration);
     if (wanted != 0)
         return wanted;
     if (const std::shared_ptr<Platform::RunBudget> shared = budget())
