@@ -70,6 +70,8 @@ public:
     // The video decoders' threads, set on each stream before open() opens it (0: the
     // default; LMFFMediaStream::setVideoDecoderThreads).
     void setVideoDecoderThreads(int threads) { m_videoDecoderThreads = threads; }
+    // LMFFMediaStream::setSkipsLoopFilter for its video streams, those it opens later too.
+    void setSkipsVideoLoopFilter(bool skip);
     // Container stream indexes whose decoders are opened; nullopt selects every stream.
     const IndexSet &selectStreams() const { return m_selectStreams; }
     void setSelectStreams(IndexSet indexes) { m_selectStreams = std::move(indexes); }
@@ -247,6 +249,7 @@ private:
     std::atomic<bool> m_isCurrentSynced { false };
     IndexSet m_selectStreams;
     int m_videoDecoderThreads = 0;
+    bool m_skipsVideoLoopFilter = false;
     bool m_reopenVideo = false; // releaseVideoDecoders() closed them; a seek opens them
     IndexSet m_selectAudios;
     IndexSet m_selectSubtitles;

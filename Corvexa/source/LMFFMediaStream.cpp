@@ -170,6 +170,14 @@ bool LMFFMediaStream::isOpen() const
     return m_codecContext && m_decoderOpen && avcodec_is_open(m_codecContext.get());
 }
 
+void LMFFMediaStream::setSkipsLoopFilter(bool skip)
+{
+    m_skipsLoopFilter = skip;
+    // Frame threads take it from this context with each packet.
+    if (m_codecContext && m_codecContext->codec_type == AVMEDIA_TYPE_VIDEO)
+        m_codecContext->skip_loop_filter = skip ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+}
+
 void LMFFMediaStream::open()
 {
     if (isOpen())
@@ -184,6 +192,9 @@ void LMFFMediaStream::open()
             m_codecContext->thread_count = m_videoDecoderThreads > 0
                 ? std::min(m_videoDecoderThreads, LMFFCodecThreads::videoDecoder)
                 : LMFFCodecThreads::videoDecoder;
+        if (m_codecContext->codec_type == AVMEDIA_TYPE_VIDEO)
+            m_codecContext->skip_loop_filter
+                = m_skipsLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
         LMGlobalLock::Guard guard;
         const int error = avcodec_open2(m_codecContext.get(), decoder, nullptr);
         m_decoderOpen = error >= 0;

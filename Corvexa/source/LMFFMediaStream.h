@@ -98,6 +98,10 @@ public:
     // A video decoder's threads when it opens: 0 (the default) is LMFFCodecThreads::
     // videoDecoder, fewer is that many (a piece of a title decodes on its place's cores).
     void setVideoDecoderThreads(int threads) { m_videoDecoderThreads = threads; }
+    // A video decoder that leaves out its loop filter (H.264's and HEVC's deblocking): for
+    // pictures drawn far smaller than they are, where the scaling hides the block edges the
+    // filter smooths. Takes effect on the next picture decoded, and holds when it reopens.
+    void setSkipsLoopFilter(bool skip);
     // Opens the decoder under the global lock (nothing when already open). A missing or
     // failing decoder leaves the stream closed. An attached cover picture (disposition
     // exactly 1024) is closed again at once.
@@ -221,6 +225,7 @@ private:
     LMFFCodecContextPtr m_codecContext;
     bool m_decoderOpen = false;
     int m_videoDecoderThreads = 0;
+    bool m_skipsLoopFilter = false;
     bool m_drained = false;
     QByteArray m_paletteText; // extradata for the DVD subtitle decoder; empty when none
     int64_t m_nextAudioPts; // end of the last decoded audio frame, stream time base

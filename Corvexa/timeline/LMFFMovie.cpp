@@ -925,6 +925,13 @@ void LMFFMovie::setExportMovie(bool exportMovie)
         media->setDisableCacheVideo(exportMovie);
 }
 
+void LMFFMovie::setSkipsLoopFilter(bool skip)
+{
+    for (const std::shared_ptr<LMFFMedia> &media : medias())
+        if (media)
+            media->setSkipsVideoLoopFilter(skip);
+}
+
 void LMFFMovie::setDisableVideo(bool disable)
 {
     for (const std::shared_ptr<LMFFMedia> &media : medias())

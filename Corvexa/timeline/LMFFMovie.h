@@ -246,6 +246,9 @@ public:
     void setZoomType(int32_t zoomType);
     // LMMovieImage::setScalesStraightToOutput for the movie's frames.
     void setScalesStraightToOutput(bool straight);
+    // Its video decoders leave out their loop filter (LMFFMediaStream::setSkipsLoopFilter);
+    // set up before it decodes, as the settings above.
+    void setSkipsLoopFilter(bool skip);
     bool hflip() const;
     void setHflip(bool hflip);
     bool vflip() const;

@@ -215,21 +215,23 @@ std::shared_ptr<ExcerptFrameSource> DVDPageItem::excerptOfItsOwn(int decoderThre
         auto clip = std::dynamic_pointer_cast<VCMovie>(copy);
         if (!clip)
             return nullptr;
+        const QSizeF output = clip->videoOutputSize();
+        const double scale = output.isEmpty() || drawn.isEmpty()
+            ? 1.0
+            : std::min(
+                1.0, std::max(drawn.width() / output.width(), drawn.height() / output.height()));
         // Only pictures are taken from the copies (which read no sound: it would pile up,
         // as nothing reads it): each decoded frame is kept as decoded until it is drawn, then
-        // scaled straight to the drawn size.
+        // scaled straight to the drawn size. Drawn a third of its size or less, the scaling
+        // hides the block edges a loop filter smooths, which costs a sixth of the decoding.
         if (const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie())) {
             movie->setExportMovie(true);
             movie->setScalesStraightToOutput(true);
+            movie->setSkipsLoopFilter(scale <= kLoopFilterScale);
         }
-        const QSizeF output = clip->videoOutputSize();
-        if (!output.isEmpty() && !drawn.isEmpty()) {
-            const double scale = std::min(
-                1.0, std::max(drawn.width() / output.width(), drawn.height() / output.height()));
-            if (scale < 1.0)
-                clip->setVideoOutputSize(
-                    QSizeF(std::ceil(output.width() * scale), std::ceil(output.height() * scale)));
-        }
+        if (scale < 1.0)
+            clip->setVideoOutputSize(
+                QSizeF(std::ceil(output.width() * scale), std::ceil(output.height() * scale)));
         own.push_back(std::move(clip));
     }
     return SegmentsMovie::movieWithMovies(std::move(own));

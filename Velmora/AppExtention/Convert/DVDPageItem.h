@@ -117,8 +117,10 @@ public:
     QImage pictureAtTime(DVDTime time, ExcerptFrameSource *excerpt) const;
     // A frame source of the moving excerpt over copies of its clips' movies (decoding on
     // decoderThreads threads, 0 the default), for drawing the item beside its own excerpt:
-    // the registered maker's, when there is one. Null when a movie cannot be copied.
+    // the registered maker's, when there is one. Null when a movie cannot be copied. A copy
+    // drawn at kLoopFilterScale of its size or less decodes without its loop filter.
     std::shared_ptr<ExcerptFrameSource> excerptOfItsOwn(int decoderThreads) const;
+    static constexpr double kLoopFilterScale = 1.0 / 3;
     Platform::CIImage imageAtTime(DVDTime time) const override;
     QImage thumbnailImage() const { return pictureAtTime(stillTime); }
     // A bitmap of the frame's size (integral, each side at most the largest menu canvas) in

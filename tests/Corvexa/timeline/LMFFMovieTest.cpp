@@ -761,7 +761,8 @@ TEST(LMFFMovie, anEndlessSubtitleLineCostsABoundedTimePerFrame)
 namespace {
 
 // The number of the unedited picture the movie decodes at time, its clock set there.
-int numberAt(LMFFMovie &m, int64_t time)
+// The picture the movie decodes at time, as decoded.
+std::shared_ptr<LMFFImage> decodedAt(LMFFMovie &m, int64_t time)
 {
     m.setCurrentTime(time);
     m.flushOperation();
@@ -769,7 +770,12 @@ int numberAt(LMFFMovie &m, int64_t time)
     m.decodeImageAtTime(
         time, [&](std::shared_ptr<PlayableFrame> frame) { decoded = std::move(frame); }, true);
     const auto image = std::dynamic_pointer_cast<LMMovieImage>(decoded);
-    const std::shared_ptr<LMFFImage> picture = image ? image->uneditedFrame() : nullptr;
+    return image ? image->uneditedFrame() : nullptr;
+}
+
+int numberAt(LMFFMovie &m, int64_t time)
+{
+    const std::shared_ptr<LMFFImage> picture = decodedAt(m, time);
     return NumberedFrames::numberOf(picture ? picture->frame() : nullptr);
 }
 
@@ -961,4 +967,56 @@ TEST(LMFFMovie, aPlayingOriginalKeepsItsDecodersWhenCopied)
     EXPECT_TRUE(video->isOpen());
     EXPECT_NE(video->frame()->data[0], nullptr);
     movie->pause();
+}
+
+namespace {
+
+// The luma rows of the picture the movie decodes at time, as decoded.
+std::vector<uint8_t> lumaAt(LMFFMovie &m, int64_t time)
+{
+    const std::shared_ptr<LMFFImage> picture = decodedAt(m, time);
+    const AVFrame *frame = picture ? picture->frame() : nullptr;
+    std::vector<uint8_t> rows;
+    if (!frame || !frame->data[0])
+        return rows;
+    for (int y = 0; y < frame->height; ++y)
+        rows.insert(rows.end(), frame->data[0] + ptrdiff_t(y) * frame->linesize[0],
+            frame->data[0] + ptrdiff_t(y) * frame->linesize[0] + frame->width);
+    return rows;
+}
+
+} // namespace
+
+// A movie set to skip its loop filter decodes without it, on one decoder thread and on
+// frame threads (which take it from the decoder's own context); the others keep it.
+TEST(LMFFMovie, aMovieThatSkipsTheLoopFilterDecodesWithoutIt)
+{
+    // Coarse H.264: its deblocking moves many pixels.
+    const QString path = TestSupport::mediaFixture(QStringLiteral("corvexa-h264-coarse.mp4"),
+        { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v", "libx264", "-qp",
+            "42", "-g", "25", "-pix_fmt", "yuv420p" });
+    ASSERT_FALSE(path.isEmpty());
+    const int64_t time = 15 * 40000; // a P- or B-frame, past frames decoded with the same
+    const auto lumaOf = [&](int threads, bool skip) {
+        const auto copy = std::dynamic_pointer_cast<LMFFMovie>(
+            movieOf(path)->copyOfPicturesWithOwnSources(threads));
+        EXPECT_TRUE(copy);
+        if (!copy)
+            return std::vector<uint8_t>();
+        copy->setExportMovie(true);
+        copy->setSkipsLoopFilter(skip);
+        return lumaAt(*copy, time);
+    };
+    const std::vector<uint8_t> filtered = lumaOf(1, false);
+    ASSERT_FALSE(filtered.empty());
+    for (const int threads : { 1, 4 }) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(lumaOf(threads, false), filtered);
+        const std::vector<uint8_t> unfiltered = lumaOf(threads, true);
+        ASSERT_EQ(unfiltered.size(), filtered.size());
+        size_t moved = 0;
+        for (size_t i = 0; i < filtered.size(); ++i)
+            moved += unfiltered[i] != filtered[i];
+        EXPECT_GT(moved, filtered.size() / 20);
+    }
 }

@@ -1,3 +1,4 @@
+#include <AppExtention/Convert/Clip/PlayableClip.h>
 #include <AppExtention/Convert/Clip/VCMovie.h>
 #include <AppExtention/Convert/DVDPage.h>
 #include <AppExtention/Convert/DVDPageItem.h>
@@ -15,6 +16,7 @@
 
 #include <archive/KeyedArchiver.h>
 #include <archive/KeyedUnarchiver.h>
+#include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,25 @@ std::shared_ptr<DVDPageItem> itemOf(int64_t type, const QRectF &frame = QRectF(0
     item->setFrame(frame);
     return item;
 }
+
+// A title item in frame, without a frame or rounded corners, over one clip of the video;
+// the title is kept here, as the item holds it weakly.
+struct VideoTitleItem
+{
+    std::shared_ptr<DVDTitleData> title = std::make_shared<DVDTitleData>();
+    std::shared_ptr<DVDPageItem> item;
+
+    VideoTitleItem(const QString &video, const QRectF &frame)
+        : item(itemOf(DVDPageItem::Title, frame))
+    {
+        auto clip = std::make_shared<MediaData>();
+        clip->setVcmovie(VCMovie::movieWithPath(video));
+        title->addMediaData(clip);
+        item->setUseFrame(false);
+        item->setTitleRoundValue(0);
+        item->setMedia(title);
+    }
+};
 
 // A title of one clip whose preview picture is given.
 struct OneClipTitle
@@ -405,14 +426,8 @@ TEST(DVDPageItem, AnExcerptOfItsOwnDecodesAtTheSizeTheItemDrawsIt)
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.video.isEmpty());
-        auto clip = std::make_shared<MediaData>();
-        clip->setVcmovie(VCMovie::movieWithPath(c.video));
-        auto title = std::make_shared<DVDTitleData>();
-        title->addMediaData(clip);
-        auto item = itemOf(DVDPageItem::Title, c.frame);
-        item->setUseFrame(false);
-        item->setTitleRoundValue(0);
-        item->setMedia(title);
+        const VideoTitleItem titled(c.video, c.frame);
+        const auto &item = titled.item;
         const auto own = item->excerptOfItsOwn(1);
         ASSERT_TRUE(own) << qPrintable(c.video);
         const QImage small = item->pictureAtTime(0, own.get());
@@ -565,3 +580,64 @@ TEST(DVDPageItem, TheArchiveHoldsTheText)
 }
 
 } // namespace
+
+namespace {
+
+// The excerpt of its own an item drawing the video at size would decode, but with the
+// decoders' loop filter whatever the size.
+std::shared_ptr<ExcerptFrameSource> filteredExcerptOf(const QString &video, const QSizeF &size)
+{
+    const auto copy = std::dynamic_pointer_cast<VCMovie>(
+        PlayableClip::copiesOverOwnMovies({ VCMovie::movieWithPath(video) }, 1, true).front());
+    const auto movie = copy ? std::dynamic_pointer_cast<LMFFMovie>(copy->movie()) : nullptr;
+    if (!movie)
+        return nullptr;
+    movie->setExportMovie(true);
+    movie->setScalesStraightToOutput(true);
+    copy->setVideoOutputSize(size);
+    return SegmentsMovie::movieWithMovies({ copy });
+}
+
+} // namespace
+
+TEST(DVDPageItem, AnExcerptDrawnFarSmallerDecodesWithoutTheLoopFilterAndLooksTheSame)
+{
+    // Coarse 1280x720 H.264, whose deblocking moves many pixels: behind a 180x120 title
+    // (decoded at 214x120, a sixth) the filter is left out and the title looks as it does
+    // with it; behind a 640x360 one (half) it is kept.
+    const QString video = TestSupport::mediaFixture(QStringLiteral("velmora-h264-coarse-720p.mp4"),
+        { "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25:duration=1", "-c:v", "libx264", "-qp",
+            "42", "-g", "25", "-pix_fmt", "yuv420p" });
+    ASSERT_FALSE(video.isEmpty());
+    struct Case
+    {
+        QRectF frame;
+        QSizeF decoded;
+        bool filtered;
+    };
+    const Case cases[] = {
+        { QRectF(40, 260, 180, 120), QSizeF(214, 120), false },
+        { QRectF(0, 0, 640, 360), QSizeF(640, 360), true },
+    };
+    const DVDTime time = 15 * 40000; // past frames decoded on the unfiltered ones
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frame.width());
+        const VideoTitleItem titled(video, c.frame);
+        const auto &item = titled.item;
+        const auto own = item->excerptOfItsOwn(1);
+        const auto filtered = filteredExcerptOf(video, c.decoded);
+        ASSERT_TRUE(own && filtered);
+        EXPECT_EQ(own->ciImageAtTime(time).extent().size(), c.decoded);
+        const QImage drawn = item->pictureAtTime(time, own.get());
+        const QImage withFilter = item->pictureAtTime(time, filtered.get());
+        ASSERT_EQ(drawn.size(), withFilter.size());
+        const double difference
+            = DVDTitleCheck::meanDifference(componentsOf(drawn), componentsOf(withFilter));
+        if (c.filtered) {
+            EXPECT_EQ(drawn, withFilter);
+        } else {
+            EXPECT_NE(drawn, withFilter);
+            EXPECT_LT(difference, 1.0);
+        }
+    }
+}
