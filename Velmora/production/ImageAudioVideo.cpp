@@ -94,6 +94,19 @@ void ImageAudioVideo::decodeImageAtTime(int64_t time, FrameAction action, bool w
         PlayableMovie::decodeImageAtTime(time, std::move(action), waitUntilDone);
 }
 
+std::shared_ptr<PlayableMovie> ImageAudioVideo::copyOfPicturesWithOwnSources(
+    int videoDecoderThreads) const
+{
+    auto copy = std::make_shared<ImageAudioVideo>();
+    if (const auto video = videoMovie()) {
+        auto own = video->copyOfPicturesWithOwnSources(videoDecoderThreads);
+        if (!own)
+            return nullptr;
+        copy->setVideoMovie(std::move(own));
+    }
+    return copy;
+}
+
 std::shared_ptr<PlayableMovie> ImageAudioVideo::copyWithOwnSources(int videoDecoderThreads) const
 {
     const auto video = videoMovie();

@@ -48,6 +48,10 @@ public:
     // Both movies copied over sources of their own (the music without video decoding
     // threads); null when a movie there is cannot be copied.
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
+    // videoMovie's pictures alone, silent: a piece of the title that encodes only pictures
+    // neither opens the music nor seeks in it.
+    std::shared_ptr<PlayableMovie> copyOfPicturesWithOwnSources(
+        int videoDecoderThreads = 0) const override;
 
 private:
     Platform::Guarded<std::shared_ptr<PlayableMovie>> m_videoMovie;

@@ -195,3 +195,33 @@ TEST(ImageAudioVideo, callsReachTheMusicFirstThenTheSlideshow)
 }
 
 } // namespace
+
+// A piece that encodes the pictures alone copies the slideshow without the music: it
+// neither opens nor seeks the music file; the whole copy keeps both.
+TEST(ImageAudioVideo, aCopyOfItsPicturesLeavesTheMusicOut)
+{
+    const auto slideshow = std::make_shared<ImageRenderVideo>();
+    slideshow->setImageRender(ProductionFixtures::solidSlideshow(Qt::green, 3, 2));
+    const auto music = VCMovie::movieWithPath(ProductionFixtures::music(25));
+    ASSERT_TRUE(music);
+    ImageAudioVideo pair;
+    pair.setVideoMovie(slideshow);
+    pair.setAudioMovie(music->movie());
+
+    const auto pictures
+        = std::dynamic_pointer_cast<ImageAudioVideo>(pair.copyOfPicturesWithOwnSources(1));
+    ASSERT_TRUE(pictures);
+    EXPECT_FALSE(pictures->hasAudio());
+    EXPECT_EQ(pictures->duration(), 6 * s);
+    ASSERT_TRUE(pictures->videoMovie());
+    EXPECT_NE(pictures->videoMovie(), slideshow);
+    std::shared_ptr<PlayableFrame> frame;
+    pictures->decodeImageAtTime(
+        2 * s, [&](std::shared_ptr<PlayableFrame> f) { frame = std::move(f); }, true);
+    EXPECT_TRUE(frame);
+
+    const auto whole = std::dynamic_pointer_cast<ImageAudioVideo>(pair.copyWithOwnSources(1));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->hasAudio());
+    EXPECT_NE(whole->audioMovie(), music->movie());
+}
