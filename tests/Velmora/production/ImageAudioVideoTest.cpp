@@ -88,15 +88,28 @@ TEST(ImageAudioVideo, withoutMusicThePairIsSilentAndItsClockReadsZero)
     empty.flushOperation();
 }
 
+// A green slideshow of 6 s paired with 25 s of music.
+struct GreenOverMusic
+{
+    std::shared_ptr<ImageRenderVideo> slideshow = std::make_shared<ImageRenderVideo>();
+    std::shared_ptr<VCMovie> music = VCMovie::movieWithPath(ProductionFixtures::music(25));
+    ImageAudioVideo pair;
+
+    GreenOverMusic()
+    {
+        slideshow->setImageRender(ProductionFixtures::solidSlideshow(Qt::green, 3, 2));
+        pair.setVideoMovie(slideshow);
+        if (music)
+            pair.setAudioMovie(music->movie());
+    }
+};
+
 TEST(ImageAudioVideo, theSoundAndTheClockComeFromTheEncodedMusic)
 {
-    const auto slideshow = std::make_shared<ImageRenderVideo>();
-    slideshow->setImageRender(ProductionFixtures::solidSlideshow(Qt::green, 3, 2));
-    const auto music = VCMovie::movieWithPath(ProductionFixtures::music(25));
-    ASSERT_TRUE(music);
-    ImageAudioVideo pair;
-    pair.setVideoMovie(slideshow);
-    pair.setAudioMovie(music->movie());
+    GreenOverMusic made;
+    ASSERT_TRUE(made.music);
+    ImageAudioVideo &pair = made.pair;
+    const auto &slideshow = made.slideshow;
     EXPECT_TRUE(pair.hasAudio());
     EXPECT_EQ(pair.duration(), 6 * s); // the slideshow's, not the music's 25 s
     pair.setExportMovie(true);
@@ -200,13 +213,11 @@ TEST(ImageAudioVideo, callsReachTheMusicFirstThenTheSlideshow)
 // neither opens nor seeks the music file; the whole copy keeps both.
 TEST(ImageAudioVideo, aCopyOfItsPicturesLeavesTheMusicOut)
 {
-    const auto slideshow = std::make_shared<ImageRenderVideo>();
-    slideshow->setImageRender(ProductionFixtures::solidSlideshow(Qt::green, 3, 2));
-    const auto music = VCMovie::movieWithPath(ProductionFixtures::music(25));
-    ASSERT_TRUE(music);
-    ImageAudioVideo pair;
-    pair.setVideoMovie(slideshow);
-    pair.setAudioMovie(music->movie());
+    GreenOverMusic made;
+    ASSERT_TRUE(made.music);
+    const ImageAudioVideo &pair = made.pair;
+    const auto &slideshow = made.slideshow;
+    const auto &music = made.music;
 
     const auto pictures
         = std::dynamic_pointer_cast<ImageAudioVideo>(pair.copyOfPicturesWithOwnSources(1));
