@@ -179,20 +179,37 @@ std::optional<FramePtr> drawnPicture(
 // The decoded frame of the clip at movie time `time` to the stages (decodeAndSubmit).
 void submitPicture(VCConverterStages &stages, const std::shared_ptr<PlayableFrame> &decoded,
     const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
-    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame)
+    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame, LastPicture *last)
 {
     const auto movieImage = std::dynamic_pointer_cast<LMMovieImage>(decoded);
     std::shared_ptr<LMFFImage> plain;
     if (movieImage && direct && !clip->hasOwnPictureEditsAtTime(time))
         plain = movieImage->uneditedFrame();
     if (plain) {
+        const AVFrame *source = plain->frame();
+        const bool timed = source && source->data[0] && source->pts != AV_NOPTS_VALUE;
+        if (last && last->scaled && timed && last->pixels == source->data[0]
+            && last->pts == source->pts) {
+            // Written after the preparation that scaled it: the slot is set by then.
+            stages.submitWrite([scaled = last->scaled, writeFrame] {
+                const VCConverterStages::WriteJob write = writeFrame(*scaled);
+                if (write)
+                    write();
+            });
+            return;
+        }
+        auto scaled = std::make_shared<FramePtr>();
+        if (last)
+            *last = timed ? LastPicture { source->data[0], source->pts, scaled } : LastPicture {};
         // Scaled straight from the decoder's picture into the encoder's format.
-        stages.submit([plain, writeFrame](LMFFImageColorspaceConverter &converter) {
-            return writeFrame(
-                converter.convertFrame(plain->frame()) ? takeOutput(converter) : nullptr);
+        stages.submit([plain, writeFrame, scaled](LMFFImageColorspaceConverter &converter) {
+            *scaled = converter.convertFrame(plain->frame()) ? takeOutput(converter) : nullptr;
+            return writeFrame(*scaled);
         });
         return;
     }
+    if (last)
+        *last = {};
     stages.submit([decoded, movieImage, clip, time, pool, writeFrame](
                       LMFFImageColorspaceConverter &converter) {
         if (movieImage) // pixels of its own, converted here rather than on the queue
@@ -211,16 +228,19 @@ void submitPicture(VCConverterStages &stages, const std::shared_ptr<PlayableFram
 
 void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
     const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
-    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame)
+    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame, LastPicture *last)
 {
     std::shared_ptr<PlayableFrame> decoded;
     if (movie)
         movie->decodeImageAtTime(
             time, [&decoded](std::shared_ptr<PlayableFrame> f) { decoded = std::move(f); }, true);
-    if (!decoded)
+    if (!decoded) {
+        if (last)
+            *last = {};
         stages.submitWrite(writeFrame(nullptr));
-    else
-        submitPicture(stages, decoded, clip, time, direct, pool, writeFrame);
+    } else {
+        submitPicture(stages, decoded, clip, time, direct, pool, writeFrame, last);
+    }
 }
 
 int picturesInFlight(int pictureThreads)

@@ -25,14 +25,30 @@ using FramePtr = std::shared_ptr<AVFrame>;
 // What the writer thread does with a converted picture (null: it could not be converted).
 using WriteFrame = std::function<VCConverterStages::WriteJob(FramePtr frame)>;
 
+// The last picture a run of decodeAndSubmit calls scaled straight from the decoder's: a
+// time that shows the same decoded frame again (a 25 fps clip on a 29.97 fps disc shows
+// every fifth frame twice) writes that picture again instead of scaling it once more.
+// One for each run of times in order, used from its converter thread.
+struct LastPicture
+{
+    // The decoded frame, by its pixels and time: a later frame the decoder puts in the same
+    // buffer has another time. Its wrapper is new on each decoding call, and holding the
+    // frame would keep a decoder picture more.
+    const uint8_t *pixels = nullptr;
+    int64_t pts = 0;
+    // Set by the picture's preparation, which runs before any later write.
+    std::shared_ptr<FramePtr> scaled;
+};
+
 // Decodes the movie's picture at movie time `time` (the clip's range) and hands it to the
 // stages: scaled straight from the decoder's picture when direct allows and nothing of the
-// clip's applies then, else drawn (frames that draw themselves) or edited; then written
-// through writeFrame. A null movie, or one that gives no picture there, is written black
-// (writeFrame(nullptr)) at once.
+// clip's applies then (or written again, when last scaled it for the time before), else
+// drawn (frames that draw themselves) or edited; then written through writeFrame. A null
+// movie, or one that gives no picture there, is written black (writeFrame(nullptr)) at once.
 void decodeAndSubmit(VCConverterStages &stages, PlayableMovie *movie,
     const std::shared_ptr<PlayableClip> &clip, int64_t time, bool direct,
-    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame);
+    const std::shared_ptr<LMCImagePool> &pool, const WriteFrame &writeFrame,
+    LastPicture *last = nullptr);
 
 // Pictures in flight in a conversion that shares a run with others: two for each picture
 // thread (one being made, one waiting) and two at the writer, as far as the one pipeline's

@@ -263,6 +263,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
     VCConverterStages stages(m_pictureThreads, picturesInFlight(m_pictureThreads), format);
     // The copies stay in export mode until every picture of the piece is made.
     std::vector<std::unique_ptr<LMMovieExportScope>> exports;
+    LastPicture last;
     bool stopped = false;
     for (const Range &range : ranges) {
         const int64_t lo = std::max(from, range.firstFrame);
@@ -296,7 +297,7 @@ bool VCTitlePieces::encodePictures(const RangeList &ranges, int64_t from, int64_
             const int64_t time = start + m_format.frameStart(n) - range.offset;
             if (clocked)
                 clocked->update_current_time_to(time);
-            decodeAndSubmit(stages, movie.get(), range.clip, time, direct, pool, writeFrame);
+            decodeAndSubmit(stages, movie.get(), range.clip, time, direct, pool, writeFrame, &last);
         }
     }
     stages.finish();

@@ -298,6 +298,7 @@ void VCVideoConverter::convertSegment(
             .soundFormat = run.audio ? std::optional(writer->audioInputFormat()) : std::nullopt });
 
     const WriteFrame writeFrame = run.writeFrame();
+    LastPicture last;
     const std::vector<float>::size_type channels = 2; // the writer's input: stereo float
     int64_t frame = firstFrame;
     int64_t read = 0;
@@ -352,7 +353,7 @@ void VCVideoConverter::convertSegment(
             const int64_t time = start + run.format.frameStart(frame) - offset;
             ++frame;
             decodeAndSubmit(
-                *run.stages, movie.get(), segment, time, direct, m_imagePool, writeFrame);
+                *run.stages, movie.get(), segment, time, direct, m_imagePool, writeFrame, &last);
             continue;
         }
 

@@ -6,12 +6,14 @@
 #include <AppExtention/Convert/VCConverterSteps.h>
 
 #include "TestSupport.h"
+#include "support/NumberedFrames.h"
 #include "support/ProjectFixtures.h"
 
 #include <convert/LMTitleEncoder.h>
 #include <graphics/CIImage.h>
 #include <image/LMBitmapImage.h>
 #include <image/LMCImagePool.h>
+#include <timeline/LMFFMovie.h>
 #include <timeline/PlayableMovie.h>
 
 #include <gtest/gtest.h>
@@ -514,4 +516,47 @@ TEST(VCVideoConverterHooks, AViewDestroyedDuringItsRunEndsTheRunFirst)
     const QString path = converter->path();
     converter.reset(); // cancels and waits in the subclass's destructor
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A 25 fps clip on the 29.97 fps grid shows every fifth frame twice: the pictures scaled
+// straight from the decoder are scaled once a frame and the same picture is written again
+// for its second time; every time still shows the frame it falls in.
+TEST(VCVideoConverterPool, AFrameShownTwiceIsScaledOnce)
+{
+    const NumberedFrames::Clip &source = NumberedFrames::clip("mp4_pal");
+    const QString path = NumberedFrames::make(source);
+    ASSERT_FALSE(path.isEmpty());
+    const auto clip = VCMovie::movieWithPath(path);
+    ASSERT_TRUE(clip);
+    const auto movie = std::dynamic_pointer_cast<LMFFMovie>(clip->movie());
+    ASSERT_TRUE(movie);
+    movie->setExportMovie(true);
+    const LMFFVideoFormat format { 0, 320, 240 };
+    constexpr int kFrames = 40;
+    std::vector<VCConverterSteps::FramePtr> written(kFrames);
+    {
+        VCConverterStages stages(2, 4, format);
+        VCConverterSteps::LastPicture last;
+        for (int n = 0; n < kFrames; ++n) {
+            const int64_t time = n * int64_t(1001000) / 30; // the NTSC grid, microseconds
+            movie->update_current_time_to(time);
+            VCConverterSteps::decodeAndSubmit(
+                stages, movie.get(), clip, time, true, nullptr,
+                [&written, n](VCConverterSteps::FramePtr frame) -> VCConverterStages::WriteJob {
+                    return [&written, frame, n] { written[size_t(n)] = frame; };
+                },
+                &last);
+        }
+        stages.finish();
+    }
+    int scaled = 0;
+    for (int n = 0; n < kFrames; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(written[size_t(n)]);
+        const int64_t time = n * int64_t(1001000) / 30;
+        EXPECT_EQ(NumberedFrames::numberOf(written[size_t(n)].get()), int(time * 25 / 1000000));
+        scaled += n == 0 || written[size_t(n)] != written[size_t(n - 1)];
+    }
+    // 40 times from 0 to 1.30 s: frames 0 to 32, each scaled once.
+    EXPECT_EQ(scaled, 33);
 }
