@@ -116,8 +116,7 @@ void LMFFMedia::setSkipsVideoLoopFilter(bool skip)
 {
     m_skipsVideoLoopFilter = skip;
     for (const auto &stream : m_streams)
-        if (stream->isVideo())
-            stream->setSkipsLoopFilter(skip);
+        stream->setSkipsLoopFilter(skip);
 }
 
 void LMFFMedia::open()
@@ -132,8 +131,7 @@ void LMFFMedia::open()
     for (unsigned i = unsigned(m_streams.size()); i < context->nb_streams; ++i) {
         auto stream = LMFFMediaStream::create(weak_from_this(), context->streams[i]);
         stream->setVideoDecoderThreads(m_videoDecoderThreads);
-        if (stream->isVideo())
-            stream->setSkipsLoopFilter(m_skipsVideoLoopFilter);
+        stream->setSkipsLoopFilter(m_skipsVideoLoopFilter);
         if (palette && stream->isSubtitle())
             stream->fillPalette(palette);
         if (contains(m_selectStreams, int(i)))

@@ -192,9 +192,7 @@ void LMFFMediaStream::open()
             m_codecContext->thread_count = m_videoDecoderThreads > 0
                 ? std::min(m_videoDecoderThreads, LMFFCodecThreads::videoDecoder)
                 : LMFFCodecThreads::videoDecoder;
-        if (m_codecContext->codec_type == AVMEDIA_TYPE_VIDEO)
-            m_codecContext->skip_loop_filter
-                = m_skipsLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+        setSkipsLoopFilter(m_skipsLoopFilter); // onto a context made again
         LMGlobalLock::Guard guard;
         const int error = avcodec_open2(m_codecContext.get(), decoder, nullptr);
         m_decoderOpen = error >= 0;

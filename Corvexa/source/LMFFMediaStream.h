@@ -100,7 +100,8 @@ public:
     void setVideoDecoderThreads(int threads) { m_videoDecoderThreads = threads; }
     // A video decoder that leaves out its loop filter (H.264's and HEVC's deblocking): for
     // pictures drawn far smaller than they are, where the scaling hides the block edges the
-    // filter smooths. Takes effect on the next picture decoded, and holds when it reopens.
+    // filter smooths. Takes effect on the next picture decoded, and holds when it reopens;
+    // nothing for other streams.
     void setSkipsLoopFilter(bool skip);
     // Opens the decoder under the global lock (nothing when already open). A missing or
     // failing decoder leaves the stream closed. An attached cover picture (disposition
