@@ -7,11 +7,14 @@
 #include "FileLogger.h"
 #include "InstanceHandOver.h"
 
+#include <threads/RunBudget.h>
+
 #include <QApplication>
 #include <QMessageBox>
 
 int main(int argc, char **argv)
 {
+    Platform::RunBudget::setUpAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));

@@ -126,6 +126,7 @@ std::shared_ptr<DVDTitleVideo> titleOf(
 
 int main(int argc, char **argv)
 {
+    Platform::RunBudget::setUpAllocator(); // as the application's main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("VELMORA_RESOURCES"))

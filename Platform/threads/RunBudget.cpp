@@ -59,10 +59,13 @@ RunBudget::RunBudget(int cores, int64_t memory)
 {
 }
 
-void RunBudget::mapLargeBuffers()
+void RunBudget::setUpAllocator()
 {
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kMappedBytes); });
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, kMappedBytes);
+        mallopt(M_TOP_PAD, 0);
+    });
 }
 
 int RunBudget::usableCores()
@@ -124,11 +127,14 @@ RunBudget::Place RunBudget::take(const std::function<bool()> &stopWaiting, doubl
     return Place(this);
 }
 
+void RunBudget::returnFreedMemory()
+{
+    malloc_trim(0);
+}
+
 void RunBudget::giveBack()
 {
-    // The job's sources, pictures and encoder are gone by now: their small blocks lie free in
-    // the heaps of the threads that used them, which the allocator would otherwise keep.
-    malloc_trim(0);
+    returnFreedMemory(); // the job's sources, pictures and encoder are gone by now
     {
         std::lock_guard guard(m_mutex);
         --m_taken;

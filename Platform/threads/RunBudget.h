@@ -76,8 +76,16 @@ public:
     // decoders, picture stages and encoders on many threads; with the allocator's moving
     // threshold their pictures would come from its per-thread heaps, which keep what they
     // once held, and the run's memory would grow with every piece started instead of following
-    // the places.
-    static void mapLargeBuffers();
+    // the places. Nor does a heap keep a pad of free memory above its top: each of a run's
+    // threads allocates from a heap of its own (about a hundred at a disc's busiest), and the
+    // allocator's pad of 128 KiB over each came to some 18 MiB. Called first in main, so that
+    // the heaps of the threads started before a run keep none either.
+    static void setUpAllocator();
+    // Returns to the system what the allocator keeps of the memory a job just freed: its
+    // small blocks lie free in the heaps of the threads that used them, which the allocator
+    // would otherwise keep. A place calls it when given back; a job of the run that holds no
+    // place (a moving button's decoding for a page's pieces) when it ends.
+    static void returnFreedMemory();
     static constexpr int kMappedBytes = 256 * 1024;
     // Bytes the process may still take; 0 when that cannot be read.
     static int64_t availableMemory();

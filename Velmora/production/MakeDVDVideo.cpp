@@ -402,7 +402,7 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
 
     {
         std::lock_guard guard(m_mutex);
-        Platform::RunBudget::mapLargeBuffers();
+        Platform::RunBudget::setUpAllocator();
         m_budget = std::make_shared<Platform::RunBudget>();
         if (isStopped())
             m_budget->stop(); // a cancel that came before the budget did

@@ -1,6 +1,7 @@
 #include "AppExtention/Convert/ExcerptSpool.h"
 
 #include <output/LMPendingOutputFile.h>
+#include <threads/RunBudget.h>
 #include <threads/ThreadName.h>
 
 #include <QFile>
@@ -98,6 +99,9 @@ ExcerptSpool::ExcerptSpool(SourceMaker make, int64_t duration, std::vector<int64
         m_threads.emplace_back([this, &run] {
             Platform::nameThisThread(QStringLiteral("menu-excerpt"));
             decode(run);
+            // Its decoder is gone, its memory with it: each run ends while the pieces and
+            // the other runs go on, and holds no place to give back.
+            Platform::RunBudget::returnFreedMemory();
         });
 }
 

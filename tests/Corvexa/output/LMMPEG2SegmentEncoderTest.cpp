@@ -47,7 +47,7 @@ LMFFFramePtr movingPicture(int index)
 // each encoder's buffers count as many times.
 TEST(LMMPEG2SegmentEncoder, aPlacesEncoderEncodesInAFewMiB)
 {
-    Platform::RunBudget::mapLargeBuffers(); // every large buffer its own fresh mapping
+    Platform::RunBudget::setUpAllocator(); // every large buffer its own fresh mapping
     const Platform::RunBudget budget(14, 0);
     ASSERT_EQ(budget.coresPerPlace(), 2);
     std::vector<LMFFFramePtr> pictures;
