@@ -19,6 +19,7 @@ struct DVDMenuVideo::Spools
     QString beside;
     LMFFMovieFileOutputFormat format; // the frames the pieces draw
     int runs = 1;
+    int runThreads = 1; // each run's decoder threads
     int64_t duration = 0; // the menu's
 
     std::mutex mutex; // the spools made
@@ -31,7 +32,7 @@ struct DVDMenuVideo::Spools
         if (const auto known = made.find(item); known != made.end())
             return known->second;
         std::shared_ptr<ExcerptSpool> &spool = made[item];
-        std::shared_ptr<ExcerptFrameSource> first = item->excerptOfItsOwn(1);
+        std::shared_ptr<ExcerptFrameSource> first = item->excerptOfItsOwn(runThreads);
         if (!first)
             return nullptr;
         const int64_t length = first->duration();
@@ -44,8 +45,9 @@ struct DVDMenuVideo::Spools
             times.push_back(item->excerptTimeAt(time, length));
         // The first run takes the source made here; the others make their own (the spool
         // makes them one after another).
-        auto make = [item, first]() mutable -> std::shared_ptr<ExcerptFrameSource> {
-            return first ? std::exchange(first, nullptr) : item->excerptOfItsOwn(1);
+        auto make
+            = [item, first, threads = runThreads]() mutable -> std::shared_ptr<ExcerptFrameSource> {
+            return first ? std::exchange(first, nullptr) : item->excerptOfItsOwn(threads);
         };
         spool = std::make_shared<ExcerptSpool>(
             std::move(make), length, std::move(times), keys, runs, beside);
@@ -339,7 +341,7 @@ std::shared_ptr<PlayableMovie> DVDMenuVideo::copyWithOwnSources(int videoDecoder
 }
 
 void DVDMenuVideo::spoolExcerptsBeside(
-    const QString &path, const LMFFMovieFileOutputFormat &format, int runs)
+    const QString &path, const LMFFMovieFileOutputFormat &format, int runs, int runThreads)
 {
     if (format.framerate <= 0 || format.frameTime <= 0 || path.isEmpty()) {
         m_spools.reset();
@@ -349,6 +351,7 @@ void DVDMenuVideo::spoolExcerptsBeside(
     spools->beside = path;
     spools->format = format;
     spools->runs = std::max(runs, 1);
+    spools->runThreads = std::max(runThreads, 1);
     spools->duration = duration();
     m_spools = std::move(spools);
 }

@@ -136,6 +136,8 @@ public:
     static int pagePieces(const DVDPage &page, int places);
     static constexpr double kMenuPieceSeconds = 2.0;
     static constexpr int kExcerptsPerPlace = 2;
+    // The decoder threads of each run of a page's moving button spool (ExcerptSpool).
+    static constexpr int kSpoolRunThreads = 2;
     // The clips over copies of their movies with sources and renderers of their own (one copy
     // for the clips of one movie), with the same ranges and edits; a clip whose movie or
     // settings cannot be copied stays as it is.
