@@ -346,12 +346,17 @@ TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
 
     const WorkFolder work(QStringLiteral("makedvd-menu-pieces"));
     LMFFMovieFileOutputFormat format = LMTitleEncoder::dvdFormat(false, 4.0f / 3.0f, 5000000);
-    const auto encoded = [&](int pieces) {
+    // spooled: as production sets it up, the pieces' excerpt decoded once for all of them.
+    const auto encoded = [&](int pieces, bool spooled = false) {
         const auto menu = DVDPagePlayerPrivate::vcmovies(page).back();
         menu->setAudioMovie(VCMovie::movieWithPath(ProductionFixtures::music(25)));
-        const QString path = work.path + QStringLiteral("/menu-%1.dvd").arg(pieces);
-        const auto converter = MakeDVDVideo::convertMovies(menu->vcmovies(), path, format);
-        converter->setPieces(pieces);
+        const QString path
+            = work.path + QStringLiteral("/menu-%1%2.dvd").arg(pieces).arg(spooled ? "s" : "");
+        const auto converter = spooled
+            ? MakeDVDVideo::convertMenu(menu, *page, path, format, 15)
+            : MakeDVDVideo::convertMovies(menu->vcmovies(), path, format);
+        if (!spooled)
+            converter->setPieces(pieces);
         converter->startConvert();
         converter->waitUntilDone();
         EXPECT_TRUE(converter->isFinished()) << converter->failureReason().toStdString();
@@ -359,14 +364,19 @@ TEST(MakeDVDVideo, aPageIsEncodedInPiecesOfTwoSecondsAsItIsInOne)
         return path;
     };
     const QString one = encoded(1);
-    const QString pieces = encoded(MakeDVDVideo::menuPieces(page->duration(), 15, 1));
-    for (const QString &path : { one, pieces }) {
+    const int count = MakeDVDVideo::menuPieces(page->duration(), 15, 1);
+    ASSERT_GT(count, 1);
+    const QString pieces = encoded(count);
+    // Its spool's run decodes on MakeDVDVideo::kSpoolRunThreads frame threads.
+    const QString spooled = encoded(count, true);
+    for (const QString &path : { one, pieces, spooled }) {
         expectDvdStream(path, 4.6);
         EXPECT_GT(maxVolume(path), -30) << path.toStdString();
     }
     // Each piece shows the excerpt's and the background's frames of its own times: a frame
     // off by one would cost far more than the coding difference.
     EXPECT_GT(psnrOf(one, pieces), 38);
+    EXPECT_GT(psnrOf(one, spooled), 38);
 }
 
 // 20 s of 1280x720 at 30 frames a second: long enough to be still converting when cancelled.
