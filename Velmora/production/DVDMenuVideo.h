@@ -135,9 +135,9 @@ public:
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
     // Production: the moving excerpts of the copies made after this are decoded once for
     // all of them (an ExcerptSpool for each, of at most runs runs that each decode on
-    // runThreads threads, its file beside path),
-    // for copies that are asked for the menu's pictures at the format's frame starts (other
-    // times decode as without). Set on the page's own menu video.
+    // runThreads threads, its file beside path), for copies that are asked for the menu's
+    // pictures at the format's frame starts (other times decode as without). Set on the
+    // page's own menu video.
     void spoolExcerptsBeside(
         const QString &path, const LMFFMovieFileOutputFormat &format, int runs, int runThreads);
 
