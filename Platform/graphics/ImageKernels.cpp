@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -182,13 +183,15 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
     }
     // Workers take chunks from a counter; a worker that starts after the last chunk has
     // been taken returns without touching fn, so the caller may return as soon as every
-    // chunk is done.
+    // chunk is done. A chunk that throws counts as done, and the caller rethrows once all
+    // are: fn and what it uses belong to the caller and must outlive every chunk.
     struct State
     {
         std::atomic<int> next { 0 };
         std::atomic<int> done { 0 };
         std::mutex mutex;
         std::condition_variable finished;
+        std::exception_ptr failure; // the first chunk's that threw, under the mutex
     };
     auto state = std::make_shared<State>();
     const std::function<void(int, int)> *work = &fn;
@@ -200,7 +203,13 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
             const int begin = int(qint64(c) * count / chunks);
             const int end = int(qint64(c + 1) * count / chunks);
             clearUpperVectorHalves();
-            (*work)(begin, end);
+            try {
+                (*work)(begin, end);
+            } catch (...) {
+                std::lock_guard lock(state->mutex);
+                if (!state->failure)
+                    state->failure = std::current_exception();
+            }
             if (state->done.fetch_add(1) + 1 == chunks) {
                 std::lock_guard lock(state->mutex);
                 state->finished.notify_all();
@@ -212,6 +221,8 @@ void parallelFor(int count, int grain, const std::function<void(int, int)> &fn)
     run();
     std::unique_lock lock(state->mutex);
     state->finished.wait(lock, [&] { return state->done.load() == chunks; });
+    if (state->failure)
+        std::rethrow_exception(state->failure);
 }
 
 bool isInfiniteRect(const QRectF &rect)

@@ -21,7 +21,8 @@ namespace Platform::ImageKernels {
 
 // Runs fn(begin, end) over [0, count) in chunks of at least grain, on the calling thread
 // and the shared worker pool; returns when every chunk has run. Safe to nest: the caller
-// works through the chunks too, so a busy pool cannot stall it.
+// works through the chunks too, so a busy pool cannot stall it. A chunk that throws leaves
+// the others to run; the call then throws the first exception a chunk threw.
 void parallelFor(int count, int grain, const std::function<void(int begin, int end)> &fn);
 
 // While one lives on a thread, parallelFor runs its chunks on that thread alone. For

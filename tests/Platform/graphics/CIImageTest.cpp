@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include <graphics/CIImage.h>
 #include <graphics/ImageKernels.h>
+#include <threads/WorkerPool.h>
 
 #include <QColor>
 #include <QImage>
@@ -9,9 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -353,6 +359,55 @@ TEST(ImageKernels, aSerialScopeKeepsTheWorkOnItsThread)
     }
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(pieces().first.size(), 1u);
+    }
+}
+
+// A chunk that throws, on the calling thread or on a worker: the call still returns only once
+// every other chunk has run (they may use what the caller holds), and then throws what it
+// threw. Before, a worker's throw left the call waiting for ever, and the caller's returned
+// while the workers went on.
+TEST(ImageKernels, aChunkThatThrowsReachesTheCallerOnceEveryOtherChunkHasRun)
+{
+    namespace IK = Platform::ImageKernels;
+    if (Platform::WorkerPool::shared().threadCount() < 1)
+        GTEST_SKIP() << "no workers: every chunk runs on the caller";
+    for (const bool onCaller : { true, false }) {
+        SCOPED_TRACE(onCaller ? "thrown on the calling thread" : "thrown on a worker");
+        struct Run
+        {
+            std::atomic<int> ran { 0 }; // items of the chunks that ran to their end
+            std::atomic<int> thrown { 0 }; // items of the chunks that threw
+            int ranWhenThrown = -1;
+            bool threw = false;
+            std::promise<void> ended;
+        };
+        const auto run = std::make_shared<Run>();
+        std::future<void> ended = run->ended.get_future();
+        std::thread([run, onCaller] {
+            const std::thread::id caller = std::this_thread::get_id();
+            try {
+                IK::parallelFor(256, 1, [&](int begin, int end) {
+                    if ((std::this_thread::get_id() == caller) == onCaller) {
+                        run->thrown += end - begin;
+                        throw std::runtime_error("chunk");
+                    }
+                    // The caller's chunks slower when a worker is to throw, so that the
+                    // workers surely take some.
+                    const bool mine = std::this_thread::get_id() == caller;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(mine ? 20 : 5));
+                    run->ran += end - begin;
+                });
+            } catch (const std::runtime_error &) {
+                run->threw = true;
+                run->ranWhenThrown = run->ran.load();
+            }
+            run->ended.set_value();
+        }).detach(); // left behind, were the call to hang
+        ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "the call never returned";
+        EXPECT_TRUE(run->threw);
+        EXPECT_GT(run->thrown.load(), 0);
+        EXPECT_EQ(run->ranWhenThrown + run->thrown.load(), 256);
     }
 }
 
