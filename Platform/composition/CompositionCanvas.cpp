@@ -821,12 +821,24 @@ CIImage CompositionCanvas::snapshot()
 
 QImage CompositionCanvas::snapshotImage() const
 {
-    if (!m_pixels)
-        return {};
-    QImage image(m_size, QImage::Format_RGBA8888_Premultiplied);
+    QImage image;
+    snapshotInto(image);
+    return image;
+}
+
+void CompositionCanvas::snapshotInto(QImage &image) const
+{
+    if (!m_pixels) {
+        image = QImage();
+        return;
+    }
+    if (image.size() != m_size || image.format() != QImage::Format_RGBA8888_Premultiplied
+        || !image.isDetached())
+        image = QImage(m_size, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull())
+        return; // out of memory
     for (int y = 0; y < height(); ++y)
         std::memcpy(image.scanLine(height() - 1 - y), row(y), size_t(width()) * 4);
-    return image;
 }
 
 CompositionPixel CompositionCanvas::pixel(int x, int y) const

@@ -89,6 +89,10 @@ public:
     CIImage snapshot();
     // The frame as a Format_RGBA8888_Premultiplied copy, top row first.
     QImage snapshotImage() const;
+    // The same copy into image, in its own pixels when it has them at this size and format
+    // and shares them with no other image: a picture taken every frame then maps and
+    // clears no new memory each time.
+    void snapshotInto(QImage &image) const;
     // One pixel, (0, 0) the lowest-left.
     CompositionPixel pixel(int x, int y) const;
 

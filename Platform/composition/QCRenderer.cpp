@@ -128,4 +128,9 @@ QImage QCRenderer::snapshotImage() const
     return m_canvas->snapshotImage();
 }
 
+void QCRenderer::snapshotInto(QImage &image) const
+{
+    m_canvas->snapshotInto(image);
+}
+
 } // namespace Platform

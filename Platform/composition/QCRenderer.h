@@ -58,6 +58,8 @@ public:
     CIImage snapshotCIImage();
     // The last frame as a Format_RGBA8888_Premultiplied copy, top row first.
     QImage snapshotImage() const;
+    // The same, into image's own pixels where it can (CompositionCanvas::snapshotInto).
+    void snapshotInto(QImage &image) const;
 
     static constexpr int maxSide = 8192;
 

@@ -159,7 +159,8 @@ QImage BackgroundRenderData::transitionPicture(
     }
     if (!m_currentRender || !m_currentRender->renderAtTime(progress, a, b, blackPicture()))
         return {};
-    return m_currentRender->snapshotImage();
+    m_currentRender->snapshotInto(m_transitionPicture);
+    return m_transitionPicture;
 }
 
 double BackgroundRenderData::p_totalTime() const

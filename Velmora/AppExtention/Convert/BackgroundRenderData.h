@@ -118,4 +118,6 @@ private:
     mutable std::mutex m_renderMutex; // guards the renderer, what it was made for, its use
     std::shared_ptr<TransitionQtzRenderer> m_currentRender;
     QString m_currentRenderName;
+    // The last transition picture, its pixels used again by the next once it is drawn.
+    QImage m_transitionPicture;
 };

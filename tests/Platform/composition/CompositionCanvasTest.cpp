@@ -248,6 +248,41 @@ TEST(CompositionCanvas, theImageSnapshotHasTheTopRowFirst)
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::black));
 }
 
+TEST(CompositionCanvas, anImageSnapshotTakenAgainUsesItsOwnPixelsButNeverOnesAnotherImageHolds)
+{
+    CompositionCanvas canvas(QSize(6, 4));
+    canvas.fill(CompositionCanvas::premultiplied(1, 0, 0));
+    QImage picture;
+    canvas.snapshotInto(picture);
+    ASSERT_EQ(picture.size(), QSize(6, 4));
+    const uchar *own = picture.constBits();
+
+    // Held elsewhere (a frame still being drawn into the page): the next goes to new pixels.
+    const QImage held = picture;
+    canvas.fill(CompositionCanvas::premultiplied(0, 0, 1));
+    canvas.snapshotInto(picture);
+    EXPECT_EQ(held.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::blue));
+    EXPECT_NE(picture.constBits(), held.constBits());
+
+    // Held by nothing else: the same pixels again, and the same picture a fresh copy gives.
+    own = picture.constBits();
+    canvas.fill(CompositionCanvas::premultiplied(0, 1, 0));
+    canvas.snapshotInto(picture);
+    EXPECT_EQ(picture.constBits(), own);
+    EXPECT_EQ(picture, canvas.snapshotImage());
+
+    // Another size or format is replaced, not written over.
+    QImage other(3, 3, QImage::Format_ARGB32);
+    canvas.snapshotInto(other);
+    EXPECT_EQ(other.size(), QSize(6, 4));
+    EXPECT_EQ(other.format(), QImage::Format_RGBA8888_Premultiplied);
+    EXPECT_EQ(other.pixelColor(0, 0), QColor(Qt::green));
+
+    CompositionCanvas empty(QSize(2, 2));
+    empty.snapshotInto(other);
+    EXPECT_TRUE(other.isNull());
+}
 TEST(PixelArithmetic, weightsAtTheEndsLeaveValuesExactly)
 {
     namespace PA = Platform::PixelArithmetic;
