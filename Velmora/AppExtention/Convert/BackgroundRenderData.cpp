@@ -133,23 +133,27 @@ void BackgroundRenderData::drawImageAtTime(double seconds, const QRectF &rect)
     const PictureList pictures = imageItemArray();
     const Phase phase
         = phaseAtTime(seconds, pictures.size(), everyImageDuration(), everyRenderDuration());
-    QImage picture;
     if (phase.kind == Phase::Picture) {
-        picture = drawingForm(pictures[phase.from]->previewImage());
+        drawFitted(*context, drawingForm(pictures[phase.from]->previewImage()), rect);
     } else if (phase.kind == Phase::Transition) {
-        picture = transitionPicture(drawingForm(pictures[phase.from]->previewImage()),
-            drawingForm(pictures[phase.to]->previewImage()), phase.progress, rect.size().toSize());
+        drawTransition(*context, drawingForm(pictures[phase.from]->previewImage()),
+            drawingForm(pictures[phase.to]->previewImage()), phase.progress, rect);
     }
-    if (picture.isNull())
-        return;
-    context->drawImage(
-        picture, RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), picture.size()), rect));
 }
 
-QImage BackgroundRenderData::transitionPicture(
-    const QImage &a, const QImage &b, double progress, const QSize &size)
+void BackgroundRenderData::drawFitted(
+    Platform::GraphicsContext &context, const QImage &picture, const QRectF &rect)
+{
+    if (!picture.isNull())
+        context.drawImage(
+            picture, RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), picture.size()), rect));
+}
+
+void BackgroundRenderData::drawTransition(Platform::GraphicsContext &context, const QImage &a,
+    const QImage &b, double progress, const QRectF &rect)
 {
     const QString name = renderName();
+    const QSize size = rect.size().toSize();
     std::lock_guard lock(m_renderMutex);
     if (!m_currentRender || m_currentRender->size() != size || m_currentRenderName != name) {
         m_currentRender.reset();
@@ -158,9 +162,11 @@ QImage BackgroundRenderData::transitionPicture(
         m_currentRenderName = name;
     }
     if (!m_currentRender || !m_currentRender->renderAtTime(progress, a, b, blackPicture()))
-        return {};
+        return;
+    // Drawn under the lock: the picture's pixels are the next frame's, and no copy of it
+    // leaves this call, so no other thread still reads them when they are written again.
     m_currentRender->snapshotInto(m_transitionPicture);
-    return m_transitionPicture;
+    drawFitted(context, m_transitionPicture, rect);
 }
 
 double BackgroundRenderData::p_totalTime() const

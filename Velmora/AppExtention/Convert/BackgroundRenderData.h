@@ -18,6 +18,10 @@
 class BackPictureItem;
 class TransitionQtzRenderer;
 
+namespace Platform {
+class GraphicsContext;
+}
+
 // A menu page's animated background (its menu_drawer): the user's pictures one after
 // another, each shown for everyImageDuration and joined to the next by the transition
 // renderName of the transition catalogue over everyRenderDuration. It is archived with its
@@ -105,9 +109,13 @@ public:
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
-    // The transition from a to b at progress, drawn at size; null when no renderer can be
-    // made for it.
-    QImage transitionPicture(const QImage &a, const QImage &b, double progress, const QSize &size);
+    // picture fitted into rect; nothing for a null picture.
+    static void drawFitted(
+        Platform::GraphicsContext &context, const QImage &picture, const QRectF &rect);
+    // The transition from a to b at progress, made at rect's size and drawn into it; nothing
+    // when no renderer can be made for it.
+    void drawTransition(Platform::GraphicsContext &context, const QImage &a, const QImage &b,
+        double progress, const QRectF &rect);
 
     std::atomic<bool> m_useRenderDurAsMenuDur { false };
     Platform::Guarded<QString> m_renderName;
@@ -118,6 +126,6 @@ private:
     mutable std::mutex m_renderMutex; // guards the renderer, what it was made for, its use
     std::shared_ptr<TransitionQtzRenderer> m_currentRender;
     QString m_currentRenderName;
-    // The last transition picture, its pixels used again by the next once it is drawn.
+    // The last transition picture, its pixels the next one's (drawn under the lock).
     QImage m_transitionPicture;
 };
