@@ -91,7 +91,8 @@ public:
     QImage snapshotImage() const;
     // The same copy into image, in its own pixels when it has them at this size and format
     // and shares them with no other image: a picture taken every frame then maps and
-    // clears no new memory each time.
+    // clears no new memory each time. Copies of image on other threads must be gone before
+    // the call, in an order the caller makes (a lock): its share count alone orders nothing.
     void snapshotInto(QImage &image) const;
     // One pixel, (0, 0) the lowest-left.
     CompositionPixel pixel(int x, int y) const;
