@@ -22,7 +22,6 @@ static const bool registered = Platform::ClassRegistry::add<BackgroundRenderData
 
 namespace {
 
-// What a transition shows where neither picture covers the page.
 // A picture in the form drawing and transitions take without converting it: premultiplied
 // RGBA. Kept for the few latest pictures, for every copy of every background alike: the
 // pieces of a page, each drawing through a copy, share one conversion of each picture
@@ -36,12 +35,21 @@ QImage drawingForm(const QImage &picture)
         [&picture] { return picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied); });
 }
 
+// What a transition shows where neither picture covers the page.
 const QImage &blackPicture()
 {
     static const QImage black
         = QImage(BundleResources::pathForResource(QStringLiteral("Black"), QStringLiteral("png")))
               .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     return black;
+}
+
+// picture fitted into rect; nothing for a null picture.
+void drawFitted(Platform::GraphicsContext &context, const QImage &picture, const QRectF &rect)
+{
+    if (!picture.isNull())
+        context.drawImage(
+            picture, RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), picture.size()), rect));
 }
 
 } // namespace
@@ -139,14 +147,6 @@ void BackgroundRenderData::drawImageAtTime(double seconds, const QRectF &rect)
         drawTransition(*context, drawingForm(pictures[phase.from]->previewImage()),
             drawingForm(pictures[phase.to]->previewImage()), phase.progress, rect);
     }
-}
-
-void BackgroundRenderData::drawFitted(
-    Platform::GraphicsContext &context, const QImage &picture, const QRectF &rect)
-{
-    if (!picture.isNull())
-        context.drawImage(
-            picture, RectGeometry::scaleRectIn(QRectF(QPointF(0, 0), picture.size()), rect));
 }
 
 void BackgroundRenderData::drawTransition(Platform::GraphicsContext &context, const QImage &a,

@@ -109,9 +109,6 @@ public:
     void initWithCoder(Platform::KeyedUnarchiver &coder) override;
 
 private:
-    // picture fitted into rect; nothing for a null picture.
-    static void drawFitted(
-        Platform::GraphicsContext &context, const QImage &picture, const QRectF &rect);
     // The transition from a to b at progress, made at rect's size and drawn into it; nothing
     // when no renderer can be made for it.
     void drawTransition(Platform::GraphicsContext &context, const QImage &a, const QImage &b,

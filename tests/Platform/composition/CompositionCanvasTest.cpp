@@ -255,7 +255,6 @@ TEST(CompositionCanvas, anImageSnapshotTakenAgainUsesItsOwnPixelsButNeverOnesAno
     QImage picture;
     canvas.snapshotInto(picture);
     ASSERT_EQ(picture.size(), QSize(6, 4));
-    const uchar *own = picture.constBits();
 
     // Held elsewhere (a frame still being drawn into the page): the next goes to new pixels.
     const QImage held = picture;
@@ -266,7 +265,7 @@ TEST(CompositionCanvas, anImageSnapshotTakenAgainUsesItsOwnPixelsButNeverOnesAno
     EXPECT_NE(picture.constBits(), held.constBits());
 
     // Held by nothing else: the same pixels again, and the same picture a fresh copy gives.
-    own = picture.constBits();
+    const uchar *own = picture.constBits();
     canvas.fill(CompositionCanvas::premultiplied(0, 1, 0));
     canvas.snapshotInto(picture);
     EXPECT_EQ(picture.constBits(), own);
@@ -283,6 +282,7 @@ TEST(CompositionCanvas, anImageSnapshotTakenAgainUsesItsOwnPixelsButNeverOnesAno
     empty.snapshotInto(other);
     EXPECT_TRUE(other.isNull());
 }
+
 TEST(PixelArithmetic, weightsAtTheEndsLeaveValuesExactly)
 {
     namespace PA = Platform::PixelArithmetic;
