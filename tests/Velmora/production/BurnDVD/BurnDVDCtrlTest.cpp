@@ -1361,9 +1361,9 @@ TEST(BurnDVDProgressRealTime, ARealRunMovesAtAnEvenPaceToAHundredPercent)
     using namespace ProductionFixtures;
     constexpr int64_t s = 1000000;
     const MenuFixtures::ProjectAspect aspect(0);
-    const QString hd = TestSupport::mediaFixture(QStringLiteral("progress-hd-24s.mp4"),
-        { "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=24", "-f", "lavfi", "-i",
-            "sine=sample_rate=48000:duration=24", "-ac", "2", "-c:v", "mpeg4", "-q:v", "8", "-c:a",
+    const QString hd = TestSupport::mediaFixture(QStringLiteral("progress-hd-60s.mp4"),
+        { "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=60", "-f", "lavfi", "-i",
+            "sine=sample_rate=48000:duration=60", "-ac", "2", "-c:v", "mpeg4", "-q:v", "8", "-c:a",
             "aac" });
     ASSERT_FALSE(hd.isEmpty());
     const QString small = ProjectFixtures::video(); // 2 s
@@ -1382,7 +1382,7 @@ TEST(BurnDVDProgressRealTime, ARealRunMovesAtAnEvenPaceToAHundredPercent)
     slideshowClip->setMovie(slideshow);
     slideshowClip->setTrimStart(0);
     slideshowClip->setTrimStop(10 * s);
-    disc->setTitles({ titleOf({ chapterOf({ clipOf(hd, 0, 24 * s) }, toHd) }),
+    disc->setTitles({ titleOf({ chapterOf({ clipOf(hd, 0, 60 * s) }, toHd) }),
         titleOf({ chapterOf({ clipOf(small, 0, 2 * s) }, toSmall) }),
         titleOf({ chapterOf({ slideshowClip }, toShow) }) });
     const auto page = pageOf(10, { toHd, toSmall, toShow }, Qt::darkBlue);
