@@ -41,6 +41,47 @@ int64_t BoundedPicture::decodedPixels(
     return pixelsOf(source);
 }
 
+namespace {
+
+// What a picture's header says of its decoding: the size it is shown at and the size its
+// reader is asked for (upright and stored orientation), or why it is refused.
+struct Plan
+{
+    QSize stored;
+    QSize shown;
+    QSize target;
+    QString refusal;
+};
+
+Plan planOf(QImageReader &reader, const QSize &maxSize)
+{
+    Plan plan;
+    reader.setAutoTransform(true);
+    plan.stored = reader.size();
+    if (!plan.stored.isValid() || plan.stored.isEmpty()) {
+        plan.refusal = QStringLiteral("the picture's size cannot be read");
+        return plan;
+    }
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? plan.stored.transposed() : plan.stored;
+    plan.shown = shownSize(upright, maxSize);
+    plan.target = turned ? plan.shown.transposed() : plan.shown;
+    const int64_t decoded
+        = BoundedPicture::decodedPixels(reader.format(), plan.stored, plan.target);
+    const bool reduced = decoded < pixelsOf(plan.stored);
+    if ((reduced && pixelsOf(plan.stored) > BoundedPicture::maxReducedSourcePixels)
+        || decoded > BoundedPicture::maxDecodedPixels)
+        plan.refusal = QStringLiteral("the picture is %1 by %2 pixels, more than %3 million")
+                           .arg(plan.stored.width())
+                           .arg(plan.stored.height())
+                           .arg((reduced ? BoundedPicture::maxReducedSourcePixels
+                                         : BoundedPicture::maxDecodedPixels)
+                               / 1000000);
+    return plan;
+}
+
+} // namespace
+
 QImage BoundedPicture::decode(const QByteArray &bytes, const QSize &maxSize, QString *error)
 {
     const auto refuse = [error](const QString &why) {
@@ -54,32 +95,39 @@ QImage BoundedPicture::decode(const QByteArray &bytes, const QSize &maxSize, QSt
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
-        return refuse(QStringLiteral("the picture's size cannot be read"));
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize upright = turned ? stored.transposed() : stored;
-    const QSize shown = shownSize(upright, maxSize);
-    const QSize target = turned ? shown.transposed() : shown;
-    const int64_t decoded = decodedPixels(reader.format(), stored, target);
-    const bool reduced = decoded < pixelsOf(stored);
-    if ((reduced && pixelsOf(stored) > maxReducedSourcePixels) || decoded > maxDecodedPixels)
-        return refuse(QStringLiteral("the picture is %1 by %2 pixels, more than %3 million")
-                          .arg(stored.width())
-                          .arg(stored.height())
-                          .arg((reduced ? maxReducedSourcePixels : maxDecodedPixels) / 1000000));
-    if (target != stored)
-        reader.setScaledSize(target);
+    const Plan plan = planOf(reader, maxSize);
+    if (!plan.refusal.isEmpty())
+        return refuse(plan.refusal);
+    if (plan.target != plan.stored)
+        reader.setScaledSize(plan.target);
     QImage image = reader.read();
     if (image.isNull())
         return refuse(
             QStringLiteral("the picture cannot be decoded: %1").arg(reader.errorString()));
-    if (image.size() != shown)
-        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != plan.shown)
+        image = image.scaled(plan.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (error)
         error->clear();
     return image;
+}
+
+QSize BoundedPicture::decodedSize(const QByteArray &bytes, const QSize &maxSize)
+{
+    if (bytes.isEmpty())
+        return QSize(0, 0);
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const Plan plan = planOf(reader, maxSize);
+    return plan.refusal.isEmpty() ? plan.shown : QSize(0, 0);
+}
+
+QSize BoundedPicture::decodedSizeOfFile(const QString &path, const QSize &maxSize)
+{
+    QString why;
+    const QByteArray bytes = BoundedFile::read(path, maxFileBytes, "picture", &why);
+    return why.isEmpty() ? decodedSize(bytes, maxSize) : QSize(0, 0);
 }
 
 QImage BoundedPicture::decodeFile(const QString &path, const QSize &maxSize, QString *error)

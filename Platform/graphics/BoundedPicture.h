@@ -35,6 +35,12 @@ public:
     // The same for the picture file at path, read through BoundedFile (regular files only).
     static QImage decodeFile(const QString &path, const QSize &maxSize, QString *error = nullptr);
 
+    // The size decode gives the picture, read from its header alone (nothing is decoded):
+    // 0 by 0, as a null picture's, where decode refuses it from its header. A picture whose
+    // pixels are damaged past a sound header has its size here and decodes to nothing.
+    static QSize decodedSize(const QByteArray &bytes, const QSize &maxSize);
+    static QSize decodedSizeOfFile(const QString &path, const QSize &maxSize);
+
     // How many pixels the decode of a picture of source pixels (stored orientation) holds
     // before its last scaling to target, given its format's name as Qt reads it.
     static int64_t decodedPixels(

@@ -98,6 +98,12 @@ bool isPlainFileName(const QString &name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+// A shared picture's key: its plug-in folder and relative path.
+QString pictureKey(const QString &plugin, const QString &relativePath)
+{
+    return plugin + QLatin1Char('\n') + relativePath;
+}
+
 } // namespace
 
 DVDLibraryResource::DVDLibraryResource() = default;
@@ -396,9 +402,10 @@ void DVDLibraryResource::setPluginPath(const QString &pluginPath)
     m_pluginPath.set(pluginPath);
     std::lock_guard lock(m_picturesMutex);
     m_pictures.clear();
+    m_pictureSizes.clear();
 }
 
-QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
+QString DVDLibraryResource::templateFile(const QString &relativePath) const
 {
     if (relativePath.isEmpty())
         return {};
@@ -410,9 +417,14 @@ QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
         return {};
     }
     const QString plugin = pluginPath();
-    if (plugin.isEmpty())
+    return plugin.isEmpty() ? QString() : QDir(plugin).filePath(relativePath);
+}
+
+QImage DVDLibraryResource::imageWithName(const QString &relativePath) const
+{
+    const QString file = templateFile(relativePath);
+    if (file.isEmpty())
         return {};
-    const QString file = QDir(plugin).filePath(relativePath);
     QString why;
     const QImage image = Platform::BoundedPicture::decodeFile(file, DVDMenu::maxPictureSize, &why);
     if (image.isNull() && QFileInfo::exists(file))
@@ -425,12 +437,29 @@ QImage DVDLibraryResource::sharedImageWithName(const QString &relativePath) cons
     // One decoded picture a template background, shared by every page that shows it: a
     // project of many pages would otherwise decode the same picture once a page.
     std::lock_guard lock(m_picturesMutex);
-    const QString key = pluginPath() + QLatin1Char('\n') + relativePath;
+    const QString key = pictureKey(pluginPath(), relativePath);
     if (const auto found = m_pictures.find(key); found != m_pictures.end())
         return found->second;
     const QImage image = imageWithName(relativePath);
     m_pictures.emplace(key, image);
     return image;
+}
+
+QSize DVDLibraryResource::sharedImageSize(const QString &relativePath) const
+{
+    // Read once too: a project of many pages makes a page, with this size, for each.
+    std::lock_guard lock(m_picturesMutex);
+    const QString key = pictureKey(pluginPath(), relativePath);
+    if (const auto found = m_pictures.find(key); found != m_pictures.end())
+        return found->second.size();
+    if (const auto found = m_pictureSizes.find(key); found != m_pictureSizes.end())
+        return found->second;
+    const QString file = templateFile(relativePath);
+    const QSize size = file.isEmpty()
+        ? QSize(0, 0)
+        : Platform::BoundedPicture::decodedSizeOfFile(file, DVDMenu::maxPictureSize);
+    m_pictureSizes.emplace(key, size);
+    return size;
 }
 
 std::shared_ptr<DVDLibraryFrameResource> DVDLibraryResource::frameResourceForPath(

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -69,6 +70,9 @@ public:
     // The same, decoded once on the first call's thread and shared from then on (a load
     // forgets the pictures): for the backgrounds every page of a project shows.
     QImage sharedImageWithName(const QString &relativePath) const;
+    // The size of that picture, from its header when it is not decoded yet: a page is made
+    // with the default background, whose size it needs, and is mostly given another.
+    QSize sharedImageSize(const QString &relativePath) const;
 
     // The last resource whose path ends with the string or whose name equals it; null for
     // an empty string.
@@ -119,6 +123,9 @@ private:
         const Platform::ValueMap &dict, const QString &fileName) const;
 
     void setPluginPath(const QString &pluginPath);
+    // The file of a picture at a path relative to the plug-in folder; empty for one outside
+    // it, or without a plug-in folder.
+    QString templateFile(const QString &relativePath) const;
 
     Platform::Guarded<QString> m_pluginPath;
     Platform::Guarded<Buttons> m_buttons;
@@ -128,4 +135,6 @@ private:
     // The shared pictures decoded so far, by plug-in folder and relative path.
     mutable std::mutex m_picturesMutex;
     mutable std::unordered_map<QString, QImage> m_pictures;
+    // The sizes of those not decoded yet that were asked for.
+    mutable std::unordered_map<QString, QSize> m_pictureSizes;
 };

@@ -57,6 +57,16 @@ QImage DVDMenuBackgroundResource::backgroundImage() const
     return image();
 }
 
+QSize DVDMenuBackgroundResource::backgroundSize() const
+{
+    if (isResource())
+        return DVDLibraryResource::share()->sharedImageSize(path());
+    const Picture known = m_image.get();
+    if (known.decoded)
+        return known.image.size();
+    return Platform::BoundedPicture::decodedSize(known.png, DVDMenu::maxPictureSize);
+}
+
 const Platform::KeyValueTable &DVDMenuBackgroundResource::keyValueTable() const
 {
     static const Platform::KeyValueTable table

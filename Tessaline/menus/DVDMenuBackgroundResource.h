@@ -36,6 +36,9 @@ public:
     // A template background is read from the template folder once and shared
     // (DVDLibraryResource::sharedImageWithName).
     QImage backgroundImage() const;
+    // The size of backgroundImage, without decoding a picture not decoded yet (0 by 0
+    // without one).
+    QSize backgroundSize() const;
     QString fullPath() const { return path(); }
 
     const Platform::KeyValueTable &keyValueTable() const override;

@@ -62,8 +62,10 @@ DVDPage::DVDPage()
         const auto background
             = findDVDResources(library->backgrounds(), QStringLiteral("AColor_01"));
         m_background.set(background);
+        // Its size alone: a page is mostly given another background, and this one's picture,
+        // once decoded, stays shared with the template.
         const QRectF canvas = ControllerFunction::imageCanvasWithMax16_9RectWithImage(
-            background ? background->backgroundImage() : QImage());
+            QSizeF(background ? background->backgroundSize() : QSize(0, 0)));
         m_imageCanvasRect.set(canvas);
         m_imageCropRect.set(canvas);
     }

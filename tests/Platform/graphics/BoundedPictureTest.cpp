@@ -44,16 +44,19 @@ TEST(BoundedPicture, HeaderSizeDecidesBeforeDecoding)
         QByteArray bytes;
         QSize size; // invalid: refused
         const char *error;
+        QSize header; // what the header alone gives
     } cases[] = {
-        { "fits", pngOf(filled(320, 200)), QSize(320, 200), "" },
-        { "exactly the display", pngOf(filled(720, 480)), QSize(720, 480), "" },
-        { "wide", pngOf(filled(2880, 480)), QSize(720, 120), "" },
-        { "tall", pngOf(filled(100, 1920)), QSize(25, 480), "" },
-        { "not a picture", QByteArray("no picture here"), QSize(), "the picture's size cannot" },
-        { "empty", QByteArray(), QSize(), "the picture is empty" },
-        { "truncated", pngOf(filled(64, 64)).left(60), QSize(), "the picture" },
+        { "fits", pngOf(filled(320, 200)), QSize(320, 200), "", QSize(320, 200) },
+        { "exactly the display", pngOf(filled(720, 480)), QSize(720, 480), "", QSize(720, 480) },
+        { "wide", pngOf(filled(2880, 480)), QSize(720, 120), "", QSize(720, 120) },
+        { "tall", pngOf(filled(100, 1920)), QSize(25, 480), "", QSize(25, 480) },
+        { "not a picture", QByteArray("no picture here"), QSize(), "the picture's size cannot",
+            QSize(0, 0) },
+        { "empty", QByteArray(), QSize(), "the picture is empty", QSize(0, 0) },
+        { "truncated", pngOf(filled(64, 64)).left(60), QSize(), "the picture", QSize(0, 0) },
     };
     for (const auto &c : cases) {
+        EXPECT_EQ(BoundedPicture::decodedSize(c.bytes, display), c.header) << c.name;
         QString error = QStringLiteral("stale");
         const QImage image = BoundedPicture::decode(c.bytes, display, &error);
         EXPECT_EQ(image.isNull(), !c.size.isValid()) << c.name;
@@ -99,6 +102,7 @@ TEST(BoundedPicture, CameraPicturesAreDecodedReducedAndUpright)
             [&] { image = BoundedPicture::decodeFile(c.path, QSize(2048, 2048), &error); });
         EXPECT_EQ(image.size(), c.size) << c.name << ": " << error.toStdString();
         EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(BoundedPicture::decodedSizeOfFile(c.path, QSize(2048, 2048)), c.size) << c.name;
         EXPECT_LT(cost.seconds, 2.0) << c.name;
         EXPECT_LT(cost.peakBytes, int64_t(256) * 1024 * 1024) << c.name;
     }
@@ -145,6 +149,8 @@ TEST(HostileInput, PictureBombsAreRefusedFromTheirHeader)
         EXPECT_LT(cost.seconds, TestSupport::kHostileInputSeconds);
         EXPECT_LT(cost.peakBytes, int64_t(16) * 1024 * 1024);
     }
+    // Its size alone is refused as well: it would never be shown at it.
+    EXPECT_EQ(BoundedPicture::decodedSizeOfFile(bomb, QSize(2048, 2048)), QSize(0, 0));
     // A picture file that is a device is not read at all.
     const QString zero = TestSupport::scratchDir() + QStringLiteral("/zero-picture.png");
     QFile::remove(zero);
@@ -152,4 +158,5 @@ TEST(HostileInput, PictureBombsAreRefusedFromTheirHeader)
     QString error;
     EXPECT_TRUE(BoundedPicture::decodeFile(zero, QSize(720, 480), &error).isNull());
     EXPECT_TRUE(error.endsWith("not a regular file")) << error.toStdString();
+    EXPECT_EQ(BoundedPicture::decodedSizeOfFile(zero, QSize(720, 480)), QSize(0, 0));
 }

@@ -234,6 +234,28 @@ TEST(DVDPage, AStaticTextOverAThumbnailIsOnTop)
         near(at(page->pictureAtTime(0), int(frame.x() + 3), int(frame.center().y())), kRed));
 }
 
+// A new page takes its default background's size from the picture's header: pages are
+// mostly given another background, and a picture decoded once stays shared with the template
+// (8 MiB for the default one) for the rest of the run.
+TEST(DVDPage, ANewPageSizesItsDefaultBackgroundWithoutDecodingIt)
+{
+    const auto library = DVDLibraryResource::share();
+    const auto background
+        = DVDPage::findDVDResources(library->backgrounds(), QStringLiteral("AColor_01"));
+    ASSERT_TRUE(background);
+    (void)library->buttons(); // the catalogue read before, not counted
+    std::shared_ptr<DVDPage> page;
+    const TestSupport::Cost cost = TestSupport::costOf([&] { page = std::make_shared<DVDPage>(); });
+    EXPECT_LT(cost.peakBytes, int64_t(4) * 1024 * 1024);
+
+    const QImage decoded = background->backgroundImage();
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(background->backgroundSize(), decoded.size());
+    EXPECT_EQ(
+        page->imageCanvasRect(), ControllerFunction::imageCanvasWithMax16_9RectWithImage(decoded));
+    EXPECT_EQ(page->imageCropRect(), page->imageCanvasRect());
+}
+
 TEST(DVDPage, TheBackgroundIsThePictureOrTheAnimatedOne)
 {
     const ProjectAspect wide(1);
