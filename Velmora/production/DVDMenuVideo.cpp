@@ -9,7 +9,9 @@
 #include "AppExtention/Convert/MusicData.h"
 #include "AppExtention/Convert/OwnDrawingThread.h"
 #include "AppExtention/Convert/SegmentsMovie.h"
+#include "AppExtention/Convert/VCConverterSteps.h"
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <utility>
@@ -49,8 +51,12 @@ struct DVDMenuVideo::Spools
             = [item, first, threads = runThreads]() mutable -> std::shared_ptr<ExcerptFrameSource> {
             return first ? std::exchange(first, nullptr) : item->excerptOfItsOwn(threads);
         };
+        const DVDPageItem::MovieList clips
+            = DVDPageItem::getVCMovieForMedias(item->getMovieMediasForItem());
+        const int itemRuns = spoolRuns(
+            runs, VCConverterSteps::largestSourcePixels({ clips.begin(), clips.end() }));
         spool = std::make_shared<ExcerptSpool>(
-            std::move(make), length, std::move(times), keys, runs, beside);
+            std::move(make), length, std::move(times), keys, itemRuns, beside);
         if (!spool->isValid())
             spool.reset();
         return spool;
@@ -338,6 +344,16 @@ std::shared_ptr<PlayableMovie> DVDMenuVideo::copyWithOwnSources(int videoDecoder
     copy->m_copy->spools = m_spools;
     copy->m_copy->clock = audioMovie();
     return copy;
+}
+
+int DVDMenuVideo::spoolRuns(int runs, int64_t sourcePixels)
+{
+    runs = std::max(runs, 1);
+    if (sourcePixels <= 0 || sourcePixels >= kSpoolRunPixels)
+        return runs;
+    // Rounded up: a run fewer only where the others still decode no more than a 1080p one.
+    const int64_t fewer = (int64_t(runs) * sourcePixels + kSpoolRunPixels - 1) / kSpoolRunPixels;
+    return int(std::clamp<int64_t>(fewer, 1, runs));
 }
 
 void DVDMenuVideo::spoolExcerptsBeside(

@@ -134,12 +134,18 @@ public:
     // page.
     std::shared_ptr<PlayableMovie> copyWithOwnSources(int videoDecoderThreads = 0) const override;
     // Production: the moving excerpts of the copies made after this are decoded once for
-    // all of them (an ExcerptSpool for each, of at most runs runs that each decode on
-    // runThreads threads, its file beside path), for copies that are asked for the menu's
-    // pictures at the format's frame starts (other times decode as without). Set on the
-    // page's own menu video.
+    // all of them (an ExcerptSpool for each, of at most spoolRuns(runs, its clip's pixels)
+    // runs that each decode on runThreads threads, its file beside path), for copies that
+    // are asked for the menu's pictures at the format's frame starts (other times decode as
+    // without). Set on the page's own menu video.
     void spoolExcerptsBeside(
         const QString &path, const LMFFMovieFileOutputFormat &format, int runs, int runThreads);
+    // The runs of an excerpt's spool over a clip of sourcePixels (0: not known) when a 1080p
+    // clip's has runs: fewer in proportion, at least one, never more. A run keeps ahead of
+    // the pieces by decoding at their pace or quicker, and each holds a decoder's pictures:
+    // a 720p clip decodes in one run more than twice as quickly as a 1080p one in each.
+    static int spoolRuns(int runs, int64_t sourcePixels);
+    static constexpr int64_t kSpoolRunPixels = int64_t(1920) * 1080;
 
     // The preview's: its frames are drawn, and its items reset by setCurrentTime, in order on
     // a thread of the menu's own, so that the player's thread never waits on a drawing or on

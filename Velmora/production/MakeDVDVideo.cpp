@@ -194,10 +194,11 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
     const LMFFMovieFileOutputFormat &format, int places)
 {
     const int pieces = pagePieces(page, places);
-    // The pieces' moving buttons decode once for all of them, in a run for every two pieces,
-    // each on two decoder threads: a run more holds a whole decoder's pictures, a thread more
-    // only the one it decodes. A run a piece, on one thread each, held some 20 MiB more at
-    // the run's peak in the same time; two runs a piece 20 MiB more again.
+    // The pieces' moving buttons decode once for all of them, in a run for every two pieces
+    // (a clip smaller than 1080p in fewer), each on two decoder threads: a run more holds a
+    // whole decoder's pictures, a thread more only the one it decodes. A run a piece, on one
+    // thread each, held some 20 MiB more at the run's peak in the same time; two runs a
+    // piece 20 MiB more again.
     menu->spoolExcerptsBeside(
         path, format, (pieces + kSpoolRunThreads - 1) / kSpoolRunThreads, kSpoolRunThreads);
     const std::shared_ptr<VCVideoConverter> converter

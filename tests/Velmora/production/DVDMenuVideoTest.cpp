@@ -763,3 +763,25 @@ TEST(DVDMenuVideo, whileExportingAStillPageIsDrawnOnceForAllItsFrames)
         }
     }
 }
+
+// A page's moving buttons decode in as many spool runs as a 1080p clip takes at most, a
+// smaller clip in proportionally fewer: each run holds a decoder's pictures, and a smaller
+// clip's one run still keeps ahead of the pieces.
+TEST(DVDMenuVideo, aSmallerClipsExcerptDecodesInFewerSpoolRuns)
+{
+    const struct
+    {
+        int runs;
+        int64_t pixels;
+        int expected;
+    } cases[] = {
+        { 2, 1920 * 1080, 2 }, { 2, 3840 * 2160, 2 }, // never more than asked
+        { 2, 1280 * 720, 1 }, { 4, 1280 * 720, 2 }, { 4, 640 * 480, 1 },
+        { 8, 1440 * 1080, 6 }, // rounded up
+        { 2, 0, 2 }, // size not known
+        { 0, 1280 * 720, 1 }, // at least one
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DVDMenuVideo::spoolRuns(c.runs, c.pixels), c.expected)
+            << c.runs << " runs, " << c.pixels << " pixels";
+}
