@@ -157,9 +157,11 @@ double BurnDVDWorkflow::progress() const
     if (!std::isfinite(partProgress))
         partProgress = partProgress > 0 ? 1 : 0;
     partProgress = std::clamp(partProgress, 0.0, 1.0);
+    // Scaled, not cut off: a cap would hold the bar still through the step's last parts
+    // (spumux, dvdauthor), which often weigh less than what it cuts off.
     const double value
         = (m_convertedLength + m_convertingLength * partProgress) / std::max(totalLength(), 1.0);
-    return std::min(stepCap, value);
+    return stepCap * std::clamp(value, 0.0, 1.0);
 }
 
 bool BurnDVDWorkflow::fail(const QString &step, const QString &reason)

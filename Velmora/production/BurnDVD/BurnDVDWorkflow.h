@@ -97,8 +97,9 @@ public:
     // "Writing the disc folder", "Writing the disc image", "Burning the disc"; the last
     // part's words between parts.
     QString activity() const;
-    // min(0.98, (convertedLength + convertingLength x the part's progress) / totalLength),
-    // the part's progress taken as 0 to 1 (0 when it is not a number).
+    // 0.98 x (convertedLength + convertingLength x the part's progress) / totalLength, the
+    // part's progress taken as 0 to 1 (0 when it is not a number): the step's last 2 % is
+    // shown when it has ended.
     double progress() const;
 
     // The step that failed last and why; empty when nothing failed.

@@ -87,6 +87,11 @@ int64_t FakeEncoding::estimatedStreamBytes(const DVDLibrary &disc) const
     return DVDVideoEncoding::estimatedStreamBytes(disc);
 }
 
+double FakeEncoding::estimatedCost(const DVDLibrary &disc) const
+{
+    return m_script->cost >= 0 ? m_script->cost : DVDVideoEncoding::estimatedCost(disc);
+}
+
 void FakeEncoding::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const QString &work)
 {
     ++m_script->runs;

@@ -47,6 +47,8 @@ struct EncodingScript
     QList<int> skippedTitles;
     // A fixed estimate instead of the real one; -1 for the real one.
     int64_t estimate = -1;
+    // A fixed encoding cost (CPU seconds) instead of the real one; -1 for the real one.
+    double cost = -1;
 };
 
 // Writes the streams: a copy of dvdStream(ceil(duration)) for each title, and each page's
@@ -61,6 +63,7 @@ public:
     bool isFailed() const override { return m_failed; }
     QString failureReason() const override;
     int64_t estimatedStreamBytes(const DVDLibrary &disc) const override;
+    double estimatedCost(const DVDLibrary &disc) const override;
     bool isCancelled() const { return m_cancelled; }
     void setProgress(double progress) { m_progress = progress; }
 

@@ -409,7 +409,7 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
         auto &fake = static_cast<FakeEncoding &>(encoding);
         const auto flow = run.ctrl.flow();
         ASSERT_TRUE(flow);
-        for (double p : { 0.0, 0.5, 1.0, 7.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
+        for (double p : { 0.0, 0.5, 0.99, 1.0, 7.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
                  std::numeric_limits<double>::infinity() }) {
             fake.setProgress(p);
             seen.emplace_back(flow->progress(), run.ctrl.progress());
@@ -424,9 +424,11 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
     ASSERT_GT(seconds.encoding, 0);
     ASSERT_GT(seconds.authoring, 0);
     ASSERT_GT(seconds.image, 0);
-    const double encoding = std::min(0.98, seconds.encoding / seconds.folder());
+    // The step's parts are scaled into 98 % of it, so that its last parts move the bar too.
+    const double encoding = 0.98 * seconds.encoding / seconds.folder();
     const double folder = seconds.folder() / (seconds.folder() + seconds.image);
-    const std::vector<double> flow = { 0, encoding / 2, encoding, encoding, 0, 0, encoding };
+    const std::vector<double> flow
+        = { 0, encoding / 2, encoding * 0.99, encoding, encoding, 0, 0, encoding };
     ASSERT_EQ(seen.size(), flow.size());
     for (size_t i = 0; i < flow.size(); ++i) {
         SCOPED_TRACE(i);
@@ -438,6 +440,25 @@ TEST(BurnDVDWorkflow, ProgressIsWeightedAndCappedWhateverThePartReports)
     EXPECT_EQ(run.ctrl.window()->progressIndicator()->value(), 1000);
     const auto idle = std::make_shared<BurnDVDWorkflow>(fakeEncodings(run.script));
     EXPECT_EQ(idle->progress(), 0);
+
+    // An encoding expected to take nearly all of the step: its last moments still move the
+    // bar, and dvdauthor's share is left for dvdauthor (a cap at 98 % held them all still).
+    Production dear;
+    dear.script->cost = 1e4;
+    std::vector<double> end;
+    dear.script->onStart = [&](DVDVideoEncoding &started) {
+        auto &fake = static_cast<FakeEncoding &>(started);
+        for (double p : { 0.98, 0.99, 1.0 }) {
+            fake.setProgress(p);
+            end.push_back(dear.ctrl.flow()->progress());
+        }
+        fake.setProgress(0);
+    };
+    dear.ctrl.burn(makeDisc().library, chosenFolder("dear") + QStringLiteral("/D.iso"), "D");
+    ASSERT_EQ(end.size(), 3u);
+    EXPECT_LT(end[0], end[1]);
+    EXPECT_LT(end[1], end[2]);
+    EXPECT_LT(end[2], 0.98);
 }
 
 // Each output gives the disc folder step its share of the bar; the window's steps, called
@@ -488,7 +509,7 @@ TEST(BurnDVDCtrl, TheFolderStepsShareAndTheWindowStepsFromTheWorker)
         SCOPED_TRACE(int(c.mode));
         // The window with the encoding's progress at 1.
         const QString expectedShown
-            = BurnDVDProgressWindow::progressText(std::min(0.98, encodingShare) * c.weight);
+            = BurnDVDProgressWindow::progressText(0.98 * encodingShare * c.weight);
         Production run;
         double finished = -1;
         double weight = -1;
