@@ -240,11 +240,13 @@ std::optional<Platform::CIImage> ExcerptSpool::pictureAt(int64_t time)
 {
     std::unique_lock lock(m_mutex);
     // The run whose times reach over time: its answer is there once it has passed it.
-    // A request a few microseconds before a time answers as that time: frame times rounded
-    // on another path land there.
+    // A request a few microseconds beside a time answers as that time: frame times rounded
+    // on another path land there, before it or after it (also after a run's last time, which
+    // its run must have passed before the request is judged).
     const int64_t latest = time + kSlack;
+    const int64_t earliest = time - kSlack;
     const auto run = std::find_if(m_runs.begin(), m_runs.end(),
-        [&](const Run &r) { return r.times.front() <= latest && time <= r.times.back(); });
+        [&](const Run &r) { return r.times.front() <= latest && earliest <= r.times.back(); });
     if (run != m_runs.end()) {
         const size_t needed = size_t(
             std::upper_bound(run->times.begin(), run->times.end(), latest) - run->times.begin());

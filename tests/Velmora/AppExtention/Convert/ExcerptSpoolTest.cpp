@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -144,6 +146,73 @@ TEST(ExcerptSpool, piecesAtOnceGetTheExcerptsPicturesDecodedOnce)
 
     // A time the pieces never ask, between the excerpt's pictures, is not the spool's.
     EXPECT_FALSE(spool->pictureAt(length + s).has_value());
+}
+
+// A source that decodes nothing until the gate opens: requests then come before the runs.
+class GatedSource final : public ExcerptFrameSource
+{
+public:
+    GatedSource(std::shared_ptr<ExcerptFrameSource> source, std::shared_future<void> gate)
+        : m_source(std::move(source))
+        , m_gate(std::move(gate))
+    {
+    }
+    int64_t duration() const override { return m_source->duration(); }
+    Platform::CIImage ciImageAtTime(int64_t time) override
+    {
+        m_gate.wait();
+        return m_source->ciImageAtTime(time);
+    }
+    Frame frameAtTime(int64_t time) override
+    {
+        m_gate.wait();
+        return m_source->frameAtTime(time);
+    }
+
+private:
+    const std::shared_ptr<ExcerptFrameSource> m_source;
+    const std::shared_future<void> m_gate;
+};
+
+TEST(ExcerptSpool, aRequestASlackBesideARunsLastTimeWaitsForThatRun)
+{
+    const QString video = ProjectFixtures::numberedVideo(6);
+    ASSERT_FALSE(video.isEmpty());
+    const auto reference = SegmentsMovie::movieWithMovies(excerptClips(video));
+    // Two runs: 0 and 0.2 s, then 0.4, 0.6 and 0.8 s.
+    const std::vector<int64_t> times { 0, 200000, 400000, 600000, 800000 };
+    std::promise<void> open;
+    const std::shared_future<void> gate = open.get_future().share();
+    const auto spool = std::make_shared<ExcerptSpool>(
+        [&]() -> std::shared_ptr<ExcerptFrameSource> {
+            return std::make_shared<GatedSource>(
+                SegmentsMovie::movieWithMovies(excerptClips(video)), gate);
+        },
+        reference->duration(), times, std::vector<int64_t> {}, 2,
+        QDir(TestSupport::scratchDir()).filePath("excerpt-spool-slack.dvd"));
+    ASSERT_TRUE(spool->isValid());
+    // Menu times rounded on another path land a microsecond or a few beside the spool's,
+    // after as well as before; each is asked before its run has decoded anything.
+    struct Case
+    {
+        int64_t asked, shows;
+    };
+    const Case cases[] = { { 199996, 200000 }, { 200001, 200000 }, { 200004, 200000 },
+        { 800001, 800000 }, { 800004, 800000 }, { 399996, 400000 } };
+    std::vector<std::future<std::optional<Platform::CIImage>>> answers;
+    for (const Case &c : cases)
+        answers.push_back(
+            std::async(std::launch::async, [&, c] { return spool->pictureAt(c.asked); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    open.set_value();
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(cases[i].asked);
+        const std::optional<Platform::CIImage> picture = answers[i].get();
+        EXPECT_TRUE(picture.has_value());
+        if (picture) {
+            EXPECT_EQ(numberOf(*picture), numberOf(reference->ciImageAtTime(cases[i].shows)));
+        }
+    }
 }
 
 TEST(ExcerptSpool, withoutItsFileEveryRequestDecodesInThePiece)
