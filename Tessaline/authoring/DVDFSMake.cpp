@@ -3,7 +3,6 @@
 #include "disc/DVDLibrary.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -49,9 +48,7 @@ bool DVDFSMake::dvdHelper(const std::shared_ptr<DVDLibrary> &dvd, const QString 
 
     const QString authorPath = work + QLatin1Char('/') + QLatin1String(authorFile);
     DVDProgramRunner::removeItemAtPath(authorPath);
-    QSaveFile file(authorPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(dvd->authorContent().toUtf8()) < 0
-        || !file.commit())
+    if (!DVDProgramRunner::writeFileAtomically(authorPath, dvd->authorContent().toUtf8()))
         return fail(QStringLiteral("cannot write ") + authorPath);
 
     DVDProgramRunner::Launch launch;

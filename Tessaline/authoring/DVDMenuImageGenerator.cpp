@@ -12,7 +12,6 @@
 #include <threads/Guarded.h>
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -80,8 +79,10 @@ bool DVDMenuImageGenerator::generatorImageForName(const QString &name, const QSt
         return false;
     if (!DVDProgramRunner::isRealFolder(path))
         DVDProgramRunner::removeItemAtPath(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")
+        || !DVDProgramRunner::writeFileAtomically(path, png)) {
         qCWarning(lcTessaline) << "cannot write the picture" << name << "to" << path;
         return false;
     }

@@ -6,8 +6,6 @@
 #include "disc/DVDMenuElement.h"
 #include "disc/DVDMenuPage.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -39,12 +37,6 @@ bool isFailureLine(const QByteArray &line)
             return true;
     }
     return false;
-}
-
-bool writeText(const QString &path, const QString &text)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
 }
 
 // x truncated toward zero to an integer, then to an even number.
@@ -190,7 +182,7 @@ bool DVDMenuMake::makeMenuHelper(const Platform::ObjectPtr &menu,
     };
 
     DVDProgramRunner::removeItemAtPath(xmlPath);
-    if (!writeText(xmlPath, xmlConfigForMenu(menu, *dvd))) {
+    if (!DVDProgramRunner::writeFileAtomically(xmlPath, xmlConfigForMenu(menu, *dvd).toUtf8())) {
         removeInputs();
         return fail(QStringLiteral("cannot write ") + xmlPath);
     }

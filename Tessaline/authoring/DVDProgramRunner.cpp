@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,4 +220,20 @@ void DVDProgramRunner::syncFile(const QString &path)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+bool DVDProgramRunner::writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    QTemporaryFile file(
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    file.close();
+    if (std::rename(
+            QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData())
+        != 0)
+        return false;
+    file.setAutoRemove(false); // its name is path's now
+    return true;
 }

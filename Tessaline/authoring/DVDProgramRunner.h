@@ -93,6 +93,11 @@ public:
     static bool createEmptyFile(const QString &path);
     // Flushes a written file to disk; errors are ignored.
     static void syncFile(const QString &path);
+    // Writes bytes to path through a new file beside it moved over path, so that no one
+    // reads part of them; a link at path is replaced, not followed. Not flushed to disk: the
+    // programs' inputs are read at once and removed after, and a flush here waits for the
+    // whole folder's encoded streams to reach the disk. False when it cannot.
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 private:
     // The two below change together: a cancel either finds the running program to end or

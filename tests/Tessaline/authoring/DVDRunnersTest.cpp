@@ -210,6 +210,50 @@ TEST(DVDProgramRunner, RemovingALinkLeavesItsTarget)
     EXPECT_EQ(TestSupport::readFile(outside + "/keep.txt"), QByteArray("keep"));
 }
 
+// The programs' inputs (descriptions, button pictures) replace what is at their path whole,
+// a link included, and leave nothing else in the work folder.
+TEST(DVDProgramRunner, AnInputWrittenAtomicallyReplacesTheFileOrLinkAtItsPath)
+{
+    WorkFolder work;
+    const QString outside = TestSupport::scratchDir() + QStringLiteral("/outside-input.xml");
+    ASSERT_TRUE(TestSupport::writeFile(outside, "outside"));
+    ASSERT_TRUE(TestSupport::writeFile(work.file("old.xml"), "an older and longer text"));
+    ASSERT_TRUE(QFile::link(outside, work.file("link.xml")));
+    const QStringList before
+        = QDir(work.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    struct Case
+    {
+        const char *name;
+        QString path;
+    };
+    const Case cases[] = { { "new", work.file("new.xml") }, { "existing", work.file("old.xml") },
+        { "link", work.file("link.xml") } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(DVDProgramRunner::writeFileAtomically(c.path, "<subpictures/>"));
+        EXPECT_FALSE(QFileInfo(c.path).isSymLink());
+        EXPECT_EQ(TestSupport::readFile(c.path), QByteArray("<subpictures/>"));
+    }
+    EXPECT_EQ(TestSupport::readFile(outside), QByteArray("outside"));
+    QStringList expected = before;
+    expected << QStringLiteral("new.xml");
+    expected.sort();
+    EXPECT_EQ(QDir(work.path).entryList(
+                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+
+    // A folder at the path, or no folder to write in: refused, nothing left behind.
+    ASSERT_TRUE(QDir().mkpath(work.file("folder.xml")));
+    EXPECT_FALSE(DVDProgramRunner::writeFileAtomically(work.file("folder.xml"), "x"));
+    EXPECT_TRUE(QFileInfo(work.file("folder.xml")).isDir());
+    EXPECT_FALSE(DVDProgramRunner::writeFileAtomically(work.file("missing/menu.xml"), "x"));
+    expected << QStringLiteral("folder.xml");
+    expected.sort();
+    EXPECT_EQ(QDir(work.path).entryList(
+                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+}
+
 // The production window calls a step from the GUI thread's queue too: a run there must not
 // turn the event loop, or the application would be re-entered while the program runs.
 TEST(DVDProgramRunner, ARunOnTheMainThreadRunsNoQueuedCallAndSplitsReturnsLikeFeeds)
