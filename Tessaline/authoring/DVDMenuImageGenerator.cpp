@@ -77,8 +77,6 @@ bool DVDMenuImageGenerator::generatorImageForName(const QString &name, const QSt
     const QImage picture = generatorImageForName(name);
     if (picture.isNull())
         return false;
-    if (!DVDProgramRunner::isRealFolder(path))
-        DVDProgramRunner::removeItemAtPath(path);
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")

@@ -219,8 +219,11 @@ TEST(DVDProgramRunner, AnInputWrittenAtomicallyReplacesTheFileOrLinkAtItsPath)
     ASSERT_TRUE(TestSupport::writeFile(outside, "outside"));
     ASSERT_TRUE(TestSupport::writeFile(work.file("old.xml"), "an older and longer text"));
     ASSERT_TRUE(QFile::link(outside, work.file("link.xml")));
-    const QStringList before
-        = QDir(work.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto entries = [&] {
+        return QDir(work.path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList before = entries();
     struct Case
     {
         const char *name;
@@ -238,9 +241,7 @@ TEST(DVDProgramRunner, AnInputWrittenAtomicallyReplacesTheFileOrLinkAtItsPath)
     QStringList expected = before;
     expected << QStringLiteral("new.xml");
     expected.sort();
-    EXPECT_EQ(QDir(work.path).entryList(
-                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-        expected);
+    EXPECT_EQ(entries(), expected);
 
     // A folder at the path, or no folder to write in: refused, nothing left behind.
     ASSERT_TRUE(QDir().mkpath(work.file("folder.xml")));
@@ -249,9 +250,7 @@ TEST(DVDProgramRunner, AnInputWrittenAtomicallyReplacesTheFileOrLinkAtItsPath)
     EXPECT_FALSE(DVDProgramRunner::writeFileAtomically(work.file("missing/menu.xml"), "x"));
     expected << QStringLiteral("folder.xml");
     expected.sort();
-    EXPECT_EQ(QDir(work.path).entryList(
-                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-        expected);
+    EXPECT_EQ(entries(), expected);
 }
 
 // The production window calls a step from the GUI thread's queue too: a run there must not
