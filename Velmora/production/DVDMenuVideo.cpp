@@ -363,13 +363,30 @@ void DVDMenuVideo::spoolExcerptsBeside(
         m_spools.reset();
         return;
     }
+    runs = std::max(runs, 1);
+    runThreads = std::max(runThreads, 1);
+    if (const Spools *set = m_spools.get(); set && set->beside == path
+        && set->format.framerate == format.framerate && set->format.frameTime == format.frameTime
+        && set->runs == runs && set->runThreads == runThreads && set->duration == duration())
+        return;
     auto spools = std::make_shared<Spools>();
     spools->beside = path;
     spools->format = format;
-    spools->runs = std::max(runs, 1);
-    spools->runThreads = std::max(runThreads, 1);
+    spools->runs = runs;
+    spools->runThreads = runThreads;
     spools->duration = duration();
     m_spools = std::move(spools);
+}
+
+void DVDMenuVideo::startSpools()
+{
+    const auto page = menu();
+    if (!m_spools || !page)
+        return;
+    // The items a copy's sources take an excerpt of (DVDPage::copySources).
+    for (const auto &item : page->itemArray())
+        if (item && item->showsExcerpt())
+            m_spools->spoolFor(item);
 }
 
 void DVDMenuVideo::makeOwnClock()

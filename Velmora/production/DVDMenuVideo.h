@@ -137,9 +137,13 @@ public:
     // all of them (an ExcerptSpool for each, of at most spoolRuns(runs, its clip's pixels)
     // runs that each decode on runThreads threads, its file beside path), for copies that
     // are asked for the menu's pictures at the format's frame starts (other times decode as
-    // without). Set on the page's own menu video.
+    // without). Set on the page's own menu video; set again alike, the spools made stay.
     void spoolExcerptsBeside(
         const QString &path, const LMFFMovieFileOutputFormat &format, int runs, int runThreads);
+    // Makes the spool of each of the page's moving buttons now rather than when the first
+    // copy draws: their decoding holds none of the run's places, and starts before the
+    // pieces have any. After spoolExcerptsBeside; nothing without it.
+    void startSpools();
     // The runs of an excerpt's spool over a clip of sourcePixels (0: not known) when a 1080p
     // clip's has runs: fewer in proportion, at least one, never more. A run keeps ahead of
     // the pieces by decoding at their pace or quicker, and each holds a decoder's pictures:

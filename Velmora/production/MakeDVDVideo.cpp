@@ -189,9 +189,8 @@ int MakeDVDVideo::pagePieces(const DVDPage &page, int places)
     return menuPieces(page.duration(), places, page.movingItemCount());
 }
 
-std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
-    const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page, const QString &path,
-    const LMFFMovieFileOutputFormat &format, int places)
+void MakeDVDVideo::spoolMenuExcerpts(const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page,
+    const QString &path, const LMFFMovieFileOutputFormat &format, int places)
 {
     const int pieces = pagePieces(page, places);
     // The pieces' moving buttons decode once for all of them, in a run for every two pieces
@@ -201,9 +200,17 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
     // piece 20 MiB more again.
     menu->spoolExcerptsBeside(
         path, format, (pieces + kSpoolRunThreads - 1) / kSpoolRunThreads, kSpoolRunThreads);
+    menu->startSpools();
+}
+
+std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
+    const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page, const QString &path,
+    const LMFFMovieFileOutputFormat &format, int places)
+{
+    spoolMenuExcerpts(menu, page, path, format, places);
     const std::shared_ptr<VCVideoConverter> converter
         = convertMovies(menu->vcmovies(), path, format);
-    converter->setPieces(pieces);
+    converter->setPieces(pagePieces(page, places));
     return converter;
 }
 
@@ -305,6 +312,9 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     const QString picturePath = workFile(m_work, QStringLiteral("menu-temp-%1.dvd").arg(n));
     const QString path = workFile(m_work, QStringLiteral("menu%1.dvd").arg(n));
     QFile::remove(musicPath);
+    // A page's moving buttons are the longest chain of many discs: their decoding begins
+    // while the music converts and the pieces wait for places.
+    spoolMenuExcerpts(menu, *page, picturePath, m_format, m_budget->places());
 
     const auto music = menu->musicVcMovies();
     bool made = true;

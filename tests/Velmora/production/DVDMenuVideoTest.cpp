@@ -671,6 +671,52 @@ TEST(DVDMenuVideo, aCopyDrawsTheSameFramesFromSourcesOfItsOwn)
     }
 }
 
+// Production starts the spools of a page's moving buttons before any piece draws (the
+// pieces may wait long for places): each decodes every frame time of the menu on its own,
+// and set up again alike, the same spools serve the copies, which decode nothing more and
+// draw the frames the page does.
+TEST(DVDMenuVideo, startedSpoolsDecodeTheButtonsBeforeAnyCopyDrawsAndThenServeTheCopies)
+{
+    const ProjectAspect aspect(0);
+    TimedExcerpts excerpts;
+    const auto page = pageWithTwoTitles();
+    page->setMenu_drawer(std::make_shared<CopyableDrawer>(Qt::blue));
+    const auto video = menuVideoOf(page);
+    const LMFFMovieFileOutputFormat format = LMTitleEncoder::dvdFormat(false, 4.0f / 3.0f, 5000000);
+    std::vector<int64_t> times;
+    for (int64_t n = 0; format.frameStart(n) < video->duration(); ++n)
+        times.push_back(format.frameStart(n));
+    const QString path
+        = TestSupport::freshFolder(QStringLiteral("menu-started-spools")) + "/menu.dvd";
+    video->spoolExcerptsBeside(path, format, 2, 1);
+    video->startSpools();
+    // Two runs an item, each over a source of its own, asked its share of the times once.
+    const auto eachAskedEveryTime = [&] {
+        const std::vector<std::shared_ptr<MenuFixtures::TimedExcerpt>> made = excerpts.made();
+        size_t asked = 0;
+        for (const auto &excerpt : made)
+            asked += excerpt->times().size();
+        return made.size() == 4 && asked == 2 * times.size();
+    };
+    EXPECT_TRUE(TestSupport::eventually(eachAskedEveryTime));
+
+    video->spoolExcerptsBeside(path, format, 2, 1);
+    const auto copy = std::dynamic_pointer_cast<DVDMenuVideo>(video->copyWithOwnSources(1));
+    ASSERT_TRUE(copy);
+    copy->setExportMovie(true);
+    const std::vector<QImage> copied = framesOf(*copy, times);
+    EXPECT_EQ(excerpts.made().size(), 4u);
+    EXPECT_TRUE(eachAskedEveryTime());
+    const std::vector<QImage> expected = framesOf(*video, times);
+    ASSERT_EQ(copied.size(), expected.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(times[i]);
+        ASSERT_FALSE(expected[i].isNull());
+        EXPECT_EQ(copied[i], expected[i]);
+    }
+    EXPECT_NE(expected[0], expected[1]); // the excerpts move
+}
+
 // A copy reads the sound the menu does, through a clock of its own made when its sound is
 // first set up: a piece that only draws never opens the music.
 TEST(DVDMenuVideo, aCopyReadsTheSameSoundThroughAClockOfItsOwn)
