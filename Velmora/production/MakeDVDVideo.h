@@ -61,13 +61,17 @@ class RunBudget;
 // - each conversion's own thread ("vc-convert", started by startConvert, joined by the
 //   converter) with its picture and writer threads ("vc-picture", "vc-writer"); a title in
 //   pieces has one thread per piece ("lm-piece", started and joined on the conversion's
-//   thread by LMTitleEncoder), each with its own decoding and picture threads.
+//   thread by LMTitleEncoder), each with its own decoding and picture threads;
+// - a page's moving buttons' decoding ("menu-excerpt", ExcerptSpool: its runs for all the
+//   page's pieces), begun when the page's job starts and ended with the page's encoding.
 // What bounds them all is the budget's places: the one pipeline of a page or a music file,
 // and each piece of every title, hold a place while they encode (a piece from before its
 // sources are opened, a title's first piece from before its writer is opened), in the order
 // asked for. So the pieces of all titles share one pool, a title that runs on gets the places
 // the others free when they end, and what is open at once follows the places, not the
-// number of titles: a title waiting for its first place holds nothing but its clips.
+// number of titles: a title waiting for its first place holds nothing but its clips. The
+// one exception is a page's buttons' decoding, which holds no place: the page's longest
+// chain, it runs while the page waits for its music and its places.
 // progress, cancel and the state may be read or called from any thread.
 //
 // It is the production workflow's encoding. Its size estimate is the interface's: the
