@@ -198,8 +198,8 @@ private:
     // the copy is silent then).
     void makeOwnClock();
 
-    // The excerpts' spools the copies of one production share, made by the first copy that
-    // draws.
+    // The excerpts' spools the copies of one production share, made by startSpools or else
+    // by the first copy that draws.
     struct Spools;
     std::shared_ptr<Spools> m_spools; // set before any copy is made
 

@@ -189,10 +189,9 @@ int MakeDVDVideo::pagePieces(const DVDPage &page, int places)
     return menuPieces(page.duration(), places, page.movingItemCount());
 }
 
-void MakeDVDVideo::spoolMenuExcerpts(const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page,
-    const QString &path, const LMFFMovieFileOutputFormat &format, int places)
+void MakeDVDVideo::spoolMenuExcerpts(const std::shared_ptr<DVDMenuVideo> &menu, const QString &path,
+    const LMFFMovieFileOutputFormat &format, int pieces)
 {
-    const int pieces = pagePieces(page, places);
     // The pieces' moving buttons decode once for all of them, in a run for every two pieces
     // (a clip smaller than 1080p in fewer), each on two decoder threads: a run more holds a
     // whole decoder's pictures, a thread more only the one it decodes. A run a piece, on one
@@ -207,10 +206,11 @@ std::shared_ptr<VCVideoConverter> MakeDVDVideo::convertMenu(
     const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page, const QString &path,
     const LMFFMovieFileOutputFormat &format, int places)
 {
-    spoolMenuExcerpts(menu, page, path, format, places);
+    const int pieces = pagePieces(page, places);
+    spoolMenuExcerpts(menu, path, format, pieces);
     const std::shared_ptr<VCVideoConverter> converter
         = convertMovies(menu->vcmovies(), path, format);
-    converter->setPieces(pagePieces(page, places));
+    converter->setPieces(pieces);
     return converter;
 }
 
@@ -314,7 +314,7 @@ void MakeDVDVideo::encodeMenu(const std::shared_ptr<Platform::Object> &object, i
     QFile::remove(musicPath);
     // A page's moving buttons are the longest chain of many discs: their decoding begins
     // while the music converts and the pieces wait for places.
-    spoolMenuExcerpts(menu, *page, picturePath, m_format, m_budget->places());
+    spoolMenuExcerpts(menu, picturePath, m_format, pagePieces(*page, m_budget->places()));
 
     const auto music = menu->musicVcMovies();
     bool made = true;

@@ -148,10 +148,10 @@ public:
     static PlayableClip::ClipList clipsOverOwnMovies(const PlayableClip::ClipList &clips);
     // The clips the page's items show moving excerpts of (their movies are the titles').
     static PlayableClip::ClipList excerptClipsOfPage(const std::shared_ptr<Platform::Object> &page);
-    // Sets up the decoding of the page's moving buttons once for all the pieces
-    // convertMenu cuts it in, and starts it at once.
-    static void spoolMenuExcerpts(const std::shared_ptr<DVDMenuVideo> &menu, const DVDPage &page,
-        const QString &path, const LMFFMovieFileOutputFormat &format, int places);
+    // Sets up the decoding of the page's moving buttons once for all of that many pieces
+    // (pagePieces) of its pictures to path, and starts it at once.
+    static void spoolMenuExcerpts(const std::shared_ptr<DVDMenuVideo> &menu, const QString &path,
+        const LMFFMovieFileOutputFormat &format, int pieces);
     // A converter for the page's pictures (its menu video, over no clock or its music's) to
     // path, in pagePieces for places, its moving buttons decoded once for all pieces
     // (spoolMenuExcerpts, unless begun already); not started.
