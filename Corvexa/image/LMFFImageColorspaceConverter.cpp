@@ -4,6 +4,7 @@
 #include "core/CorvexaLog.h"
 #include "core/LMFFLog.h"
 #include "core/LMPixelFormat.h"
+#include "image/LMRGBToYUV420.h"
 
 #include <graphics/CIImage.h>
 #include <graphics/GraphicsContext.h>
@@ -114,6 +115,28 @@ bool LMFFImageColorspaceConverter::takeOutputBuffer()
     return error >= 0;
 }
 
+const AVFrame *LMFFImageColorspaceConverter::sourceAsPlanes(const AVFrame *source)
+{
+    AVFrame *planes = m_sourcePlanes.get();
+    if (!planes || planes->width != source->width || planes->height != source->height) {
+        m_sourcePlanes.reset(av_frame_alloc());
+        planes = m_sourcePlanes.get();
+        if (!planes) {
+            LMFFLog::failed("av_frame_alloc", "a " + pictureText(source), AVERROR(ENOMEM));
+            return nullptr;
+        }
+        planes->width = source->width;
+        planes->height = source->height;
+        planes->format = AV_PIX_FMT_YUV420P;
+        if (const int error = av_frame_get_buffer(planes, kOutputBufferAlign); error < 0) {
+            LMFFLog::failed("av_frame_get_buffer", "a " + pictureText(planes), error);
+            m_sourcePlanes.reset();
+            return nullptr;
+        }
+    }
+    return lm_rgb32_to_yuv420p(source, planes) ? planes : nullptr;
+}
+
 LMFFImageColorspaceConverter::LMFFImageColorspaceConverter()
     : m_outputFrame(av_frame_alloc())
 {
@@ -168,6 +191,20 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
         || !sws_isSupportedInput(AVPixelFormat(frame->format)))
         return false;
 
+    // An encoder still holding the last picture keeps it: this one goes to a fresh buffer.
+    if (!av_frame_is_writable(out) && !takeOutputBuffer())
+        return false;
+    // A drawn picture in RGB gets its YUV from our own conversion at its own size, then,
+    // when it is of another size, from the scaler's planar path: for a slideshow's 960x720
+    // canvas the two take half the time of the scaler's own path from RGB.
+    if (out->format == AV_PIX_FMT_YUV420P
+        && lm_rgb32_to_yuv420p_takes(frame->format, frame->width, frame->height)) {
+        if (frame->width == out->width && frame->height == out->height)
+            return lm_rgb32_to_yuv420p(frame, out);
+        if (const AVFrame *planes = sourceAsPlanes(frame))
+            frame = planes;
+    }
+
     // Threads that already convert pictures side by side (in a serial scope) gain nothing
     // from slices of each picture on further threads: they only wait for one another.
     const int threads = Platform::ImageKernels::isSerial() ? 1 : LMFFCodecThreads::scaler;
@@ -179,9 +216,6 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame *frame)
         m_swsKey = key;
     }
     if (!m_sws) // threadedScaler logged why
-        return false;
-    // An encoder still holding the last picture keeps it: this one goes to a fresh buffer.
-    if (!av_frame_is_writable(out) && !takeOutputBuffer())
         return false;
     LMFFFramePtr source = borrowedFrame(frame);
     LMFFFramePtr destination = borrowedFrame(out);

@@ -94,6 +94,9 @@ private:
     // Gives the output frame (size and format set) a buffer of its own from the pool.
     bool takeOutputBuffer();
 
+    // The source in YUV 4:2:0 at its own size, for the scaler to take to the output's;
+    // null when it cannot be had.
+    const AVFrame *sourceAsPlanes(const AVFrame *source);
     // Width and height the next conversion produces: the output frame's once allocated.
     int outputWidth() const;
     int outputHeight() const;
@@ -116,6 +119,7 @@ private:
     };
     LMFFSwsPtr m_sws;
     SwsKey m_swsKey;
+    LMFFFramePtr m_sourcePlanes; // kept for the next source of the same size
     // Premultiplied RGBA of the output size: the last directly rendered picture, and the
     // buffer the next one is rendered into; both reused by every frame.
     QImage m_rendered;

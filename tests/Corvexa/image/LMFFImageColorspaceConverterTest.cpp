@@ -22,9 +22,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -416,6 +418,27 @@ int largestDifference(const AVFrame *a, const AVFrame *b)
     return largest;
 }
 
+// The source as one pass of swscale (bilinear, its default colours) writes it in the
+// output's size and format; null when swscale refuses.
+FramePtr scalerReference(const AVFrame *source, const AVFrame *output)
+{
+    FramePtr expected(av_frame_alloc());
+    expected->width = output->width;
+    expected->height = output->height;
+    expected->format = output->format;
+    if (av_frame_get_buffer(expected.get(), 32) < 0)
+        return nullptr;
+    SwsContext *reference = sws_getContext(source->width, source->height,
+        AVPixelFormat(source->format), output->width, output->height, AVPixelFormat(output->format),
+        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!reference)
+        return nullptr;
+    sws_scale(reference, source->data, source->linesize, 0, source->height, expected->data,
+        expected->linesize);
+    sws_freeContext(reference);
+    return expected;
+}
+
 } // namespace
 
 TEST(LMFFImageColorspaceConverter, DirectRenderingGivesTheDrawnPixels)
@@ -512,8 +535,9 @@ TEST(LMFFImageColorspaceConverter, SlicedScalingWritesWhatOneScalerPassWrites)
         int width, height;
         int output;
     } cases[] = {
-        { AV_PIX_FMT_RGBA, 720, 480, LM_PIX_FMT_YUV420P },
-        { AV_PIX_FMT_RGBA, 1280, 720, LM_PIX_FMT_YUV420P },
+        // Odd sizes: RGB the scaler converts itself.
+        { AV_PIX_FMT_RGBA, 705, 481, LM_PIX_FMT_YUV420P },
+        { AV_PIX_FMT_RGBA, 1279, 719, LM_PIX_FMT_YUV420P },
         { AV_PIX_FMT_YUV420P, 1280, 720, LM_PIX_FMT_YUV420P },
         { AV_PIX_FMT_YUV420P, 352, 240, LM_PIX_FMT_RGBA },
     };
@@ -537,17 +561,8 @@ TEST(LMFFImageColorspaceConverter, SlicedScalingWritesWhatOneScalerPassWrites)
         ASSERT_TRUE(converter.convertFrame(source.get()));
 
         const AVFrame *out = converter.outputFrame();
-        FramePtr expected(av_frame_alloc());
-        expected->width = out->width;
-        expected->height = out->height;
-        expected->format = out->format;
-        ASSERT_GE(av_frame_get_buffer(expected.get(), 32), 0);
-        SwsContext *reference = sws_getContext(c.width, c.height, c.source, out->width, out->height,
-            AVPixelFormat(out->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(reference);
-        sws_scale(reference, source->data, source->linesize, 0, c.height, expected->data,
-            expected->linesize);
-        sws_freeContext(reference);
+        const FramePtr expected = scalerReference(source.get(), out);
+        ASSERT_TRUE(expected);
         EXPECT_EQ(largestDifference(out, expected.get()), 0);
     }
 }
@@ -581,4 +596,189 @@ TEST(LMFFImageColorspaceConverter, aHeldPictureKeepsItsPixelsWithoutACopy)
     ASSERT_TRUE(converter.convertFrame(red.get()));
     ASSERT_TRUE(converter.convertFrame(blue.get()));
     EXPECT_TRUE(isColour(converter.outputFrame(), 3, 3, { 0, 0, 255 }));
+}
+
+namespace {
+
+// The BT.601 limited-range value of one 8-bit colour, as the standard writes it.
+struct Yuv
+{
+    double y, u, v;
+};
+
+Yuv bt601(double r, double g, double b)
+{
+    const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+    return { 16 + 219.0 / 255 * luma, 128 + 224.0 / 255 * (b - luma) / 1.772,
+        128 + 224.0 / 255 * (r - luma) / 1.402 };
+}
+
+} // namespace
+
+// A picture drawn at the output size (slideshows, menu pages) goes to YUV 4:2:0 without the
+// scaler: the colours the scaler gives within 1, in every byte order and either row order,
+// each chroma sample of the four pixels it covers.
+TEST(LMFFImageColorspaceConverter, ADrawnPictureOfTheOutputSizeGetsTheScalersColours)
+{
+    const struct
+    {
+        AVPixelFormat source;
+        bool bottomUp;
+    } cases[] = {
+        { AV_PIX_FMT_RGBA, false },
+        { AV_PIX_FMT_BGRA, false },
+        { AV_PIX_FMT_RGB0, false },
+        { AV_PIX_FMT_BGR0, true },
+    };
+    const int w = 720, h = 480;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << av_get_pix_fmt_name(c.source) << (c.bottomUp ? " bottom up" : ""));
+        const int red = c.source == AV_PIX_FMT_RGBA || c.source == AV_PIX_FMT_RGB0 ? 0 : 2;
+        // Blocks of 2x2 pixels of random colours, each pixel of a block apart, over a
+        // gradient with random alpha the output has no place for.
+        std::vector<uint8_t> bytes(size_t(w) * h * 4);
+        auto pixel = [&](int x, int y) { // y from the picture's top
+            return bytes.data() + (size_t(c.bottomUp ? h - 1 - y : y) * w + x) * 4;
+        };
+        std::srand(7);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t *p = pixel(x, y);
+                const bool noisy = y < h / 2;
+                p[red] = uint8_t(noisy ? std::rand() : x * 255 / w);
+                p[1] = uint8_t(noisy ? std::rand() : (y - h / 2) * 255 / (h / 2));
+                p[2 - red] = uint8_t(noisy ? std::rand() : (x + y) * 255 / (w + h));
+                p[3] = uint8_t(std::rand());
+            }
+        FramePtr source(av_frame_alloc());
+        source->width = w;
+        source->height = h;
+        source->format = c.source;
+        source->data[0] = bytes.data() + (c.bottomUp ? size_t(h - 1) * w * 4 : 0);
+        source->linesize[0] = c.bottomUp ? -w * 4 : w * 4;
+
+        LMFFImageColorspaceConverter converter;
+        converter.setOutputFormat(format(LM_PIX_FMT_YUV420P, w, h));
+        ASSERT_TRUE(converter.convertFrame(source.get()));
+        const AVFrame *out = converter.outputFrame();
+        ASSERT_EQ(out->format, AV_PIX_FMT_YUV420P);
+
+        const FramePtr expected = scalerReference(source.get(), out);
+        ASSERT_TRUE(expected);
+
+        int lumaApart = 0, gradientChromaApart = 0;
+        double blockChromaApart = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                lumaApart = std::max(lumaApart,
+                    std::abs(out->data[0][y * out->linesize[0] + x]
+                        - expected->data[0][y * expected->linesize[0] + x]));
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const uint8_t u = out->data[1][y * out->linesize[1] + x];
+                const uint8_t v = out->data[2][y * out->linesize[2] + x];
+                if (2 * y >= h / 2 + 2) { // the gradient, away from its edge with the blocks
+                    for (int plane = 1; plane < 3; ++plane)
+                        gradientChromaApart = std::max(gradientChromaApart,
+                            std::abs(out->data[plane][y * out->linesize[plane] + x]
+                                - expected->data[plane][y * expected->linesize[plane] + x]));
+                    continue;
+                }
+                if (2 * y + 1 >= h / 2)
+                    continue;
+                double sum[3] = {};
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const uint8_t *p = pixel(2 * x + dx, 2 * y + dy);
+                        sum[0] += p[red];
+                        sum[1] += p[1];
+                        sum[2] += p[2 - red];
+                    }
+                const Yuv mean = bt601(sum[0] / 4, sum[1] / 4, sum[2] / 4);
+                blockChromaApart
+                    = std::max({ blockChromaApart, std::abs(u - mean.u), std::abs(v - mean.v) });
+            }
+        EXPECT_LE(lumaApart, 1);
+        EXPECT_LE(gradientChromaApart, 1);
+        EXPECT_LE(blockChromaApart, 1.0);
+    }
+
+    // Grey stays grey, and the extremes are the limited range's.
+    const struct
+    {
+        uint8_t r, g, b;
+        int y, u, v;
+    } colours[] = {
+        { 0, 0, 0, 16, 128, 128 },
+        { 255, 255, 255, 235, 128, 128 },
+        { 128, 128, 128, 126, 128, 128 },
+        { 255, 0, 0, 81, 90, 240 },
+        { 0, 0, 255, 41, 240, 110 },
+    };
+    for (const auto &colour : colours) {
+        SCOPED_TRACE(
+            testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
+        std::vector<uint8_t> bytes(16 * 8 * 4);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = colour.r;
+            bytes[i + 1] = colour.g;
+            bytes[i + 2] = colour.b;
+            bytes[i + 3] = 255;
+        }
+        LMFFImageColorspaceConverter converter;
+        converter.setOutputFormat(format(LM_PIX_FMT_YUV420P, 16, 8));
+        ASSERT_TRUE(converter.convertBytes(bytes.data(), qsizetype(bytes.size()), LM_PIX_FMT_RGBA));
+        const AVFrame *out = converter.outputFrame();
+        EXPECT_NEAR(out->data[0][3 * out->linesize[0] + 5], colour.y, 1);
+        EXPECT_NEAR(out->data[1][2 * out->linesize[1] + 3], colour.u, 1);
+        EXPECT_NEAR(out->data[2][2 * out->linesize[2] + 3], colour.v, 1);
+    }
+}
+
+// A drawn picture of another size (a slideshow's 960x720 canvas, a page's 640x480) is
+// converted at its own size and scaled as YUV: on a smooth picture the colours of the
+// scaler's own path from RGB, and the scaler's output size and sliced threads alike.
+TEST(LMFFImageColorspaceConverter, ADrawnPictureOfAnotherSizeIsScaledAsTheScalerScalesIt)
+{
+    const struct
+    {
+        int width, height;
+        bool serial;
+    } cases[]
+        = { { 960, 720, false }, { 640, 480, false }, { 960, 720, true }, { 1440, 960, false } };
+    // One converter for all: each source size gets planes and a scaler of its own.
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format(LM_PIX_FMT_YUV420P, 720, 480));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << c.width << "x" << c.height << (c.serial ? " serial" : ""));
+        FramePtr source(av_frame_alloc());
+        source->width = c.width;
+        source->height = c.height;
+        source->format = AV_PIX_FMT_BGRA;
+        ASSERT_GE(av_frame_get_buffer(source.get(), 32), 0);
+        for (int y = 0; y < c.height; ++y) {
+            uint8_t *p = source->data[0] + y * source->linesize[0];
+            for (int x = 0; x < c.width; ++x, p += 4) {
+                p[0] = uint8_t(x * 255 / c.width);
+                p[1] = uint8_t(y * 255 / c.height);
+                p[2] = uint8_t((x + y) * 255 / (c.width + c.height));
+                p[3] = 255;
+            }
+        }
+        std::optional<Platform::ImageKernels::SerialScope> serial;
+        if (c.serial)
+            serial.emplace();
+        // Twice: the second conversion reuses what the first set up.
+        ASSERT_TRUE(converter.convertFrame(source.get()));
+        ASSERT_TRUE(converter.convertFrame(source.get()));
+        const AVFrame *out = converter.outputFrame();
+        ASSERT_EQ(out->width, 720);
+        ASSERT_EQ(out->height, 480);
+
+        const FramePtr expected = scalerReference(source.get(), out);
+        ASSERT_TRUE(expected);
+        EXPECT_LE(largestDifference(out, expected.get()), 2);
+    }
 }
