@@ -23,8 +23,9 @@ ButtonMenuItem::ButtonMenuItem(QAction *action, QAbstractButton *button)
     button->installEventFilter(this);
     connect(action, &QAction::triggered, this, [this] {
         // The key fires while the state may be a moment old; the button decides.
-        if (m_button && m_button->isEnabled() && m_button->isVisible())
-            m_button->click();
+        auto *target = qobject_cast<QAbstractButton *>(m_button.data());
+        if (target && target->isEnabled() && target->isVisible())
+            target->click();
     });
     connect(button, &QObject::destroyed, this, &ButtonMenuItem::follow);
     follow();

@@ -7,6 +7,7 @@
 class QAction;
 class QAbstractButton;
 class QMenu;
+class QWidget;
 
 // A menu item that stands for a button of a window: choosing it, or pressing its shortcut,
 // clicks the button, and it is enabled exactly while the button could be clicked (enabled
@@ -28,5 +29,7 @@ private:
     void follow();
 
     QPointer<QAction> m_action;
-    QPointer<QAbstractButton> m_button;
+    // As a widget: the button hides and says it is destroyed from its widget destructor,
+    // where it is no longer a button.
+    QPointer<QWidget> m_button;
 };

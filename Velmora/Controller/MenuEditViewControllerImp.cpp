@@ -205,10 +205,12 @@ void MenuEditViewControllerImp::buildView()
 
 bool MenuEditViewControllerImp::eventFilter(QObject *watched, QEvent *event)
 {
+    // The event's type first: a canvas being destroyed still sends events, and is then no
+    // longer of the type the guarded pointer casts to.
     // Each showing of the menu tab takes the menu model afresh.
-    if (watched == m_view && event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show && watched == m_view)
         flushDVDPageEditWhenOpen();
-    if (watched == m_canvas && event->type() == QEvent::Resize && m_noMenuView
+    if (event->type() == QEvent::Resize && watched == m_canvas && m_noMenuView
         && m_noMenuView->isVisible())
         m_noMenuView->setGeometry(m_canvas->geometry());
     return QObject::eventFilter(watched, event);

@@ -89,6 +89,9 @@ AudioLineCtrl::~AudioLineCtrl()
     m_audioPlayer->stop();
     m_audioPlayer->setDelegate(nullptr);
     m_queue.reset();
+    // The viewport sends events while it is destroyed, after the scroll area it belongs to
+    // is gone, which the filter cannot then tell from its own.
+    m_scroll->viewport()->removeEventFilter(this);
     delete m_window;
 }
 
