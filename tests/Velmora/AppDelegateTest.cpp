@@ -243,9 +243,19 @@ public:
     int deletes = 0;
 };
 
+// Gives the window its own list controller back when a test that set a recording one ends:
+// the window's list stays on screen and paints from it until the window closes.
+struct OwnListBack
+{
+    std::shared_ptr<MainWindowController> main;
+    std::shared_ptr<ListEditViewController> own;
+    ~OwnListBack() { main->setListEditController(own, nullptr); }
+};
+
 TEST_F(Launched, DeleteIsOffWithNothingSelectedInTheListAndAlwaysOnForTheMenu)
 {
     EXPECT_FALSE(main->validateDeleteItem());
+    const OwnListBack back { main, main->listEditController() };
     auto list = std::make_shared<RecordingList>();
     main->setListEditController(list, nullptr);
     EXPECT_EQ(ControllerFunction::listEditController(), list);
@@ -267,6 +277,7 @@ TEST_F(Launched, DeleteIsOffWithNothingSelectedInTheListAndAlwaysOnForTheMenu)
 // The Delete key is checked when it is pressed, not when the Edit menu was last shown.
 TEST_F(Launched, TheDeleteKeyFollowsTheSelectionOfTheMomentNotTheMenusLastShowing)
 {
+    const OwnListBack back { main, main->listEditController() };
     auto list = std::make_shared<RecordingList>();
     main->setListEditController(list, nullptr);
     QMenu *edit = nullptr;

@@ -44,7 +44,8 @@ QString videoWithoutSound()
 std::vector<float> floatsOf(const QByteArray &bytes)
 {
     std::vector<float> values(size_t(bytes.size()) / sizeof(float));
-    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
+    if (!values.empty()) // an empty vector's data may be null, which memcpy must not get
+        std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
     return values;
 }
 
