@@ -3,10 +3,12 @@
 // slideshow of ten photos with music, and a 40 s menu page over a slideshow background with
 // three moving buttons (excerpts of the videos) and music; NTSC 4:3 at a new project's rate.
 // Each step is timed alone (each title, the slideshow, the page's pictures, spumux), then the
-// whole encoding as production runs it (everything side by side), dvdauthor and mkisofs, and
-// our peak memory. Beside them, for the same seconds of picture: the floor (FFmpeg's own
-// MPEG-2 encoding with our settings, in the pieces our titles use, one ffmpeg run of one
-// thread a piece, all at once, no sound) and `ffmpeg -target ntsc-dvd` one after another.
+// whole encoding as production runs it (everything side by side) with its own peak memory
+// (each round's: a later round is a production made again in the same program), dvdauthor
+// and mkisofs, and the process's peak memory. Beside them, for the same seconds of picture: the
+// floor (FFmpeg's own MPEG-2 encoding with our settings, in the pieces our titles use, one ffmpeg
+// run of one thread a piece, all at once, no sound) and `ffmpeg -target ntsc-dvd` one after
+// another.
 //
 //   production-bench [--rounds N] [--work FOLDER] [--ours-only 1] [--whole-only 1]
 //                    [--only STEP]
@@ -72,6 +74,8 @@ namespace {
 using RunTiming::freshFolder;
 using RunTiming::input;
 using RunTiming::peakMiB;
+using RunTiming::peakSinceResetMiB;
+using RunTiming::resetPeak;
 using RunTiming::runFfmpeg;
 using RunTiming::runFfmpegAtOnce;
 using RunTiming::timed;
@@ -393,7 +397,9 @@ int main(int argc, char **argv)
             print(QStringLiteral("menu page 1 (its pictures)"), pageTime, kMenuSeconds);
             print(QStringLiteral("spumux of page 1"), spumuxTime, 0);
         }
+        resetPeak();
         const Timing all = timed(encodeDisc(whole));
+        const double wholePeak = peakSinceResetMiB();
         const Timing authorTime = all.wall < 0 ? Timing { -1, 0 } : timed(author);
         const Timing imageTime = authorTime.wall < 0 ? Timing { -1, 0 } : timed(image);
         if (imageTime.wall < 0) {
@@ -401,6 +407,7 @@ int main(int argc, char **argv)
             return 1;
         }
         print(QStringLiteral("the whole encoding at once"), all, 0);
+        std::printf("  %-30s %7.1f MiB\n", "the whole encoding's peak", wholePeak);
         const int64_t streamBytes = [&] {
             int64_t bytes = 0;
             for (const QFileInfo &f : QDir(ours).entryInfoList({ "*.dvd" }, QDir::Files))

@@ -310,6 +310,24 @@ public:
         return std::shared_ptr<uchar[]>(buffer, [this, bytes](uchar *p) { give(p, bytes); });
     }
 
+    void releaseAll()
+    {
+        std::vector<Kept> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            dropped.swap(m_free);
+            m_keptBytes = 0;
+        }
+        for (const Kept &k : dropped)
+            releaseSystemBuffer(k.pixels, k.bytes);
+    }
+
+    size_t keptBytes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_keptBytes;
+    }
+
 private:
     void give(uchar *pixels, size_t bytes)
     {
@@ -344,13 +362,28 @@ private:
     size_t m_keptBytes = 0;
 };
 
+BufferPool &bufferPool()
+{
+    // Never destroyed: images may outlive static destruction.
+    static BufferPool *pool = new BufferPool;
+    return *pool;
+}
+
 } // namespace
 
 std::shared_ptr<uchar[]> allocateBuffer(size_t bytes)
 {
-    // Never destroyed: images may outlive static destruction.
-    static BufferPool *pool = new BufferPool;
-    return pool->take(bytes);
+    return bufferPool().take(bytes);
+}
+
+void releaseKeptBuffers()
+{
+    bufferPool().releaseAll();
+}
+
+size_t keptBufferBytes()
+{
+    return bufferPool().keptBytes();
 }
 
 std::shared_ptr<uchar[]> allocatePixels(const QRect &rect)

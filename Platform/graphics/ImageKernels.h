@@ -93,6 +93,11 @@ std::shared_ptr<uchar[]> allocatePixels(const QRect &rect);
 // The same for a buffer of any use (scratch rows of floats, say) of the given size; aligned
 // for floats.
 std::shared_ptr<uchar[]> allocateBuffer(size_t bytes);
+// The recycled buffers no image holds go back to the system (those images hold stay
+// theirs): what a run kept fits the sizes it drew, and would only lie beside the next one's.
+void releaseKeptBuffers();
+// The bytes of the recycled buffers waiting for a request.
+size_t keptBufferBytes();
 // A Format_RGBA8888_Premultiplied picture of that size over a recycled buffer (a fresh
 // frame-sized buffer costs a page fault and a cleared page for every 4 KiB of it), its bytes
 // not set; pictures over 8192 pixels a side take a buffer of their own. Null for an empty

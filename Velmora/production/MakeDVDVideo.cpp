@@ -10,11 +10,13 @@
 #include "production/DVDWorkCost.h"
 #include "production/ImageAudioVideo.h"
 #include "production/ImageRenderVideo.h"
+#include "slideshow/PhotoItem.h"
 
 #include <authoring/DVDMenuMake.h>
 #include <base/SharedGroups.h>
 #include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
+#include <graphics/ImageKernels.h>
 #include <threads/RunBudget.h>
 #include <threads/ThreadName.h>
 #include <timeline/LMFFMovie.h>
@@ -414,6 +416,7 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     for (const auto &page : menus)
         clipsOfJobs.push_back(excerptClipsOfPage(page));
 
+    letGoOfKeptPictures();
     {
         std::lock_guard guard(m_mutex);
         Platform::RunBudget::setUpAllocator();
@@ -453,4 +456,14 @@ void MakeDVDVideo::makeDVDVideo(const std::shared_ptr<DVDLibrary> &disc, const Q
     m_jobs.work();
     for (auto &helper : helpers)
         helper.join();
+    letGoOfKeptPictures();
+}
+
+void MakeDVDVideo::letGoOfKeptPictures()
+{
+    // Kept for pictures of the sizes the last run (or the preview) drew: beside this run's
+    // own they only raise its peak, and after it what the program holds while it waits.
+    PhotoItem::forgetPreparedPictures();
+    Platform::ImageKernels::releaseKeptBuffers();
+    Platform::RunBudget::returnFreedMemory();
 }

@@ -174,6 +174,9 @@ private:
     // The page's buttons added to its pictures by the multiplexer, then its work files gone.
     void multiplexMenu(const std::shared_ptr<Platform::Object> &page, int n);
 
+    // The pictures and pixel buffers kept for the next request let go, the freed memory
+    // returned: at the run's start and end.
+    static void letGoOfKeptPictures();
     void fail(const QString &reason);
     void cancelMenuMake();
     bool isStopped() const { return m_isCancelled || m_isFailed; }

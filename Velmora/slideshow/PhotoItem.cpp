@@ -329,6 +329,14 @@ public:
         if (m_pictures.size() > 16)
             m_pictures.pop_back();
     }
+    void clear()
+    {
+        std::deque<std::pair<PreparedKey, PhotoItem::SlideshowPicture>> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            dropped.swap(m_pictures);
+        }
+    }
 
 private:
     std::mutex m_mutex;
@@ -342,6 +350,11 @@ PreparedPictures &preparedPictures()
 }
 
 } // namespace
+
+void PhotoItem::forgetPreparedPictures()
+{
+    preparedPictures().clear();
+}
 
 PhotoItem::SlideshowPicture PhotoItem::slideshowPictureInSize(const QSizeF &displaySize) const
 {

@@ -89,6 +89,8 @@ public:
     // The same with the photo's place in it. The few made last are kept for every renderer
     // while the working copy, the crop, the ratio choice and the size stay as they were.
     SlideshowPicture slideshowPictureInSize(const QSizeF &displaySize) const;
+    // Lets go of the pictures kept for every renderer (a production's, once it has ended).
+    static void forgetPreparedPictures();
 
     // Copies the working copy into the folder (the package's "slideshow-photo") under
     // strSavedName. A file of that name that is not this photo is never taken for it: the

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -424,6 +425,18 @@ TEST(ImageKernels, aFreedPixelBufferIsHandedOutAgainForItsSize)
     EXPECT_EQ(again.get(), freed);
     const std::shared_ptr<uchar[]> second = IK::allocatePixels(frame);
     EXPECT_NE(second.get(), again.get());
+
+    // Let go of at a run's end: the kept ones only, a picture's own stays as it is.
+    const size_t bytes = size_t(frame.width()) * frame.height() * 4;
+    std::memset(second.get(), 0x5a, bytes);
+    IK::allocatePixels(frame).reset();
+    EXPECT_GE(IK::keptBufferBytes(), bytes);
+    IK::releaseKeptBuffers();
+    EXPECT_EQ(IK::keptBufferBytes(), 0u);
+    EXPECT_EQ(second[bytes - 1], 0x5a);
+    const std::shared_ptr<uchar[]> fresh = IK::allocatePixels(frame);
+    std::memset(fresh.get(), 0, bytes); // writable
+    EXPECT_EQ(second[0], 0x5a);
 
     // Pictures made in reused buffers are whole.
     const CIImage picture = CIImage::fromQImage(pattern(333, 257));

@@ -30,7 +30,9 @@
 #include <convert/LMTitleEncoder.h>
 #include <disc/DVDLibrary.h>
 #include <disc/DVDVideoVariant.h>
+#include <graphics/ImageKernels.h>
 #include <slideshow/MediaItem.h>
+#include <slideshow/PhotoItem.h>
 #include <slideshow/RenderItem.h>
 #include <timeline/LMFFMovie.h>
 
@@ -514,6 +516,32 @@ TEST(MakeDVDVideo, aDiscWithoutMenusEncodesItsTitlesAlone)
         frameAt(work.path + QStringLiteral("/title2.dvd"), 1).pixelColor(360, 240).blue(), 150);
     EXPECT_EQ(ImageItemRenderCtrl::share().renderItem(), previewed);
     EXPECT_DOUBLE_EQ(ImageItemRenderCtrl::share().renderTime(), 1);
+}
+
+// Pictures kept for the next request fit the sizes the run before drew: left behind, they lie
+// beside the next run's own at its peak (some 60 MiB of a disc's), and after the run beside
+// whatever the program does next.
+TEST(MakeDVDVideo, aRunLetsGoOfThePicturesKeptForTheNextRequest)
+{
+    const ProjectAspect aspect(0);
+    SampleDisc sample;
+    sample.disc->setNoMenu(true);
+    const auto show = ProductionFixtures::solidSlideshow(Qt::green, 2, 1); // 2 s
+    sample.disc->setTitles({ titleOf({ chapterOf({ slideshowClipOf(show, 2 * s) }) }) });
+    const auto photo = show->slideshowPhotoItems().front();
+    const QSizeF frame(960, 720); // a slideshow's pictures on a 4:3 disc
+    const Platform::CIImage kept = photo->slideshowPictureInSize(frame).image;
+    ASSERT_FALSE(kept.isNull());
+    ASSERT_EQ(photo->slideshowPictureInSize(frame).image.row(0), kept.row(0)); // known again
+
+    const WorkFolder work(QStringLiteral("makedvd-lets-go"));
+    MakeDVDVideo encoder;
+    encoder.makeDVDVideo(sample.disc, work.path);
+    ASSERT_FALSE(encoder.isFailed()) << encoder.failureReason().toStdString();
+    EXPECT_EQ(Platform::ImageKernels::keptBufferBytes(), 0u);
+    const Platform::CIImage after = photo->slideshowPictureInSize(frame).image;
+    ASSERT_FALSE(after.isNull());
+    EXPECT_NE(after.row(0), kept.row(0)); // made afresh
 }
 
 TEST(MakeDVDVideo, titlesSharingAMovieAreEncodedOneAfterAnother)
