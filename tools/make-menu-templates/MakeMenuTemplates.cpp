@@ -1199,7 +1199,9 @@ int main(int argc, char **argv)
     for (const MenuLayout &layout : menuLayouts())
         writeMenu(
             layout, QString("%1/menus/%2-%3.plist").arg(plugin, layout.name).arg(layout.aspect));
-    QImage black(BackgroundWidth, BackgroundHeight, QImage::Format_RGB32);
+    // The transitions' background, scaled to cover the frame it fills: a plain picture of the
+    // wide shape is the same at every size, and a 1920 x 1080 one held 8 MiB for good.
+    QImage black(16, 9, QImage::Format_RGB32);
     black.fill(Qt::black);
     GeneratedSet::savePng(black, output + "/Black.png");
 

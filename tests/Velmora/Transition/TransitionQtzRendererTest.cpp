@@ -15,8 +15,8 @@ const TransitionManager &catalogue()
     return shipped;
 }
 
-// Two different opaque pictures of the size, and a black background far larger (the
-// menu drawer passes the "Black" picture).
+// Two different opaque pictures of the size, and a black background far smaller, which the
+// transitions scale to cover the frame (the menu drawer passes the "Black" picture).
 QImage first(QSize size)
 {
     return SlideshowFixtures::samplePhoto(1).scaled(
@@ -104,6 +104,18 @@ TEST(TransitionQtzRenderer, theBackgroundShowsWherePicturesLeaveTheFrameUncovere
     EXPECT_EQ(frame.pixelColor(5, 45), QColor(Qt::red));
     renderer->renderAtTime(0.0, narrow, narrow, QImage());
     EXPECT_EQ(renderer->snapshotImage().pixelColor(5, 45), QColor(Qt::black));
+
+    // A background of another size and shape is scaled to cover the whole frame, as the
+    // small "Black" picture is.
+    const auto square = TransitionQtzRenderer::initOffScreenWithSize(
+        QSize(160, 120), catalogue().compositionForName("Dissolve"));
+    ASSERT_TRUE(square);
+    QImage tiny(16, 9, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    square->renderAtTime(0.0, narrow, narrow, tiny);
+    const QImage covered = square->snapshotImage();
+    for (const QPoint corner : { QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119) })
+        EXPECT_EQ(covered.pixelColor(corner), QColor(Qt::red)) << corner.x() << "," << corner.y();
 }
 
 TEST(TransitionQtzRenderer, aZeroSizeIsRefusedWithTheLogLine)
