@@ -15,6 +15,7 @@ struct ExcerptAtHand::State
     Platform::CIImage frame;
     bool hasFrame = false;
     bool decoding = false; // a decode is queued or under way
+    bool gone = false; // the excerpt is: nobody wants what is left to catch up on
     int64_t wanted = -1;
     int64_t decoded = -1;
 };
@@ -31,6 +32,10 @@ ExcerptAtHand::ExcerptAtHand(SourceMaker make, int64_t duration, Platform::CIIma
 ExcerptAtHand::~ExcerptAtHand()
 {
     // The source's movies are let go on the excerpt's thread, after a decode under way.
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->gone = true;
+    }
     m_thread->async([state = m_state] {
         std::lock_guard lock(state->mutex);
         state->make = nullptr;
@@ -67,7 +72,7 @@ bool ExcerptAtHand::hasFrame() const
 void ExcerptAtHand::decode(const std::shared_ptr<State> &state)
 {
     std::unique_lock lock(state->mutex);
-    if (state->make) {
+    if (state->make && !state->gone) {
         const SourceMaker make = std::move(state->make);
         state->make = nullptr;
         lock.unlock();
@@ -77,7 +82,7 @@ void ExcerptAtHand::decode(const std::shared_ptr<State> &state)
     }
     for (;;) {
         const int64_t next = nextDecodeTime(state->decoded, state->wanted);
-        if (!state->source || next == state->decoded) {
+        if (!state->source || state->gone || next == state->decoded) {
             state->decoding = false;
             return;
         }

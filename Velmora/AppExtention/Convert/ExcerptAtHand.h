@@ -22,7 +22,7 @@ class OwnDrawingThread;
 // (the excerpt starting again) seeks.
 //
 // Threads: any, and concurrently. Going, it waits for nothing: a decode under way ends on
-// the excerpt's thread, which then lets the source go.
+// the excerpt's thread, which then catches up on no request left and lets the source go.
 class ExcerptAtHand : public ExcerptFrameSource
 {
 public:

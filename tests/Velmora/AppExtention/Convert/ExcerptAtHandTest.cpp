@@ -14,8 +14,9 @@ namespace {
 
 constexpr int64_t ms = 1000; // microseconds in a millisecond
 
-// A source held back until let go, that notes the times asked of it and the threads it was
-// made and asked on, and shows one colour.
+// A source held back until let go (or let through for so many requests, the next one held
+// back until allowed again), that notes the times asked of it and the threads it was made
+// and asked on, and shows one colour.
 class HeldSource : public ExcerptFrameSource
 {
 public:
@@ -23,9 +24,15 @@ public:
     Platform::CIImage ciImageAtTime(int64_t time) override
     {
         std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [this] { return m_free; });
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_free || m_allowed > 0; });
+        if (!m_free)
+            --m_allowed;
+        --m_waiting;
         m_times.push_back(time);
         m_threads.push_back(std::this_thread::get_id());
+        m_changed.notify_all();
         return Platform::CIImage::fromQImage(MenuFixtures::filled(Qt::green, 8, 8));
     }
     void release()
@@ -34,7 +41,22 @@ public:
             std::lock_guard lock(m_mutex);
             m_free = true;
         }
-        m_released.notify_all();
+        m_changed.notify_all();
+    }
+    void allow(int requests)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_allowed += requests;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until that many requests have been answered and the next is held back.
+    bool heldAfter(size_t answered)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+            [&] { return m_times.size() == answered && m_waiting > 0; });
     }
     std::vector<int64_t> times() const
     {
@@ -49,8 +71,10 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_released;
+    std::condition_variable m_changed;
     bool m_free = false;
+    int m_allowed = 0;
+    int m_waiting = 0;
     std::vector<int64_t> m_times;
     std::vector<std::thread::id> m_threads;
 };
@@ -127,6 +151,27 @@ TEST(ExcerptAtHand, ARequestGivesTheStillWhileTheSourceIsHeldAndItsFramesOnceThe
             expected.push_back(t);
         EXPECT_EQ(steps, expected);
     }
+}
+
+TEST(ExcerptAtHand, GoneWhileCatchingUpItDecodesNoFurtherAndLetsItsSourceGo)
+{
+    // The preview closed while a slow button lagged behind its requests: the frames it
+    // would still catch up on are for nobody.
+    const auto source = std::make_shared<HeldSource>();
+    auto excerpt = std::make_unique<ExcerptAtHand>([&] { return source; }, 10000 * ms,
+        Platform::CIImage::fromQImage(MenuFixtures::filled(Qt::red, 8, 8)));
+    source->allow(1);
+    excerpt->ciImageAtTime(0);
+    ASSERT_TRUE(TestSupport::eventually([&] { return excerpt->hasFrame(); }));
+    // 1 s ahead: ten steps; the first is let through, the second held back under way.
+    source->allow(1);
+    excerpt->ciImageAtTime(1000 * ms);
+    ASSERT_TRUE(source->heldAfter(2));
+    excerpt.reset();
+    source->allow(100);
+    // The decode under way ends, then the excerpt's thread lets the source go.
+    EXPECT_TRUE(TestSupport::eventually([&] { return source.use_count() == 1; }));
+    EXPECT_EQ(source->times(), (std::vector<int64_t> { 0, 100 * ms, 200 * ms }));
 }
 
 TEST(ExcerptAtHand, WithoutASourceOrAStillItShowsWhatItHas)
